@@ -1,0 +1,85 @@
+#include "app/application.h"
+
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/qt_messages.h"
+#include "app/single_instance.h"
+#include "model/messages.h"
+#include "model/string_table.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <exception>
+
+TPelicorApplication::TPelicorApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TPelicorApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(&error);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+    return false;
+}
+
+void ShowException(const std::exception* error)
+{
+    const QString text = error ? QString::fromLocal8Bit(error->what()) : QString();
+    Messages().Show(ApplicationTitle(), text, TMessageIcon::Error, TMessageButtons::Ok);
+}
+
+namespace {
+
+void LoadRussianTranslation(QApplication& app)
+{
+    // Standard buttons and dialogs of Qt in Russian.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
+{
+    static TQtMessages qtMessages;
+    InstallMessageFacade(messages ? messages : &qtMessages);
+
+    app.setApplicationDisplayName(QString());
+    app.setApplicationVersion(QStringLiteral(PELICOR_VERSION));
+    Paths::SetApplicationNames();
+    const QString title = StringText(2000);
+
+    TSingleInstanceGuard guard(QStringLiteral("Calibrator_mutex"));
+    if (!guard.Acquire()) {
+        Messages().Show(title, QStringLiteral("Приложение уже запущено!"), TMessageIcon::Information,
+                        TMessageButtons::Ok);
+        return 0;
+    }
+
+    LoadRussianTranslation(app);
+
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>();
+        mainForm->show();
+    } catch (const std::exception& error) {
+        ShowException(&error);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+    if (!mainForm)
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,59 @@
+#include "model/calibrator.h"
+
+#include "link/communicator.h"
+#include "link/diagnostic_log.h"
+#include "model/codes.h"
+
+void TChannelGenerate::ResetDefaults()
+{
+    ChannelType = 1;
+    Signal = 2;
+    VoltRange = 2;
+    CurrentType = 1;
+    ResistRange = 1;
+    Serial.clear();
+}
+
+void TEtalon::ResetThermistor()
+{
+    PartyId = 0;
+    Stage = 0;
+    EtrId = 0;
+    Thermistor = TRefThermistorRec();
+}
+
+void TEtalon::ResetThermocouple()
+{
+    PartyId = 0;
+    Stage = 0;
+    EtcId = 0;
+    Thermocouple = TRefThermocoupleCertRec();
+}
+
+TCalibrator::TCalibrator()
+    : PartyDateTime(NowDayCount())
+{
+    DiagnosticLog::Clear();
+    Link = std::make_unique<TRDLCommunicator>();
+}
+
+TCalibrator::~TCalibrator() = default;
+
+QString TCalibrator::ReferenceDescription() const
+{
+    switch (CommonEtalon) {
+    case Codes::EtalonMeasuring: return Codes::MeasuringChannelDescription(CommonEtalonChannel);
+    case Codes::EtalonGeneration: return QStringLiteral("Канал генерации");
+    case Codes::EtalonVirtual: return QStringLiteral("Виртуальный");
+    case Codes::EtalonPerPoint: return QStringLiteral("По точкам");
+    default: return QString();
+    }
+}
+
+void TCalibrator::RemoveStageEtalons()
+{
+    const int16_t party16 = int16_t(PartyId);
+    std::erase_if(Etalons, [&](const TEtalon& e) {
+        return e.PartyId == party16 && e.Stage == General.Stage;
+    });
+}

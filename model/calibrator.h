@@ -1,0 +1,158 @@
+#pragma once
+// The one verification process the program works on: the process record, its general
+// settings, generation channel, reference instruments, the channels and points of its
+// current stage and the serial link to the calibrator.
+
+#include "model/channel.h"
+#include "model/datetime.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TRDLCommunicator;
+
+// Program settings as kept in the settings file; the port values live in the link.
+struct TProgramSettings {
+    QString DBPath;
+    uint8_t DefaultDevice = 0;      // device type to use without asking; 0 = ask
+    int16_t IntToWrite = 0;         // value slots for the next settings write
+    QString StrToWrite;
+    bool BoolToWrite = false;
+};
+
+// Number of general inputs of the uncertainty budget (parameters 7-11).
+constexpr int kUncertaintyCount = 5;
+// Indexes into TGeneralSettings::Uncertainty.
+enum UncertaintyInput : int {
+    UThermostatInstability = 0,     // instability of the thermostat temperature
+    UMeterErrorLimit = 1,           // error limit of the measuring instrument
+    UMeterResolution = 2,           // resolution of the measuring instrument
+    UHorizontalDifference = 3,      // horizontal temperature difference
+    UVerticalDifference = 4,        // vertical temperature difference
+};
+
+// General settings of a process (stored as general-settings parameters 0-12).
+struct TGeneralSettings {
+    uint8_t Stage = 0;
+    QString ManagerText;
+    QString ManagerFamily;
+    QString ManagerName;
+    QString ManagerPatronymic;
+    float AirTemperature = 0.0f;    // °C
+    float Humidity = 0.0f;          // %
+    float Pressure = 0.0f;          // mm Hg
+    uint16_t DeviceId = 0;
+    QString DeviceSerial;
+    QString DeviceText = QStringLiteral("0");
+    uint8_t SampleCount = 5;
+    uint8_t ProcessType = 0;
+    uint8_t ProcessKind = 0;
+    uint8_t ArchiveKind = 0;        // 0 verification archive, 1 series archive
+    std::array<double, kUncertaintyCount> Uncertainty{};
+    uint16_t EtrId = 0;
+    std::array<uint8_t, 5> StageFlags{};   // stages 1-5 of a multi-function process; not stored
+};
+
+// The generation channel: the calibrator output or a virtual source.
+struct TChannelGenerate {
+    uint16_t GenChanId = 0;
+    uint8_t ChannelType = 1;        // 0 "Виртуальный", 1 "Прибор"
+    uint8_t Signal = 2;
+    QString Serial;                 // edited as "Комментарий"
+    uint8_t VoltRange = 2;
+    uint8_t CurrentType = 1;
+    uint8_t ResistRange = 1;
+    uint8_t RtdType = 0;
+    uint8_t RtdNominal = 2;         // base 420
+    uint8_t TcType = 4;
+    uint8_t TcjChannel = 0;
+    float GenValue = 20.0f;
+
+    // Back to the defaults of type, signal, ranges and comment; the rest stays.
+    void ResetDefaults();
+};
+
+// A reference platinum resistance thermometer ("ЭТС").
+constexpr int kRefThermistorCoeffCount = 7;
+enum RefThermistorCoeff : int {
+    CoeffRttw = 0,          // resistance at the triple point of water, Ом
+    CoeffA = 1,
+    CoeffB = 2,
+    CoeffC = 3,
+    CoeffM = 4,
+    CoeffInstability = 5,   // instability over the verification interval, °C
+    CoeffGraduationU = 6,   // expanded uncertainty of the graduation, °C
+};
+struct TRefThermistorRec {
+    QString Name;           // serial number
+    std::array<double, kRefThermistorCoeffCount> Coeffs{};
+};
+
+// A reference thermocouple certificate ("ЭТП"): up to ten pairs of EMF (mV) and temperature (°C).
+constexpr int kRefTcMaxPoints = 10;
+struct TRefThermocoupleCertRec {
+    uint8_t Type = 0;       // 0 R, 1 S, 2 B
+    QString Serial;
+    uint8_t PointCount = 0; // 2..10 meaningful pairs
+    std::array<std::array<float, 2>, kRefTcMaxPoints> Table{};   // {EMF mV, temperature °C}
+};
+
+// The reference instruments of a process.
+struct TEtalon {
+    int16_t PartyId = 0;
+    uint8_t Stage = 0;
+    uint16_t EtrId = 0;
+    TRefThermistorRec Thermistor;
+    int16_t EtcId = 0;
+    TRefThermocoupleCertRec Thermocouple;
+
+    void ResetThermistor();     // PartyId, Stage, EtrId, Name, Coeffs
+    void ResetThermocouple();   // PartyId, Stage, EtcId, Type, Serial, PointCount, Table
+};
+using TEtalonVector = std::vector<TEtalon>;
+
+class TCalibrator
+{
+public:
+    TCalibrator();
+    ~TCalibrator();
+    TCalibrator(const TCalibrator&) = delete;
+    TCalibrator& operator=(const TCalibrator&) = delete;
+
+    uint8_t ArchiveOpened = 0;
+    uint8_t DeviceType = 0;
+    int32_t PartyId = 0;
+    int32_t PartyNumber = 0;
+    int16_t ManagerId = 0;
+    QString Commentary;             // at most 50 characters are stored
+    TDateTime PartyDateTime = 0.0;
+    uint8_t Condition = 0;
+    TProgramSettings Settings;
+    TGeneralSettings General;
+    TMeasureChannelVector Channels;
+    TChannelGenerate GenChannel;
+    uint8_t ToleranceMode = 0;      // 0 absolute value, 1 percent of the range
+    uint8_t CommonEtalon = 2;       // reference-channel mode, "Виртуальный"
+    uint8_t CommonEtalonChannel = 0;
+    TTemperPointSettingsVector Points;
+    TEtalonVector Etalons;
+    std::unique_ptr<TRDLCommunicator> Link;
+    TRDLCommunicator* Link3 = nullptr;   // slot for a device-type-3 link; never filled here
+    uint8_t ArchiveSource = 0;      // 1 = built from the calibrator's archive
+    uint8_t OsMajorVersion = 0;
+
+    // The slot of the current device type of a channel member.
+    uint8_t SignalType(const TMeasureChannel& channel) const { return channel.SignalType(DeviceType); }
+    uint8_t TcType(const TMeasureChannel& channel) const { return channel.TcType(DeviceType); }
+    uint8_t RtdNominal(const TMeasureChannel& channel) const { return channel.RtdNominal(DeviceType); }
+
+    // "Канал измерения №N", "Канал генерации", "Виртуальный", "По точкам" or "".
+    QString ReferenceDescription() const;
+
+    // Removes the reference instruments of the current stage of this process; process
+    // identifiers are compared as 16-bit values.
+    void RemoveStageEtalons();
+};

@@ -1,0 +1,108 @@
+#pragma once
+// Channels, verification points and measurements of the current stage of a process.
+// Channels and points are positional: measurement set k of a channel belongs to point k.
+
+#include "model/datetime.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// One reading.
+struct TMIRTMeasureRec {
+    float Value = 0.0f;
+    uint8_t Empty = 0;     // 1 = no reading; never stored, every loaded reading has 0
+};
+using TMIRTMeasureRecVector = std::vector<TMIRTMeasureRec>;
+
+// The readings of one channel at one point position.
+struct TMIRTMeasure {
+    TMIRTMeasureRecVector Samples;
+    float ColdJunction = 0.0f;      // cold-junction temperature of the point, °C
+    uint8_t ColdJunctionFlag = 0;   // 0 = ColdJunction is valid
+    float MaxDeviation = 0.0f;      // maximum deviation from the nominal characteristic
+
+    void CopyFrom(const TMIRTMeasure& other) { *this = other; }
+};
+using TMIRTMeasureVector = std::vector<TMIRTMeasure>;
+
+// One unit under test or one reference instrument connected to the calibrator.
+// Members that depend on the device type have two slots; SignalType(), TcType() and
+// RtdNominal() give the slot of the process's device type.
+struct TMeasureChannel {
+    uint8_t Keep = 1;               // 0 = deleted by the setup; only then Remove drops it
+    uint8_t Stage = 0;
+    int32_t ChanId = 0;
+    uint8_t ChannelNumber = 1;
+    QString Serial;                 // "Номер датчика", 10 characters stored
+    uint8_t TransferFunction = 0;   // par. 4, base 180
+    double LowMeasure = 0.0;        // par. 5 "НП ИВ"
+    double HighMeasure = 1.0;       // par. 6 "ВП ИВ"
+    uint8_t MeasureType = 0;        // par. 7, base 190
+    uint8_t View = 0;               // par. 9, base 200
+    uint8_t Precision = 1;          // par. 10, digits after the decimal point
+    QString Units;
+    double MaxError = 0.1;          // par. 8 "Допуск"
+    uint8_t Signal3 = 0;            // par. 0 when the device type is 3 (base 100)
+    uint8_t Signal1 = 0;            // par. 0 when the device type is 1 (base 110)
+    uint8_t VoltRange = 0;          // par. 22
+    uint8_t ResistRange = 0;        // par. 23
+    double LowSignal = 0.0;         // par. 2 "НП сигнала"
+    double HighSignal = 1.0;        // par. 3 "ВП сигнала"
+    uint8_t TcType3 = 0;            // par. 11 when the device type is 3
+    uint8_t TcType1 = 0;            // par. 11 when the device type is 1
+    uint8_t TcClass = 0;            // par. 12, base 220
+    uint8_t TcjChannel = 0;         // par. 13 "Канал Тхс"
+    float TcjValue = 0.0f;          // par. 14
+    uint8_t RtdType = 0;            // par. 15, base 160
+    uint8_t RtdClass = 3;           // par. 17, base 210
+    uint8_t RtdNominal3 = 0;        // par. 18 when the device type is 3 (base 410)
+    uint8_t RtdNominal1 = 0;        // par. 18 when the device type is 1 (base 420)
+    uint8_t WireScheme = 1;         // par. 19, base 175
+    uint8_t RtdMake = 0;            // par. 16, base 170
+    uint8_t EtalonNumber = 0;       // par. 21, reference thermocouple of an "ЭТП" channel
+    uint8_t EtalonRef = 0;          // par. 20, reference thermometer of an "ЭТС" channel
+    uint8_t SkipCount = 0;          // par. 1 "Пропуск измерений"
+    // Per-point working series of the uncertainty budget: U, Rнсх, ΔT↑, ΔT↓.
+    std::vector<double> BudgetU;
+    std::vector<double> BudgetRnsh;
+    std::vector<double> BudgetDeltaTUp;
+    std::vector<double> BudgetDeltaTDown;
+    TMIRTMeasureVector Measures;    // one record per point position
+    TDateTime ChanDateTime = 0.0;
+
+    // The slot of the given device type; any other device type reads 0 and writes nothing.
+    uint8_t SignalType(int deviceType) const;
+    void SetSignalType(int deviceType, uint8_t code);
+    uint8_t TcType(int deviceType) const;
+    void SetTcType(int deviceType, uint8_t code);
+    uint8_t RtdNominal(int deviceType) const;
+    void SetRtdNominal(int deviceType, uint8_t code);
+
+    // Sets the reset values; keeps Stage, ChanId, ResistRange and ChanDateTime.
+    void Reset();
+    void CopyFrom(const TMeasureChannel& other) { *this = other; }
+};
+using TMeasureChannelVector = std::vector<TMeasureChannel>;
+
+// Removes the channel at `index` when its Keep is 0; otherwise nothing happens.
+// Returns whether it was removed. An index past the list is refused.
+bool RemoveChannel(TMeasureChannelVector& channels, size_t index);
+
+// One verification point.
+struct TTemperPointSettings {
+    int16_t PartyId = 0;
+    uint8_t Stage = 6;
+    int32_t Id = 1;
+    int16_t PointNumber = 1;
+    float TargetValue = 50.0f;      // "Целевое значение", °C
+    float ReferenceValue = 0.0f;    // filled by the evaluation, not stored
+    float MaxTargetError = 0.1f;    // "Отклонение, °С"
+    float MaxTravel = 10.0f;        // "Ход, °С/мин"
+    uint8_t EtalonType = 0;         // 0 measuring channel, 1 generation channel, 2 virtual
+    uint8_t EtalonChannel = 2;      // 0-based position of the reference measuring channel
+    double EtrSense = 0.1;          // sensitivity of the reference thermometer, Ом/°С
+    double SluchEffRtd = 0.01;      // u(r lab2), Ом
+    double SluchEffThermo = 0.05;   // u(r lab1), Ом
+};
+using TTemperPointSettingsVector = std::vector<TTemperPointSettings>;

@@ -1,0 +1,163 @@
+#include "model/codes.h"
+
+#include "model/string_table.h"
+
+namespace Codes {
+
+QString Text(int base, int code)
+{
+    return StringText(base + code);
+}
+
+int SignalListBase(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return SignalBase1;
+    case DeviceTornek: return SignalBase3;
+    default: return 0;
+    }
+}
+
+int SignalCount(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return 8;    // codes 0..7
+    case DeviceTornek: return 9;    // codes 0..8; "КТС" (109) is not offered
+    default: return 0;
+    }
+}
+
+QString SignalText(int deviceType, int code)
+{
+    const int base = SignalListBase(deviceType);
+    return base ? Text(base, code) : QString();
+}
+
+QString SignalUnit(int deviceType, int code)
+{
+    if (code == 0)
+        return QString();
+    switch (deviceType) {
+    case DeviceFerida: return Text(SignalUnitBase1, code);
+    case DeviceTornek: return Text(SignalUnitBase3, code);
+    default: return QString();
+    }
+}
+
+int TcTypeCount(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return 13;
+    case DeviceTornek: return 12;
+    default: return 0;
+    }
+}
+
+QString TcTypeText(int code)
+{
+    return Text(TcTypeBase, code);
+}
+
+int NominalListBase(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return NominalBase1;
+    case DeviceTornek: return NominalBase3;
+    default: return 0;
+    }
+}
+
+int NominalCount(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return 6;
+    case DeviceTornek: return 7;
+    default: return 0;
+    }
+}
+
+QString NominalText(int deviceType, int code)
+{
+    const int base = NominalListBase(deviceType);
+    return base ? Text(base, code) : QString();
+}
+
+int GenSignalId(int code)
+{
+    switch (code) {
+    case 1: return 437;
+    case 2: return 436;
+    default: return GenSignalBase + code;
+    }
+}
+
+QString GenSignalText(int code)
+{
+    return StringText(GenSignalId(code));
+}
+
+QString ProcessTypeShort(int code)
+{
+    switch (code) {
+    case Verification: return QStringLiteral("Поверка");
+    case Series: return QStringLiteral("Серия");
+    case Multimeter: return QStringLiteral("Мультиметр");
+    default: return QString();
+    }
+}
+
+QString ProcessKindShort(int code)
+{
+    switch (code) {
+    case UnifiedInput: return QStringLiteral("УВ");
+    case Thermocouple: return QStringLiteral("ТП");
+    case Rtd1994: return QStringLiteral("ТС(6651-94)");
+    case Rtd2009: return QStringLiteral("ТС(6651-09)");
+    case MultiFunction: return QStringLiteral("Многофункц.");
+    default: return QString();
+    }
+}
+
+QString ConditionText(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("Новый");
+    case 1: return QStringLiteral("В работе");
+    case 2: return QStringLiteral("Завершен");
+    default: return QString();
+    }
+}
+
+QString OriginText(int itIsArchiveData)
+{
+    // Only the two known origins are named; any other kind (32 and up) shows nothing.
+    if (itIsArchiveData < 0 || itIsArchiveData >= 32)
+        return QString();
+    if ((itIsArchiveData & 0x0F) == 0)
+        return QStringLiteral("АРМ");
+    if (itIsArchiveData < 16)
+        return QStringLiteral("Архив поверки");
+    return QStringLiteral("Архив серии");
+}
+
+uint8_t OriginByte(uint8_t archiveKind, uint8_t archiveSource)
+{
+    return uint8_t(archiveKind * 16 + archiveSource);
+}
+
+QString DeviceLabel(int deviceType)
+{
+    switch (deviceType) {
+    case DeviceFerida: return StringText(41);
+    case DeviceRanta02: return QStringLiteral("Ранта-02");
+    case DeviceTornek: return QStringLiteral("Торнек");
+    default: return QStringLiteral("Прибор не выбран");
+    }
+}
+
+QString MeasuringChannelDescription(int channelIndex0)
+{
+    return QStringLiteral("Канал измерения №") + QString::number(channelIndex0 + 1);
+}
+
+} // namespace Codes

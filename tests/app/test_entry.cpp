@@ -1,0 +1,150 @@
+// Program entry and main-window lifetime.
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "link/communicator.h"
+#include "link/diagnostic_log.h"
+#include "support/scripted_messages.h"
+
+#include <QFile>
+#include <thread>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One application object for the whole binary, on the offscreen platform.
+TPelicorApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    static TPelicorApplication* app = new TPelicorApplication(argc, argv);
+    return *app;
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondGuardIsRefusedUntilTheFirstEnds)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString name = QStringLiteral("Calibrator_mutex_test");
+    {
+        TSingleInstanceGuard first(name);
+        ASSERT_TRUE(first.Acquire());
+        TSingleInstanceGuard second(name);
+        EXPECT_FALSE(second.Acquire());
+        EXPECT_FALSE(second.IsHeld());
+    }
+    TSingleInstanceGuard third(name);
+    EXPECT_TRUE(third.Acquire());
+}
+
+TEST(Entry, SecondInstanceShowsTheMessageAndNoWindow)
+{
+    App();
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    TSingleInstanceGuard running(QStringLiteral("Calibrator_mutex"));
+    ASSERT_TRUE(running.Acquire());
+
+    TScriptedMessages messages;
+    EXPECT_EQ(RunProgram(App(), &messages), 0);
+    ASSERT_EQ(messages.Log.size(), 1u);
+    EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
+    EXPECT_EQ(messages.Log[0].Text, QStringLiteral("Приложение уже запущено!"));
+    EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Information);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
+{
+    App();
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
+    EXPECT_EQ(form.Filter().Order, 1);
+    EXPECT_EQ(form.Filter().PartyNumber, 0);
+    EXPECT_EQ(form.Filter().ByDate, 0);
+    EXPECT_EQ(form.Calibrator().CommonEtalon, 2);
+    EXPECT_EQ(form.TemplateNameFilter(), QStringLiteral("Файл шаблона (*.fr3)"));
+    EXPECT_TRUE(form.TemplateStartFolder().endsWith(QStringLiteral("emplate")) ||
+                form.TemplateStartFolder().endsWith(QStringLiteral("templates")));
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.close());
+}
+
+TEST(MainWindow, AboutNamesProgramAndDatabaseVersions)
+{
+    const QString text = TMainForm::AboutText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ПО Ферида-Ранта/Сельва-7")));
+    EXPECT_TRUE(text.contains(QStringLiteral(PELICOR_VERSION)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Версия базы данных: 1.0")));
+}
+
+TEST(MainWindow, LogIsRewrittenAtCloseOnlyWithDiagnosticsOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Log.txt"));
+    TCalibrator process;
+
+    DiagnosticLog::Append(QStringLiteral("первая"));
+    WriteDiagnosticLogAtClose(process, path);
+    EXPECT_FALSE(QFile::exists(path));   // switch off: nothing written
+
+    process.Link->Diagnostics = true;
+    WriteDiagnosticLogAtClose(process, path);
+    EXPECT_EQ(ReadFile(path), QStringLiteral("первая\n"));
+
+    DiagnosticLog::Clear();
+    DiagnosticLog::Append(QStringLiteral("вторая"));
+    DiagnosticLog::Append(QStringLiteral("третья"));
+    WriteDiagnosticLogAtClose(process, path);
+    EXPECT_EQ(ReadFile(path), QStringLiteral("вторая\nтретья\n"));   // rewritten, not appended
+
+    // An unwritable place is ignored.
+    WriteDiagnosticLogAtClose(process, dir.filePath(QStringLiteral("missing/folder/Log.txt")));
+}
+
+TEST(MainWindow, ExceptionFromAnEventHandlerIsShownAndTheLoopGoesOn)
+{
+    App();
+    TScriptedMessages messages;
+    struct Thrower : QObject {
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User)
+                throw std::runtime_error("сбой обработчика");
+            return QObject::event(e);
+        }
+    } thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Log.size(), 1u);
+    EXPECT_EQ(messages.Log[0].Text, QStringLiteral("сбой обработчика"));
+    EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Error);
+}
+
+TEST(DiagnosticLogTest, AppendsFromManyThreadsKeepEveryLine)
+{
+    DiagnosticLog::Clear();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 500; ++i)
+                DiagnosticLog::Append(QStringLiteral("%1-%2").arg(t).arg(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(DiagnosticLog::Count(), 2000);
+    DiagnosticLog::Clear();
+}

@@ -1,0 +1,244 @@
+// The process object, its channels, points and measurements.
+#include "link/communicator.h"
+#include "link/diagnostic_log.h"
+#include "model/calibrator.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProcessModel, FreshProcessHasItsInitialValues)
+{
+    DiagnosticLog::Append(QStringLiteral("left over from an earlier process"));
+    TCalibrator p;
+    EXPECT_EQ(DiagnosticLog::Count(), 0);
+    ASSERT_NE(p.Link, nullptr);
+    EXPECT_EQ(p.Link3, nullptr);
+    EXPECT_EQ(p.CommonEtalon, 2);
+    EXPECT_EQ(p.General.SampleCount, 5);
+    EXPECT_EQ(p.General.DeviceText, QStringLiteral("0"));
+    EXPECT_FLOAT_EQ(p.GenChannel.GenValue, 20.0f);
+    EXPECT_EQ(p.GenChannel.ChannelType, 1);
+    EXPECT_EQ(p.GenChannel.Signal, 2);
+    EXPECT_EQ(p.GenChannel.RtdNominal, 2);
+    EXPECT_EQ(p.GenChannel.TcType, 4);
+    EXPECT_EQ(p.DeviceType, 0);
+    EXPECT_EQ(p.PartyId, 0);
+    EXPECT_GT(p.PartyDateTime, 40000.0);   // the local date and time at construction
+    EXPECT_TRUE(p.Channels.empty());
+    EXPECT_EQ(p.Link->BaudIndex, 3);
+    EXPECT_FALSE(p.Link->Diagnostics);
+}
+
+TEST(ProcessModel, ReferenceDescription)
+{
+    TCalibrator p;
+    const struct { int Mode; int Channel; const char* Text; } cases[] = {
+        {0, 0, "Канал измерения №1"}, {0, 11, "Канал измерения №12"}, {1, 0, "Канал генерации"},
+        {2, 0, "Виртуальный"}, {3, 0, "По точкам"}, {4, 0, ""},
+    };
+    for (const auto& c : cases) {
+        p.CommonEtalon = uint8_t(c.Mode);
+        p.CommonEtalonChannel = uint8_t(c.Channel);
+        EXPECT_EQ(p.ReferenceDescription(), QString::fromUtf8(c.Text)) << c.Mode;
+    }
+}
+
+TEST(ProcessModel, RemovingStageReferencesComparesIdentifiersIn16Bits)
+{
+    TCalibrator p;
+    p.PartyId = 65537;
+    p.General.Stage = 6;
+    auto entry = [](int16_t party, uint8_t stage, uint16_t etr) {
+        TEtalon e;
+        e.PartyId = party;
+        e.Stage = stage;
+        e.EtrId = etr;
+        return e;
+    };
+    p.Etalons = {entry(1, 6, 10), entry(2, 6, 11), entry(1, 5, 12), entry(1, 6, 13), entry(3, 6, 14)};
+    p.RemoveStageEtalons();
+    ASSERT_EQ(p.Etalons.size(), 3u);
+    EXPECT_EQ(p.Etalons[0].EtrId, 11);
+    EXPECT_EQ(p.Etalons[1].EtrId, 12);
+    EXPECT_EQ(p.Etalons[2].EtrId, 14);
+}
+
+TEST(ProcessModel, GenerationChannelResetKeepsTheSensorSettings)
+{
+    TChannelGenerate g;
+    g.ChannelType = 0;
+    g.Signal = 5;
+    g.Serial = QStringLiteral("x");
+    g.VoltRange = 0;
+    g.CurrentType = 0;
+    g.ResistRange = 2;
+    g.RtdType = 3;
+    g.RtdNominal = 4;
+    g.TcType = 1;
+    g.TcjChannel = 2;
+    g.GenValue = 7.0f;
+    g.ResetDefaults();
+    EXPECT_EQ(g.ChannelType, 1);
+    EXPECT_EQ(g.Signal, 2);
+    EXPECT_TRUE(g.Serial.isEmpty());
+    EXPECT_EQ(g.VoltRange, 2);
+    EXPECT_EQ(g.CurrentType, 1);
+    EXPECT_EQ(g.ResistRange, 1);
+    EXPECT_EQ(g.RtdType, 3);
+    EXPECT_EQ(g.RtdNominal, 4);
+    EXPECT_EQ(g.TcType, 1);
+    EXPECT_EQ(g.TcjChannel, 2);
+    EXPECT_FLOAT_EQ(g.GenValue, 7.0f);
+}
+
+TEST(ProcessModel, ReferenceEntryResetsClearOnlyTheirPart)
+{
+    TEtalon e;
+    e.PartyId = 5;
+    e.Stage = 6;
+    e.EtrId = 7;
+    e.Thermistor.Name = QStringLiteral("ЭТС-1");
+    e.Thermistor.Coeffs[0] = 25.5;
+    e.EtcId = 8;
+    e.Thermocouple.Serial = QStringLiteral("ЭТП-2");
+    e.Thermocouple.PointCount = 3;
+    e.Thermocouple.Table[2] = {10.0f, 1000.0f};
+
+    TEtalon t = e;
+    t.ResetThermistor();
+    EXPECT_EQ(t.PartyId, 0);
+    EXPECT_EQ(t.EtrId, 0);
+    EXPECT_TRUE(t.Thermistor.Name.isEmpty());
+    EXPECT_EQ(t.Thermistor.Coeffs[0], 0.0);
+    EXPECT_EQ(t.EtcId, 8);
+    EXPECT_EQ(t.Thermocouple.PointCount, 3);
+
+    TEtalon c = e;
+    c.ResetThermocouple();
+    EXPECT_EQ(c.PartyId, 0);
+    EXPECT_EQ(c.Stage, 0);
+    EXPECT_EQ(c.EtcId, 0);
+    EXPECT_EQ(c.Thermocouple.PointCount, 0);
+    EXPECT_TRUE(c.Thermocouple.Serial.isEmpty());
+    EXPECT_EQ(c.Thermocouple.Table[2][1], 0.0f);
+    EXPECT_EQ(c.EtrId, 7);
+    EXPECT_EQ(c.Thermistor.Name, QStringLiteral("ЭТС-1"));
+}
+
+namespace {
+TMeasureChannel FilledChannel()
+{
+    TMeasureChannel c;
+    c.Keep = 0;
+    c.Stage = 6;
+    c.ChanId = 42;
+    c.ChannelNumber = 9;
+    c.Serial = QStringLiteral("A-17");
+    c.HighMeasure = 600.0;
+    c.Precision = 3;
+    c.MaxError = 0.5;
+    c.Signal1 = 4;
+    c.Signal3 = 6;
+    c.ResistRange = 1;
+    c.RtdClass = 1;
+    c.WireScheme = 0;
+    c.TcType1 = 7;
+    c.SkipCount = 2;
+    c.BudgetU = {0.1, 0.2};
+    c.BudgetDeltaTUp = {1.0};
+    TMIRTMeasure m;
+    m.Samples = {{100.5f, 0}, {100.7f, 0}};
+    m.ColdJunction = 21.5f;
+    m.MaxDeviation = 0.3f;
+    c.Measures = {m, m};
+    c.ChanDateTime = 46000.5;
+    return c;
+}
+} // namespace
+
+TEST(ProcessModel, ChannelResetKeepsIdentityRangeAndDate)
+{
+    TMeasureChannel c = FilledChannel();
+    c.Reset();
+    EXPECT_EQ(c.Keep, 1);
+    EXPECT_EQ(c.Stage, 6);
+    EXPECT_EQ(c.ChanId, 42);
+    EXPECT_EQ(c.ResistRange, 1);
+    EXPECT_DOUBLE_EQ(c.ChanDateTime, 46000.5);
+    EXPECT_EQ(c.ChannelNumber, 1);
+    EXPECT_TRUE(c.Serial.isEmpty());
+    EXPECT_DOUBLE_EQ(c.HighMeasure, 1.0);
+    EXPECT_EQ(c.Precision, 1);
+    EXPECT_DOUBLE_EQ(c.MaxError, 0.1);
+    EXPECT_EQ(c.Signal1, 0);
+    EXPECT_EQ(c.Signal3, 0);
+    EXPECT_EQ(c.TcType1, 0);
+    EXPECT_EQ(c.RtdClass, 3);
+    EXPECT_EQ(c.WireScheme, 1);
+    EXPECT_EQ(c.SkipCount, 0);
+    EXPECT_TRUE(c.BudgetU.empty());
+    EXPECT_TRUE(c.BudgetDeltaTUp.empty());
+    EXPECT_TRUE(c.Measures.empty());
+}
+
+TEST(ProcessModel, ChannelCopyTakesEverything)
+{
+    const TMeasureChannel source = FilledChannel();
+    TMeasureChannel copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(copy.Serial, source.Serial);
+    EXPECT_EQ(copy.BudgetU, source.BudgetU);
+    ASSERT_EQ(copy.Measures.size(), 2u);
+    ASSERT_EQ(copy.Measures[1].Samples.size(), 2u);
+    EXPECT_FLOAT_EQ(copy.Measures[1].Samples[1].Value, 100.7f);
+    EXPECT_FLOAT_EQ(copy.Measures[1].ColdJunction, 21.5f);
+
+    TMIRTMeasure m;
+    m.CopyFrom(source.Measures[0]);
+    EXPECT_FLOAT_EQ(m.MaxDeviation, 0.3f);
+    EXPECT_EQ(m.Samples.size(), 2u);
+}
+
+TEST(ProcessModel, DeviceTypeSlots)
+{
+    TMeasureChannel c;
+    c.SetSignalType(1, 5);
+    c.SetSignalType(3, 7);
+    c.SetSignalType(2, 9);   // no slot for device type 2
+    EXPECT_EQ(c.Signal1, 5);
+    EXPECT_EQ(c.Signal3, 7);
+    EXPECT_EQ(c.SignalType(1), 5);
+    EXPECT_EQ(c.SignalType(3), 7);
+    EXPECT_EQ(c.SignalType(2), 0);
+    c.SetTcType(1, 12);
+    c.SetRtdNominal(3, 6);
+    EXPECT_EQ(c.TcType(1), 12);
+    EXPECT_EQ(c.TcType(3), 0);
+    EXPECT_EQ(c.RtdNominal(3), 6);
+    EXPECT_EQ(c.RtdNominal(1), 0);
+}
+
+TEST(ProcessModel, RemoveChannelOnlyWhenNotKept)
+{
+    TMeasureChannelVector channels(3);
+    for (uint8_t i = 0; i < 3; ++i)
+        channels[i].ChannelNumber = uint8_t(i + 1);
+    EXPECT_FALSE(RemoveChannel(channels, 1));   // Keep is 1
+    EXPECT_EQ(channels.size(), 3u);
+    channels[1].Keep = 0;
+    EXPECT_TRUE(RemoveChannel(channels, 1));
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].ChannelNumber, 1);
+    EXPECT_EQ(channels[1].ChannelNumber, 3);
+    EXPECT_FALSE(RemoveChannel(channels, 5));   // past the list
+}
+
+TEST(ProcessModel, NewPointHasItsInitialValues)
+{
+    TTemperPointSettings p;
+    EXPECT_FLOAT_EQ(p.TargetValue, 50.0f);
+    EXPECT_EQ(p.EtalonChannel, 2);
+    EXPECT_EQ(p.Stage, 6);
+    EXPECT_EQ(p.Id, 1);
+    EXPECT_FLOAT_EQ(p.MaxTravel, 10.0f);
+    EXPECT_DOUBLE_EQ(p.SluchEffThermo, 0.05);
+}
