@@ -242,3 +242,22 @@ TEST(ProcessModel, NewPointHasItsInitialValues)
     EXPECT_FLOAT_EQ(p.MaxTravel, 10.0f);
     EXPECT_DOUBLE_EQ(p.SluchEffThermo, 0.05);
 }
+
+#include "model/settings_file.h"
+#include "support/temp_dir.h"
+
+TEST(SettingsFile, CreatedReadableByItsOwnerOnly)
+{
+    TTestFolder home;
+    qputenv("XDG_CONFIG_HOME", home.Path().toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.Path());
+    {
+        auto settings = OpenSettingsFile();
+        settings->setValue(SettingNames::DBPath, QStringLiteral("/data/pelicor.fdb"));
+    }
+    const QString path = SettingsFilePath();
+    EXPECT_TRUE(path.startsWith(home.Path()));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("Pelicor/Settings.conf")));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(OpenSettingsFile()->value(SettingNames::DBPath).toString(), QStringLiteral("/data/pelicor.fdb"));
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The program's settings file: ~/.config/Pelicor/Settings.conf (INI), readable by its
+// owner only. The value names and their defaults are fixed; the program, the
+// deployment tool and the tests all reach the file through here.
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace SettingNames {
+inline const QString DBPath = QStringLiteral("DBPath");
+inline const QString DefaultDevice = QStringLiteral("DefaultDevice");
+inline const QString DefaultDevicePort = QStringLiteral("DefaultDevicePort");
+inline const QString DefaultDeviceBaudRate = QStringLiteral("DefaultDeviceBaudRate");
+inline const QString DefaultDeviceParity = QStringLiteral("DefaultDeviceParity");
+inline const QString DefaultDeviceStopBit = QStringLiteral("DefaultDeviceStopBit");
+} // namespace SettingNames
+
+// Opens the settings file (created on first write) and makes sure only its owner can
+// read it, since it may hold a database server password.
+std::unique_ptr<QSettings> OpenSettingsFile();
+
+// Path of the settings file.
+QString SettingsFilePath();
