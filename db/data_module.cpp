@@ -148,8 +148,8 @@ void TDataModuleForm::CloseDatabase()
     StoreQuery.reset();
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (db.isValid()) {
-        if (db.isOpen())
-            db.rollback();
+        if (TransactionActive)
+            EndTransaction(false);
         db.close();
     }
 }
@@ -169,23 +169,53 @@ bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!db.isOpen())
         return false;
-    if (!db.transaction()) {
-        // A transaction left open would be continued; Firebird has one per connection here.
-        RecordError(db.lastError().text());
-        return false;
+    const bool inSnapshot = ReadSnapshotDepth > 0;
+    if (!TransactionActive) {
+        if (!db.transaction()) {
+            RecordError(db.lastError().text());
+            return false;
+        }
+        TransactionActive = true;
     }
     TStatementGroup group(*StoreQuery);
     bool ok = body(group);
     if (!ok)
         RecordError(StoreQuery->lastError().text());
     StoreQuery->finish();
-    if (ok && !db.commit()) {
-        RecordError(db.lastError().text());
-        ok = false;
-    }
+    // Inside a read snapshot the groups only read; the snapshot commits once at its end.
+    if (ok && !inSnapshot)
+        ok = EndTransaction(true);
     if (!ok)
-        db.rollback();
+        EndTransaction(false);
     return ok;
+}
+
+bool TDataModuleForm::EndTransaction(bool commit)
+{
+    if (!TransactionActive)
+        return !commit;
+    TransactionActive = false;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (!commit) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    RecordError(db.lastError().text());
+    db.rollback();
+    return false;
+}
+
+TDataModuleForm::TReadSnapshot::TReadSnapshot(TDataModuleForm& module) : Module(module)
+{
+    ++Module.ReadSnapshotDepth;
+}
+
+TDataModuleForm::TReadSnapshot::~TReadSnapshot()
+{
+    if (--Module.ReadSnapshotDepth == 0 && Module.TransactionActive)
+        Module.EndTransaction(true);
 }
 
 bool TDataModuleForm::Execute(const QString& sql, const TSqlParams& params, int* rowsAffected)

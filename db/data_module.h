@@ -263,6 +263,23 @@ public:
     TBrowseQuery& EtcList() { return *Etcs; }
 
 private:
+    // The loaders read a whole channel or process inside one read transaction: the groups
+    // in it only read, so committing once at the end changes nothing but the cost, and every
+    // row comes from the same snapshot. Never used around a write.
+    class TReadSnapshot
+    {
+    public:
+        explicit TReadSnapshot(TDataModuleForm& module);
+        ~TReadSnapshot();
+        TReadSnapshot(const TReadSnapshot&) = delete;
+        TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+    private:
+        TDataModuleForm& Module;
+    };
+    // Commits or rolls back the general-purpose transaction; the result of a commit.
+    bool EndTransaction(bool commit);
+
     // Opens `query` on a browse connection of its own.
     bool OpenBrowse(TBrowseQuery& query, const QString& sql, const TSqlParams& params);
     QString BrowseConnectionName(const TBrowseQuery& query) const;
@@ -281,6 +298,8 @@ private:
     std::optional<QString> Password;
     QString LastErrorText;
     std::unique_ptr<QSqlQuery> StoreQuery;
+    bool TransactionActive = false;
+    int ReadSnapshotDepth = 0;
     std::unique_ptr<TBrowseQuery> Parties, ChannelRows, PointRows, ChannelParamRows, GenChannels, Managers,
         Devices, Etrs, Etcs;
 };
