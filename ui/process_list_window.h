@@ -9,7 +9,7 @@ class QGroupBox;
 class QPushButton;
 class TAnimateGroupBox;
 class TCalibrator;
-class TChannelDataStore;
+#include "evaluation/channel_data.h"
 class TDataModuleForm;
 class TProcessGrid;
 class TProcessListModel;

@@ -8,7 +8,7 @@
 
 class QWidget;
 class TCalibrator;
-class TChannelDataStore;
+#include "evaluation/channel_data.h"
 class TDataModuleForm;
 
 // Files the operator picks.
