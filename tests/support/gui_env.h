@@ -17,6 +17,13 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The application object for the whole test binary (the one already made, if any).
 inline QApplication& TestApp()
