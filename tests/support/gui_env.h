@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -33,6 +34,11 @@ inline QApplication& TestApp()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QApplication(argc, argv);
+    // The embedded engine keeps its lock folder for the life of the process: one folder
+    // for the whole binary, not the folder of the first test.
+    static QTemporaryDir lockFolder;
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", lockFolder.path().toUtf8());
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Pelicor"));
     return *qApp;
