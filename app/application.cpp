@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/qt_messages.h"
 #include "app/single_instance.h"
+#include "db/data_module.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 
@@ -70,9 +71,11 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
 
     LoadRussianTranslation(app);
 
+    // The database module comes first and goes last; it connects at the first show.
+    TDataModuleForm database;
     std::unique_ptr<TMainForm> mainForm;
     try {
-        mainForm = std::make_unique<TMainForm>();
+        mainForm = std::make_unique<TMainForm>(database);
         mainForm->show();
     } catch (const std::exception& error) {
         ShowException(&error);
@@ -81,5 +84,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     }
     if (!mainForm)
         return 1;
-    return app.exec();
+    const int code = app.exec();
+    mainForm.reset();
+    return code;
 }

@@ -2,8 +2,10 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "db/data_module.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
+#include "support/gui_env.h"
 #include "support/scripted_messages.h"
 
 #include <QFile>
@@ -69,7 +71,11 @@ TEST(Entry, SecondInstanceShowsTheMessageAndNoWindow)
 TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
 {
     App();
-    TMainForm form;
+    TIsolatedUser user;
+    user.Store(SettingNames::DefaultDevice, 1);
+    TScriptedMessages messages;   // no database and no port are configured
+    TDataModuleForm database;
+    TMainForm form(database);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(form.Filter().Order, 1);
     EXPECT_EQ(form.Filter().PartyNumber, 0);
