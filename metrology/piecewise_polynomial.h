@@ -4,11 +4,14 @@
 // tables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 
 struct PiecewisePolynomial {
     static constexpr int kMaxRanges = 4;
-    static constexpr int kMaxDegree = 14;
+    static constexpr int kMaxDegree = 15;      // the ITS-90 function B of the reference thermometer
 
     struct TRange {
         float UpperBound = 0.0f;            // the range holds arguments up to and including it
@@ -26,3 +29,33 @@ struct PiecewisePolynomial {
     // computed that way, digit for digit.
     float Evaluate(float x) const;
 };
+
+// Builders for the constant tables: Poly(lower limit, {Range(upper bound, {c0, c1, ...}), ...}).
+// A list longer than the table form allows stops the compilation of a constexpr table.
+namespace PolynomialTable {
+
+inline constexpr float kAbove = std::numeric_limits<float>::infinity();
+
+constexpr PiecewisePolynomial::TRange Range(float upperBound, std::initializer_list<float> coeffs)
+{
+    PiecewisePolynomial::TRange range;
+    range.UpperBound = upperBound;
+    range.Degree = uint8_t(coeffs.size() - 1);
+    std::size_t j = 0;
+    for (float c : coeffs)
+        range.Coeffs[j++] = c;
+    return range;
+}
+
+constexpr PiecewisePolynomial Poly(float lowerLimit, std::initializer_list<PiecewisePolynomial::TRange> ranges)
+{
+    PiecewisePolynomial table;
+    table.LowerLimit = lowerLimit;
+    table.RangeCount = uint8_t(ranges.size());
+    std::size_t i = 0;
+    for (const auto& range : ranges)
+        table.Ranges[i++] = range;
+    return table;
+}
+
+} // namespace PolynomialTable
