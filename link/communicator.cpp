@@ -190,6 +190,17 @@ bool TRDLCommunicator::ReadSeries(int series, int item)
     return true;
 }
 
+void TRDLCommunicator::ClearConnectionEvent()
+{
+    if (Worker)
+        Worker->ConnectionEvent = nullptr;
+}
+
+QString TRDLCommunicator::NoPortText()
+{
+    return QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
+}
+
 void TRDLCommunicator::HandleReply()
 {
     const QString type = QString::number(CommandType);

@@ -82,6 +82,12 @@ public:
     // "SERIESR n m".
     bool ReadSeries(int series, int item);
 
+    // Forgets the connection event (its target is going away).
+    void ClearConnectionEvent();
+
+    // "Не задан порт прибора\nЗадайте порт в настройках": no usable port is set.
+    static QString NoPortText();
+
     // --- what the reply handler leaves (main thread only) ---------------------------------
     uint8_t CommandType = CommandNone;      // 8, 11 or 12: the command awaiting its reply
     bool Answered = false;                  // set by the handler, cleared by its reader
