@@ -190,6 +190,11 @@ bool TRDLCommunicator::ReadSeries(int series, int item)
     return true;
 }
 
+bool TRDLCommunicator::ReplyWaiting() const
+{
+    return Worker && Worker->DeliveryWaiting();
+}
+
 void TRDLCommunicator::ClearConnectionEvent()
 {
     if (Worker)

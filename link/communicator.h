@@ -82,6 +82,9 @@ public:
     // "SERIESR n m".
     bool ReadSeries(int series, int item);
 
+    // Whether a received reply waits for the main thread to run its handler.
+    bool ReplyWaiting() const;
+
     // Forgets the connection event (its target is going away).
     void ClearConnectionEvent();
 

@@ -50,6 +50,12 @@ void TRDLComPortReadThread::Stop()
         Thread.join();
 }
 
+bool TRDLComPortReadThread::DeliveryWaiting()
+{
+    std::lock_guard lock(Mutex);
+    return DeliveryPending;
+}
+
 void TRDLComPortReadThread::Run()
 {
     for (;;) {

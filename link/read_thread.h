@@ -27,6 +27,7 @@ public:
 
     void Arm();
     void Stop();
+    bool DeliveryWaiting();
 
     // The connection event of "REMOTE" replies; set by Remote, used by the reply handler.
     TConnectionEvent ConnectionEvent;

@@ -229,6 +229,12 @@ void TCalibratorSimulator::SetBitRate(int bitsPerSecond, int bitsPerByte)
     BitsPerByte = bitsPerByte;
 }
 
+void TCalibratorSimulator::ReplaceArchive(const TSimArchive& archive)
+{
+    std::lock_guard lock(Lock);
+    Archive = archive;
+}
+
 void TCalibratorSimulator::AddFault(const TSimFaultRule& rule)
 {
     std::lock_guard lock(Lock);
@@ -325,6 +331,7 @@ bool TCalibratorSimulator::WaitForRequests(int count, int timeoutMs) const
 
 TByteVector TCalibratorSimulator::ReplyTo(const QByteArray& line) const
 {
+    std::lock_guard lock(Lock);
     const QList<QByteArray> words = line.split(' ');
     const auto number = [&](int i, int& value) {
         bool ok = false;

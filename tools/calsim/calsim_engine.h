@@ -67,6 +67,8 @@ public:
     // the pseudo-terminal goes), with `bitsPerByte` bits per character (start, 8 data,
     // parity, stop).
     void SetBitRate(int bitsPerSecond, int bitsPerByte = 10);
+    // The calibrator's archive changes (a record deleted on the device, say).
+    void ReplaceArchive(const TSimArchive& archive);
     void AddFault(const TSimFaultRule& rule);
     void ClearFaults();
 
