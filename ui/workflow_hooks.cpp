@@ -1,7 +1,7 @@
 #include "ui/workflow_hooks.h"
 
 #include "setup/process_type_form.h"
-#include "ui/setup_wizard_placeholder.h"
+#include "setup/config_form.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -22,8 +22,7 @@ bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
 
 bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& database, QWidget* parent)
 {
-    TSetupWizardPlaceholder wizard(process, database, parent);
-    return wizard.exec() == TSetupWizardPlaceholder::ReportRequested;
+    return RunConfigForm(process, database, parent);
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
