@@ -4,6 +4,7 @@
 #include "evaluation/channel_evaluation.h"
 #include "support/qstring_printer.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,6 +35,23 @@ TEST(ResultValue, EachKindKeepsItsTagAndValue)
     EXPECT_EQ(TResultValue(1.0).ToDateTime(), 0.0);
     EXPECT_EQ(TResultValue(QStringLiteral("x")).ToText(), QStringLiteral("x"));
     EXPECT_TRUE(TResultValue(int32_t(3)).ToText().isEmpty());
+}
+
+TEST(ResultValue, NumberTextsReadAsTextsInTheCurrentLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const TResultValue plain = TResultValue::NumberText(1.23456, 3);
+    const TResultValue withUnit = TResultValue::NumberText(-0.5, 6, QStringLiteral("В"));
+    const TResultValue emptyUnit = TResultValue::NumberText(1.385, 5, QString());
+    EXPECT_EQ(plain.Kind(), TResultKind::Text);
+    EXPECT_EQ(plain.ToText(), QStringLiteral("1,235"));
+    EXPECT_EQ(withUnit.ToText(), QStringLiteral("-0,5000 В"));
+    EXPECT_EQ(emptyUnit.ToText(), QStringLiteral("1,38500 "));
+    EXPECT_EQ(plain, TResultValue(QStringLiteral("1,235")));
+    EXPECT_FALSE(plain == TResultValue(1.23456));
+    EXPECT_DOUBLE_EQ(plain.ToNumber(), 0.0);
+    QLocale::setDefault(saved);
 }
 
 TEST(ResultMap, WritingAKeyAgainReplacesItInPlace)
