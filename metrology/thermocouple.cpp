@@ -165,29 +165,35 @@ void CheckTableCode(uint8_t tableCode)
 }
 
 // ---------------------------------------------------------------------------
-// Permissible deviations. One segment of a tolerance cell gives c + k·|t − t0| on its
-// interval; an end is included unless marked open.
+// Permissible deviations. One segment of a tolerance cell gives c + k·|t − t0| from its
+// lower end, included unless open, up to and including its upper end.
 
 struct TToleranceSegment {
     double Low;
     bool LowOpen;
     double High;
-    bool HighOpen;
     double Constant;
     double Slope;
     double Origin;
 };
 
-constexpr TToleranceSegment Fixed(double low, bool lowOpen, double high, double value)
-{
-    return {low, lowOpen, high, false, value, 0.0, 0.0};
-}
-constexpr TToleranceSegment Proportional(double low, bool lowOpen, double high, double constant, double slope)
-{
-    return {low, lowOpen, high, false, constant, slope, 0.0};
-}
 constexpr bool kClosed = false;
 constexpr bool kOpen = true;
+
+constexpr TToleranceSegment Fixed(double low, bool lowOpen, double high, double value)
+{
+    return {low, lowOpen, high, value, 0.0, 0.0};
+}
+// c + k·|t|
+constexpr TToleranceSegment Proportional(double low, bool lowOpen, double high, double constant, double slope)
+{
+    return {low, lowOpen, high, constant, slope, 0.0};
+}
+// c + k·(t − low) above an open lower end
+constexpr TToleranceSegment GrowingAbove(double low, double high, double constant, double slope)
+{
+    return {low, kOpen, high, constant, slope, low};
+}
 
 enum TolRow { RowRS, RowB, RowNK, RowT, RowJ, RowE, RowL, RowM, RowA, kTolRowCount };
 
@@ -200,7 +206,7 @@ const std::vector<TToleranceSegment>& ToleranceCell(TolRow row, int cls)
 {
     static const std::vector<TToleranceSegment> kCells[kTolRowCount][3] = {
         // R, S
-        {{Fixed(0, kClosed, 1100, 1.0), {1100, kOpen, 1600, false, 1.0, 0.003, 1100}},
+        {{Fixed(0, kClosed, 1100, 1.0), GrowingAbove(1100, 1600, 1.0, 0.003)},
          {Fixed(0, kClosed, 600, 1.5), Proportional(600, kOpen, 1600, 0, 0.0025)},
          {Fixed(600, kClosed, 800, 4.0), Proportional(800, kOpen, 1800, 0, 0.005)}},
         // B
@@ -241,9 +247,7 @@ const std::vector<TToleranceSegment>& ToleranceCell(TolRow row, int cls)
 
 bool SegmentHolds(const TToleranceSegment& s, double t)
 {
-    const bool aboveLow = s.LowOpen ? t > s.Low : t >= s.Low;
-    const bool belowHigh = s.HighOpen ? t < s.High : t <= s.High;
-    return aboveLow && belowHigh;
+    return (s.LowOpen ? t > s.Low : t >= s.Low) && t <= s.High;
 }
 
 // ---------------------------------------------------------------------------
