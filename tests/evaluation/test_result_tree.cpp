@@ -287,13 +287,21 @@ TEST_F(ResultTree, CancellingTheEntryStopsTheTree)
     process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
     AddPoint(*process, 0.0f);
     AddPoint(*process, 50.0f);
-    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {50.0f}});
-    ch.RtdType = 6;
-    ch.RtdNominal1 = 2;
+    for (int i = 0; i < 2; ++i) {
+        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {50.0f}});
+        ch.RtdType = 6;
+        ch.RtdNominal1 = 2;
+    }
+
+    // each point's inputs are asked for once, on the first channel
+    TScriptedEntry confirming;
+    TResultTree tree;
+    EXPECT_TRUE(BuildResultTree(tree, *process, {true, &confirming}));
+    EXPECT_EQ(confirming.Opened, (std::vector<int>{0, 1}));
+    EXPECT_EQ(confirming.Channels, (std::vector<const TMeasureChannel*>(2, &process->Channels.front())));
 
     TScriptedEntry entry;
     entry.Answers = {true, false};
-    TResultTree tree;
     EXPECT_FALSE(BuildResultTree(tree, *process, {true, &entry}));
     EXPECT_EQ(entry.Opened, (std::vector<int>{0, 1}));
     EXPECT_FALSE(tree.Expanded);
