@@ -32,8 +32,13 @@ public:
     explicit TResultValue(uint8_t v) : Data(v) {}
     explicit TResultValue(const QString& v) : Data(v) {}
     static TResultValue DateTime(TDateTime days);
+    // A text that is a number shown with `decimals` digits (the display pattern), or,
+    // with a unit, that text, a blank and the unit. It is formatted when read, so the
+    // evaluation does not format the many texts a template never asks for.
+    static TResultValue NumberText(double value, int decimals);
+    static TResultValue NumberText(double value, int decimals, const QString& unit);
 
-    TResultKind Kind() const { return TResultKind(Data.index()); }
+    TResultKind Kind() const;
     bool IsEmpty() const { return Kind() == TResultKind::Empty; }
 
     // The value of its own kind; another kind gives the type's zero (empty text).
@@ -43,25 +48,40 @@ public:
     TDateTime ToDateTime() const { return Kind() == TResultKind::DateTime ? std::get<Day>(Data).Count : 0.0; }
     bool ToBoolean() const { return Get<bool>(); }
     uint8_t ToByte() const { return Get<uint8_t>(); }
-    QString ToText() const { return Kind() == TResultKind::Text ? std::get<QString>(Data) : QString(); }
+    QString ToText() const;
 
     // Any numeric kind as a double (a boolean as 0 or 1); text and empty give 0.
     double ToNumber() const;
 
-    bool operator==(const TResultValue& other) const { return Data == other.Data; }
+    // Texts compare by what they show.
+    bool operator==(const TResultValue& other) const;
 
 private:
     struct Day {
         double Count = 0.0;
         bool operator==(const Day&) const = default;
     };
+    struct Number {
+        double Value = 0.0;
+        int Decimals = 0;
+        bool WithUnit = false;
+        QString Unit;
+        bool operator==(const Number&) const = default;
+    };
     template <typename T> T Get() const
     {
         const T* v = std::get_if<T>(&Data);
         return v ? *v : T();
     }
-    // The order of the alternatives is the order of TResultKind.
-    std::variant<std::monostate, int32_t, float, double, Day, bool, uint8_t, QString> Data;
+    // The order of the alternatives is the order of TResultKind; a Number is a text.
+    std::variant<std::monostate, int32_t, float, double, Day, bool, uint8_t, QString, Number> Data;
+};
+
+// A key text with its hash, computed once for keys that are written often.
+struct TResultKey {
+    explicit TResultKey(const QString& text);
+    QString Text;
+    size_t Hash = 0;
 };
 
 // A map from key text to value that keeps the order in which keys were first written.
@@ -72,7 +92,8 @@ class TResultMap
 public:
     using Entry = std::pair<QString, TResultValue>;
 
-    void Set(const QString& key, const TResultValue& value);
+    void Set(const QString& key, TResultValue value) { Set(TResultKey(key), std::move(value)); }
+    void Set(const TResultKey& key, TResultValue value);
     // The value of `key`, or nullptr when the key is absent; the map is not changed.
     const TResultValue* Find(const QString& key) const;
     bool Contains(const QString& key) const { return Find(key) != nullptr; }
@@ -84,10 +105,17 @@ public:
     const std::vector<Entry>& Entries() const { return Items; }
     int Size() const { return int(Items.size()); }
     bool IsEmpty() const { return Items.empty(); }
-    void Clear() { Items.clear(); }
+    // Empties the map; its room is kept for the next filling.
+    void Clear();
 
 private:
+    int IndexOf(const TResultKey& key) const;
+
     std::vector<Entry> Items;
+    std::vector<size_t> Hashes;     // of Items' keys, in the same order
+    // A bit per hash value modulo 256 of the keys present: most keys written are new,
+    // and a clear bit tells so without a search.
+    std::array<uint64_t, 4> Present{};
 };
 
 // The results of one channel position.

@@ -114,13 +114,13 @@ void WriteSignalPoint(const TMeasureChannel& channel, const TSignalPoint& p, TRe
         return;
     SetKey(map, Reference, TResultValue(p.Reference));
     if (channel.MeasureType != 1) {
-        SetText(map, Reference + Text, FormatValue(3, p.Reference));
-        SetText(map, Reference + TextUnit, FormatValueUnit(3, Celsius(), p.Reference));
+        SetKey(map, Reference + Text, TResultValue::NumberText(p.Reference, 3));
+        SetKey(map, Reference + TextUnit, TResultValue::NumberText(p.Reference, 3, Celsius()));
         SetKey(map, Reference + Decimals, TResultValue(int32_t(3)));
         SetText(map, Reference + Unit, Celsius());
     } else {
-        SetText(map, Reference + Text, FormatValue(channel.Precision, p.Reference));
-        SetText(map, Reference + TextUnit, FormatValueUnit(channel.Precision, channel.Units, p.Reference));
+        SetKey(map, Reference + Text, TResultValue::NumberText(p.Reference, channel.Precision));
+        SetKey(map, Reference + TextUnit, TResultValue::NumberText(p.Reference, channel.Precision, channel.Units));
         SetKey(map, Reference + Decimals, TResultValue(channel.Precision));
         SetText(map, Reference + Unit, channel.Units.trimmed());
     }
@@ -129,14 +129,14 @@ void WriteSignalPoint(const TMeasureChannel& channel, const TSignalPoint& p, TRe
         if (!p.HasVariation)
             return;
         SetKey(map, Variation, TResultValue(p.Variation));
-        SetText(map, Variation + Text, FormatValue(2, p.Variation));
-        SetText(map, Variation + TextUnit, FormatValueUnit(2, kPercent, p.Variation));
+        SetKey(map, Variation + Text, TResultValue::NumberText(p.Variation, 2));
+        SetKey(map, Variation + TextUnit, TResultValue::NumberText(p.Variation, 2, kPercent));
     }
     if (p.Failed)
         return;
     SetKey(map, Error, TResultValue(p.Error));
-    SetText(map, Error + Text, FormatValue(2, p.Error));
-    SetText(map, Error + TextUnit, FormatValueUnit(2, kPercent, p.Error));
+    SetKey(map, Error + Text, TResultValue::NumberText(p.Error, 2));
+    SetKey(map, Error + TextUnit, TResultValue::NumberText(p.Error, 2, kPercent));
     SetVerdict(map, p.Passed);
 }
 
@@ -172,10 +172,10 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
     SetFamily(map, RtdResistance, p.Resistance, 3, Ohm());
     SetFamily(map, RtdTemperature, p.Temperature, 3, Celsius());
     if (p.HasBudget) {
-        SetText(map, BudgetU, FormatValue(3, p.U));
-        SetText(map, BudgetRnsh, FormatValue(3, p.Rnsh));
-        SetText(map, BudgetDeltaTUp, FormatValue(3, p.DeltaTUp));
-        SetText(map, BudgetDeltaTDown, FormatValue(3, p.DeltaTDown));
+        SetKey(map, BudgetU, TResultValue::NumberText(p.U, 3));
+        SetKey(map, BudgetRnsh, TResultValue::NumberText(p.Rnsh, 3));
+        SetKey(map, BudgetDeltaTUp, TResultValue::NumberText(p.DeltaTUp, 3));
+        SetKey(map, BudgetDeltaTDown, TResultValue::NumberText(p.DeltaTDown, 3));
     }
     if (!p.HasDeviation)
         return;
@@ -410,18 +410,18 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
     const int decimals = unified && channel.MeasureType == 1 && process.ToleranceMode == 0
                              ? std::min<int>(channel.Precision, kMaxDecimals)
                              : 3;
-    const QString text = FormatValue(decimals, point.TargetValue);
+    const double target = point.TargetValue;
     SetKey(map, TargetValue, TResultValue(point.TargetValue));
     SetKey(map, TargetValue + Decimals, TResultValue(int32_t(decimals)));
-    SetText(map, TargetValue + Text, text);
+    SetKey(map, TargetValue + Text, TResultValue::NumberText(target, decimals));
     if (process.ToleranceMode == 1) {
-        SetText(map, TargetValue + TextUnit, text + QStringLiteral(" %"));
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, kPercent));
         SetText(map, TargetValue + Unit, kPercent);
     } else if (signal == Signal1::Sig1Rtd || signal == Signal1::Sig1Tc || (unified && channel.MeasureType == 0)) {
-        SetText(map, TargetValue + TextUnit, text + QLatin1Char(' ') + Celsius());
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, Celsius()));
         SetText(map, TargetValue + Unit, Celsius());
     } else {
-        SetText(map, TargetValue + TextUnit, text);
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals));
     }
 
     // The reference: its number is the channel position, its text counts from 1.

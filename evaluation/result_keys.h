@@ -112,8 +112,8 @@ constexpr int Ohm = 252;
 constexpr int CelsiusPerMinute = 253;
 } // namespace ResultText
 
-// The key text of an id.
-QString Key(int id);
+// The key of an id, with its hash (kept for the program's lifetime).
+const TResultKey& Key(int id);
 
 // Writes a family: the number as a double under `baseId`, its text with `decimals` digits
 // (display pattern) under baseId + 1 and that text, a blank and `unit` under baseId + 2.
@@ -123,4 +123,4 @@ void SetFamily(TResultMap& map, int baseId, double value, int decimals, const QS
 void SetUndefinedFamily(TResultMap& map, int baseId);
 
 // Writes the value under the key of `id`.
-void SetKey(TResultMap& map, int id, const TResultValue& value);
+void SetKey(TResultMap& map, int id, TResultValue value);

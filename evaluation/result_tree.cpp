@@ -334,6 +334,8 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, 
 bool AddVerification(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options)
 {
     const uint8_t kind = process.General.ProcessKind;
+    // The inputs of a point are the same for every channel: asked for once per point.
+    std::vector<bool> asked(process.Points.size(), false);
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
         const bool suits = SignalSuitsKind(kind, process.Channels[i].Signal1);
@@ -346,7 +348,8 @@ bool AddVerification(TResultTree& tree, TCalibrator& process, const TResultTreeO
             const int ci = int(i);
             const int pk = int(k);
             if (kind == Codes::Rtd2009 && suits && options.ChangeAdditionalParameters && process.ArchiveSource
-                && PointReferenceKind(process, pk) == TReferenceKind::Generation) {
+                && !asked[k] && PointReferenceKind(process, pk) == TReferenceKind::Generation) {
+                asked[k] = true;
                 if (!options.Entry || !options.Entry->Open(process, process.Channels.front(), pk))
                     return false;
             }
