@@ -74,18 +74,15 @@ TProcessListModel::TProcessListModel(QObject* parent)
 {
     for (const TProcessColumnSpec& spec : ProcessColumns())
         Titles << spec.Title;
+    // Connected before any view connects, so that views see the columns of the new rows.
+    connect(this, &QAbstractItemModel::modelReset, this, &TProcessListModel::FindColumns);
+    connect(this, &QAbstractItemModel::columnsInserted, this, &TProcessListModel::FindColumns);
+    connect(this, &QAbstractItemModel::columnsRemoved, this, &TProcessListModel::FindColumns);
 }
 
 void TProcessListModel::setSourceModel(QAbstractItemModel* source)
 {
-    if (sourceModel())
-        disconnect(sourceModel(), nullptr, this, nullptr);
     QIdentityProxyModel::setSourceModel(source);
-    if (source) {
-        connect(source, &QAbstractItemModel::modelReset, this, &TProcessListModel::FindColumns);
-        connect(source, &QAbstractItemModel::columnsInserted, this, &TProcessListModel::FindColumns);
-        connect(source, &QAbstractItemModel::columnsRemoved, this, &TProcessListModel::FindColumns);
-    }
     FindColumns();
 }
 
