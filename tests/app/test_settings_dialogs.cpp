@@ -299,6 +299,7 @@ TEST(DeviceChoice, ChoosingNothingIsRefusedAndAKnownTypeIsPreselected)
 
 TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
 {
+    TestApp();
     TScriptedMessages messages;
     TCalibrator process;
     process.DeviceType = 1;
@@ -326,6 +327,7 @@ TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
 
 TEST(ProcessType, MultimeterAndMultiFunctionSwitchBack)
 {
+    TestApp();
     TCalibrator process;
     process.DeviceType = 1;
     process.General.ProcessType = 1;
@@ -345,6 +347,7 @@ TEST(ProcessType, MultimeterAndMultiFunctionSwitchBack)
 
 TEST(ProcessType, AStoredMultiFunctionProcessNeedsAStage)
 {
+    TestApp();
     struct Case {
         const char* what;
         int deviceType;
