@@ -1,6 +1,7 @@
 #include "ui/workflow_hooks.h"
 
 #include "setup/process_type_form.h"
+#include "ui/archive_dialog.h"
 #include "ui/setup_wizard_placeholder.h"
 
 #include <QDesktopServices>
@@ -9,9 +10,8 @@
 
 bool TWorkflowHooks::BrowseArchive(TCalibrator& process, QWidget* parent)
 {
-    (void)process;
-    (void)parent;
-    return false;
+    TArchiveDialogForm dialog(process, parent);
+    return dialog.exec() == QDialog::Accepted && dialog.Converted();
 }
 
 bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)

@@ -5,7 +5,9 @@
 #include "db/data_module.h"
 #include "model/codes.h"
 #include "setup/process_type_form.h"
+#include "sim_fixture.h"
 #include "support/gui_env.h"
+#include "ui/archive_dialog.h"
 #include "support/scripted_messages.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
@@ -21,6 +23,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QtTest/QTest>
 
 namespace {
@@ -46,9 +50,11 @@ struct TSeed {
 class TRecordingHooks : public TWorkflowHooks
 {
 public:
-    bool BrowseArchive(TCalibrator& process, QWidget*) override
+    bool BrowseArchive(TCalibrator& process, QWidget* parent) override
     {
         ++ArchiveRuns;
+        if (UseRealArchive)
+            return TWorkflowHooks::BrowseArchive(process, parent);
         return Archive ? Archive(process) : false;
     }
     bool ChooseProcessType(TCalibrator& process, QWidget* parent) override
@@ -73,6 +79,7 @@ public:
     QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return ChosenFile; }
 
     std::function<bool(TCalibrator&)> Archive;
+    bool UseRealArchive = false;
     bool UseRealTypeDialog = false;
     bool ConfirmType = true;
     bool WizardAsksForReport = false;
@@ -633,4 +640,78 @@ TEST_F(ProcessList, OverWideColumnsAreNarrowedAfterAMouseRelease)
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Grid()->columnWidth(comment), Grid()->width() - 30);
     EXPECT_EQ(Grid()->columnWidth(Model()->SourceColumn(TProcessColumn::Date)), 60);
+}
+
+namespace {
+
+// Drives "Чтение архива прибора" as an operator would: waits for the calibrator, lists the
+// archive of `type` (0 verification, 1 series), reads `row` and confirms the process type
+// selection that follows.
+void ReadFromArchive(int type, int row, int& typeShown, int& kindShown)
+{
+    WhenModal<TArchiveDialogForm>([=, &typeShown, &kindShown](TArchiveDialogForm* dialog) {
+        auto* refresh = dialog->findChild<QPushButton*>(QStringLiteral("Button3"));
+        auto* read = dialog->findChild<QPushButton*>(QStringLiteral("Button2"));
+        auto* list = dialog->findChild<QTableWidget*>(QStringLiteral("ListView1"));
+        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled(); }));
+        if (type == 1)
+            dialog->findChild<QRadioButton*>(QStringLiteral("ArchiveType1"))->click();
+        refresh->click();
+        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled() && list->rowCount() == 25; }));
+        list->selectRow(row);
+        WhenModal<TProcessTypeForm>([&typeShown, &kindShown](TProcessTypeForm* form) {
+            typeShown = form->TypeChoice()->checkedId();
+            kindShown = form->KindChoice()->checkedId();
+            form->accept();
+        }, SimTest::kWaitMs * 3);
+        read->click();
+    });
+}
+
+} // namespace
+
+TEST_F(ProcessList, ReadingTheSimulatorsArchiveStoresTheRecordAndTheSeries)
+{
+    TCalibratorSimulator simulator(SimTest::MakeArchive(3, 4, 2, 3));
+    QString error;
+    ASSERT_TRUE(simulator.Start(error)) << error.toStdString();
+    User.Store(SettingNames::DefaultDevicePort, simulator.PortName());
+    Start();
+    EXPECT_EQ(Form->StatusText(PortPanel), QStringLiteral(" ") + simulator.PortName());
+    Hooks.UseRealArchive = true;
+    Hooks.UseRealTypeDialog = true;
+
+    int typeShown = -1, kindShown = -1;
+    ReadFromArchive(0, 2, typeShown, kindShown);
+    QTest::mouseClick(List().ReadArchiveButton(), Qt::LeftButton);
+    EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(typeShown, Codes::Verification);
+    EXPECT_EQ(kindShown, Codes::Rtd1994);
+    const int record = Form->Calibrator().PartyId;
+    ASSERT_NE(record, 0);
+    ASSERT_EQ(Hooks.WizardParties, QList<int>{record});
+
+    ReadFromArchive(1, 1, typeShown, kindShown);
+    List().ImportArchive();
+    EXPECT_EQ(typeShown, Codes::Series);
+    const int series = Form->Calibrator().PartyId;
+    EXPECT_GT(series, record);
+    EXPECT_EQ(Hooks.WizardParties, QList<int>({record, series}));
+
+    ASSERT_EQ(Model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, TProcessColumn::Origin), QStringLiteral("Архив серии"));
+    EXPECT_EQ(Cell(0, TProcessColumn::ProcessType), QStringLiteral("Серия"));
+    EXPECT_EQ(Cell(1, TProcessColumn::Origin), QStringLiteral("Архив поверки"));
+    EXPECT_EQ(Cell(1, TProcessColumn::ProcessType), QStringLiteral("Поверка"));
+    EXPECT_EQ(Cell(1, TProcessColumn::ProcessKind), QStringLiteral("ТС(6651-94)"));
+    EXPECT_EQ(Cell(1, TProcessColumn::Date), QStringLiteral("05.03.2014"));
+
+    TCalibrator stored;
+    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, record));
+    EXPECT_EQ(stored.ArchiveSource, 1);
+    EXPECT_NE(stored.GenChannel.GenChanId, 0);
+    ASSERT_EQ(stored.Channels.size(), 1u);
+    EXPECT_EQ(stored.Channels[0].Serial, QStringLiteral("1002"));
+    ASSERT_EQ(stored.Channels[0].Measures.size(), 4u);
+    EXPECT_FLOAT_EQ(stored.Channels[0].Measures[3].Samples.at(0).Value, 30.02f);
 }
