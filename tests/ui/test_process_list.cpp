@@ -185,8 +185,13 @@ TEST_F(ProcessList, ColumnsShowTheirTitlesWidthsAndCodedTexts)
     }
     EXPECT_EQ(titles, QStringList({"№ процесса <", "Дата", "Время", "Состояние", "Тип ", "Процесс", "Вид процесса",
                                    "Комментарий"}));
-    EXPECT_EQ(widths.mid(1, 4), QList<int>({60, 50, 70, 84}));
-    EXPECT_EQ(widths.last(), 250);
+    // The designed widths at least, wider where the texts need it.
+    const QList<int> designed = {0, 60, 50, 70, 84, 0, 0, 250};
+    for (int c = 0; c < designed.size(); ++c)
+        EXPECT_GE(widths[c], designed[c]) << c;
+    const QFontMetrics metrics(Grid()->font());
+    EXPECT_GT(widths[1], metrics.horizontalAdvance(QStringLiteral("00.00.0000")));
+    EXPECT_GT(widths[4], metrics.horizontalAdvance(QStringLiteral("Архив поверки")));
     EXPECT_FALSE(header->sectionsMovable());
 
     // Newest first: rows of the device type only.
@@ -636,10 +641,12 @@ TEST_F(ProcessList, OverWideColumnsAreNarrowedAfterAMouseRelease)
     Store(TSeed());
     Start();
     const int comment = Model()->SourceColumn(TProcessColumn::Commentary);
+    const int date = Model()->SourceColumn(TProcessColumn::Date);
+    const int dateWidth = Grid()->columnWidth(date);
     Grid()->setColumnWidth(comment, Grid()->width() * 3);
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Grid()->columnWidth(comment), Grid()->width() - 30);
-    EXPECT_EQ(Grid()->columnWidth(Model()->SourceColumn(TProcessColumn::Date)), 60);
+    EXPECT_EQ(Grid()->columnWidth(date), dateWidth);
 }
 
 namespace {
