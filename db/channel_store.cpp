@@ -130,6 +130,7 @@ std::vector<int> TDataModuleForm::ChannelIds(int partyId, int stage)
 
 bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId)
 {
+    TReadSnapshot snapshot(*this);
     QVariantMap row;
     bool ok = Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Chan_Id = :CurrentId"),
                      {{QStringLiteral("CurrentId"), chanId}}, [&](const QSqlQuery& q) {
@@ -158,6 +159,7 @@ bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& p
 
 bool TDataModuleForm::LoadChannels(TCalibrator& process)
 {
+    TReadSnapshot snapshot(*this);
     const std::vector<int> ids = ChannelIds(process.PartyId, process.General.Stage);
     if (ids.empty())
         return true;
@@ -484,6 +486,7 @@ bool TDataModuleForm::LoadPoint(TTemperPointSettings& point, int pointId)
 
 bool TDataModuleForm::LoadPoints(TCalibrator& process)
 {
+    TReadSnapshot snapshot(*this);
     const std::vector<int> ids = PointIds(process.PartyId, process.General.Stage);
     if (ids.empty())
         return true;

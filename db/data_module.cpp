@@ -19,47 +19,68 @@ constexpr int kBrowseQueryCount = 9;
 // ---------------------------------------------------------------------------
 // statement groups
 
-bool TStatementGroup::Prepare(const QString& sql, const TSqlParams& params)
+QSqlQuery* TStatementGroup::Run(const QString& sql, const TSqlParams& params)
 {
-    Query.finish();
-    if (!Query.prepare(sql))
-        return false;
-    BindParams(Query, params);
-    return Query.exec();
+    auto& query = Prepared[sql];
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(QSqlDatabase::database(ConnectionName, false));
+        if (!query->prepare(sql)) {
+            Failed(*query);
+            Prepared.erase(sql);
+            return nullptr;
+        }
+    }
+    query->finish();
+    BindParams(*query, params);
+    if (!query->exec()) {
+        Failed(*query);
+        return nullptr;
+    }
+    return query.get();
+}
+
+bool TStatementGroup::Failed(QSqlQuery& query)
+{
+    Error = query.lastError().text();
+    query.finish();
+    return false;
 }
 
 bool TStatementGroup::Exec(const QString& sql, const TSqlParams& params, int* rowsAffected)
 {
-    if (!Prepare(sql, params))
+    QSqlQuery* query = Run(sql, params);
+    if (!query)
         return false;
     if (rowsAffected)
-        *rowsAffected = Query.numRowsAffected();
-    Query.finish();
+        *rowsAffected = query->numRowsAffected();
+    query->finish();
     return true;
 }
 
 bool TStatementGroup::Select(const QString& sql, const TSqlParams& params,
                              const std::function<void(const QSqlQuery&)>& eachRow)
 {
-    if (!Prepare(sql, params))
+    QSqlQuery* query = Run(sql, params);
+    if (!query)
         return false;
-    while (Query.next())
-        eachRow(Query);
-    const bool ok = !Query.lastError().isValid();
-    Query.finish();
-    return ok;
+    while (query->next())
+        eachRow(*query);
+    if (query->lastError().isValid())
+        return Failed(*query);
+    query->finish();
+    return true;
 }
 
 std::optional<QVariant> TStatementGroup::Value(const QString& sql, const TSqlParams& params)
 {
-    if (!Prepare(sql, params))
-        return std::nullopt;
     QVariant value;
-    if (Query.next())
-        value = Query.value(0);
-    else if (Query.lastError().isValid())
+    bool first = true;
+    if (!Select(sql, params, [&](const QSqlQuery& row) {
+            if (first)
+                value = row.value(0);
+            first = false;
+        }))
         return std::nullopt;
-    Query.finish();
     return value;
 }
 
@@ -132,7 +153,7 @@ bool TDataModuleForm::OpenDatabase(const QString& path)
         RecordError(db.lastError().text());
         return false;
     }
-    StoreQuery = std::make_unique<QSqlQuery>(db);
+    Connected = true;
     return true;
 }
 
@@ -145,11 +166,12 @@ void TDataModuleForm::CloseDatabase()
         if (browse.isValid())
             browse.close();
     }
-    StoreQuery.reset();
+    Connected = false;
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    Prepared.clear();
     if (db.isValid()) {
-        if (db.isOpen())
-            db.rollback();
+        if (TransactionActive)
+            EndTransaction(false);
         db.close();
     }
 }
@@ -164,28 +186,58 @@ void TDataModuleForm::RecordError(const QString& text)
 
 bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body)
 {
-    if (!StoreQuery)
+    if (!Connected)
         return false;
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!db.isOpen())
         return false;
-    if (!db.transaction()) {
-        // A transaction left open would be continued; Firebird has one per connection here.
-        RecordError(db.lastError().text());
-        return false;
+    const bool inSnapshot = ReadSnapshotDepth > 0;
+    if (!TransactionActive) {
+        if (!db.transaction()) {
+            RecordError(db.lastError().text());
+            return false;
+        }
+        TransactionActive = true;
     }
-    TStatementGroup group(*StoreQuery);
+    TStatementGroup group(ConnectionName, Prepared);
     bool ok = body(group);
     if (!ok)
-        RecordError(StoreQuery->lastError().text());
-    StoreQuery->finish();
-    if (ok && !db.commit()) {
-        RecordError(db.lastError().text());
-        ok = false;
-    }
+        RecordError(group.LastError());
+    // Inside a read snapshot the groups only read; the snapshot commits once at its end.
+    if (ok && !inSnapshot)
+        ok = EndTransaction(true);
     if (!ok)
-        db.rollback();
+        EndTransaction(false);
     return ok;
+}
+
+bool TDataModuleForm::EndTransaction(bool commit)
+{
+    if (!TransactionActive)
+        return !commit;
+    TransactionActive = false;
+    Prepared.clear();
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (!commit) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    RecordError(db.lastError().text());
+    db.rollback();
+    return false;
+}
+
+TDataModuleForm::TReadSnapshot::TReadSnapshot(TDataModuleForm& module) : Module(module)
+{
+    ++Module.ReadSnapshotDepth;
+}
+
+TDataModuleForm::TReadSnapshot::~TReadSnapshot()
+{
+    if (--Module.ReadSnapshotDepth == 0 && Module.TransactionActive)
+        Module.EndTransaction(true);
 }
 
 bool TDataModuleForm::Execute(const QString& sql, const TSqlParams& params, int* rowsAffected)

@@ -26,13 +26,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+// Prepared statements of the general-purpose connection, by their text. A prepared
+// statement belongs to the transaction it was prepared in, so the set is emptied whenever
+// that transaction ends.
+using TPreparedStatements = std::unordered_map<QString, std::unique_ptr<QSqlQuery>>;
 
 // The statements of one group, all in the group's transaction.
 class TStatementGroup
 {
 public:
-    explicit TStatementGroup(QSqlQuery& query) : Query(query) {}
+    TStatementGroup(const QString& connectionName, TPreparedStatements& prepared)
+        : ConnectionName(connectionName), Prepared(prepared)
+    {
+    }
 
     // Runs an INSERT, UPDATE or DELETE. `rowsAffected` receives the number of rows it touched.
     bool Exec(const QString& sql, const TSqlParams& params, int* rowsAffected = nullptr);
@@ -40,10 +49,16 @@ public:
     bool Select(const QString& sql, const TSqlParams& params, const std::function<void(const QSqlQuery&)>& eachRow);
     // The first column of the first row; a null value when there is no row. Empty on error.
     std::optional<QVariant> Value(const QString& sql, const TSqlParams& params);
+    // The error of the last statement that failed.
+    QString LastError() const { return Error; }
 
 private:
-    bool Prepare(const QString& sql, const TSqlParams& params);
-    QSqlQuery& Query;
+    QSqlQuery* Run(const QString& sql, const TSqlParams& params);
+    bool Failed(QSqlQuery& query);
+
+    const QString& ConnectionName;
+    TPreparedStatements& Prepared;
+    QString Error;
 };
 
 // Parallel lists of identifiers and display texts, in the order of the query.
@@ -263,6 +278,23 @@ public:
     TBrowseQuery& EtcList() { return *Etcs; }
 
 private:
+    // The loaders read a whole channel or process inside one read transaction: the groups
+    // in it only read, so committing once at the end changes nothing but the cost, and every
+    // row comes from the same snapshot. Never used around a write.
+    class TReadSnapshot
+    {
+    public:
+        explicit TReadSnapshot(TDataModuleForm& module);
+        ~TReadSnapshot();
+        TReadSnapshot(const TReadSnapshot&) = delete;
+        TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+    private:
+        TDataModuleForm& Module;
+    };
+    // Commits or rolls back the general-purpose transaction; the result of a commit.
+    bool EndTransaction(bool commit);
+
     // Opens `query` on a browse connection of its own.
     bool OpenBrowse(TBrowseQuery& query, const QString& sql, const TSqlParams& params);
     QString BrowseConnectionName(const TBrowseQuery& query) const;
@@ -280,7 +312,10 @@ private:
     QString Path;
     std::optional<QString> Password;
     QString LastErrorText;
-    std::unique_ptr<QSqlQuery> StoreQuery;
+    bool Connected = false;
+    TPreparedStatements Prepared;
+    bool TransactionActive = false;
+    int ReadSnapshotDepth = 0;
     std::unique_ptr<TBrowseQuery> Parties, ChannelRows, PointRows, ChannelParamRows, GenChannels, Managers,
         Devices, Etrs, Etcs;
 };

@@ -229,6 +229,7 @@ bool TDataModuleForm::DeleteGeneralSettings(int partyId)
 
 bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
 {
+    TReadSnapshot snapshot(*this);
     bool ok = LoadParty(process, partyId) && LoadGeneralSettings(process);
     if (ok && process.ManagerId != 0) {
         TManagerNames names;
