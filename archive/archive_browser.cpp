@@ -247,12 +247,14 @@ void TArchiveBrowser::Fail()
         return;
     }
     RetryBudget = kRetryBudget;
-    ShowError(StringText(kCannotRead));
     Progress = 0;
     Label = kLinkError;
     if (Phase == ListingRecords && link.Diagnostics)
         DiagnosticLog::Append(StringText(kLogGaveUp));
     EndRead();
+    // The timer stops before the message box runs its own event loop.
+    Notify();
+    ShowError(StringText(kCannotRead));
 }
 
 void TArchiveBrowser::AddRow(int place, bool empty)
@@ -312,10 +314,11 @@ void TArchiveBrowser::Accept(uint8_t result)
         if (empty) {
             // The record listed a moment ago is gone: its points cannot be told apart
             // from another record's, so nothing is converted.
-            ShowError(StringText(kCannotRead));
             Label = kLinkError;
             Progress = 0;
             EndRead();
+            Notify();
+            ShowError(StringText(kCannotRead));
             return;
         }
         Send(TRequest::Point, Chosen, 0);
@@ -333,6 +336,7 @@ void TArchiveBrowser::Accept(uint8_t result)
     Progress = kRetryBudget;
     Label = kDone;
     EndRead();
+    Notify();
     const QStringList warnings = ArchiveConversion::FromLink(Process);
     for (const QString& warning : warnings)
         ShowWarning(warning);

@@ -5,6 +5,7 @@
 // descriptor, which is closed only after the worker has ended.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 enum class TParity : uint8_t { None, Odd, Even };
@@ -50,5 +51,5 @@ public:
     bool QueryLineSettings(TLineSettings& settings) const;
 
 private:
-    int Fd = -1;
+    std::atomic<int> Fd{-1};        // read by the worker, set by the main thread
 };
