@@ -37,20 +37,17 @@ void ShowException(const std::exception* error)
     Messages().Show(ApplicationTitle(), text, TMessageIcon::Error, TMessageButtons::Ok);
 }
 
-namespace {
-
-void LoadRussianTranslation(QApplication& app)
+bool LoadRussianTranslation(QApplication& app)
 {
-    // Standard buttons and dialogs of Qt in Russian.
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         app.installTranslator(translator);
-    else
-        delete translator;
+        return true;
+    }
+    delete translator;
+    return false;
 }
-
-} // namespace
 
 int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
 {

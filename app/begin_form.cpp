@@ -5,6 +5,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
+#include "ui/dialog_buttons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,11 +30,7 @@ TBeginForm::TBeginForm(TCalibrator& process, QWidget* parent)
     groupLayout->addWidget(only);
     Remember->setChecked(true);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TBeginForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TBeginForm::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("Выбрать"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DeviceGroup);

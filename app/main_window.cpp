@@ -54,7 +54,8 @@ TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* 
     bar->setSizeGripEnabled(false);
     for (size_t i = 0; i < StatusPanels.size(); ++i) {
         StatusPanels[i] = new QLabel(bar);
-        StatusPanels[i]->setFixedWidth(kPanelWidths[i]);
+        // Designed widths, widened where a text would not fit the desktop's font.
+        StatusPanels[i]->setMinimumWidth(kPanelWidths[i]);
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         bar->addWidget(StatusPanels[i], i + 1 == StatusPanels.size() ? 1 : 0);
     }

@@ -3,6 +3,7 @@
 #include "app/serial_ports.h"
 #include "app/settings.h"
 #include "link/communicator.h"
+#include "ui/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,11 +30,7 @@ TPortParamDialogForm::TPortParamDialogForm(TRDLCommunicator& link, QWidget* pare
     for (QComboBox* fixed : {Baud, Parity, StopBits})
         fixed->setEnabled(false);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("ОК"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -4,6 +4,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "ui/dialog_buttons.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -87,14 +88,8 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
 
     Comment->setMaxLength(kCommentLength);
     Comment->setText(Process.Commentary);
-    // Enter in the comment confirms the dialog.
-    connect(Comment, &QLineEdit::returnPressed, this, &TProcessTypeForm::accept);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TProcessTypeForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TProcessTypeForm::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("ОК"));   // Enter in the comment confirms
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(typeGroup);

@@ -74,18 +74,15 @@ TProcessListModel::TProcessListModel(QObject* parent)
 {
     for (const TProcessColumnSpec& spec : ProcessColumns())
         Titles << spec.Title;
+    // Connected before any view connects, so that views see the columns of the new rows.
+    connect(this, &QAbstractItemModel::modelReset, this, &TProcessListModel::FindColumns);
+    connect(this, &QAbstractItemModel::columnsInserted, this, &TProcessListModel::FindColumns);
+    connect(this, &QAbstractItemModel::columnsRemoved, this, &TProcessListModel::FindColumns);
 }
 
 void TProcessListModel::setSourceModel(QAbstractItemModel* source)
 {
-    if (sourceModel())
-        disconnect(sourceModel(), nullptr, this, nullptr);
     QIdentityProxyModel::setSourceModel(source);
-    if (source) {
-        connect(source, &QAbstractItemModel::modelReset, this, &TProcessListModel::FindColumns);
-        connect(source, &QAbstractItemModel::columnsInserted, this, &TProcessListModel::FindColumns);
-        connect(source, &QAbstractItemModel::columnsRemoved, this, &TProcessListModel::FindColumns);
-    }
     FindColumns();
 }
 
@@ -172,8 +169,33 @@ TProcessGrid::TProcessGrid(QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->viewport()->installEventFilter(this);
-    for (size_t c = 0; c < Widths.size(); ++c)
-        Widths[c] = ProcessColumns()[c].Width > 0 ? ProcessColumns()[c].Width : header->defaultSectionSize();
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    for (size_t c = 0; c < Widths.size(); ++c) {
+        const int designed = ProcessColumns()[c].Width > 0 ? ProcessColumns()[c].Width : header->defaultSectionSize();
+        Widths[c] = std::max(designed, FittingWidth(TProcessColumn(c)));
+    }
+}
+
+int TProcessGrid::FittingWidth(TProcessColumn column) const
+{
+    // The designed widths suit a small dialog font; with a larger desktop font a column
+    // grows until its widest possible text (and its title) is readable.
+    QStringList texts = {ProcessColumns()[size_t(column)].Title};
+    switch (column) {
+    case TProcessColumn::Date: texts << QStringLiteral("00.00.0000"); break;
+    case TProcessColumn::Time: texts << QStringLiteral("00:00:00"); break;
+    default:
+        if (IsCoded(column)) {
+            for (int code = 0; code < 8; ++code)
+                texts << CodedText(column, code);
+        }
+        break;
+    }
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    return widest + 12;
 }
 
 void TProcessGrid::SetListModel(TProcessListModel* model)

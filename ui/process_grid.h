@@ -80,6 +80,7 @@ protected:
 private:
     void SaveWidths();
     void ApplyLayout();
+    int FittingWidth(TProcessColumn column) const;
 
     TProcessListModel* List = nullptr;
     std::array<int, size_t(TProcessColumn::Count)> Widths{};

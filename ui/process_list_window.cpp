@@ -217,6 +217,10 @@ void TProcessListWindow::NewProcess()
                 stored = Database.InsertChannel(channel, Process);
         }
     }
+    // The general settings were stored empty; they take the type, kind and reference
+    // thermometer now, so that the stored process is whole even before the wizard saves.
+    if (stored)
+        stored = Database.UpdateGeneralSettings(Process);
     Refresh(Process.PartyId);
     if (!stored) {
         ShowError(kStoreFailed);

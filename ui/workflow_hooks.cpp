@@ -2,6 +2,8 @@
 
 #include "setup/process_type_form.h"
 #include "setup/config_form.h"
+#include "ui/archive_dialog.h"
+#include "model/messages.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -9,9 +11,8 @@
 
 bool TWorkflowHooks::BrowseArchive(TCalibrator& process, QWidget* parent)
 {
-    (void)process;
-    (void)parent;
-    return false;
+    TArchiveDialogForm dialog(process, parent);
+    return dialog.exec() == QDialog::Accepted && dialog.Converted();
 }
 
 bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
@@ -25,22 +26,16 @@ bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& datab
     return RunConfigForm(process, database, parent);
 }
 
-void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                                   QWidget* parent)
+// The report preview and designer are connected here once they exist; until then the
+// operator is told instead of nothing happening.
+void TWorkflowHooks::PreviewReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
 {
-    (void)process;
-    (void)results;
-    (void)templateFile;
-    (void)parent;
+    ShowInformation(QStringLiteral("Просмотр отчетов в этой версии программы недоступен"));
 }
 
-void TWorkflowHooks::DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                                  QWidget* parent)
+void TWorkflowHooks::DesignReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
 {
-    (void)process;
-    (void)results;
-    (void)templateFile;
-    (void)parent;
+    ShowInformation(QStringLiteral("Редактор шаблонов в этой версии программы недоступен"));
 }
 
 QString TWorkflowHooks::ChooseFile(TFileChoice choice, const QString& nameFilter, const QString& startFolder,

@@ -9,6 +9,8 @@
 #include "support/scripted_messages.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <thread>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -153,4 +155,15 @@ TEST(DiagnosticLogTest, AppendsFromManyThreadsKeepEveryLine)
         th.join();
     EXPECT_EQ(DiagnosticLog::Count(), 2000);
     DiagnosticLog::Clear();
+}
+
+TEST(Entry, StandardButtonsSpeakRussian)
+{
+    App();
+    ASSERT_TRUE(LoadRussianTranslation(App()));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
 }

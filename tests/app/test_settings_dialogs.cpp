@@ -9,6 +9,7 @@
 #include "setup/process_type_form.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
+#include "support/test_pty.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,36 +20,6 @@
 #include <QListWidget>
 #include <QtTest/QTest>
 
-#include <pty.h>
-#include <unistd.h>
-
-namespace {
-
-// A pseudo-terminal that exists for the life of the object: a port present on the machine.
-class TTestPty
-{
-public:
-    TTestPty()
-    {
-        char name[128] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
-            Name = QString::fromLocal8Bit(name).mid(5);   // "/dev/pts/N" -> "pts/N"
-    }
-    ~TTestPty()
-    {
-        if (Master >= 0) {
-            ::close(Slave);
-            ::close(Master);
-        }
-    }
-    QString Name;
-
-private:
-    int Master = -1;
-    int Slave = -1;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------- settings
 
@@ -299,6 +270,7 @@ TEST(DeviceChoice, ChoosingNothingIsRefusedAndAKnownTypeIsPreselected)
 
 TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
 {
+    TestApp();
     TScriptedMessages messages;
     TCalibrator process;
     process.DeviceType = 1;
@@ -308,7 +280,7 @@ TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
     EXPECT_EQ(form.TypeChoice()->checkedId(), 0);
     EXPECT_EQ(form.KindChoice()->checkedId(), 0);
     form.CommentEdit()->setText(QStringLiteral("партия 12"));
-    form.accept();
+    QTest::keyClick(form.CommentEdit(), Qt::Key_Return);   // Enter acts as "ОК", once
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(messages.Texts(), QStringList({"Не выбран тип процесса", "Не выбран вид процесса"}));
     EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
@@ -326,6 +298,7 @@ TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
 
 TEST(ProcessType, MultimeterAndMultiFunctionSwitchBack)
 {
+    TestApp();
     TCalibrator process;
     process.DeviceType = 1;
     process.General.ProcessType = 1;
@@ -345,6 +318,7 @@ TEST(ProcessType, MultimeterAndMultiFunctionSwitchBack)
 
 TEST(ProcessType, AStoredMultiFunctionProcessNeedsAStage)
 {
+    TestApp();
     struct Case {
         const char* what;
         int deviceType;

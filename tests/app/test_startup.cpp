@@ -7,6 +7,7 @@
 #include "link/communicator.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
+#include "support/test_pty.h"
 #include "ui/process_list_window.h"
 #include "ui/search_panel.h"
 #include "ui/workflow_hooks.h"
@@ -21,35 +22,12 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kNoDbPath = QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу");
 const QString kBadDbPath = QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу");
 const QString kNoPort = QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
-
-class TTestPty
-{
-public:
-    TTestPty()
-    {
-        char name[128] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
-            Name = QString::fromLocal8Bit(name).mid(5);
-    }
-    ~TTestPty()
-    {
-        ::close(Slave);
-        ::close(Master);
-    }
-    QString Name;
-
-private:
-    int Master = -1;
-    int Slave = -1;
-};
 
 // Hooks that answer the file choices and record what the desktop was asked to open.
 class TRecordingHooks : public TWorkflowHooks
