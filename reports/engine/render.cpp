@@ -408,10 +408,15 @@ QString PlainText(const TPreparedReport& report)
     for (size_t p = 0; p < report.Pages.size(); ++p) {
         if (p > 0)
             out += QLatin1Char('\f');
+        // Columns count from the leftmost text of the page, not from the paper edge.
+        double origin = 1e9;
+        for (const TPreparedObject& o : report.Pages[p].Objects)
+            if (o.Kind == TPreparedKind::Text)
+                origin = std::min(origin, o.Rect.left());
         for (const auto& row : Rows(report.Pages[p])) {
             std::vector<QString> lines;
             for (const auto* o : row) {
-                const int col = std::max(0, int(std::lround(o->Rect.left() / kCharWidth)));
+                const int col = std::max(0, int(std::lround((o->Rect.left() - origin) / kCharWidth)));
                 const int width = std::max(1, int(std::lround(o->Rect.width() / kCharWidth)) - 1);
                 // Wrap the object's text at its width, as the memo would.
                 QStringList parts;

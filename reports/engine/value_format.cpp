@@ -9,10 +9,46 @@
 
 namespace {
 
-// Digits of |value| with `decimals` decimals, point as separator.
+// Digits of |value| with `decimals` decimals, point as separator. Rounds the digits
+// the number shows (its shortest exact text) half away from zero, so 2.675 gives 2.68
+// as on paper, not 2.67 from the binary value just below it.
 QString FixedDigits(double value, int decimals)
 {
-    return QString::number(std::abs(value), 'f', std::clamp(decimals, 0, 18));
+    decimals = std::clamp(decimals, 0, 18);
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::abs(value), std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QString::number(std::abs(value), 'f', decimals);
+    const std::string text(buf, res.ptr);
+    const size_t dot = text.find('.');
+    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    bool up = false;
+    if (frac.size() > size_t(decimals)) {
+        up = frac[size_t(decimals)] >= '5';
+        frac.resize(size_t(decimals));
+    }
+    frac.append(size_t(decimals) - frac.size(), '0');
+    std::string digits = intPart + frac;
+    if (up) {
+        size_t i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0)
+                digits.insert(digits.begin(), '1');
+        }
+    }
+    const size_t intLen = digits.size() - size_t(decimals);
+    QString out = QString::fromLatin1(digits.substr(0, intLen));
+    if (decimals > 0)
+        out += QLatin1Char('.') + QString::fromLatin1(digits.substr(intLen));
+    return out;
 }
 
 QString GroupThousands(const QString& integerDigits, const QString& separator)
@@ -332,7 +368,9 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
             if (lastWasHour && n <= 2) {
                 out += n == 2 ? two(t.minute()) : QString::number(t.minute());
             } else if (n >= 4) {
-                out += russian.standaloneMonthName(d.month(), QLocale::LongFormat);
+                // Month names as Russian calendars head them: "Декабрь".
+                const QString name = russian.standaloneMonthName(d.month(), QLocale::LongFormat);
+                out += name.left(1).toUpper() + name.mid(1);
             } else if (n == 3) {
                 out += russian.standaloneMonthName(d.month(), QLocale::ShortFormat);
             } else {
