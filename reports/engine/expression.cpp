@@ -32,6 +32,15 @@ struct TEvalError {
 
 // --- parser ------------------------------------------------------------------------------
 
+bool IsAggregate(const QString& function)
+{
+    static const char* const names[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
+    for (const char* n : names)
+        if (function.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 class TParser
 {
 public:
@@ -39,6 +48,7 @@ public:
         : S(text), Fields(fields), PageDependent(pageDependent)
     {
     }
+    std::vector<TNodePtr> AggregateCalls;
 
     TNodePtr ParseAll()
     {
@@ -253,7 +263,9 @@ private:
             if (SplitFieldReference(inner, &ds, &field))
                 return FieldNode(ds, field);
             TParser sub(inner, Fields, PageDependent);
-            return sub.ParseAll();
+            TNodePtr n = sub.ParseAll();
+            AggregateCalls.insert(AggregateCalls.end(), sub.AggregateCalls.begin(), sub.AggregateCalls.end());
+            return n;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('#'))
             return Literal(StringLiteral());
@@ -301,7 +313,17 @@ private:
                     if (!Symbol(")"))
                         Fail(QStringLiteral("нет закрывающей скобки после аргументов %1").arg(ident));
                 }
-                return Make(TNodeKind::Call, ident, std::move(args));
+                TNodePtr call = Make(TNodeKind::Call, ident, std::move(args));
+                if (IsAggregate(ident)) {
+                    // COUNT(Band), the others (value, Band); an optional flags number last.
+                    const size_t bandAt = ident.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0 ? 0 : 1;
+                    if (call->Args.size() < bandAt + 1 || call->Args.size() > bandAt + 2 ||
+                        call->Args[bandAt]->Kind != TNodeKind::Name)
+                        Fail(QStringLiteral("%1 ожидает %2имя бэнда данных").arg(
+                            ident, bandAt ? QStringLiteral("значение и ") : QString()));
+                    AggregateCalls.push_back(call);
+                }
+                return call;
             }
             return NameNode(ident);
         }
@@ -564,6 +586,13 @@ private:
             if (argc != count)
                 Fail(QStringLiteral("%1 ожидает аргументов: %2").arg(n.A).arg(count));
         };
+        if (IsAggregate(f)) {
+            bool known = false;
+            QVariant v = Ctx.AggregateValue(&n, &known);
+            if (!known)
+                Fail(QStringLiteral("%1 здесь не вычисляется").arg(n.A));
+            return v;
+        }
         if (f == QLatin1String("iif")) {
             need(3);
             return ToBool(Eval(*n.Args[0])) ? Eval(*n.Args[1]) : Eval(*n.Args[2]);
@@ -672,6 +701,36 @@ private:
 
 // --- public ----------------------------------------------------------------------------------
 
+class TAggregateFactory
+{
+public:
+    static std::shared_ptr<std::vector<TAggregateReference>> Make(const std::vector<TNodePtr>& calls)
+    {
+        auto refs = std::make_shared<std::vector<TAggregateReference>>();
+        for (const TNodePtr& call : calls) {
+            TAggregateReference r;
+            r.Function = call->A.toUpper();
+            r.Id = call.get();
+            const size_t bandAt = r.Function == QLatin1String("COUNT") ? 0 : 1;
+            r.Band = call->Args[bandAt]->A;
+            if (bandAt == 1) {
+                r.Argument.Root = call->Args[0];
+                r.Argument.Text = r.Function;
+            }
+            if (call->Args.size() > bandAt + 1 && call->Args[bandAt + 1]->Kind == TNodeKind::Literal)
+                r.Running = (call->Args[bandAt + 1]->Value.toLongLong() & 2) != 0;
+            refs->push_back(std::move(r));
+        }
+        return refs;
+    }
+};
+
+const std::vector<TAggregateReference>& TExpression::Aggregates() const
+{
+    static const std::vector<TAggregateReference> none;
+    return AggregateRefs ? *AggregateRefs : none;
+}
+
 bool SplitFieldReference(const QString& text, QString* dataSet, QString* field)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*([^\"<>()'\\[\\]+*/=,]+?)\\s*\\.\\s*\"([^\"]*)\"\\s*$"));
@@ -712,6 +771,8 @@ TExpression TExpression::Parse(const QString& text)
     try {
         TParser p(text, e.FieldRefs, e.PageDependent);
         e.Root = p.ParseAll();
+        if (!p.AggregateCalls.empty())
+            e.AggregateRefs = TAggregateFactory::Make(p.AggregateCalls);
     } catch (const TEvalError& err) {
         e.Error = err.Text;
         e.FieldRefs.clear();

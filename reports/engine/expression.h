@@ -23,9 +23,23 @@ public:
     // Whether `name` as a whole names a variable (names may hold spaces and commas).
     virtual bool HasName(const QString& name) = 0;
     virtual const TFormatSettings& Format() const = 0;
+    // The running value of an aggregate (SUM, COUNT, AVG, MIN, MAX over a band) by
+    // the identifier of its reference; `known` false when the run keeps none.
+    virtual QVariant AggregateValue(const void* id, bool* known)
+    {
+        (void)id;
+        *known = false;
+        return QVariant();
+    }
 };
 
+// An aggregate in an expression: SUM(<value>, Band[, flags]), COUNT(Band[, flags]),
+// AVG, MIN, MAX. The layout accumulates Argument over the rows of Band.
+struct TAggregateReference;
+
+
 struct TExpressionNode;
+class TExpression;
 
 class TExpression
 {
@@ -43,6 +57,8 @@ public:
     bool UsesPageNumbers() const { return PageDependent; }
     // Data set fields referenced, for checks against declared fields.
     const std::vector<std::pair<QString, QString>>& Fields() const { return FieldRefs; }
+    // The aggregates in the expression.
+    const std::vector<TAggregateReference>& Aggregates() const;
     // Unknown names, the functions not in the supported set, errors while computing
     // and a division by zero end in `error` (the value is then null).
     QVariant Evaluate(TExpressionContext& context, QString* error) const;
@@ -52,7 +68,18 @@ private:
     QString Error;
     std::shared_ptr<const TExpressionNode> Root;
     std::vector<std::pair<QString, QString>> FieldRefs;
+    std::shared_ptr<std::vector<TAggregateReference>> AggregateRefs;
     bool PageDependent = false;
+
+    friend class TAggregateFactory;
+};
+
+struct TAggregateReference {
+    QString Function;          // upper case: SUM, COUNT, AVG, MIN, MAX
+    QString Band;              // name of the data band whose rows count
+    TExpression Argument;      // the value summed (not parsed for COUNT)
+    bool Running = false;      // flag 2: never reset
+    const void* Id = nullptr;
 };
 
 // A memo text split into literal parts and [expressions]; brackets nest and brackets

@@ -72,6 +72,37 @@ struct TInstance {
     double Height = 0;
 };
 
+// The running state of one aggregate of a memo.
+struct TAggregate {
+    TAggregateReference Ref;
+    QString Owner;            // the memo, for messages
+    TBand* Holder = nullptr;  // the band whose memo shows it; printing it resets the value
+    TBand* Target = nullptr;  // the data band whose rows are taken
+    double Sum = 0;
+    bool Integral = true;
+    qlonglong Count = 0, Values = 0;
+    QVariant Min, Max;
+
+    void Reset()
+    {
+        Sum = 0;
+        Integral = true;
+        Count = Values = 0;
+        Min = Max = QVariant();
+    }
+    QVariant Value() const
+    {
+        const QString& f = Ref.Function;
+        if (f == QLatin1String("COUNT"))
+            return Count;
+        if (f == QLatin1String("SUM"))
+            return Integral ? QVariant(qlonglong(Sum)) : QVariant(Sum);
+        if (f == QLatin1String("AVG"))
+            return Values ? QVariant(Sum / double(Values)) : QVariant();
+        return f == QLatin1String("MIN") ? Min : Max;
+    }
+};
+
 QImage ImageFromBytes(const QByteArray& bytes)
 {
     // Embedded pictures sit behind a header that differs between versions: look for
@@ -99,6 +130,7 @@ public:
     QVariant NameValue(const QString& name, bool* known) override;
     bool HasName(const QString& name) override;
     const TFormatSettings& Format() const override;
+    QVariant AggregateValue(const void* id, bool* known) override;
 
 private:
     TRun& Run;
@@ -154,6 +186,8 @@ public:
     QDateTime Start;
     int PageNo = 0;
     std::vector<TBand*> ActiveData;   // data bands being run, innermost last
+    std::deque<TAggregate> Aggregates;
+    QHash<const void*, TAggregate*> AggregateById;
 
 private:
     TRunContext Context;
@@ -207,6 +241,13 @@ private:
                 if (!part.IsExpression)
                     continue;
                 view.PageDependent |= part.Expression.UsesPageNumbers();
+                for (const TAggregateReference& ref : part.Expression.Aggregates()) {
+                    TAggregate& a = Aggregates.emplace_back();
+                    a.Ref = ref;
+                    a.Owner = o.Name;
+                    a.Holder = &b;
+                    AggregateById.insert(ref.Id, &a);
+                }
                 if (!part.Expression.IsParsed() && !Context.HasName(part.Literal.trimmed()))
                     Warn(EngineText::BadExpression(o.Name, part.Literal, part.Expression.ParseError()));
             }
@@ -238,6 +279,21 @@ private:
         }
         b.PageDependent |= view.PageDependent;
         b.Views.push_back(std::move(view));
+    }
+
+    // The display name a band binds to; a band that names only the component finds
+    // the display name through the template's list of data sets.
+    QString BandDataSetName(const TTemplateBand& band) const
+    {
+        if (!band.DataSetName().isEmpty())
+            return band.DataSetName();
+        const QString component = band.Attr(u"DataSet");
+        if (component.isEmpty())
+            return QString();
+        for (const TTemplateListItem& item : Report.Template().DataSetList)
+            if (item.Get(u"DataSet") == component)
+                return item.Get(u"DataSetName");
+        return component;
     }
 
     void Compile(const TTemplatePage& source, TPage& page)
@@ -273,11 +329,12 @@ private:
             b.Level = src->DataLevel();
             b.PrintIfDetailEmpty = src->PrintIfDetailEmpty();
             b.RowCount = src->RowCount();
-            if (b.Level > 0 && !src->DataSetName().isEmpty()) {
-                b.Set = Report.FindDataSet(src->DataSetName());
+            const QString dataSetName = BandDataSetName(*src);
+            if (b.Level > 0 && !dataSetName.isEmpty()) {
+                b.Set = Report.FindDataSet(dataSetName);
                 if (!b.Set) {
                     b.Unbound = true;
-                    Warn(EngineText::UnknownDataSet(b.Name, src->DataSetName()));
+                    Warn(EngineText::UnknownDataSet(b.Name, dataSetName));
                 }
             }
             if (b.Kind == TBandKind::GroupHeader)
@@ -376,6 +433,18 @@ private:
                     page.Masters.push_back(b);
             }
             }
+        }
+        // Aggregates take the rows of the data band they name.
+        for (TAggregate& a : Aggregates) {
+            if (a.Target || !a.Holder || std::none_of(page.Bands.begin(), page.Bands.end(),
+                                                      [&](const TBand& b) { return &b == a.Holder; }))
+                continue;
+            for (TBand* b : ordered)
+                if (b->Level > 0 && b->Name.compare(a.Ref.Band, Qt::CaseInsensitive) == 0)
+                    a.Target = b;
+            if (!a.Target)
+                Warn(EngineText::EvaluationFailed(a.Owner, a.Ref.Function,
+                                                  QStringLiteral("нет бэнда данных «%1»").arg(a.Ref.Band)));
         }
         // Group footers pair with the group headers from the innermost out.
         for (TBand* d : ordered) {
@@ -485,6 +554,47 @@ private:
         return inst;
     }
 
+    // --- aggregates ------------------------------------------------------------------------
+
+    void Accumulate(TBand* band)
+    {
+        for (TAggregate& a : Aggregates) {
+            if (a.Target != band)
+                continue;
+            ++a.Count;
+            if (a.Ref.Function == QLatin1String("COUNT"))
+                continue;
+            QString error;
+            const QVariant v = a.Ref.Argument.Evaluate(Context, &error);
+            if (!error.isEmpty()) {
+                Warn(EngineText::EvaluationFailed(a.Owner, a.Ref.Function, error));
+                continue;
+            }
+            if (v.isNull())
+                continue;
+            ++a.Values;
+            if (IsNumeric(v)) {
+                a.Sum += v.toDouble();
+                a.Integral = a.Integral && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+            }
+            const auto less = [](const QVariant& x, const QVariant& y) {
+                return IsNumeric(x) && IsNumeric(y) ? x.toDouble() < y.toDouble() : x.toString() < y.toString();
+            };
+            if (a.Min.isNull() || less(v, a.Min))
+                a.Min = v;
+            if (a.Max.isNull() || less(a.Max, v))
+                a.Max = v;
+        }
+    }
+
+    // A band that shows aggregates starts them afresh once it has printed.
+    void Printed(const TBand& band)
+    {
+        for (TAggregate& a : Aggregates)
+            if (a.Holder == &band && !a.Ref.Running)
+                a.Reset();
+    }
+
     // --- placing ----------------------------------------------------------------------------
 
     void Place(TInstance& inst, const TBand& band, double y)
@@ -550,6 +660,7 @@ private:
         TInstance inst = Evaluate(band);
         Place(inst, band, CurY);
         CurY += inst.Height;
+        Printed(band);
     }
 
     void FinishPage(bool last)
@@ -558,6 +669,7 @@ private:
         if (f && f->Visible && (PageNo > 1 || f->PrintOnFirstPage) && (!last || f->PrintOnLastPage)) {
             TInstance inst = Evaluate(*f);
             Place(inst, *f, Page->PrintableHeight - inst.Height);
+            Printed(*f);
         }
         Current = nullptr;
     }
@@ -580,6 +692,7 @@ private:
         Place(inst, *band, CurY);
         CurY += inst.Height;
         PageHasContent = true;
+        Printed(*band);
         PrintBand(band->Child, 0, depth + 1);
     }
 
@@ -670,6 +783,7 @@ private:
                 printedAny = true;
                 ++band->Line;
                 PrintBand(band);
+                Accumulate(band);
                 for (TBand* d : band->Details)
                     RunData(d);
             }
@@ -756,10 +870,11 @@ QVariant TRunContext::NameValue(const QString& name, bool* known)
         return Run.PageNo;
     if (is("TotalPages"))
         return Run.TotalPages > 0 ? Run.TotalPages : Run.PageNo;
+    // Values, so FormatDateTime can take them; as text they read dd.MM.yyyy and hh:mm:ss.
     if (is("Date"))
-        return Run.Start.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return Run.Start.date();
     if (is("Time"))
-        return Run.Start.time().toString(QStringLiteral("HH:mm:ss"));
+        return QTime(Run.Start.time().hour(), Run.Start.time().minute(), Run.Start.time().second());
     if (is("Line"))
         return Run.ActiveData.empty() ? 0 : Run.ActiveData.back()->Line;
     if (is("CopyName"))
@@ -771,6 +886,13 @@ QVariant TRunContext::NameValue(const QString& name, bool* known)
 bool TRunContext::HasName(const QString& name)
 {
     return Run.Report.Variables().Find(name) != nullptr || IsSystemVariable(name);
+}
+
+QVariant TRunContext::AggregateValue(const void* id, bool* known)
+{
+    const TAggregate* a = Run.AggregateById.value(id);
+    *known = a && a->Target;
+    return *known ? a->Value() : QVariant();
 }
 
 const TFormatSettings& TRunContext::Format() const

@@ -8,7 +8,14 @@
 #include "support/gui_app.h"
 
 #include <QStringList>
+#include <ostream>
 #include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 // Channels walked by their own callbacks, skipping channels that are not included, as
 // the program's channel list does; detail sets read its cursor.

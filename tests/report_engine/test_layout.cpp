@@ -189,6 +189,17 @@ TEST_F(TEngineFixture, HeadersFootersChildrenAndPageBands)
     EXPECT_EQ(AllTexts(out).count(QStringLiteral("Конец таблицы")), 1);
 }
 
+TEST_F(TEngineFixture, ABandNamingOnlyItsComponentBindsThroughTheList)
+{
+    Channels.Fill(2);
+    ASSERT_TRUE(Report.LoadFromData(QByteArray(
+        "<TfrxReport><Datasets><item DataSet=\"ChannelsDS\" DataSetName=\"Каналы\"/></Datasets>"
+        "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"M\" Height=\"20\" DataSet=\"ChannelsDS\">"
+        "<TfrxMemoView Name=\"N\" Width=\"100\" Height=\"20\" Text=\"[Каналы.&#34;Номер канала&#34;]\"/>"
+        "</TfrxMasterData></TfrxReportPage></TfrxReport>")));
+    EXPECT_EQ(AllTexts(Report.Prepare()), (QStringList{"1", "2"}));
+}
+
 TEST_F(TEngineFixture, NewPageBeforeABandAndRowsWithoutDataSet)
 {
     const TPreparedReport out = Run(Band("TfrxMasterData", "MasterData1", 100, 20,
@@ -238,6 +249,28 @@ TEST_F(TEngineFixture, GroupsOpenAndCloseWhenTheConditionChanges)
               (QStringList{"Группа А", "1", "2", "конец А", "Группа Б", "3", "конец Б"}));
 }
 
+TEST_F(TEngineFixture, AggregatesCountTheRowsOfTheirBand)
+{
+    TTableDataSet rows(QStringLiteral("Точки"), {QStringLiteral("Группа"), QStringLiteral("N")},
+                       {{{"Группа", "А"}, {"N", 1}}, {{"Группа", "А"}, {"N", 2.5}}, {{"Группа", "Б"}, {"N", 4}},
+                        {{"Группа", "Б"}, {"N", QVariant()}}});
+    Report.AddDataSet(&rows);
+    const TPreparedReport out = Run(
+        Band("TfrxGroupHeader", "GroupHeader1", 80, 20, Memo("GH", "[Точки.\"Группа\"]"),
+             "Condition=\"Точки.&#34;Группа&#34;\"") +
+        DataBand("TfrxMasterData", "MasterData1", 110, 20, "Точки", Memo("Row", "[Точки.\"N\"]")) +
+        Band("TfrxGroupFooter", "GroupFooter1", 140, 20,
+             Memo("GF", "[COUNT(MasterData1)] строк, сумма [SUM(<Точки.\"N\">, MasterData1)], "
+                        "всего [COUNT(MasterData1, 2)]")) +
+        Band("TfrxReportSummary", "Summary1", 200, 20,
+             Memo("S", "[SUM(<Точки.\"N\">, MasterData1)] [AVG(<Точки.\"N\">, MasterData1)] "
+                       "[MIN(<Точки.\"N\">, MasterData1)] [MAX(<Точки.\"N\">, MasterData1)] "
+                       "[SUM(<Точки.\"N\">, НетТакого)]")));
+    EXPECT_EQ(AllTexts(out), (QStringList{"А", "1", "2,5", "2 строк, сумма 3,5, всего 2", "Б", "4", "",
+                                          "2 строк, сумма 4, всего 4", "7,5 2,5 1 4 "}));
+    EXPECT_TRUE(out.Warnings.join('\n').contains(QStringLiteral("НетТакого")));
+}
+
 TEST_F(TEngineFixture, VariablesAndSystemVariables)
 {
     const QString cat = QStringLiteral("Параметры поверки");
@@ -247,7 +280,7 @@ TEST_F(TEngineFixture, VariablesAndSystemVariables)
             Memo("V3", "[Атм. давление, мм.рт.ст.]", 40) + Memo("V4", "[Дата поверки]", 60) +
             Memo("V5", "[FormatDateTime('dd.mm.yyyy', <Дата поверки>)]", 80) +
             Memo("V6", "[<Количество точек поверки> + 1]", 100) + Memo("V7", "[Пояснение]", 120) +
-            Memo("V8", "[Ссылка]", 140) + Memo("V9", "[Date] [Time] [PAGE#]", 160));
+            Memo("V8", "[Ссылка]", 140) + Memo("V9", "[Date] [Time] [PAGE#] [FormatDateTime('yyyy', <Date>)]", 160));
     // The program sets its variables after loading, replacing the file's.
     ASSERT_TRUE(Report.LoadFromData(ReportXml(bands)));
     EXPECT_TRUE(Report.Variables().IsEmpty());
@@ -262,7 +295,7 @@ TEST_F(TEngineFixture, VariablesAndSystemVariables)
     const TPreparedReport out = Report.Prepare();
     EXPECT_TRUE(out.Warnings.isEmpty()) << out.Warnings.join('\n').toStdString();
     EXPECT_EQ(AllTexts(out), (QStringList{"Поверка ТП", "21,2 °С", "745", "13.12.2024 09:15:00", "13.12.2024", "8",
-                                          "просто текст без кавычек", "14", "13.12.2024 10:30:00 1"}));
+                                          "просто текст без кавычек", "14", "13.12.2024 10:30:00 1 2024"}));
 }
 
 TEST_F(TEngineFixture, FaultsInATemplatePrintWhatCanBePrinted)
