@@ -147,6 +147,7 @@ private:
     }
     TNodePtr Not()
     {
+        TDepthGuard guard(Depth);
         if (Keyword("not"))
             return Make(TNodeKind::Unary, QStringLiteral("not"), {Not()});
         return Comparison();
@@ -197,6 +198,7 @@ private:
     }
     TNodePtr Unary()
     {
+        TDepthGuard guard(Depth);
         if (Symbol("-"))
             return Make(TNodeKind::Unary, QStringLiteral("-"), {Unary()});
         if (Symbol("+"))
@@ -233,8 +235,21 @@ private:
         Fail(QStringLiteral("нет закрывающей «%1»").arg(close));
     }
 
+    // Nesting deeper than any real template needs is refused rather than risking the stack.
+    struct TDepthGuard {
+        int& Depth;
+        explicit TDepthGuard(int& d) : Depth(d)
+        {
+            if (++Depth > 200)
+                Fail(QStringLiteral("слишком глубокая вложенность"));
+        }
+        ~TDepthGuard() { --Depth; }
+    };
+    int Depth = 0;
+
     TNodePtr Primary()
     {
+        TDepthGuard guard(Depth);
         Skip();
         if (Pos >= S.size())
             Fail(QStringLiteral("выражение оборвано"));
@@ -263,6 +278,7 @@ private:
             if (SplitFieldReference(inner, &ds, &field))
                 return FieldNode(ds, field);
             TParser sub(inner, Fields, PageDependent);
+            sub.Depth = Depth;
             TNodePtr n = sub.ParseAll();
             AggregateCalls.insert(AggregateCalls.end(), sub.AggregateCalls.begin(), sub.AggregateCalls.end());
             return n;
@@ -459,6 +475,14 @@ bool ToBool(const QVariant& v)
     Fail(QStringLiteral("«%1» не является логическим значением").arg(v.toString()));
 }
 
+// A whole number for div, mod, IntToStr and Copy; values beyond 64 bits are refused.
+qlonglong ToInteger(double d)
+{
+    if (!std::isfinite(d) || std::abs(d) >= 9.2e18)
+        Fail(QStringLiteral("число %1 слишком велико").arg(d));
+    return qlonglong(std::trunc(d));
+}
+
 QVariant NumberResult(double d, bool integer)
 {
     if (!std::isfinite(d))
@@ -569,7 +593,7 @@ private:
         if (y == 0 && (op == QLatin1String("/") || op == QLatin1String("div") || op == QLatin1String("mod")))
             Fail(QStringLiteral("деление на ноль"));
         if (op == QLatin1String("/")) return NumberResult(x / y, false);
-        const qlonglong a = qlonglong(std::trunc(x)), b = qlonglong(std::trunc(y));
+        const qlonglong a = ToInteger(x), b = ToInteger(y);
         if (b == 0)
             Fail(QStringLiteral("деление на ноль"));
         return op == QLatin1String("div") ? a / b : a % b;
@@ -616,7 +640,7 @@ private:
         }
         if (f == QLatin1String("inttostr")) {
             need(1);
-            return QString::number(qlonglong(std::trunc(Num(n, 0))));
+            return QString::number(ToInteger(Num(n, 0)));
         }
         if (f == QLatin1String("floattostr")) {
             need(1);
@@ -652,7 +676,7 @@ private:
         if (f == QLatin1String("copy")) {
             need(3);
             const QString s = Text(n, 0);
-            const qlonglong from = qlonglong(Num(n, 1)), count = qlonglong(Num(n, 2));
+            const qlonglong from = ToInteger(Num(n, 1)), count = ToInteger(Num(n, 2));
             if (count <= 0 || from > s.size())
                 return QString();
             const qlonglong start = std::max<qlonglong>(from, 1) - 1;

@@ -197,6 +197,7 @@ private:
     double CurY = 0, Limit = 0;
     bool PageHasContent = false;
     bool Aborted = false;
+    qint64 TotalRows = 0;
     std::vector<TBand*> Reprint;
 
     // --- compiling ---------------------------------------------------------------------
@@ -299,11 +300,14 @@ private:
     void Compile(const TTemplatePage& source, TPage& page)
     {
         page.Source = &source;
-        page.PaperWidth = source.PaperWidth();
-        page.PaperHeight = source.PaperHeight();
-        page.MarginLeft = source.LeftMargin() * kPxPerMm;
-        page.MarginTop = source.TopMargin() * kPxPerMm;
-        page.PrintableHeight = source.PrintableHeight();
+        // Paper from 1 cm to 5 m, margins inside it: a page always has room to print on.
+        page.PaperWidth = std::clamp(source.PaperWidth(), 10.0, 5000.0);
+        page.PaperHeight = std::clamp(source.PaperHeight(), 10.0, 5000.0);
+        const double top = std::clamp(source.TopMargin(), 0.0, page.PaperHeight - 5);
+        const double bottom = std::clamp(source.BottomMargin(), 0.0, page.PaperHeight - top - 5);
+        page.MarginLeft = std::clamp(source.LeftMargin(), 0.0, page.PaperWidth - 5) * kPxPerMm;
+        page.MarginTop = top * kPxPerMm;
+        page.PrintableHeight = (page.PaperHeight - top - bottom) * kPxPerMm;
         page.TitleBeforeHeader = source.TitleBeforeHeader();
         const TTemplateFont pageFont = ReadFontAttributes(source, TTemplateFont());
 
@@ -359,6 +363,19 @@ private:
                 if (c->Kind == TBandKind::Child && c->Name == childName && c != b) {
                     b->Child = c;
                     referenced.insert(c);
+                }
+        }
+
+        // A chain of child bands that comes back to itself is cut where it closes.
+        for (TBand* b : ordered) {
+            QSet<const TBand*> chain{b};
+            for (TBand* c = b; c->Child; c = c->Child)
+                if (chain.contains(c->Child)) {
+                    Warn(EngineText::UnplacedBand(c->Child->Name));
+                    c->Child = nullptr;
+                    break;
+                } else {
+                    chain.insert(c->Child);
                 }
         }
 
@@ -745,6 +762,12 @@ private:
         while (!eof() && !Aborted) {
             if (rows >= Report.MaxRowsPerBand) {
                 Warn(EngineText::EndlessDataSet(set ? set->Name() : band->Name, rows));
+                break;
+            }
+            // Rows of zero height never fill a page: the whole run has a budget too.
+            if (++TotalRows > 20LL * Report.MaxRowsPerBand) {
+                Warn(EngineText::EndlessDataSet(set ? set->Name() : band->Name, rows));
+                Aborted = true;
                 break;
             }
             bool print = true;

@@ -57,6 +57,17 @@ public:
     // Skips one value; when it is a string, returns its text in `text`.
     bool Value(QString* text = nullptr)
     {
+        if (++Depth > 64) {
+            Error = QStringLiteral("nesting too deep at byte %1").arg(Pos);
+            return false;
+        }
+        const bool ok = ValueAtDepth(text);
+        --Depth;
+        return ok;
+    }
+
+    bool ValueAtDepth(QString* text)
+    {
         const unsigned char type = Byte();
         switch (type) {
         case vaNull: case vaFalse: case vaTrue: case vaNil: return !Failed();
@@ -145,6 +156,7 @@ private:
 
     const QByteArray& Bytes;
     qsizetype Pos = 0;
+    int Depth = 0;
 };
 
 // Reads a list of entries: each entry a list of strings (their concatenation is the

@@ -36,7 +36,7 @@ QFont MakeReportFont(const TTemplateFont& f)
                                       : QStringList{mapped, f.Name});
     // A negative height is the em height; a positive one the cell height (about 1.15 em).
     const int px = f.Height < 0 ? -f.Height : std::max(1, int(std::lround(f.Height / 1.15)));
-    font.setPixelSize(std::max(1, px));
+    font.setPixelSize(std::clamp(px, 1, 2000));
     font.setBold(f.Style & FontBold);
     font.setItalic(f.Style & FontItalic);
     font.setUnderline(f.Style & FontUnderline);

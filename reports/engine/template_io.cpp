@@ -47,8 +47,16 @@ TAttributeList VariableAttributes(const TReportVariable& v)
 }
 
 // Reads the children of the current element (the reader stands on its start tag).
-void ReadChildren(QXmlStreamReader& xml, TTemplateElement& parent, TReportTemplate* report, bool isRoot)
+// Templates nest page, band, object and a few property elements; far deeper nesting is
+// no template and would only exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+void ReadChildren(QXmlStreamReader& xml, TTemplateElement& parent, TReportTemplate* report, bool isRoot, int depth = 1)
 {
+    if (depth > kMaxDepth) {
+        xml.raiseError(QStringLiteral("слишком глубокая вложенность элементов"));
+        return;
+    }
     while (xml.readNext() != QXmlStreamReader::Invalid) {
         if (xml.isEndElement())
             return;
@@ -76,7 +84,9 @@ void ReadChildren(QXmlStreamReader& xml, TTemplateElement& parent, TReportTempla
         for (const auto& a : xml.attributes())
             child->SetAttr(a.qualifiedName().toString(), a.value().toString());
         TTemplateElement* raw = parent.Insert(std::move(child));
-        ReadChildren(xml, *raw, report, false);
+        ReadChildren(xml, *raw, report, false, depth + 1);
+        if (xml.hasError())
+            return;
     }
 }
 

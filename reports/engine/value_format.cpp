@@ -470,11 +470,12 @@ bool FormatPercent(const QString& format, const QVariant& value, const TFormatSe
             return false;   // one value only
         used = true;
         QString piece;
-        const bool numeric = IsNumeric(value);
         const double d = value.toDouble();
+        const bool numeric = IsNumeric(value) && std::isfinite(d);
+        const bool integral = numeric && std::abs(d) < 9.2e18;
         switch (type.unicode()) {
         case 'd': case 'u': {
-            if (!numeric)
+            if (!integral)
                 return false;
             piece = QString::number(std::abs(std::llround(d)));
             if (precision > 0)
@@ -484,7 +485,7 @@ bool FormatPercent(const QString& format, const QVariant& value, const TFormatSe
             break;
         }
         case 'x':
-            if (!numeric)
+            if (!integral)
                 return false;
             piece = QString::number(std::llround(d), 16).toUpper();
             break;

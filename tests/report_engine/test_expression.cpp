@@ -145,7 +145,17 @@ TEST(Expression, ReportsWhatItCannotCompute)
         {"1 2", "лишний"},
         {"<>", "пустое имя"},
         {"", "пустое"},
+        {"IntToStr(1e300)", "слишком велико"},
+        {"Copy('abc', 1e300, 1)", "слишком велико"},
+        {"1e300 div 2", "слишком велико"},
     };
+    const QString deep = QString(5000, QLatin1Char('(')) + QLatin1Char('1') + QString(5000, QLatin1Char(')'));
+    const QString deepBrackets = QStringLiteral("[").repeated(5000) + QStringLiteral("]").repeated(5000);
+    for (const QString& text : {deep, deepBrackets, QStringLiteral("-").repeated(5000) + QLatin1Char('1')}) {
+        QString error;
+        EXPECT_EQ(Eval(text, &error), QString());
+        EXPECT_TRUE(error.contains(QStringLiteral("вложенность"))) << error.toStdString();
+    }
     for (const auto& c : cases) {
         QString error;
         EXPECT_EQ(Eval(QString::fromUtf8(c.expression), &error), QString()) << c.expression;

@@ -361,6 +361,27 @@ TEST_F(TEngineFixture, RunawayDataAndOversizedBandsDoNotHang)
     EXPECT_EQ(PageTexts(tall.Pages[1]), QStringList{QStringLiteral("огромный")});
     EXPECT_EQ(PageTexts(tall.Pages[2]), QStringList{QStringLiteral("конец")});
     EXPECT_TRUE(tall.Warnings.join('\n').contains(QStringLiteral("MasterData1")));
+
+    // Child bands that name each other print once each.
+    const TPreparedReport cycle =
+        Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "заголовок"), "Child=\"ChildA\"") +
+            Band("TfrxChild", "ChildA", 30, 20, Memo("A", "А"), "Child=\"ChildB\"") +
+            Band("TfrxChild", "ChildB", 60, 20, Memo("B", "Б"), "Child=\"ChildA\""));
+    EXPECT_EQ(AllTexts(cycle), (QStringList{"заголовок", "А", "Б"}));
+
+    // Rows of no height, nested: the run stops at its row budget.
+    Report.MaxRowsPerBand = 200;
+    const TPreparedReport flat =
+        Run(Band("TfrxMasterData", "MasterData1", 100, 0, QString(), "RowCount=\"200\"") +
+            Band("TfrxDetailData", "DetailData1", 120, 0, QString(), "RowCount=\"200\""));
+    EXPECT_FALSE(flat.Warnings.isEmpty());
+
+    // Paper of no size still gives a page to print on.
+    const TPreparedReport noPaper = Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "текст")),
+                                        QStringLiteral("PaperWidth=\"0\" PaperHeight=\"-5\""));
+    ASSERT_EQ(noPaper.PageCount(), 1);
+    EXPECT_EQ(PageTexts(noPaper.Pages[0]), QStringList{QStringLiteral("текст")});
+    EXPECT_GT(noPaper.Pages[0].PaperWidthMm, 0);
 }
 
 TEST_F(TEngineFixture, EmptyTemplateGivesOneBlankPage)

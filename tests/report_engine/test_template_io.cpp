@@ -154,7 +154,8 @@ TEST(TemplateReader, AcceptsTheCollectionFormOfTheOldestFiles)
 
 TEST(TemplateReader, BrokenPropertyStreamIsReportedAndKept)
 {
-    for (const char* prop : {"08446174617365747301010C2C000000", "ABC", "ZZ"}) {
+    const QByteArray deep = "084461746173657473" + QByteArray("01").repeated(300);
+    for (const char* prop : {"08446174617365747301010C2C000000", "ABC", "ZZ", deep.constData(), "0458585858FF"}) {
         SCOPED_TRACE(prop);
         const QByteArray xml = QByteArray("<TfrxReport PropData=\"") + prop + "\"/>";
         QStringList warnings;
@@ -201,6 +202,8 @@ TEST(TemplateReader, RefusesWhatIsNotATemplate)
         {"cut short", QByteArray("<TfrxReport><TfrxReportPage Name=\"Page1\">")},
         {"unbalanced", QByteArray("<TfrxReport><TfrxReportPage></TfrxReport>")},
         {"binary", QByteArray("\x00\x01\x02\xFF", 4)},
+        {"nested without end", "<TfrxReport>" + QByteArray("<x>").repeated(5000) + QByteArray("</x>").repeated(5000) +
+                                   "</TfrxReport>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
