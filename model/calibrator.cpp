@@ -41,13 +41,7 @@ TCalibrator::~TCalibrator() = default;
 
 QString TCalibrator::ReferenceDescription() const
 {
-    switch (CommonEtalon) {
-    case Codes::EtalonMeasuring: return Codes::MeasuringChannelDescription(CommonEtalonChannel);
-    case Codes::EtalonGeneration: return QStringLiteral("Канал генерации");
-    case Codes::EtalonVirtual: return QStringLiteral("Виртуальный");
-    case Codes::EtalonPerPoint: return QStringLiteral("По точкам");
-    default: return QString();
-    }
+    return Codes::EtalonModeDescription(CommonEtalon, CommonEtalonChannel);
 }
 
 void TCalibrator::RemoveStageEtalons()

@@ -160,4 +160,15 @@ QString MeasuringChannelDescription(int channelIndex0)
     return QStringLiteral("Канал измерения №") + QString::number(channelIndex0 + 1);
 }
 
+QString EtalonModeDescription(int mode, int channelIndex0)
+{
+    switch (mode) {
+    case EtalonMeasuring: return MeasuringChannelDescription(channelIndex0);
+    case EtalonGeneration: return QStringLiteral("Канал генерации");
+    case EtalonVirtual: return QStringLiteral("Виртуальный");
+    case EtalonPerPoint: return QStringLiteral("По точкам");
+    default: return QString();
+    }
+}
+
 } // namespace Codes

@@ -102,5 +102,8 @@ QString DeviceLabel(int deviceType);
 
 // Short forms of the reference choices.
 QString MeasuringChannelDescription(int channelIndex0);   // "Канал измерения №" + (index + 1)
+// A reference-channel mode (EtalonMode): "Канал измерения №N" with the channel for mode 0,
+// "Канал генерации", "Виртуальный", "По точкам"; "" for another mode.
+QString EtalonModeDescription(int mode, int channelIndex0);
 
 } // namespace Codes

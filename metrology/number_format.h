@@ -1,0 +1,26 @@
+#pragma once
+// The program's fixed-decimal number formats: the one place that turns a measured or
+// computed value into the digits the operator, the result tree and the protocols show.
+// The decimal separator is the one of the current locale (a comma for Russian); numbers
+// are never grouped in thousands. A number of decimals above 7 is taken as 7, below 0
+// as 0. A value that rounds to zero is shown without a minus sign.
+
+#include <QString>
+
+constexpr int kMaxDecimals = 7;
+
+// At least minDecimals and at most maxDecimals digits after the separator: the digits
+// beyond minDecimals are shown only when they are not trailing zeros.
+QString FormatDecimals(int minDecimals, int maxDecimals, double value);
+
+// Display pattern: `decimals` digits, except that 6 decimals show four to six.
+QString FormatValue(int decimals, double value);
+
+// Plain pattern: exactly `decimals` digits.
+QString FormatPlain(int decimals, double value);
+
+// FormatValue text, one blank, the unit.
+QString FormatValueUnit(int decimals, const QString& unit, double value);
+
+// FormatPlain text, one blank, the unit (the result tree's form).
+QString FormatPlainUnit(int decimals, const QString& unit, double value);

@@ -1,0 +1,61 @@
+#pragma once
+// A sensor characteristic as up to four polynomial ranges in one argument, with
+// single-precision coefficients. Shared by the thermocouple and the resistance-thermometer
+// tables.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+struct PiecewisePolynomial {
+    static constexpr int kMaxRanges = 4;
+    static constexpr int kMaxDegree = 15;      // the ITS-90 function B of the reference thermometer
+
+    struct TRange {
+        float UpperBound = 0.0f;            // the range holds arguments up to and including it
+        uint8_t Degree = 0;
+        std::array<float, kMaxDegree + 1> Coeffs{};   // c0 .. c(Degree)
+    };
+
+    float LowerLimit = 0.0f;                // nominal lower limit; recorded, not enforced
+    uint8_t RangeCount = 0;
+    std::array<TRange, kMaxRanges> Ranges{};
+
+    // The first range whose upper bound is not below x (the last range takes everything
+    // beyond), evaluated as the sum of cj·x^j with x^j built by repeated multiplication
+    // and the sum held in single precision: the laboratory's reference values are
+    // computed that way, digit for digit.
+    float Evaluate(float x) const;
+};
+
+// Builders for the constant tables: Poly(lower limit, {Range(upper bound, {c0, c1, ...}), ...}).
+// A list longer than the table form allows stops the compilation of a constexpr table.
+namespace PolynomialTable {
+
+inline constexpr float kAbove = std::numeric_limits<float>::infinity();
+
+constexpr PiecewisePolynomial::TRange Range(float upperBound, std::initializer_list<float> coeffs)
+{
+    PiecewisePolynomial::TRange range;
+    range.UpperBound = upperBound;
+    range.Degree = uint8_t(coeffs.size() - 1);
+    std::size_t j = 0;
+    for (float c : coeffs)
+        range.Coeffs[j++] = c;
+    return range;
+}
+
+constexpr PiecewisePolynomial Poly(float lowerLimit, std::initializer_list<PiecewisePolynomial::TRange> ranges)
+{
+    PiecewisePolynomial table;
+    table.LowerLimit = lowerLimit;
+    table.RangeCount = uint8_t(ranges.size());
+    std::size_t i = 0;
+    for (const auto& range : ranges)
+        table.Ranges[i++] = range;
+    return table;
+}
+
+} // namespace PolynomialTable

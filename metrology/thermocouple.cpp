@@ -1,0 +1,350 @@
+#include "metrology/thermocouple.h"
+
+#include "metrology/metrology_error.h"
+#include "metrology/piecewise_polynomial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace PolynomialTable;
+
+namespace {
+
+// EMF in mV from t in °C, by table code. R, S, B, J, T, E, K and N are the ITS-90
+// reference functions of IEC 60584-1, L and M those of ГОСТ Р 8.585-2001.
+constexpr PiecewisePolynomial kEmfTables[kTcTypeCount] = {
+    // R
+    Poly(-50.0f, {
+        Range(1064.18f, {0.000000000000E+00f, 0.528961729765E-02f, 0.139166589782E-04f, -0.238855693017E-07f, 0.356916001063E-10f, -0.462347666298E-13f, 0.500777441034E-16f, -0.373105886191E-19f, 0.157716482367E-22f, -0.281038625251E-26f}),
+        Range(1664.5f, {0.295157925316E+01f, -0.252061251332E-02f, 0.159564501865E-04f, -0.764085947576E-08f, 0.205305291024E-11f, -0.293359668173E-15f}),
+        Range(kAbove, {0.152232118209E+03f, -0.268819888545E+00f, 0.171280280471E-03f, -0.345895706453E-07f, -0.934633971046E-14f}),
+    }),
+    // S
+    Poly(-50.0f, {
+        Range(1064.18f, {0.000000000000E+00f, 0.540313308631E-02f, 0.125934289740E-04f, -0.232477968689E-07f, 0.322028823036E-10f, -0.331465196389E-13f, 0.255744251786E-16f, -0.125068871393E-19f, 0.271443176145E-23f}),
+        Range(1664.5f, {0.132900444085E+01f, 0.334509311344E-02f, 0.654805192818E-05f, -0.164856259209E-08f, 0.129989605174E-13f}),
+        Range(kAbove, {0.146628232636E+03f, -0.258430516752E+00f, 0.163693574641E-03f, -0.330439046987E-07f, -0.943223690612E-14f}),
+    }),
+    // B
+    Poly(500.0f, {
+        Range(630.615f, {0.000000000000E+00f, -0.246508183460E-03f, 0.590404211710E-05f, -0.132579316360E-08f, 0.156682919010E-11f, -0.169445292400E-14f, 0.629903470940E-18f}),
+        Range(kAbove, {-0.389381686210E+01f, 0.285717474700E-01f, -0.848851047850E-04f, 0.157852801640E-06f, -0.168353448640E-09f, 0.111097940130E-12f, -0.445154310330E-16f, 0.989756408210E-20f, -0.937913302890E-24f}),
+    }),
+    // J
+    Poly(-200.0f, {
+        Range(760.0f, {0.000000000000E+00f, 0.503811878150E-01f, 0.304758369300E-04f, -0.856810657200E-07f, 0.132281952950E-09f, -0.170529583370E-12f, 0.209480906970E-15f, -0.125383953360E-18f, 0.156317256970E-22f}),
+        Range(kAbove, {0.296456256810E+03f, -0.149761277860E+01f, 0.317871039240E-02f, -0.318476867010E-05f, 0.157208190040E-08f, -0.306913690560E-12f}),
+    }),
+    // T
+    Poly(-200.0f, {
+        Range(0.0f, {0.000000000000E+00f, 0.387481063640E-01f, 0.441944343470E-04f, 0.118443231050E-06f, 0.200329735540E-07f, 0.901380195590E-09f, 0.226511565930E-10f, 0.360711542050E-12f, 0.384939398830E-14f, 0.282135219250E-16f, 0.142515947790E-18f, 0.487686622860E-21f, 0.107955392700E-23f, 0.139450270620E-26f, 0.797951539270E-30f}),
+        Range(kAbove, {0.000000000000E+00f, 0.387481063640E-01f, 0.332922278800E-04f, 0.206182434040E-06f, -0.218822568460E-08f, 0.109968809280E-10f, -0.308157587720E-13f, 0.454791352900E-16f, -0.275129016730E-19f}),
+    }),
+    // E
+    Poly(-200.0f, {
+        Range(0.0f, {0.000000000000E+00f, 0.586655087080E-01f, 0.454109771240E-04f, -0.779980486860E-06f, -0.258001608430E-07f, -0.594525830570E-09f, -0.932140586670E-11f, -0.102876055340E-12f, -0.803701236210E-15f, -0.439794973910E-17f, -0.164147763550E-19f, -0.396736195160E-22f, -0.558273287210E-25f, -0.346578420130E-28f}),
+        Range(kAbove, {0.000000000000E+00f, 0.586655087100E-01f, 0.450322755820E-04f, 0.289084072120E-07f, -0.330568966520E-09f, 0.650244032700E-12f, -0.191974955040E-15f, -0.125366004970E-17f, 0.214892175690E-20f, -0.143880417820E-23f, 0.359608994810E-27f}),
+    }),
+    // K
+    Poly(-200.0f, {
+        Range(0.0f, {0.000000000000E+00f, 0.394501280250E-01f, 0.236223735980E-04f, -0.328589067840E-06f, -0.499048287770E-08f, -0.675090591730E-10f, -0.574103274280E-12f, -0.310888728940E-14f, -0.104516093650E-16f, -0.198892668780E-19f, -0.163226974860E-22f}),
+        Range(kAbove, {-0.176004136860E-01f, 0.389212049750E-01f, 0.185587700320E-04f, -0.994575928740E-07f, 0.318409457190E-09f, -0.560728448890E-12f, 0.560750590590E-15f, -0.320207200030E-18f, 0.971511471520E-22f, -0.121047212750E-25f}),
+    }),
+    // N
+    Poly(-200.0f, {
+        Range(0.0f, {0.000000000000E+00f, 0.261591059620E-01f, 0.109574842280E-04f, -0.938411115540E-07f, -0.464120397590E-10f, -0.263033577160E-11f, -0.226534380030E-13f, -0.760893007910E-16f, -0.934196678350E-19f}),
+        Range(kAbove, {0.000000000000E+00f, 0.259293946010E-01f, 0.157101418800E-04f, 0.438256272370E-07f, -0.252611697940E-09f, 0.643118193390E-12f, -0.100634715190E-14f, 0.997453389920E-18f, -0.608632456070E-21f, 0.208492293390E-24f, -0.306821961510E-28f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {0.00071564736f, 0.011951905f, 1.6672626e-5f, -2.8287808e-8f, 2.839784e-11f, -1.8505007e-14f, 7.363212e-18f, -1.6148878e-21f, 1.4901679e-25f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {-0.00010850558f, 0.011642292f, 2.128029e-5f, -4.4258403e-8f, 5.565206e-11f, -4.380131e-14f, 2.022839e-17f, -4.9354042e-21f, 4.8119845e-25f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {-0.00010649133f, 0.011686475f, 1.8022158e-5f, -3.3436997e-8f, 3.708169e-11f, -2.5748445e-14f, 1.0301893e-17f, -2.0735944e-21f, 1.467845e-25f}),
+    }),
+    // L
+    Poly(-200.0f, {
+        Range(0.0f, {-5.8952242e-5f, 0.0633915f, 6.759296e-5f, 2.0672566e-7f, 5.5720886e-9f, 5.713386e-11f, 3.2995592e-13f, 9.923242e-16f, 1.2079584e-18f}),
+        Range(kAbove, {-1.8656952e-5f, 0.06331097f, 6.0153092e-5f, -8.0073136e-8f, 9.694607e-11f, -3.604729e-14f, -2.4694774e-16f, 4.288034e-19f, -2.0725297e-22f}),
+    }),
+    // M
+    Poly(-200.0f, {
+        Range(kAbove, {2.445556e-6f, 0.042638917f, 5.0348393e-5f, -4.4974485e-8f}),
+    }),
+};
+
+// t in °C from EMF in mV, by table code: the inverse functions of the same standards.
+// For R and S the second range hands over where the more accurate third one begins.
+constexpr PiecewisePolynomial kTemperatureTables[kTcTypeCount] = {
+    // R
+    Poly(-0.226f, {
+        Range(1.923f, {0.0000000E+00f, 1.8891380E+02f, -9.3835290E+01f, 1.3068619E+02f, -2.2703580E+02f, 3.5145659E+02f, -3.8953900E+02f, 2.8239471E+02f, -1.2607281E+02f, 3.1353611E+01f, -3.3187769E+00f}),
+        Range(11.361f, {1.334584505E+01f, 1.472644573E+02f, -1.844024844E+01f, 4.031129726E+00f, -6.249428360E-01f, 6.468412046E-02f, -4.458750426E-03f, 1.994710149E-04f, -5.313401790E-06f, 6.481976217E-08f}),
+        Range(19.739f, {-8.199599416E+01f, 1.553962042E+02f, -8.342197663E+00f, 4.279433549E-01f, -1.191577910E-02f, 1.492290091E-04f}),
+        Range(kAbove, {3.406177836E+04f, -7.023729171E+03f, 5.582903813E+02f, -1.952394635E+01f, 2.560740231E-01f}),
+    }),
+    // S
+    Poly(-0.235f, {
+        Range(1.874f, {0.00000000E+00f, 1.84949460E+02f, -8.00504062E+01f, 1.02237430E+02f, -1.52248592E+02f, 1.88821343E+02f, -1.59085941E+02f, 8.23027880E+01f, -2.34181944E+01f, 2.79786260E+00f}),
+        Range(10.332f, {1.291507177E+01f, 1.466298863E+02f, -1.534713402E+01f, 3.145945973E+00f, -4.163257839E-01f, 3.187963771E-02f, -1.291637500E-03f, 2.183475087E-05f, -1.447379511E-07f, 8.211272125E-09f}),
+        Range(17.536f, {-8.087801117E+01f, 1.621573104E+02f, -8.536869453E+00f, 4.719686976E-01f, -1.441693666E-02f, 2.081618890E-04f}),
+        Range(kAbove, {5.333875126E+04f, -1.235892298E+04f, 1.092657613E+03f, -4.265693686E+01f, 6.247205420E-01f}),
+    }),
+    // B
+    Poly(0.291f, {
+        Range(2.431f, {9.8423321E+01f, 6.9971500E+02f, -8.4765304E+02f, 1.0052644E+03f, -8.3345952E+02f, 4.5508542E+02f, -1.5523037E+02f, 2.9886750E+01f, -2.4742860E+00f}),
+        Range(kAbove, {2.1315071E+02f, 2.8510504E+02f, -5.2742887E+01f, 9.9160804E+00f, -1.2965303E+00f, 1.1195870E-01f, -6.0625199E-03f, 1.8661696E-04f, -2.4878585E-06f}),
+    }),
+    // J
+    Poly(-8.095f, {
+        Range(0.0f, {0.0000000E+00f, 1.9528268E+01f, -1.2286185E+00f, -1.0752178E+00f, -5.9086933E-01f, -1.7256713E-01f, -2.8131513E-02f, -2.3963370E-03f, -8.3823321E-05f}),
+        Range(42.919f, {0.000000E+00f, 1.978425E+01f, -2.001204E-01f, 1.036969E-02f, -2.549687E-04f, 3.585153E-06f, -5.344285E-08f, 5.099890E-10f}),
+        Range(kAbove, {-3.11358187E+03f, 3.00543684E+02f, -9.94773230E+00f, 1.70276630E-01f, -1.43033468E-03f, 4.73886084E-06f}),
+    }),
+    // T
+    Poly(-5.603f, {
+        Range(0.0f, {0.0000000E+00f, 2.5949192E+01f, -2.1316967E-01f, 7.9018692E-01f, 4.2527777E-01f, 1.3304473E-01f, 2.0241446E-02f, 1.2668171E-03f}),
+        Range(kAbove, {0.000000E+00f, 2.592800E+01f, -7.602961E-01f, 4.637791E-02f, -2.165394E-03f, 6.048144E-05f, -7.293422E-07f}),
+    }),
+    // E
+    Poly(-8.825f, {
+        Range(0.0f, {0.0000000E+00f, 1.6977288E+01f, -4.3514970E-01f, -1.5859697E-01f, -9.2502871E-02f, -2.6084314E-02f, -4.1360199E-03f, -3.4034030E-04f, -1.1564890E-05f}),
+        Range(kAbove, {0.0000000E+00f, 1.7057035E+01f, -2.3301759E-01f, 6.5435585E-03f, -7.3562749E-05f, -1.7896001E-06f, 8.4036165E-08f, -1.3735879E-09f, 1.0629823E-11f, -3.2447087E-14f}),
+    }),
+    // K
+    Poly(-5.891f, {
+        Range(0.0f, {0.0000000E+00f, 2.5173462E+01f, -1.1662878E+00f, -1.0833638E+00f, -8.9773540E-01f, -3.7342377E-01f, -8.6632643E-02f, -1.0450598E-02f, -5.1920577E-04f}),
+        Range(20.644f, {0.000000E+00f, 2.508355E+01f, 7.860106E-02f, -2.503131E-01f, 8.315270E-02f, -1.228034E-02f, 9.804036E-04f, -4.413030E-05f, 1.057734E-06f, -1.052755E-08f}),
+        Range(kAbove, {-1.318058E+02f, 4.830222E+01f, -1.646031E+00f, 5.464731E-02f, -9.650715E-04f, 8.802193E-06f, -3.110810E-08f}),
+    }),
+    // N
+    Poly(-3.99f, {
+        Range(0.0f, {0.0000000E+00f, 3.8436847E+01f, 1.1010485E+00f, 5.2229312E+00f, 7.2060525E+00f, 5.8488586E+00f, 2.7754916E+00f, 7.7075166E-01f, 1.1582665E-01f, 7.3138868E-03f}),
+        Range(20.613f, {0.00000E+00f, 3.86896E+01f, -1.08267E+00f, 4.70205E-02f, -2.12169E-06f, -1.17272E-04f, 5.39280E-06f, -7.98156E-08f}),
+        Range(kAbove, {1.972485E+01f, 3.300943E+01f, -3.915159E-01f, 9.855391E-03f, -1.274371E-04f, 7.767022E-07f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {0.9643027f, 79.49509f, -4.999031f, 0.6341776f, -0.04744097f, 0.0021811337f, -5.832423e-5f, 8.2433723e-7f, -4.592848e-9f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {1.1196429f, 80.5694f, -6.2279124f, 0.9337015f, -0.08260805f, 0.004411098f, -0.0001361055f, 2.2183851e-6f, -1.4527698e-8f}),
+    }),
+    //
+    Poly(0.0f, {
+        Range(kAbove, {0.8769216f, 81.48323f, -5.9344172f, 0.869934f, -0.07679769f, 0.0041814386f, -0.0001343967f, 2.342409e-6f, -1.6988727e-8f}),
+    }),
+    // L
+    Poly(-9.488f, {
+        Range(0.0f, {0.00011573067f, 15.884573f, 0.040458553f, 0.3170064f, 0.1666128f, 0.051946957f, 0.009528888f, 0.0010301283f, 6.065443e-5f, 1.5131878e-6f}),
+        Range(kAbove, {0.0072069424f, 15.775525f, -0.2261183f, 0.009428675f, -0.00035394655f, 1.0050886e-5f, -1.9323679e-7f, 2.381689e-9f, -1.7130655e-11f, 5.485733e-14f}),
+    }),
+    // M
+    Poly(-6.154f, {
+        Range(kAbove, {0.0034309211f, 23.467222f, -0.6558255f, 0.0412909f, -0.0027388118f, 0.0017280607f, -0.00017121279f, -7.076594e-5f, 2.0236457e-6f, 1.6123573e-6f}),
+    }),
+};
+
+constexpr uint8_t kTableCodeK = 6;
+
+// Table code by list code.
+constexpr uint8_t kTableCodeOfListCode[kTcTypeCount] = {0, 1, 2, 7, 6, 4, 3, 5, 11, 12, 8, 9, 10};
+
+void CheckTableCode(uint8_t tableCode)
+{
+    if (tableCode >= kTcTypeCount)
+        throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+}
+
+// ---------------------------------------------------------------------------
+// Permissible deviations. One segment of a tolerance cell gives c + k·|t − t0| from its
+// lower end, included unless open, up to and including its upper end.
+
+struct TToleranceSegment {
+    double Low;
+    bool LowOpen;
+    double High;
+    double Constant;
+    double Slope;
+    double Origin;
+};
+
+constexpr bool kClosed = false;
+constexpr bool kOpen = true;
+
+constexpr TToleranceSegment Fixed(double low, bool lowOpen, double high, double value)
+{
+    return {low, lowOpen, high, value, 0.0, 0.0};
+}
+// c + k·|t|
+constexpr TToleranceSegment Proportional(double low, bool lowOpen, double high, double constant, double slope)
+{
+    return {low, lowOpen, high, constant, slope, 0.0};
+}
+// c + k·(t − low) above an open lower end
+constexpr TToleranceSegment GrowingAbove(double low, double high, double constant, double slope)
+{
+    return {low, kOpen, high, constant, slope, low};
+}
+
+enum TolRow { RowRS, RowB, RowNK, RowT, RowJ, RowE, RowL, RowM, RowA, kTolRowCount };
+
+// Tolerance row by list code.
+constexpr TolRow kTolRowOfListCode[kTcTypeCount] = {RowRS, RowRS, RowB, RowNK, RowNK, RowT, RowJ,
+                                                    RowE, RowL, RowM, RowA, RowA, RowA};
+
+// Segments of each row and class (tolerance classes 1, 2, 3).
+const std::vector<TToleranceSegment>& ToleranceCell(TolRow row, int cls)
+{
+    static const std::vector<TToleranceSegment> kCells[kTolRowCount][3] = {
+        // R, S
+        {{Fixed(0, kClosed, 1100, 1.0), GrowingAbove(1100, 1600, 1.0, 0.003)},
+         {Fixed(0, kClosed, 600, 1.5), Proportional(600, kOpen, 1600, 0, 0.0025)},
+         {Fixed(600, kClosed, 800, 4.0), Proportional(800, kOpen, 1800, 0, 0.005)}},
+        // B
+        {{Fixed(-40, kClosed, 375, 1.5), Proportional(375, kOpen, 750, 0, 0.004)},
+         {Proportional(600, kOpen, 1800, 0, 0.0025)},
+         {Fixed(600, kClosed, 800, 4.0), Proportional(800, kOpen, 1800, 0, 0.005)}},
+        // N, K
+        {{Fixed(-40, kClosed, 375, 1.5), Proportional(375, kOpen, 1300, 0, 0.004)},
+         {Fixed(-40, kClosed, 333, 2.5), Proportional(333, kOpen, 1300, 0, 0.0075)},
+         {Proportional(-250, kClosed, -167, 0, 0.015), Fixed(-167, kOpen, 40, 2.5)}},
+        // T
+        {{Fixed(-40, kClosed, 125, 0.5), Proportional(125, kOpen, 350, 0, 0.004)},
+         {Fixed(-40, kClosed, 135, 1.0), Proportional(135, kOpen, 400, 0, 0.0075)},
+         {Proportional(-200, kClosed, -66, 0, 0.015), Fixed(-66, kOpen, 40, 1.0)}},
+        // J
+        {{Fixed(-40, kClosed, 375, 1.5), Proportional(375, kOpen, 750, 0, 0.004)},
+         {Fixed(0, kClosed, 333, 2.5), Proportional(333, kOpen, 900, 0, 0.0075)},
+         {Proportional(-200, kClosed, -66, 0, 0.015), Fixed(-66, kOpen, 40, 1.0)}},
+        // E
+        {{Fixed(-40, kClosed, 375, 1.5), Proportional(375, kOpen, 800, 0, 0.004)},
+         {Fixed(-40, kClosed, 333, 2.5), Proportional(333, kOpen, 900, 0, 0.0075)},
+         {Proportional(-200, kClosed, -167, 0, 0.015), Fixed(-167, kOpen, 40, 2.5)}},
+        // L
+        {{Proportional(-200, kOpen, 0, 1.3, 0.001), Fixed(0, kOpen, 100, 1.0)},
+         {Fixed(-40, kClosed, 360, 2.5), Proportional(360, kOpen, 800, 0, 0.0075)},
+         {Proportional(-200, kClosed, -100, 1.5, 0.01), Fixed(-100, kOpen, 100, 2.5)}},
+        // M: the same in every class
+        {{Proportional(-200, kOpen, 0, 1.3, 0.001), Fixed(0, kOpen, 100, 1.0)},
+         {Proportional(-200, kOpen, 0, 1.3, 0.001), Fixed(0, kOpen, 100, 1.0)},
+         {Proportional(-200, kOpen, 0, 1.3, 0.001), Fixed(0, kOpen, 100, 1.0)}},
+        //
+        {{Proportional(-200, kOpen, 0, 1.3, 0.001), Fixed(0, kOpen, 100, 1.0)},
+         {Proportional(1000, kOpen, 2500, 0, 0.005)},
+         {Proportional(1000, kOpen, 2500, 0, 0.007)}},
+    };
+    return kCells[row][cls];
+}
+
+bool SegmentHolds(const TToleranceSegment& s, double t)
+{
+    return (s.LowOpen ? t > s.Low : t >= s.Low) && t <= s.High;
+}
+
+// ---------------------------------------------------------------------------
+// Reference thermocouples: sensitivity in µV/°C from the temperature of each pair on.
+
+struct TSensitivityStep {
+    double Temperature;
+    double Sensitivity;
+};
+
+const std::vector<TSensitivityStep>& SensitivitySteps(uint8_t refType)
+{
+    static const std::vector<TSensitivityStep> kSteps[3] = {
+        // R
+        {{300, 9.7}, {400, 10.4}, {500, 10.9}, {600, 11.4}, {700, 11.8}, {800, 12.3}, {900, 12.8},
+         {1000, 13.2}, {1100, 13.6}, {1200, 13.9}},
+        // S
+        {{300, 9.1}, {400, 9.6}, {500, 9.9}, {600, 10.2}, {700, 10.5}, {800, 10.9}, {900, 11.2},
+         {1000, 11.5}, {1100, 11.8}, {1200, 12.1}},
+        // B
+        {{600, 6}, {700, 6.8}, {800, 7.6}, {900, 8.5}, {1000, 9.1}, {1100, 9.8}, {1200, 10.4},
+         {1300, 10.9}, {1400, 11.3}, {1500, 11.6}, {1600, 11.7}, {1700, 11.7}},
+    };
+    return kSteps[refType];
+}
+
+} // namespace
+
+uint8_t TcTableCode(uint8_t listCode)
+{
+    return listCode < kTcTypeCount ? kTableCodeOfListCode[listCode] : listCode;
+}
+
+float TcEmf(uint8_t tableCode, float t)
+{
+    CheckTableCode(tableCode);
+    float millivolts = kEmfTables[tableCode].Evaluate(t);
+    if (tableCode == kTableCodeK && t > 0.0f) {
+        // The type K function above 0 °C carries an exponential term besides the polynomial.
+        const float d = t - 126.9686f;
+        millivolts = millivolts + 0.1185976f * std::exp(-1.183432e-4f * d * d);
+    }
+    return CheckedFinite(float(double(millivolts) * 0.001));
+}
+
+float TcTemperature(uint8_t tableCode, float emfVolts)
+{
+    CheckTableCode(tableCode);
+    const float millivolts = float(double(emfVolts) * 1000.0);
+    return CheckedFinite(kTemperatureTables[tableCode].Evaluate(millivolts));
+}
+
+bool TcTolerance(uint8_t listCode, uint8_t classCode, double t, double& tolerance)
+{
+    if (listCode >= kTcTypeCount)
+        return false;
+    // A class beyond the three known takes the values of type M.
+    const TolRow row = classCode > 2 ? RowM : kTolRowOfListCode[listCode];
+    const int cls = classCode > 2 ? 0 : classCode;
+    for (const TToleranceSegment& s : ToleranceCell(row, cls)) {
+        if (SegmentHolds(s, t)) {
+            tolerance = s.Constant + s.Slope * std::abs(t - s.Origin);
+            return true;
+        }
+    }
+    return false;
+}
+
+double RefTcSensitivity(uint8_t refType, double t)
+{
+    if (refType > 2)
+        return 0.0;
+    const auto& steps = SensitivitySteps(refType);
+    size_t i = 0;
+    while (i + 1 < steps.size() && !(steps[i + 1].Temperature > t))
+        ++i;
+    return steps[i].Sensitivity * 1e-6;
+}
+
+double RefTcTemperature(const TRefThermocoupleCertRec& certificate, double emfVolts)
+{
+    const int count = std::min<int>(certificate.PointCount, kRefTcMaxPoints);
+    if (count == 0)
+        throw TMetrologyError(TMetrologyError::TKind::EmptySet);
+    const double millivolts = emfVolts * 1000.0;
+    // The point nearest in EMF; on a tie the earlier one.
+    int nearest = 0;
+    double nearestDistance = std::abs(millivolts - double(certificate.Table[0][0]));
+    for (int i = 1; i < count; ++i) {
+        const double distance = std::abs(millivolts - double(certificate.Table[size_t(i)][0]));
+        if (distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    const double pointEmf = certificate.Table[size_t(nearest)][0];
+    const double pointTemperature = certificate.Table[size_t(nearest)][1];
+    const double sensitivity = RefTcSensitivity(certificate.Type, pointTemperature);
+    return CheckedFinite(pointTemperature + CheckedDivide(millivolts - pointEmf, 1000.0 * sensitivity));
+}
