@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/confirm_deletion.h"
+#include "ui/dialog_buttons.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,11 +40,7 @@ TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& la
         form->addRow(labels.at(i), field);
         Fields.push_back(field);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -6,6 +6,7 @@
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
+#include "ui/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -79,11 +80,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     }
     connect(Ui.PointCount, &QSpinBox::valueChanged, this, &TEtcDialogForm::ResizeTable);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Ui.Table);

@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/numeric_edit.h"
+#include "ui/dialog_buttons.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -54,11 +55,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
     form->setRowVisible(Ui.Coeffs[CoeffInstability], !entryElsewhere);
     form->setRowVisible(Ui.Coeffs[CoeffGraduationU], !entryElsewhere);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -6,6 +6,7 @@
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/signal_kinds.h"
+#include "ui/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -90,11 +91,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("Комментарий"), Ui.Comment);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(TopForm);

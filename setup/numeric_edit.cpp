@@ -63,14 +63,19 @@ bool ParseNumberText(const QString& text, double& value)
 
 QString NumberFieldText(double value, int maxDecimals, int minDecimals)
 {
-    const QString pattern = FormatDecimals(minDecimals, maxDecimals, value);
-    double back = 0.0;
-    if (!std::isfinite(value) || (ParseNumberText(pattern, back) && float(back) == float(value)))
-        return pattern;
+    if (!std::isfinite(value))
+        return FormatDecimals(minDecimals, maxDecimals, value);
+    // The fewest decimals of the pattern that give the value back as it is stored.
+    for (int decimals = minDecimals; decimals <= maxDecimals; ++decimals) {
+        const QString text = FormatDecimals(minDecimals, decimals, value);
+        double back = 0.0;
+        if (ParseNumberText(text, back) && float(back) == float(value))
+            return text;
+    }
     char digits[64];
     const auto written = std::to_chars(digits, digits + sizeof digits, float(value), std::chars_format::fixed);
     if (written.ec != std::errc())
-        return pattern;
+        return FormatDecimals(minDecimals, maxDecimals, value);
     QString text = QString::fromLatin1(digits, written.ptr - digits);
     text.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return text;

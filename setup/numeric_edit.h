@@ -30,9 +30,9 @@ private:
 bool ParseNumberText(const QString& text, double& value);
 
 // The text a numeric field shows for a stored value: the pattern "0.0…#" with at least
-// `minDecimals` and at most `maxDecimals` digits, unless that would lose the value when
-// the field is read back (a tiny coefficient, a certificate value with more digits); then
-// as many digits as the single-precision value needs.
+// `minDecimals` and at most `maxDecimals` digits, as few as give the stored
+// single-precision value back when the field is read; a value that needs more (a tiny
+// coefficient) is shown with as many digits as it needs rather than rounded away.
 QString NumberFieldText(double value, int maxDecimals, int minDecimals = 0);
 
 // Label of a field without its trailing colon, line breaks and padding, for messages.

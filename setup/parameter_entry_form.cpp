@@ -7,6 +7,7 @@
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
 #include "setup/signal_kinds.h"
+#include "ui/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -53,11 +54,7 @@ TParameterEntryForm::TParameterEntryForm(TCalibrator& process, TMeasureChannel& 
     else
         BuildPointPage(form);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Ui.Heading);
     layout->addLayout(form);

@@ -7,6 +7,7 @@
 #include "setup/numeric_edit.h"
 #include "setup/reference_choice.h"
 #include "setup/signal_kinds.h"
+#include "ui/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -49,11 +50,7 @@ TPointDialogForm::TPointDialogForm(const TCalibrator& process, TTemperPointSetti
     Form->addRow(kRandomRtd, Ui.RandomRtd);
     Form->addRow(kRandomThermostat, Ui.RandomThermostat);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(Form);
     layout->addWidget(buttons);
