@@ -21,14 +21,15 @@ class TParameterEntryForm : public QDialog
 {
     Q_OBJECT
 public:
-    // `index` −1 opens the channel page for `channel`, k ≥ 0 the page of point k.
+    // `index` −1 opens the channel page for `channel`, k ≥ 0 the page of point k. The
+    // fields of the other page do not exist (null).
     TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent = nullptr);
 
     void accept() override;
     // "Отмена" (and closing the window) asks before the entry is left.
     void reject() override;
 
-    bool IsShown(QWidget* field) const { return !field->isHidden(); }
+    bool IsShown(const QWidget* field) const { return field && !field->isHidden(); }
 
     struct TFields {
         QLabel* Heading;

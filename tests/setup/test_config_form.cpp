@@ -693,3 +693,25 @@ TEST_F(Wizard, ExitWithoutSavingLeavesSharedRecordsAlone)
     EXPECT_EQ(CountRows(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Deleted=1")), 0);
     EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("Deleted=1")), 0);
 }
+
+TEST_F(Wizard, ClickingTheTreeRunsTheLeavingRulesFirst)
+{
+    AddManager(QStringLiteral("Кузнецов"));
+    StoreWorkstationProcess();
+    Open();
+    // No operator chosen and "Да": the tree goes back to the root.
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    EXPECT_EQ(Step(), int(StepRoot));
+    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
+    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+
+    Choose(Form->Ui.Manager, 1);
+    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    EXPECT_EQ(Step(), int(StepPoints));
+    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::PointPage));
+    EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
+    EXPECT_NE(Process.ManagerId, 0);
+}
