@@ -281,7 +281,7 @@ QWidget* TConfigForm::BuildChannelPage()
     Ui.Parameters->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     Ui.Parameters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Ui.Parameters->verticalHeader()->setVisible(false);
-    Ui.Parameters->horizontalHeader()->setSectionsMovable(false);
+    GuardColumns(*Ui.Parameters);
     auto* listLayout = new QHBoxLayout(listBox);
     listLayout->addWidget(Ui.Channels);
     listLayout->addWidget(Ui.Parameters);

@@ -6,6 +6,7 @@
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
+#include "setup/record_grid.h"
 #include "ui/dialog_buttons.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     Ui.Table = new QTableWidget(0, 2, this);
     Ui.Table->setHorizontalHeaderLabels({ColumnTitle(TemperatureColumn), ColumnTitle(EmfColumn)});
     Ui.Table->setItemDelegate(new TNumericCellDelegate(Ui.Table));
-    Ui.Table->horizontalHeader()->setSectionsMovable(false);
+    GuardColumns(*Ui.Table);
     ResizeTable(Ui.PointCount->value());
     // Stored pairs are {EMF, temperature}; every value is shown in full, since "OK" reads
     // the table back.

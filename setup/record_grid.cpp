@@ -7,6 +7,49 @@
 #include <QSqlQueryModel>
 #include <QTimer>
 
+namespace {
+
+class TColumnGuard : public QObject
+{
+public:
+    explicit TColumnGuard(QTableView& view) : QObject(&view), View(view)
+    {
+        View.horizontalHeader()->setSectionsMovable(false);
+        View.viewport()->installEventFilter(this);
+        View.horizontalHeader()->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Narrowed once the view or the header has finished with the release (a resize).
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            QTimer::singleShot(0, &View, [view = &View] { NarrowWideColumns(*view); });
+        return false;
+    }
+
+private:
+    QTableView& View;
+};
+
+} // namespace
+
+void NarrowWideColumns(QTableView& view)
+{
+    const int limit = view.width() - 30;
+    if (limit <= 0 || !view.model())
+        return;
+    for (int section = 0; section < view.model()->columnCount(); ++section) {
+        if (view.columnWidth(section) > limit)
+            view.setColumnWidth(section, limit);
+    }
+}
+
+void GuardColumns(QTableView& view)
+{
+    new TColumnGuard(view);
+}
+
 TGridColumn FieldColumn(const QString& title, const QString& field, int width)
 {
     return {title, [field](const QSqlRecord& row) { return row.value(field).toString(); }, width};
@@ -57,11 +100,10 @@ TRecordGrid::TRecordGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
     QHeaderView* header = horizontalHeader();
-    header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    header->viewport()->installEventFilter(this);
+    GuardColumns(*this);
 }
 
 void TRecordGrid::Bind(TBrowseQuery& query, std::vector<TGridColumn> columns)
@@ -122,7 +164,6 @@ void TRecordGrid::mouseReleaseEvent(QMouseEvent* event)
     QTableView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    NarrowWideColumns();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid())
         Q_EMIT RowPicked(index.row());
@@ -132,25 +173,4 @@ void TRecordGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
     Q_EMIT RowPicked(CurrentRow());
-}
-
-bool TRecordGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // Narrowed once the header has finished the resize.
-        QTimer::singleShot(0, this, &TRecordGrid::NarrowWideColumns);
-    }
-    return QTableView::eventFilter(watched, event);
-}
-
-void TRecordGrid::NarrowWideColumns()
-{
-    const int limit = width() - 30;
-    if (limit <= 0 || !model())
-        return;
-    for (int section = 0; section < model()->columnCount(); ++section) {
-        if (columnWidth(section) > limit)
-            setColumnWidth(section, limit);
-    }
 }

@@ -21,6 +21,12 @@ struct TGridColumn {
     int Width = 0;          // 0 = the grid's default
 };
 
+// Narrows every column of `view` wider than the view less 30 pixels to that width.
+void NarrowWideColumns(QTableView& view);
+// Keeps the columns of a list in their order and narrows over-wide ones after every
+// left-button release over the list or its titles.
+void GuardColumns(QTableView& view);
+
 // A column that shows a field of the row as it is.
 TGridColumn FieldColumn(const QString& title, const QString& field, int width = 0);
 
@@ -57,8 +63,6 @@ public:
     // The shown text of a cell (for the operator's eyes and for tests).
     QString CellText(int row, int column) const;
 
-    void NarrowWideColumns();
-
 Q_SIGNALS:
     // The operator clicked a row or pressed a key in the list.
     void RowPicked(int row);
@@ -66,7 +70,6 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FollowCursor(int row);

@@ -7,6 +7,7 @@
 #include "setup/record_grid.h"
 #include "setup_fixture.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -200,8 +201,17 @@ TEST_F(ReferenceEditors, OperatorDirectory)
     EXPECT_EQ(form.Grid()->CellText(0, 0), QStringLiteral("Петров"));
     EXPECT_EQ(CountRows(QStringLiteral("Manager_Table"), QStringLiteral("Deleted=1")), 1);
 
-    // "Выход" ends the directory confirmed.
+    // Columns stay in place, and one dragged wider than the list is narrowed on release.
+    form.resize(500, 300);
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.Grid()->horizontalHeader()->sectionsMovable());
+    form.Grid()->setColumnWidth(1, 2000);
+    QTest::mouseClick(form.Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const int limit = form.Grid()->width() - 30;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Grid()->columnWidth(1) == limit; }, 5000));
+
+    // "Выход" ends the directory confirmed.
     QTest::mouseClick(form.ExitButton(), Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
