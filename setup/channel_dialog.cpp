@@ -51,9 +51,9 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Serial->setMaxLength(kSerialLength);
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
-    top->addRow(QStringLiteral("Сигнал"), Ui.Signal);
-    top->addRow(QStringLiteral("Номер датчика"), Ui.Serial);
-    top->addRow(QStringLiteral("Пропуск измерений"), Ui.Skip);
+    top->addRow(StringText(71), Ui.Signal);
+    top->addRow(StringText(72), Ui.Serial);
+    top->addRow(StringText(94), Ui.Skip);
 
     Ui.Pages = new QStackedWidget(this);
     BuildPages();
@@ -93,15 +93,15 @@ void TChannelDialogForm::BuildPages()
     Ui.View = NewList(unified);
     FillCodeList(Ui.View, Codes::ViewBase, 2);
     Ui.Precision = new TNumericEdit(TNumberSign::Unsigned, unified);
-    unifiedForm->addRow(QStringLiteral("НП сигнала"), Ui.LowSignal);
-    unifiedForm->addRow(QStringLiteral("ВП сигнала"), Ui.HighSignal);
+    unifiedForm->addRow(StringText(73), Ui.LowSignal);
+    unifiedForm->addRow(StringText(74), Ui.HighSignal);
     unifiedForm->addRow(QStringLiteral("Передаточная хар-ка"), Ui.Transfer);
-    unifiedForm->addRow(QStringLiteral("Тип измерения"), Ui.MeasureType);
-    unifiedForm->addRow(QStringLiteral("Единицы измерения"), Ui.Units);
+    unifiedForm->addRow(StringText(90), Ui.MeasureType);
+    unifiedForm->addRow(StringText(91), Ui.Units);
     unifiedForm->addRow(QStringLiteral("НП измерения"), Ui.LowMeasure);
     unifiedForm->addRow(QStringLiteral("ВП измерения"), Ui.HighMeasure);
     unifiedForm->addRow(QStringLiteral("Допустимая ошибка"), Ui.MaxError);
-    unifiedForm->addRow(QStringLiteral("Отображение"), Ui.View);
+    unifiedForm->addRow(StringText(93), Ui.View);
     unifiedForm->addRow(QStringLiteral("Знаков после запятой"), Ui.Precision);
     Ui.Pages->addWidget(unified);
 
@@ -113,7 +113,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ResistanceWiring, Codes::WireSchemeBase, 2);
     resistanceForm->addRow(QStringLiteral("НП сигнала, Ом"), Ui.LowResistance);
     resistanceForm->addRow(QStringLiteral("ВП сигнала, Ом"), Ui.HighResistance);
-    resistanceForm->addRow(QStringLiteral("Схема измерения"), Ui.ResistanceWiring);
+    resistanceForm->addRow(StringText(75), Ui.ResistanceWiring);
     Ui.Pages->addWidget(resistance);
 
     auto* tc = new QWidget(this);
@@ -124,9 +124,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.TcClass, Codes::TcClassBase, 3);
     Ui.TcColdJunction = NewList(tc);
     FillColdJunctionList(Ui.TcColdJunction, Process);
-    tcForm->addRow(QStringLiteral("Тип ТП"), Ui.TcType);
-    tcForm->addRow(QStringLiteral("Класс ТП"), Ui.TcClass);
-    tcForm->addRow(QStringLiteral("Канал Тхс"), Ui.TcColdJunction);
+    tcForm->addRow(StringText(76), Ui.TcType);
+    tcForm->addRow(StringText(77), Ui.TcClass);
+    tcForm->addRow(StringText(78), Ui.TcColdJunction);
     Ui.Pages->addWidget(tc);
 
     auto* rtd = new QWidget(this);
@@ -141,11 +141,11 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.Nominal, Codes::NominalListBase(deviceType), Codes::NominalCount(deviceType));
     Ui.RtdWiring = NewList(rtd);
     FillCodeList(Ui.RtdWiring, Codes::WireSchemeBase, 2);
-    RtdForm->addRow(QStringLiteral("Тип ТС"), Ui.RtdType);
+    RtdForm->addRow(StringText(80), Ui.RtdType);
     RtdForm->addRow(QStringLiteral("Тип платинового ТС"), Ui.RtdMake);
-    RtdForm->addRow(QStringLiteral("Класс ТС"), Ui.RtdClass);
+    RtdForm->addRow(StringText(81), Ui.RtdClass);
     RtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
-    RtdForm->addRow(QStringLiteral("Схема измерения"), Ui.RtdWiring);
+    RtdForm->addRow(StringText(75), Ui.RtdWiring);
     Ui.Pages->addWidget(rtd);
 
     auto* reference = new QWidget(this);
@@ -155,9 +155,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ReferenceWiring, Codes::WireSchemeBase, 2);
     Ui.ReferenceColdJunction = NewList(reference);
     FillColdJunctionList(Ui.ReferenceColdJunction, Process);
-    ReferenceForm->addRow(QStringLiteral("Эталон"), Ui.Etalon);
-    ReferenceForm->addRow(QStringLiteral("Схема измерения"), Ui.ReferenceWiring);
-    ReferenceForm->addRow(QStringLiteral("Канал Тхс"), Ui.ReferenceColdJunction);
+    ReferenceForm->addRow(StringText(311), Ui.Etalon);
+    ReferenceForm->addRow(StringText(75), Ui.ReferenceWiring);
+    ReferenceForm->addRow(StringText(78), Ui.ReferenceColdJunction);
     Ui.Pages->addWidget(reference);
 }
 
@@ -281,8 +281,8 @@ bool TChannelDialogForm::CheckFields()
 
     // Each page's limits are checked when the channel uses that page.
     if (page == PageUnified) {
-        if (!ReadNumberField(Ui.LowSignal, QStringLiteral("НП сигнала"), Read.LowSignal)
-            || !ReadNumberField(Ui.HighSignal, QStringLiteral("ВП сигнала"), Read.HighSignal))
+        if (!ReadNumberField(Ui.LowSignal, StringText(73), Read.LowSignal)
+            || !ReadNumberField(Ui.HighSignal, StringText(74), Read.HighSignal))
             return false;
         if (!(Read.HighSignal > Read.LowSignal))
             return Refuse(Ui.LowSignal, 354);

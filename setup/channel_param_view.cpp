@@ -2,6 +2,7 @@
 
 #include "metrology/number_format.h"
 #include "model/codes.h"
+#include "model/string_table.h"
 #include "setup/signal_kinds.h"
 
 #include <QStringList>
@@ -11,14 +12,14 @@
 namespace {
 
 const std::array<QString, kShownChannelParams> kLabels{
-    QStringLiteral("Сигнал"),        QStringLiteral("Проп. измерений"), QStringLiteral("НП сигнала"),
-    QStringLiteral("ВП сигнала"),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
-    QStringLiteral("ВП измерения"),  QStringLiteral("Тип измерения"),   QStringLiteral("Макс. ошибка"),
-    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  QStringLiteral("Тип ТП"),
-    QStringLiteral("Класс ТП"),      QStringLiteral("Канал Тхс"),       QStringLiteral("Тхс"),
-    QStringLiteral("Тип ТС"),        QStringLiteral("Тип платины"),     QStringLiteral("Класс ТС"),
-    QStringLiteral("Номинал ТС"),    QStringLiteral("Сх. измер."),      QStringLiteral("Номер ЭТС"),
-    QStringLiteral("Номер ЭТП"),
+    StringText(71),        QStringLiteral("Проп. измерений"), StringText(73),
+    StringText(74),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
+    QStringLiteral("ВП измерения"),  StringText(90),   QStringLiteral("Макс. ошибка"),
+    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  StringText(76),
+    StringText(77),      StringText(78),       QStringLiteral("Тхс"),
+    StringText(80),        QStringLiteral("Тип платины"),     StringText(81),
+    StringText(82),    QStringLiteral("Сх. измер."),      StringText(86),
+    StringText(79),
 };
 
 // The signal names of the view differ in case and wording from the code tables.

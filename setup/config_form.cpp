@@ -228,7 +228,7 @@ QWidget* TConfigForm::BuildProcessPage()
 QWidget* TConfigForm::BuildReferencePage()
 {
     auto* page = new QWidget(this);
-    auto* etrBox = new QGroupBox(QStringLiteral("Параметры ЭТС"), page);
+    auto* etrBox = new QGroupBox(StringText(280), page);
     Ui.Etrs = new TRecordGrid(etrBox);
     Ui.Etrs->Bind(Database.EtrList(), {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
                                        FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)});
@@ -241,11 +241,11 @@ QWidget* TConfigForm::BuildReferencePage()
     etrLayout->addWidget(Ui.EtrEdit, 1, 1);
     etrLayout->addWidget(Ui.EtrDelete, 2, 1);
 
-    auto* etcBox = new QGroupBox(QStringLiteral("Параметры ЭТП"), page);
+    auto* etcBox = new QGroupBox(StringText(295), page);
     Ui.Etcs = new TRecordGrid(etcBox);
     Ui.Etcs->Bind(Database.EtcList(),
                   {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
-                   {QStringLiteral("Тип ЭТП"),
+                   {StringText(297),
                     [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
                    FieldColumn(QStringLiteral("Название ЭТП"), QStringLiteral("ETC_NAME"), 200),
                    FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))});
@@ -345,15 +345,15 @@ QWidget* TConfigForm::BuildPointPage()
     Ui.Points->Bind(
         Database.PointList(),
         {FieldColumn(QStringLiteral("№ точки"), QStringLiteral("POINT_NUMBER")),
-         {QStringLiteral("Целевое значение"), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
-         {QStringLiteral("Эталон"),
+         {StringText(310), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
+         {StringText(311),
           [](const QSqlRecord& row) {
               return Codes::EtalonModeDescription(row.value(QStringLiteral("ETALON_TYPE")).toInt(),
                                                   row.value(QStringLiteral("ETALON_CHANNEL")).toInt());
           }},
-         {QStringLiteral("Отклонение"), [](const QSqlRecord& row) { return Number(row, "MAX_TARGET_ERROR", 4); }},
-         {QStringLiteral("Ход"), [](const QSqlRecord& row) { return Number(row, "MAX_TRAVEL", 4); }},
-         {QStringLiteral("Чувствительность ЭТС"), [](const QSqlRecord& row) { return Number(row, "ETR_SENSE", 6); }},
+         {StringText(314), [](const QSqlRecord& row) { return Number(row, "MAX_TARGET_ERROR", 4); }},
+         {StringText(315), [](const QSqlRecord& row) { return Number(row, "MAX_TRAVEL", 4); }},
+         {StringText(324), [](const QSqlRecord& row) { return Number(row, "ETR_SENSE", 6); }},
          {QStringLiteral("Случ. эфф. ТС"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_RTD", 6); }},
          {QStringLiteral("Случ. эфф. термостата"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_THERMO", 6); }}});
     Ui.PointAdd = NewButton(QStringLiteral("Добавить"), pointBox);
@@ -381,7 +381,7 @@ QWidget* TConfigForm::BuildPointPage()
 QWidget* TConfigForm::BuildSwitcherPage()
 {
     auto* page = new QWidget(this);
-    auto* box = new QGroupBox(QStringLiteral("Канальный переключатель"), page);
+    auto* box = new QGroupBox(StringText(275), page);
     Ui.Switcher = new QComboBox(box);
     Ui.Switcher->addItem(QStringLiteral("Ручной"));
     Ui.Switcher->setEnabled(false);

@@ -18,10 +18,10 @@ namespace {
 constexpr int kNameLength = 255;
 const std::array<QString, kRefThermistorCoeffCount> kCoeffLabels{
     QStringLiteral("Rттв, Ом"),
-    QStringLiteral("Коэффициент a"),
-    QStringLiteral("Коэффициент b"),
-    QStringLiteral("Коэффициент c"),
-    QStringLiteral("Коэффициент M"),
+    StringText(284),
+    StringText(285),
+    StringText(286),
+    StringText(287),
     QStringLiteral("Нестабильность за межповер. интервал, °С"),
     QStringLiteral("U градуировки ЭТС (Расш. неопр), °С"),
 };

@@ -73,7 +73,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.RtdType, Codes::RtdTypeBase, 9);
     Ui.Nominal = new QComboBox(rtd);
     FillCodeList(Ui.Nominal, Codes::NominalBase1, 6);
-    rtdForm->addRow(QStringLiteral("Тип ТС"), Ui.RtdType);
+    rtdForm->addRow(StringText(80), Ui.RtdType);
     rtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
     Ui.Pages->addWidget(rtd);
     auto* tc = new QWidget(this);
@@ -82,8 +82,8 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.TcType, Codes::TcTypeBase, Codes::TcTypeCount(process.DeviceType));
     Ui.ColdJunction = new QComboBox(tc);
     FillColdJunctionList(Ui.ColdJunction, process);
-    tcForm->addRow(QStringLiteral("Тип ТП"), Ui.TcType);
-    tcForm->addRow(QStringLiteral("Канал Тхс"), Ui.ColdJunction);
+    tcForm->addRow(StringText(76), Ui.TcType);
+    tcForm->addRow(StringText(78), Ui.ColdJunction);
     Ui.Pages->addWidget(tc);
 
     Ui.Comment = new QLineEdit(this);

@@ -97,9 +97,9 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     form->addRow(Ui.ClassLabel, Ui.Class);
     form->addRow(QStringLiteral("Тип Pt ТС"), Ui.Make);
     form->addRow(QStringLiteral("Допуск, %"), Ui.Tolerance);
-    form->addRow(QStringLiteral("Тип измерения"), Ui.MeasureType);
+    form->addRow(StringText(90), Ui.MeasureType);
     form->addRow(QStringLiteral("Ед. изм. сигнала"), Ui.Units);
-    form->addRow(QStringLiteral("Отображение"), Ui.View);
+    form->addRow(StringText(93), Ui.View);
     form->setRowVisible(Ui.Class, kind == TSignalKind::Rtd || kind == TSignalKind::Tc);
     form->setRowVisible(Ui.Make, kind == TSignalKind::Rtd && IsPlatinum2009(Process, Channel));
     const bool unified = IsUnifiedSignal(kind) || kind == TSignalKind::Resistance;

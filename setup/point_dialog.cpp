@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTarget = QStringLiteral("Целевое значение");
+const QString kTarget = StringText(310);
 const QString kReference = QStringLiteral("Эталонный канал");
 const QString kDeviation = QStringLiteral("Отклонение, °С");
 const QString kTravel = QStringLiteral("Ход, °С/мин");
