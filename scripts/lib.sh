@@ -48,7 +48,8 @@ build_project() {
 prepare_default_database() {
     local initdb="$PELICOR_BUILD/tools/pelicor-initdb"
     [ -x "$initdb" ] || return 0
-    "$initdb" --default
+    # Without a database the program still starts and says so in its status bar.
+    "$initdb" --default || echo "warning: the default database could not be prepared" >&2
 }
 
 # ---------------------------------------------------------------------------
