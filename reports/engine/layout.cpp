@@ -979,6 +979,15 @@ bool TReport::LoadFromFile(const QString& path)
 
 bool TReport::SaveToFile(const QString& path)
 {
+    // A registered set that a band or object uses is listed, so the file names every
+    // set it binds to.
+    for (const TTemplateElement* e : Model->AllElements()) {
+        const QString name = e->Attr(u"DataSetName");
+        if (name.isEmpty() || Model->HasDataSetEntry(name))
+            continue;
+        if (const TReportDataSet* set = FindDataSet(name))
+            Model->AddDataSetEntry(set->Name(), set->ComponentName());
+    }
     QString why;
     if (!SaveTemplateFile(*Model, path, &why)) {
         Error = why;
