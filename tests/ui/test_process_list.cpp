@@ -96,8 +96,8 @@ class ProcessList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Path = User.MakeDatabase();
-        ASSERT_TRUE(Seeder.OpenDatabase(Path));
+        ASSERT_TRUE(Seed.Ready());
+        Path = Seed.Path();
         User.Store(SettingNames::DefaultDevice, 1);
         User.Store(SettingNames::DBPath, Path);
     }
@@ -154,8 +154,9 @@ protected:
     }
 
     TIsolatedUser User;
+    TTestDatabase Seed;
+    TDataModuleForm& Seeder = Seed.Db();
     QString Path;
-    TDataModuleForm Seeder;
     TScriptedMessages Messages;
     TRecordingHooks Hooks;
     TDataModuleForm Database;
