@@ -136,10 +136,15 @@ void TProcessListWindow::SyncGridToCursor(int row)
 
 bool TProcessListWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SearchBox && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ToggleSearchGroup();
-        return true;
+    if (watched == SearchBox && event->type() == QEvent::MouseButtonRelease) {
+        // Only the caption strip folds the panel; clicks that fall through from the panel's
+        // own empty space do not.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool onCaption = !SearchFields->isVisible() || mouse->position().y() < SearchFields->geometry().top();
+        if (mouse->button() == Qt::LeftButton && onCaption) {
+            ToggleSearchGroup();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

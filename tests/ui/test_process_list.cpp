@@ -622,6 +622,8 @@ TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)
     EXPECT_EQ(group->title(), QStringLiteral("Поиск [-]"));
     EXPECT_EQ(group->toolTip(), QStringLiteral("Свернуть/развернуть панель поиска"));
 
+    QTest::mouseClick(List().Search(), Qt::LeftButton, {}, QPoint(2, List().Search()->height() - 2));
+    EXPECT_FALSE(animator->IsRunning());   // a click inside the panel is no click on the caption
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, 5));
     EXPECT_TRUE(animator->IsRunning());
     animator->Toggle();   // a click during the animation is ignored
