@@ -1,0 +1,528 @@
+#include "evaluation/channel_evaluation.h"
+
+#include "evaluation/parameter_entry.h"
+#include "evaluation/point_evaluation.h"
+#include "evaluation/result_keys.h"
+#include "metrology/metrology_error.h"
+#include "metrology/number_format.h"
+#include "metrology/reference_texts.h"
+#include "metrology/signal_scaling.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/messages.h"
+#include "model/string_table.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace ResultKey;
+using Codes::Signal1;
+
+constexpr int kMessageParametersMissing = 377;
+
+QString Celsius()
+{
+    return StringText(ResultText::Celsius);
+}
+QString Ohm()
+{
+    return StringText(ResultText::Ohm);
+}
+QString Millivolt()
+{
+    return StringText(ResultText::Millivolt);
+}
+const QString kPercent = QStringLiteral("%");
+
+void SetText(TResultMap& map, int id, const QString& text)
+{
+    SetKey(map, id, TResultValue(text));
+}
+
+void SetVerdict(TResultMap& map, bool passed)
+{
+    SetKey(map, Conclusion, TResultValue(passed));
+    SetText(map, ConclusionText, StringText(passed ? ResultText::Passed : ResultText::Failed));
+}
+
+bool IsUnifiedSignal(uint8_t signal1)
+{
+    return SignalSuitsKind(Codes::UnifiedInput, signal1);
+}
+
+// Type name of a resistance thermometer without its standard: the 2009 types share the
+// names of the 1994 ones.
+QString RtdTypeNameWithoutStandard(uint8_t rtdType)
+{
+    uint8_t code = rtdType;
+    if (rtdType >= 5 && rtdType <= 7)
+        code = uint8_t(rtdType - 5);
+    else if (rtdType == 8)
+        code = 4;
+    return Codes::Text(Codes::RtdTypeBase, code);
+}
+
+// "НП ИВ Т" and its siblings: the measured quantity with the channel's precision when it
+// is another quantity than temperature.
+void SetMeasureFamily(TResultMap& map, int baseId, const TMeasureChannel& channel, double value)
+{
+    const bool other = channel.MeasureType == 1;
+    SetFamily(map, baseId, value, other ? channel.Precision : 3, other ? channel.Units : Celsius());
+}
+
+// "Сигнал", "СигналЗ", "СигналЕ", "СигналТ" and, for a verification, "СигналТЕ" of the
+// shown reading of a unified-signal channel.
+void SetSignalKeys(TResultMap& map, const TMeasureChannel& channel, double mean, int referenceDecimals,
+                   bool withUnitText)
+{
+    const QString overload = StringText(OverloadText);
+    double shown = mean;
+    if (ConvertReading(channel, shown)) {
+        SetKey(map, Signal, TResultValue(shown));
+        SetKey(map, Signal + Decimals, TResultValue(int32_t(ReadingDecimals(channel))));
+    } else {
+        SetKey(map, Signal, TResultValue());
+    }
+    SetText(map, Signal + Unit, ReadingUnit(channel));
+    QString text;
+    SetText(map, Signal + Text, ReadingText(channel, mean, text) ? text : overload);
+    if (withUnitText)
+        SetText(map, Signal + TextUnit, ReadingTextUnit(channel, referenceDecimals, mean, text) ? text : overload);
+}
+
+// Tallies of one channel's points.
+struct TTally {
+    int Evaluated = 0;
+    int Passed = 0;
+    bool Undetermined = false;
+
+    int Result() const
+    {
+        if (Undetermined)
+            return ChannelUndetermined;
+        return Evaluated == 0 || Passed != Evaluated ? ChannelFailed : ChannelPassed;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Point keys by process kind
+
+void WriteSignalPoint(const TMeasureChannel& channel, const TSignalPoint& p, TResultMap& map)
+{
+    if (!p.Complete)
+        return;
+    SetKey(map, Reference, TResultValue(p.Reference));
+    if (channel.MeasureType != 1) {
+        SetKey(map, Reference + Text, TResultValue::NumberText(p.Reference, 3));
+        SetKey(map, Reference + TextUnit, TResultValue::NumberText(p.Reference, 3, Celsius()));
+        SetKey(map, Reference + Decimals, TResultValue(int32_t(3)));
+        SetText(map, Reference + Unit, Celsius());
+    } else {
+        SetKey(map, Reference + Text, TResultValue::NumberText(p.Reference, channel.Precision));
+        SetKey(map, Reference + TextUnit, TResultValue::NumberText(p.Reference, channel.Precision, channel.Units));
+        SetKey(map, Reference + Decimals, TResultValue(channel.Precision));
+        SetText(map, Reference + Unit, channel.Units.trimmed());
+    }
+    SetSignalKeys(map, channel, p.Mean, p.ReferenceDecimals, true);
+    if (p.VariationDue) {
+        if (!p.HasVariation)
+            return;
+        SetKey(map, Variation, TResultValue(p.Variation));
+        SetKey(map, Variation + Text, TResultValue::NumberText(p.Variation, 2));
+        SetKey(map, Variation + TextUnit, TResultValue::NumberText(p.Variation, 2, kPercent));
+    }
+    if (p.Failed)
+        return;
+    SetKey(map, Error, TResultValue(p.Error));
+    SetKey(map, Error + Text, TResultValue::NumberText(p.Error, 2));
+    SetKey(map, Error + TextUnit, TResultValue::NumberText(p.Error, 2, kPercent));
+    SetVerdict(map, p.Passed);
+}
+
+void WriteTcPoint(const TTcPoint& p, TResultMap& map)
+{
+    if (!p.Complete)
+        return;
+    SetFamily(map, TcEmf, p.Reading.Emf, 3, Millivolt());
+    if (p.HasRefEmf)
+        SetFamily(map, TcRefEmf, p.RefEmf, 3, Millivolt());
+    SetFamily(map, TcColdJunction, p.Reading.ColdJunction, 3, Celsius());
+    SetFamily(map, TcReducedEmf, p.Reading.ReducedEmf, 3, Millivolt());
+    if (p.HasRefEmf)
+        SetFamily(map, TcReducedRefEmf, p.ReducedRefEmf, 3, Millivolt());
+    SetFamily(map, TcRefTemperature, p.RefTemperature, 3, Celsius());
+    SetFamily(map, TcNominalEmf, p.NominalEmf, 3, Millivolt());
+    SetFamily(map, TcDeltaE, p.DeltaE, 3, Millivolt());
+    SetFamily(map, TcTemperature, p.Reading.Temperature, 3, Celsius());
+    SetFamily(map, TcDeltaT, p.DeltaT, 3, Celsius());
+    if (p.ToleranceDefined) {
+        SetFamily(map, TcTolerance, p.Tolerance, 3, Celsius());
+        SetVerdict(map, p.Passed);
+    } else {
+        SetUndefinedFamily(map, TcTolerance);
+    }
+}
+
+void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
+{
+    if (!p.HasReading)
+        return;
+    SetFamily(map, RtdRefTemperature, p.RefTemperature, 3, Celsius());
+    SetFamily(map, RtdResistance, p.Resistance, 3, Ohm());
+    SetFamily(map, RtdTemperature, p.Temperature, 3, Celsius());
+    if (p.HasBudget) {
+        SetKey(map, BudgetU, TResultValue::NumberText(p.U, 3));
+        SetKey(map, BudgetRnsh, TResultValue::NumberText(p.Rnsh, 3));
+        SetKey(map, BudgetDeltaTUp, TResultValue::NumberText(p.DeltaTUp, 3));
+        SetKey(map, BudgetDeltaTDown, TResultValue::NumberText(p.DeltaTDown, 3));
+    }
+    if (!p.HasDeviation)
+        return;
+    switch (p.Method) {
+    case TRtdMethod::TwoPointR0:
+        SetFamily(channelMap, RtdR0, p.R0, 3, Ohm());
+        SetFamily(channelMap, RtdDeltaR0, p.DeltaR0, 3, Ohm());
+        if (p.LimitDefined)
+            SetFamily(channelMap, RtdR0Tolerance, p.Limit, 3, Ohm());
+        else
+            SetUndefinedFamily(channelMap, RtdR0Tolerance);
+        break;
+    case TRtdMethod::TwoPointW100:
+        SetFamily(channelMap, RtdDeltaR100, p.DeltaR100, 3, Ohm());
+        SetFamily(channelMap, RtdR100, p.R100, 3, Ohm());
+        SetFamily(channelMap, RtdW100, p.W100, 5, QString());
+        if (p.LimitDefined)
+            SetFamily(channelMap, RtdW100Min, p.Limit, 4, QString());
+        else
+            SetUndefinedFamily(channelMap, RtdW100Min);
+        break;
+    case TRtdMethod::General:
+        SetFamily(map, RtdDeltaT, p.DeltaT, 3, Celsius());
+        if (p.LimitDefined) {
+            SetFamily(map, RtdTolerance, p.Limit, 3, Celsius());
+            SetKey(map, Conclusion, TResultValue(p.Passed));
+        } else {
+            SetUndefinedFamily(map, RtdTolerance);
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Verification and series
+
+void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, TEvaluationRun& run, TTally& tally)
+{
+    const uint8_t kind = process.General.ProcessKind;
+    const bool suits = SignalSuitsKind(kind, process.Channels[size_t(i)].Signal1);
+    const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
+    if (kind == Codes::Rtd2009 && suits)
+        ResetBudgetSeries(process.Channels[size_t(i)], process.Points.size());
+
+    TRtdChannelState rtd;
+    TTcChannelState tc;
+    const TPointInputCheck inputCheck = [&](int k) { run.CheckPointInputs(process, k); };
+    for (int k = 0; k < count; ++k) {
+        TResultMap& map = record.Points[size_t(k)];
+        FillPointValues(process, i, k, map);
+        ++tally.Evaluated;
+        if (kind == Codes::MultiFunction)
+            continue;       // nothing to judge: the point counts, unpassed
+        if (!suits) {
+            tally.Undetermined = true;
+            continue;
+        }
+        bool determined = true;
+        bool passed = false;
+        try {
+            switch (kind) {
+            case Codes::UnifiedInput: {
+                TSignalPoint p;
+                EvaluateSignalPoint(process, i, k, p);
+                WriteSignalPoint(process.Channels[size_t(i)], p, map);
+                determined = !p.Failed;
+                passed = p.Passed;
+                break;
+            }
+            case Codes::Thermocouple: {
+                TTcPoint p;
+                EvaluateTcPoint(process, i, k, tc, p);
+                WriteTcPoint(p, map);
+                determined = !p.Failed && p.ToleranceDefined;
+                passed = p.Passed;
+                break;
+            }
+            default: {
+                TRtdPoint p;
+                EvaluateRtdPoint(process, i, k, rtd, p, inputCheck);
+                WriteRtdPoint(p, map, record.Channel);
+                determined = !p.Failed && p.LimitDefined;
+                passed = p.Passed;
+                break;
+            }
+            }
+        } catch (const TMetrologyError&) {
+            determined = false;
+        }
+        if (!determined)
+            tally.Undetermined = true;
+        else if (passed)
+            ++tally.Passed;
+    }
+}
+
+// A series has one measurement set per channel: point map 0 gets the measured values and
+// a channel whose signal suits the kind counts as one passed point.
+void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, TTally& tally)
+{
+    const uint8_t kind = process.General.ProcessKind;
+    const TMeasureChannel& channel = process.Channels[size_t(i)];
+    if (kind == Codes::MultiFunction)
+        return;
+    if (!SignalSuitsKind(kind, channel.Signal1)) {
+        tally.Undetermined = true;
+        return;
+    }
+    TResultMap& map = record.Points[0];
+    try {
+        const TMIRTMeasure& set = MeasureSet(channel, 0);
+        switch (kind) {
+        case Codes::UnifiedInput:
+            SetSignalKeys(map, channel, SampleMean(set), 0, false);
+            break;
+        case Codes::Thermocouple: {
+            const TTcReading reading = TcReading(process, channel, set);
+            SetFamily(map, TcEmf, reading.Emf, 3, Millivolt());
+            SetFamily(map, TcTemperature, reading.Temperature, 3, Celsius());
+            SetVerdict(map, true);
+            break;
+        }
+        default: {
+            const TRtdReading reading = RtdReading(process, channel, set);
+            SetFamily(map, RtdResistance, reading.Resistance, 3, Ohm());
+            SetFamily(map, RtdTemperature, reading.Temperature, 3, Celsius());
+            break;
+        }
+        }
+        tally.Evaluated = tally.Passed = 1;
+    } catch (const TMetrologyError&) {
+        tally.Undetermined = true;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void TEvaluationRun::CheckPointInputs(TCalibrator& process, int pointIndex)
+{
+    if (process.General.Uncertainty[UMeterErrorLimit] != 0.0 || GivenUp || pointIndex < 0)
+        return;
+    if (AskedPoints.size() <= size_t(pointIndex))
+        AskedPoints.resize(size_t(pointIndex) + 1, false);
+    if (AskedPoints[size_t(pointIndex)])
+        return;
+    AskedPoints[size_t(pointIndex)] = true;
+    const bool confirmed = Entry && !process.Channels.empty() && Entry->Open(process, process.Channels[0], pointIndex);
+    if (!confirmed) {
+        GivenUp = true;
+        Messages().Show(ApplicationTitle(), StringText(kMessageParametersMissing), TMessageIcon::Error,
+                        TMessageButtons::Ok);
+    }
+}
+
+void ClearChannelResults(TChannelDataStore& store, int channelIndex)
+{
+    if (channelIndex >= 0 && channelIndex < kMaxResultChannels)
+        store[size_t(channelIndex)].Clear();
+}
+
+void FillChannelParameters(const TCalibrator& process, int channelIndex, TResultMap& map)
+{
+    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
+        return;
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    const uint8_t signal = channel.Signal1;
+    const bool unified = IsUnifiedSignal(signal);
+    const QString signalUnit = SignalUnitName(channel);
+
+    SetKey(map, ChannelNumber, TResultValue(int32_t(channelIndex + 1)));
+    SetText(map, SignalType, SignalTypeName(channel));
+    if (signal != Signal1::Sig1None) {
+        SetText(map, SensorSerial, channel.Serial);
+        SetText(map, SignalUnit, signalUnit);
+    }
+    if (unified) {
+        const int decimals = SignalDecimals(signal);
+        SetFamily(map, LowSignal, channel.LowSignal, decimals, signalUnit);
+        SetFamily(map, HighSignal, channel.HighSignal, decimals, signalUnit);
+    }
+    if (signal == Signal1::Sig1Resistance || signal == Signal1::Sig1Rtd || signal == Signal1::Sig1RefRtd)
+        SetText(map, WireScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme));
+    if (signal == Signal1::Sig1Rtd) {
+        SetText(map, RtdType, RtdTypeNameWithoutStandard(channel.RtdType));
+        if (channel.RtdType == 5 || channel.RtdType == 6)
+            SetText(map, RtdMake, Codes::Text(Codes::RtdMakeBase, channel.RtdMake));
+        SetText(map, RtdClass, Codes::Text(Codes::RtdClassBase, channel.RtdClass));
+        SetKey(map, RtdNominal, TResultValue(NominalR0(channel.RtdNominal1)));
+        const auto& u = process.General.Uncertainty;
+        SetKey(map, ThermostatInstability, TResultValue(u[UThermostatInstability]));
+        SetKey(map, MeterErrorLimit, TResultValue(u[UMeterErrorLimit]));
+        SetKey(map, MeterResolution, TResultValue(u[UMeterResolution]));
+        SetKey(map, VerticalDifference, TResultValue(u[UVerticalDifference]));
+        SetKey(map, HorizontalDifference, TResultValue(u[UHorizontalDifference]));
+    }
+    if (signal == Signal1::Sig1Tc) {
+        SetText(map, TcType, Codes::Text(Codes::TcTypeBase, channel.TcType1));
+        SetText(map, TcClass, Codes::Text(Codes::TcClassBase, channel.TcClass));
+    }
+    if (signal == Signal1::Sig1Tc || signal == Signal1::Sig1RefTc)
+        SetText(map, ColdJunctionChannel, TcjChannelText(channel.TcjChannel));
+    if (signal == Signal1::Sig1RefTc)
+        SetText(map, EtcSerial, EtcSerialText(process, channel.EtalonNumber));
+    if (signal == Signal1::Sig1RefRtd)
+        SetText(map, EtrName, EtrNameText(process, channel.EtalonRef));
+    if (unified) {
+        SetText(map, TransferFunction, Codes::Text(Codes::TransferFunctionBase, channel.TransferFunction));
+        SetMeasureFamily(map, LowMeasure, channel, channel.LowMeasure);
+        SetMeasureFamily(map, HighMeasure, channel, channel.HighMeasure);
+        SetText(map, MeasureType, Codes::Text(Codes::MeasureTypeBase, channel.MeasureType));
+        SetText(map, MeasureUnits, channel.MeasureType != 0 ? channel.Units : Celsius());
+        SetKey(map, MaxError, TResultValue(channel.MaxError));
+        SetText(map, View, Codes::Text(Codes::ViewBase, channel.View));
+    }
+    if (signal != Signal1::Sig1None)
+        SetKey(map, SkipCount, TResultValue(channel.SkipCount));
+}
+
+void FillPointValues(const TCalibrator& process, int channelIndex, int pointIndex, TResultMap& map)
+{
+    if (channelIndex < 0 || size_t(channelIndex) >= process.Channels.size() || pointIndex < 0
+        || size_t(pointIndex) >= process.Points.size())
+        return;
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    const TTemperPointSettings& point = process.Points[size_t(pointIndex)];
+    const uint8_t signal = channel.Signal1;
+    const bool unified = IsUnifiedSignal(signal);
+
+    // Set values of another quantity than temperature take the channel's precision.
+    const int decimals = unified && channel.MeasureType == 1 && process.ToleranceMode == 0
+                             ? std::min<int>(channel.Precision, kMaxDecimals)
+                             : 3;
+    const double target = point.TargetValue;
+    SetKey(map, TargetValue, TResultValue(point.TargetValue));
+    SetKey(map, TargetValue + Decimals, TResultValue(int32_t(decimals)));
+    SetKey(map, TargetValue + Text, TResultValue::NumberText(target, decimals));
+    if (process.ToleranceMode == 1) {
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, kPercent));
+        SetText(map, TargetValue + Unit, kPercent);
+    } else if (signal == Signal1::Sig1Rtd || signal == Signal1::Sig1Tc || (unified && channel.MeasureType == 0)) {
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, Celsius()));
+        SetText(map, TargetValue + Unit, Celsius());
+    } else {
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals));
+    }
+
+    // The reference: its number is the channel position, its text counts from 1.
+    const bool perPoint = process.CommonEtalon == Codes::EtalonPerPoint;
+    const TReferenceKind kind = PointReferenceKind(process, pointIndex);
+    const QString referenceText = perPoint ? PointEtalonText(process, pointIndex) : CommonEtalonText(process);
+    switch (kind) {
+    case TReferenceKind::Measuring:
+        SetKey(map, EtalonChannel, TResultValue(perPoint ? point.EtalonChannel : process.CommonEtalonChannel));
+        SetText(map, EtalonChannelText, referenceText);
+        break;
+    case TReferenceKind::Generation:
+    case TReferenceKind::Virtual:
+        SetKey(map, EtalonChannel, TResultValue(int32_t(0)));
+        SetText(map, EtalonChannelText, referenceText);
+        break;
+    case TReferenceKind::Unknown:
+        break;
+    }
+
+    // A virtual reference has no set-point tolerance or drift.
+    if (kind != TReferenceKind::Virtual) {
+        SetFamily(map, MaxTargetError, point.MaxTargetError, 1, Celsius());
+        SetFamily(map, MaxTravel, point.MaxTravel, 1, StringText(ResultText::CelsiusPerMinute));
+        // the numbers are single-precision values
+        SetKey(map, MaxTargetError, TResultValue(point.MaxTargetError));
+        SetKey(map, MaxTravel, TResultValue(point.MaxTravel));
+    }
+}
+
+int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record, TEvaluationRun& run)
+{
+    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
+        return ChannelUndetermined;
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    if (channel.Signal1 == Signal1::Sig1None)
+        return ChannelFailed;
+
+    TTally tally;
+    switch (process.General.ProcessType) {
+    case Codes::Verification:
+        EvaluateVerification(process, channelIndex, record, run, tally);
+        break;
+    case Codes::Series:
+        EvaluateSeries(process, channelIndex, record, tally);
+        break;
+    default:
+        return ChannelFailed;
+    }
+    return tally.Result();
+}
+
+int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record)
+{
+    TEvaluationRun run;
+    return EvaluateChannel(process, channelIndex, record, run);
+}
+
+void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& map)
+{
+    if (result != ChannelPassed && result != ChannelFailed)
+        return;
+    SetVerdict(map, result == ChannelPassed);
+    if (result != ChannelPassed || process.General.ProcessType != Codes::Series || channelIndex < 0
+        || size_t(channelIndex) >= process.Channels.size())
+        return;
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    SetKey(map, ChannelDateTime, TResultValue::DateTime(channel.ChanDateTime));
+    if (process.General.ProcessKind != Codes::UnifiedInput)
+        return;
+    QString range;
+    if (channel.Signal1 == Signal1::Sig1Voltage)
+        range = Codes::Text(Codes::VoltRangeBase2, channel.VoltRange);
+    else if (channel.Signal1 == Signal1::Sig1Resistance)
+        range = Codes::Text(Codes::GenResistRangeBase, channel.ResistRange);
+    SetText(map, Range, range);
+}
+
+TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store, TEvaluationRun& run)
+{
+    TProcessEvaluation evaluation;
+    evaluation.ChannelCount = int(process.Channels.size());
+    evaluation.PointCount = int(process.Points.size());
+    if (process.DeviceType != Codes::DeviceFerida)
+        return evaluation;
+    const int count = std::min(evaluation.ChannelCount, kMaxResultChannels);
+    evaluation.Results.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ClearChannelResults(store, i);
+        TChannelDataRec& record = store[size_t(i)];
+        FillChannelParameters(process, i, record.Channel);
+        const int result = EvaluateChannel(process, i, record, run);
+        WriteConclusion(process, i, result, record.Channel);
+        evaluation.Results.push_back(result);
+    }
+    return evaluation;
+}
+
+QString EvaluationLimitText()
+{
+    return FormatText(QStringLiteral("Процесс содержит больше %u каналов или точек. Результаты получены "
+                                     "только для первых %u каналов и первых %u точек."),
+                      {kMaxResultChannels, kMaxResultChannels, kMaxResultPoints});
+}

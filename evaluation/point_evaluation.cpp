@@ -1,0 +1,356 @@
+#include "evaluation/point_evaluation.h"
+
+#include "metrology/metrology_error.h"
+#include "metrology/resistance_thermometer.h"
+#include "metrology/signal_scaling.h"
+#include "metrology/thermocouple.h"
+#include "model/codes.h"
+
+#include <cmath>
+
+namespace {
+
+using Codes::Signal1;
+
+// A reference that names a channel or an instrument the process does not have cannot
+// give a value: the point is not determined.
+const TMeasureChannel& ChannelAt(const TCalibrator& process, int position)
+{
+    if (position < 0 || size_t(position) >= process.Channels.size())
+        throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+    return process.Channels[size_t(position)];
+}
+
+const TEtalon& EtalonAt(const TCalibrator& process, int position)
+{
+    if (position < 0 || size_t(position) >= process.Etalons.size())
+        throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+    return process.Etalons[size_t(position)];
+}
+
+// EMF in mV of a reference thermocouple channel at point k, reduced to a 0 °C cold
+// junction, and the temperature its certificate gives for it.
+struct TRefTcValue {
+    double Emf = 0.0;
+    double ReducedEmf = 0.0;
+    double Temperature = 0.0;
+};
+TRefTcValue RefTcValue(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
+{
+    const TMIRTMeasure& set = MeasureSet(reference, pointIndex);
+    const TRefThermocoupleCertRec& certificate = EtalonAt(process, reference.EtalonNumber).Thermocouple;
+    TRefTcValue v;
+    v.Emf = 1000.0 * SampleMean(set);
+    v.ReducedEmf = v.Emf + 1000.0 * TcEmf(TcTableCode(certificate.Type), set.ColdJunction);
+    v.Temperature = RefTcTemperature(certificate, v.ReducedEmf / 1000.0);
+    return v;
+}
+
+double RefPrtValue(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
+{
+    const double mean = SampleMean(MeasureSet(reference, pointIndex));
+    return RefPrtTemperature(EtalonAt(process, reference.EtalonRef).Thermistor, mean);
+}
+
+// Tэт of a virtual reference: an archive process takes the set value as reference.
+double VirtualReference(TCalibrator& process, int pointIndex)
+{
+    TTemperPointSettings& point = process.Points[size_t(pointIndex)];
+    if (process.ArchiveSource)
+        point.ReferenceValue = point.TargetValue;
+    return point.ReferenceValue;
+}
+
+} // namespace
+
+TReferenceKind PointReferenceKind(const TCalibrator& process, int pointIndex)
+{
+    uint8_t mode = process.CommonEtalon;
+    if (mode == Codes::EtalonPerPoint) {
+        if (pointIndex < 0 || size_t(pointIndex) >= process.Points.size())
+            return TReferenceKind::Unknown;
+        mode = process.Points[size_t(pointIndex)].EtalonType;
+    }
+    switch (mode) {
+    case Codes::EtalonMeasuring: return TReferenceKind::Measuring;
+    case Codes::EtalonGeneration: return TReferenceKind::Generation;
+    case Codes::EtalonVirtual: return TReferenceKind::Virtual;
+    default: return TReferenceKind::Unknown;
+    }
+}
+
+bool SignalSuitsKind(uint8_t processKind, uint8_t signal1)
+{
+    switch (processKind) {
+    case Codes::UnifiedInput:
+        return signal1 == Signal1::Sig1Current || signal1 == Signal1::Sig1Voltage
+               || signal1 == Signal1::Sig1Resistance;
+    case Codes::Thermocouple: return signal1 == Signal1::Sig1Tc;
+    case Codes::Rtd1994:
+    case Codes::Rtd2009: return signal1 == Signal1::Sig1Rtd;
+    default: return false;
+    }
+}
+
+bool UsesTwoPointMethod(const TCalibrator& process)
+{
+    return process.General.ProcessKind == Codes::Rtd1994 && process.Points.size() == 2
+           && process.Points[0].TargetValue == 0.0f && process.Points[1].TargetValue == 100.0f;
+}
+
+const TMIRTMeasure& MeasureSet(const TMeasureChannel& channel, int pointIndex)
+{
+    if (pointIndex < 0 || size_t(pointIndex) >= channel.Measures.size())
+        throw TMetrologyError(TMetrologyError::TKind::EmptySet);
+    return channel.Measures[size_t(pointIndex)];
+}
+
+void ResetBudgetSeries(TMeasureChannel& channel, size_t pointCount)
+{
+    channel.BudgetU.assign(pointCount, 0.0);
+    channel.BudgetRnsh.assign(pointCount, 0.0);
+    channel.BudgetDeltaTUp.assign(pointCount, 0.0);
+    channel.BudgetDeltaTDown.assign(pointCount, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Resistance thermometers
+
+TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channel, const TMIRTMeasure& set)
+{
+    const double mean = SampleMean(set);
+    const double r0 = NominalR0(channel.RtdNominal1);
+    TRtdReading reading;
+    if (process.ArchiveSource) {
+        reading.Temperature = mean;
+        reading.Resistance = r0 * RtdRatio(channel.RtdType, float(mean));
+    } else {
+        reading.Resistance = mean;
+        reading.Temperature = RtdTemperature(channel.RtdType, float(CheckedDivide(mean, r0)));
+    }
+    return reading;
+}
+
+void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
+                      TRtdPoint& point, const TPointInputCheck& inputCheck)
+{
+    const bool kind4 = process.General.ProcessKind == Codes::Rtd2009;
+    const bool twoPoint = UsesTwoPointMethod(process);
+    point.Method = !twoPoint ? TRtdMethod::General : pointIndex == 0 ? TRtdMethod::TwoPointR0 : TRtdMethod::TwoPointW100;
+    try {
+        // 1. reference temperature
+        const TReferenceKind referenceKind = PointReferenceKind(process, pointIndex);
+        switch (referenceKind) {
+        case TReferenceKind::Virtual:
+            state.RefTemperature = VirtualReference(process, pointIndex);
+            break;
+        case TReferenceKind::Measuring: {
+            const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
+            if (reference.Signal1 == Signal1::Sig1RefRtd)
+                state.RefTemperature = RefPrtValue(process, reference, pointIndex);
+            else if (reference.Signal1 == Signal1::Sig1RefTc)
+                state.RefTemperature = RefTcValue(process, reference, pointIndex).Temperature;
+            // any other channel gives no temperature: the previous one stays
+            break;
+        }
+        case TReferenceKind::Generation:
+            state.RefTemperature = process.Points[size_t(pointIndex)].TargetValue;
+            break;
+        case TReferenceKind::Unknown:
+            throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+        }
+        point.RefTemperature = state.RefTemperature;
+
+        if (kind4 && referenceKind == TReferenceKind::Generation && process.ArchiveSource && inputCheck)
+            inputCheck(pointIndex);
+
+        // 2. the thermometer under test
+        const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+        const TRtdReading reading = RtdReading(process, channel, MeasureSet(channel, pointIndex));
+        point.Resistance = reading.Resistance;
+        point.Temperature = reading.Temperature;
+        if (point.Method == TRtdMethod::General)
+            point.DeltaT = point.Temperature - point.RefTemperature;
+        point.HasReading = true;
+
+        const uint8_t type = channel.RtdType;
+        const double r0n = NominalR0(channel.RtdNominal1);
+        const float tRef = float(point.RefTemperature);
+
+        // kind 4: the expanded uncertainty and the deviation interval it spans
+        if (kind4) {
+            const TUncertaintyBudgetInputs inputs = PointBudgetInputs(process, channelIndex, pointIndex, tRef);
+            point.RefSignal = inputs.RefSignal;
+            point.U = RtdUncertaintyBudget(inputs, point.Budget);
+            point.Rnsh = r0n * RtdRatio(type, tRef);
+            const double slope = r0n * RtdSensitivity(type, tRef);
+            point.DeltaTUp = CheckedDivide(point.Resistance - point.Rnsh + point.U, slope);
+            point.DeltaTDown = CheckedDivide(point.Resistance - point.Rnsh - point.U, slope);
+            TMeasureChannel& series = process.Channels[size_t(channelIndex)];
+            if (size_t(pointIndex) < series.BudgetU.size()) {
+                series.BudgetU[size_t(pointIndex)] = point.U;
+                series.BudgetRnsh[size_t(pointIndex)] = point.Rnsh;
+                series.BudgetDeltaTUp[size_t(pointIndex)] = point.DeltaTUp;
+                series.BudgetDeltaTDown[size_t(pointIndex)] = point.DeltaTDown;
+            }
+            point.HasBudget = true;
+        }
+
+        switch (point.Method) {
+        case TRtdMethod::TwoPointR0: {
+            point.R0 = point.Resistance + (1.0 - RtdRatio(type, tRef)) * r0n;
+            point.DeltaR0 = point.R0 - r0n;
+            state.R0 = point.R0;
+            double percent = 0.0;
+            point.LimitDefined = RtdR0Tolerance(type, channel.RtdClass, percent);
+            if (point.LimitDefined) {
+                point.Limit = r0n * percent * 0.01;
+                point.Passed = std::fabs(point.DeltaR0) <= point.Limit;
+            }
+            break;
+        }
+        case TRtdMethod::TwoPointW100: {
+            point.DeltaR100 = (RtdRatio(type, 100.0f) - RtdRatio(type, tRef)) * r0n;
+            point.R100 = point.Resistance + point.DeltaR100;
+            point.R0 = state.R0;
+            point.W100 = CheckedDivide(point.R100, state.R0);
+            point.LimitDefined = RtdW100Min(type, channel.RtdClass, point.Limit);
+            point.Passed = point.LimitDefined && point.W100 >= point.Limit;
+            break;
+        }
+        case TRtdMethod::General:
+            point.LimitDefined = RtdTolerance(type, channel.RtdClass, point.RefTemperature, point.Limit, channel.RtdMake);
+            if (point.LimitDefined)
+                point.Passed = kind4 ? point.DeltaTUp <= point.Limit && point.DeltaTDown >= -point.Limit
+                                     : std::fabs(point.DeltaT) <= point.Limit;
+            break;
+        }
+        point.HasDeviation = true;
+    } catch (const TMetrologyError&) {
+        point.Failed = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Thermocouples
+
+TTcReading TcReading(const TCalibrator& process, const TMeasureChannel& channel, const TMIRTMeasure& set)
+{
+    const uint8_t table = TcTableCode(channel.TcType1);
+    const double mean = SampleMean(set);
+    TTcReading reading;
+    if (process.ArchiveSource) {
+        reading.Temperature = mean;
+        reading.Emf = 1000.0 * TcEmf(table, float(mean));
+        reading.ColdJunction = 0.0;
+        reading.ReducedEmf = reading.Emf;
+    } else {
+        reading.Emf = 1000.0 * mean;
+        reading.ColdJunction = set.ColdJunction;
+        reading.ReducedEmf = reading.Emf + 1000.0 * TcEmf(table, set.ColdJunction);
+        reading.Temperature = TcTemperature(table, float(reading.ReducedEmf / 1000.0));
+    }
+    return reading;
+}
+
+void EvaluateTcPoint(TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
+                     TTcPoint& point)
+{
+    try {
+        const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+        const uint8_t table = TcTableCode(channel.TcType1);
+        point.Reading = TcReading(process, channel, MeasureSet(channel, pointIndex));
+
+        switch (PointReferenceKind(process, pointIndex)) {
+        case TReferenceKind::Virtual:
+            state.RefTemperature = VirtualReference(process, pointIndex);
+            point.HasRefEmf = false;
+            break;
+        case TReferenceKind::Measuring: {
+            const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
+            if (reference.Signal1 == Signal1::Sig1RefTc) {
+                const TRefTcValue v = RefTcValue(process, reference, pointIndex);
+                point.RefEmf = v.Emf;
+                point.ReducedRefEmf = v.ReducedEmf;
+                state.RefTemperature = v.Temperature;
+            } else if (reference.Signal1 == Signal1::Sig1RefRtd) {
+                state.RefTemperature = RefPrtValue(process, reference, pointIndex);
+                point.HasRefEmf = false;
+            }
+            // any other channel gives no temperature: the previous one stays
+            break;
+        }
+        case TReferenceKind::Generation:
+            state.RefTemperature = process.Points[size_t(pointIndex)].TargetValue;
+            point.RefEmf = 1000.0 * TcEmf(table, float(state.RefTemperature));
+            break;
+        case TReferenceKind::Unknown:
+            throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+        }
+        point.RefTemperature = state.RefTemperature;
+        point.NominalEmf = 1000.0 * TcEmf(table, float(point.RefTemperature));
+        point.DeltaE = point.Reading.ReducedEmf - point.NominalEmf;
+        point.DeltaT = point.Reading.Temperature - point.RefTemperature;
+        point.Complete = true;
+
+        point.ToleranceDefined = TcTolerance(channel.TcType1, channel.TcClass, point.RefTemperature, point.Tolerance);
+        point.Passed = point.ToleranceDefined && std::fabs(point.DeltaT) <= point.Tolerance;
+    } catch (const TMetrologyError&) {
+        point.Failed = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Unified signals
+
+void EvaluateSignalPoint(const TCalibrator& process, int channelIndex, int pointIndex, TSignalPoint& point)
+{
+    try {
+        const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+        const TTemperPointSettings& settings = process.Points[size_t(pointIndex)];
+        switch (PointReferenceKind(process, pointIndex)) {
+        case TReferenceKind::Virtual:
+            point.Reference = settings.TargetValue;
+            point.ReferenceDecimals = 4;
+            break;
+        case TReferenceKind::Generation: {
+            // millivolt ranges of a generated voltage show six decimals
+            const TChannelGenerate& gen = process.GenChannel;
+            const bool millivolts = gen.Signal == 2 && (gen.VoltRange == 0 || gen.VoltRange == 1);
+            point.Reference = settings.TargetValue;
+            point.ReferenceDecimals = millivolts ? 6 : 4;
+            break;
+        }
+        case TReferenceKind::Measuring: {
+            // the reference channel's raw mean, without conversion
+            const TMeasureChannel& reference = ChannelAt(process, settings.EtalonChannel);
+            point.Reference = SampleMean(MeasureSet(reference, pointIndex));
+            point.ReferenceDecimals = reference.Precision;
+            point.ReferenceMeasureType = reference.MeasureType;
+            break;
+        }
+        case TReferenceKind::Unknown:
+            throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+        }
+
+        point.Mean = SampleMean(MeasureSet(channel, pointIndex));
+        const double x = CheckedDivide(point.Reference - channel.LowMeasure, channel.HighMeasure - channel.LowMeasure);
+        const double span = channel.HighSignal - channel.LowSignal;
+        point.Expected = ExpectedSignal(channel, x);
+        point.Error = CheckedDivide((point.Expected - point.Mean) * 100.0, span);
+        point.Passed = std::fabs(point.Error) <= channel.MaxError;
+        point.Complete = true;
+
+        // The list is an up-run followed by the down-run in reverse order: a point of the
+        // second half faces its mirror in the first half.
+        const int count = int(process.Points.size());
+        point.VariationDue = pointIndex >= count / 2;
+        if (point.VariationDue) {
+            const double mirror = SampleMean(MeasureSet(channel, count - pointIndex - 1));
+            point.Variation = CheckedDivide(std::fabs(mirror - point.Mean) * 100.0, span);
+            point.HasVariation = true;
+        }
+    } catch (const TMetrologyError&) {
+        point.Failed = true;
+    }
+}

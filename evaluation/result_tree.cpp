@@ -1,0 +1,476 @@
+#include "evaluation/result_tree.h"
+
+#include "evaluation/parameter_entry.h"
+#include "evaluation/point_evaluation.h"
+#include "evaluation/result_keys.h"
+#include "metrology/metrology_error.h"
+#include "metrology/number_format.h"
+#include "metrology/signal_scaling.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/string_table.h"
+
+namespace {
+
+using Codes::Signal1;
+
+// String-table ids of the tree's labels and texts.
+enum : int {
+    kRoot = 510,
+    kProcessTypeLine = 512,         // "Тип процесса: "
+    kProcessKindLine = 513,         // "Вид процесса: "
+    kInputSignalLine = 514,         // "Входной сигнал ИП: "
+    kOutputSignalLine = 515,        // "Выходной сигнал ИП: "
+    kTypeLine = 516,                // "Тип: "
+    kSignalNames = 520,             // "нет", "ток", ... "Вирт."
+    kLowMeasure = 88,
+    kHighMeasure = 89,
+    kTcClass = 77,
+    kRtdClass = 81,
+    kRtdMake = 951,
+    kMaxError = 92,
+    kUnits = 91,
+    kChannelHeading = 391,
+    kPointHeading = 392,
+    kConclusion = 566,
+    kOverload = 561,                // "---"
+    // series
+    kSerial = 72,
+    kDateTime = 492,
+    kTcType = 76,
+    kRtdType = 80,
+    kRtdNominal = 82,
+    kSignal = 71,
+    kRange = 670,
+    kScheme = 75,
+    kMeasuredValue = 671,
+    // unified signals
+    kReference = 311,
+    kSignalValue = 312,
+    kError = 313,
+    // resistance thermometers
+    kRtdRefTemperature = 540,
+    kRtdResistance = 541,
+    kR0 = 542,
+    kDeltaR0 = 543,
+    kR0Tolerance = 544,
+    kW100 = 545,
+    kW100Min = 546,
+    kRtdTemperature = 547,
+    kRtdDeltaT = 548,
+    kRtdTolerance = 549,
+    kExpandedU = 550,
+    kDeltaTUp = 551,
+    kDeltaTDown = 552,
+    kCelsiusRtd = 555,
+    kOhm = 556,
+    kBudgetRandomRtd = 580,
+    kBudgetThermostat = 581,
+    kBudgetEtrCalibration = 582,
+    kBudgetMeterError = 583,
+    kBudgetMeterResolution = 584,
+    kBudgetEtrInstability = 585,
+    kBudgetVertical = 586,
+    kBudgetHorizontal = 587,
+    kBudgetEtrSensitivity = 588,
+    kBudgetRtdSensitivity = 589,
+    kBudgetCombinedT = 590,
+    kBudgetCombinedR = 591,
+    kBudgetRandomThermostat = 592,
+    kExpandedUC = 593,
+    kBudgetGroup = 600,
+    kBudgetThermostatGroup = 601,
+    kBudgetRtdGroup = 602,
+    // thermocouples
+    kTcEmf = 610,
+    kTcRefEmf = 611,
+    kTcColdJunction = 612,
+    kTcReducedEmf = 613,
+    kTcReducedRefEmf = 614,
+    kTcRefTemperature = 615,
+    kTcNominalEmf = 616,
+    kTcDeltaE = 617,
+    kTcTemperature = 618,
+    kTcDeltaT = 619,
+    kTcTolerance = 620,
+    kCelsiusTc = 625,
+    kMillivoltTc = 626,
+};
+
+const QString kPercent = QStringLiteral("%");
+
+QString Line(int labelId, const QString& value)
+{
+    return StringText(labelId) + QStringLiteral(": ") + value;
+}
+
+QString Plain(int decimals, int unitId, double value)
+{
+    return FormatPlainUnit(decimals, StringText(unitId), value);
+}
+
+QString VerdictText(TTreeResultCode code)
+{
+    switch (code) {
+    case TreePassed: return StringText(ResultText::Passed);
+    case TreeFailed: return StringText(ResultText::Failed);
+    default: return StringText(ResultText::None);
+    }
+}
+
+// The result code of one channel while its points are shown.
+struct TChannelCode {
+    uint8_t Code = TreePassed;
+    void Apply(TTreeResultCode outcome)
+    {
+        if (outcome == TreeUndetermined)
+            Code = TreeUndetermined;
+        else if (outcome == TreeFailed && Code == TreePassed)
+            Code = TreeFailed;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Description of an archive verification
+
+QString RtdDescription(uint8_t kind, uint8_t rtdType, uint8_t make, uint8_t nominal, uint8_t rtdClass)
+{
+    QString text = StringText(kTypeLine) + Codes::Text(Codes::RtdTypeBase, rtdType);
+    if (kind == Codes::Rtd2009 && (rtdType == 5 || rtdType == 6))
+        text += QStringLiteral(", ") + Line(kRtdMake, Codes::Text(Codes::RtdMakeBase, make));
+    return text + QStringLiteral(", ") + Codes::Text(Codes::NominalBase1, nominal) + QStringLiteral(", ")
+           + Line(kRtdClass, Codes::Text(Codes::RtdClassBase, rtdClass));
+}
+
+// Unit of the signal range of a unified-signal channel: millivolts in the lowest
+// voltage range.
+QString SignalRangeUnit(const TMeasureChannel& channel)
+{
+    switch (channel.Signal1) {
+    case Signal1::Sig1Current: return SignalUnitName(channel);
+    case Signal1::Sig1Voltage:
+        if (channel.VoltRange == 0)
+            return StringText(ResultText::Millivolt);
+        return channel.VoltRange <= 3 ? SignalUnitName(channel) : QString();
+    case Signal1::Sig1Resistance: return StringText(ResultText::Ohm);
+    default: return QString();
+    }
+}
+
+void AddDescription(TResultTreeNode& root, const TCalibrator& process)
+{
+    const uint8_t kind = process.General.ProcessKind;
+    const TMeasureChannel* first = process.Channels.empty() ? nullptr : &process.Channels.front();
+    if (first) {
+        root.Add(StringText(kOutputSignalLine) + Codes::Text(kSignalNames, first->Signal1));
+        switch (kind) {
+        case Codes::UnifiedInput: {
+            const QString unit = SignalRangeUnit(*first);
+            root.Add(StringText(kTypeLine) + Line(kLowMeasure, FormatDecimals(3, 6, first->LowSignal)) + QLatin1Char(' ')
+                     + unit + QStringLiteral(", ") + Line(kHighMeasure, FormatDecimals(3, 6, first->HighSignal))
+                     + QLatin1Char(' ') + unit);
+            break;
+        }
+        case Codes::Thermocouple:
+            root.Add(StringText(kTypeLine) + Codes::Text(Codes::TcTypeBase, first->TcType1) + QStringLiteral(", ")
+                     + StringText(kTcClass) + QLatin1Char(' ') + Codes::Text(Codes::TcClassBase, first->TcClass));
+            break;
+        case Codes::Rtd1994:
+        case Codes::Rtd2009:
+            root.Add(RtdDescription(kind, first->RtdType, first->RtdMake, first->RtdNominal1, first->RtdClass));
+            break;
+        default: break;
+        }
+    }
+
+    const TChannelGenerate& gen = process.GenChannel;
+    root.Add(StringText(kInputSignalLine) + Codes::Text(kSignalNames, gen.Signal));
+    constexpr uint8_t kVirtualGenerator = 6;
+    if (gen.Signal != kVirtualGenerator) {
+        if (kind == Codes::Thermocouple)
+            root.Add(StringText(kTypeLine) + Codes::Text(Codes::TcTypeBase, gen.TcType));
+        else if (kind == Codes::Rtd1994 || kind == Codes::Rtd2009)
+            root.Add(StringText(kTypeLine) + Codes::Text(Codes::RtdTypeBase, gen.RtdType) + QStringLiteral(", ")
+                     + Codes::Text(Codes::NominalBase1, gen.RtdNominal));
+    }
+    if (first) {
+        if (kind == Codes::UnifiedInput)
+            root.Add(StringText(kMaxError) + QStringLiteral(",%: ") + FormatDecimals(1, 4, first->MaxError));
+        root.Add(Line(kUnits, first->Units));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines of a point, by process kind; each returns the point's outcome.
+
+TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k)
+{
+    const TMeasureChannel& channel = process.Channels[size_t(i)];
+    TSignalPoint p;
+    EvaluateSignalPoint(process, i, k, p);
+    if (!p.Complete)
+        return TreeUndetermined;
+    if (p.ReferenceMeasureType == 1) {
+        const int decimals = process.ArchiveSource ? p.ReferenceDecimals : channel.Precision;
+        node.Add(Line(kReference, FormatPlainUnit(decimals, QString(), p.Reference)));
+    } else {
+        node.Add(Line(kReference, Plain(3, kCelsiusRtd, p.Reference)));
+    }
+    QString text;
+    const bool shown = ReadingTextUnit(channel, p.ReferenceDecimals, p.Mean, text);
+    node.Add(Line(kSignalValue, shown ? text : StringText(kOverload)));
+    // shown as measured minus expected
+    node.Add(Line(kError, FormatPlainUnit(2, kPercent, -p.Error)));
+    return p.Passed ? TreePassed : TreeFailed;
+}
+
+TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TTcChannelState& state)
+{
+    TTcPoint p;
+    EvaluateTcPoint(process, i, k, state, p);
+    if (!p.Complete)
+        return TreeUndetermined;
+    if (process.ArchiveSource) {
+        node.Add(Line(kTcRefTemperature, Plain(3, kCelsiusTc, p.RefTemperature)));
+        node.Add(Line(kTcTemperature, Plain(3, kCelsiusTc, p.Reading.Temperature)));
+        node.Add(Line(kTcDeltaT, Plain(3, kCelsiusTc, p.DeltaT)));
+    } else {
+        node.Add(Line(kTcEmf, Plain(3, kMillivoltTc, p.Reading.Emf)));
+        node.Add(Line(kTcRefEmf, Plain(3, kMillivoltTc, p.RefEmf)));
+        node.Add(Line(kTcColdJunction, Plain(3, kCelsiusTc, p.Reading.ColdJunction)));
+        node.Add(Line(kTcReducedEmf, Plain(3, kMillivoltTc, p.Reading.ReducedEmf)));
+        node.Add(Line(kTcReducedRefEmf, Plain(3, kMillivoltTc, p.ReducedRefEmf)));
+        node.Add(Line(kTcRefTemperature, Plain(3, kCelsiusTc, p.RefTemperature)));
+        node.Add(Line(kTcNominalEmf, Plain(3, kMillivoltTc, p.NominalEmf)));
+        node.Add(Line(kTcDeltaE, Plain(3, kMillivoltTc, p.DeltaE)));
+        node.Add(Line(kTcTemperature, Plain(3, kCelsiusTc, p.Reading.Temperature)));
+        node.Add(Line(kTcDeltaT, Plain(3, kCelsiusTc, p.DeltaT)));
+    }
+    if (!p.ToleranceDefined) {
+        node.Add(Line(kTcTolerance, StringText(ResultKey::UndefinedText)));
+        return TreeUndetermined;
+    }
+    node.Add(Line(kTcTolerance, Plain(3, kCelsiusTc, p.Tolerance)));
+    return p.Passed ? TreePassed : TreeFailed;
+}
+
+void AddBudget(TResultTreeNode& node, const TRtdPoint& p)
+{
+    const TUncertaintyBudgetRec& b = p.Budget;
+    // every component is shown in ohms, whatever its label says
+    auto add = [](TResultTreeNode& group, int labelId, double value) {
+        group.Add(Line(labelId, Plain(5, kOhm, value)));
+    };
+    TResultTreeNode& budget = node.Add(StringText(kBudgetGroup));
+    TResultTreeNode& rtd = budget.Add(StringText(kBudgetRtdGroup));
+    add(rtd, kBudgetRandomRtd, b.RandomRtd);
+    add(rtd, kBudgetMeterError, b.MeterError);
+    add(rtd, kBudgetMeterResolution, b.MeterResolution);
+    add(rtd, kBudgetVertical, b.VerticalGradient);
+    add(rtd, kBudgetHorizontal, b.HorizontalGradient);
+    add(rtd, kBudgetRtdSensitivity, b.RtdSensitivityOhm);
+    TResultTreeNode& thermostat = budget.Add(StringText(kBudgetThermostatGroup));
+    add(thermostat, kBudgetRandomThermostat, b.RandomThermostat);
+    add(thermostat, kBudgetThermostat, b.ThermostatInstability);
+    add(thermostat, kBudgetEtrCalibration, b.EtrCalibration);
+    add(thermostat, kBudgetEtrInstability, b.EtrInstability);
+    add(thermostat, kBudgetMeterError, b.MeterError);
+    add(thermostat, kBudgetMeterResolution, b.MeterResolution);
+    if (p.RefSignal != 0)
+        add(thermostat, kBudgetEtrSensitivity, b.EtrSensitivity);
+    add(budget, kBudgetCombinedR, b.CombinedResistance);
+    add(budget, kBudgetCombinedT, b.CombinedTemperature);
+}
+
+TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TRtdChannelState& state)
+{
+    TRtdPoint p;
+    EvaluateRtdPoint(process, i, k, state, p);
+    if (!p.HasReading)
+        return TreeUndetermined;
+    const QString undefined = StringText(ResultKey::UndefinedText);
+    node.Add(Line(kRtdRefTemperature, Plain(3, kCelsiusRtd, p.RefTemperature)));
+    node.Add(Line(kRtdResistance, Plain(3, kOhm, p.Resistance)));
+
+    if (process.General.ProcessKind == Codes::Rtd2009) {
+        node.Add(Line(kRtdTemperature, Plain(3, kCelsiusRtd, p.Temperature)));
+        node.Add(Line(kRtdDeltaT, Plain(3, kCelsiusRtd, p.DeltaT)));
+        if (!p.HasBudget)
+            return TreeUndetermined;
+        AddBudget(node, p);
+        node.Add(Line(kExpandedU, Plain(5, kOhm, p.U)));
+        node.Add(Line(kExpandedUC, Plain(3, kCelsiusRtd, p.Budget.ExpandedUncertaintyC)));
+        if (!p.HasDeviation)
+            return TreeUndetermined;
+        node.Add(Line(kRtdTolerance, p.LimitDefined ? Plain(3, kCelsiusRtd, p.Limit) : undefined));
+        node.Add(Line(kDeltaTUp, Plain(3, kCelsiusRtd, p.DeltaTUp)));
+        node.Add(Line(kDeltaTDown, Plain(3, kCelsiusRtd, p.DeltaTDown)));
+    } else {
+        if (!p.HasDeviation)
+            return TreeUndetermined;
+        switch (p.Method) {
+        case TRtdMethod::TwoPointR0:
+            node.Add(Line(kR0, Plain(3, kOhm, p.R0)));
+            node.Add(Line(kDeltaR0, Plain(3, kOhm, p.DeltaR0)));
+            node.Add(Line(kR0Tolerance, p.LimitDefined ? Plain(3, kOhm, p.Limit) : undefined));
+            break;
+        case TRtdMethod::TwoPointW100:
+            node.Add(Line(kW100, FormatPlainUnit(5, QString(), p.W100)));
+            node.Add(Line(kW100Min, p.LimitDefined ? FormatPlainUnit(5, QString(), p.Limit) : undefined));
+            break;
+        case TRtdMethod::General:
+            node.Add(Line(kRtdTemperature, Plain(3, kCelsiusRtd, p.Temperature)));
+            node.Add(Line(kRtdDeltaT, Plain(3, kCelsiusRtd, p.DeltaT)));
+            node.Add(Line(kRtdTolerance, p.LimitDefined ? Plain(3, kCelsiusRtd, p.Limit) : undefined));
+            break;
+        }
+    }
+    if (!p.LimitDefined)
+        return TreeUndetermined;
+    return p.Passed ? TreePassed : TreeFailed;
+}
+
+// The channels and points of a verification; false when the operator cancelled.
+bool AddVerification(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options)
+{
+    const uint8_t kind = process.General.ProcessKind;
+    // The inputs of a point are the same for every channel: asked for once per point.
+    std::vector<bool> asked(process.Points.size(), false);
+    for (size_t i = 0; i < process.Channels.size(); ++i) {
+        TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
+        const bool suits = SignalSuitsKind(kind, process.Channels[i].Signal1);
+        if (kind == Codes::Rtd2009 && suits)
+            ResetBudgetSeries(process.Channels[i], process.Points.size());
+        TChannelCode code;
+        TRtdChannelState rtd;
+        TTcChannelState tc;
+        for (size_t k = 0; k < process.Points.size(); ++k) {
+            const int ci = int(i);
+            const int pk = int(k);
+            if (kind == Codes::Rtd2009 && suits && options.ChangeAdditionalParameters && process.ArchiveSource
+                && !asked[k] && PointReferenceKind(process, pk) == TReferenceKind::Generation) {
+                asked[k] = true;
+                if (!options.Entry || !options.Entry->Open(process, process.Channels.front(), pk))
+                    return false;
+            }
+            TResultTreeNode& pointNode = channelNode.Add(StringFormat(kPointHeading, {k + 1}));
+            TTreeResultCode outcome = TreeUndetermined;
+            try {
+                if (kind == Codes::MultiFunction)
+                    outcome = TreeFailed;
+                else if (!suits)
+                    outcome = TreeUndetermined;
+                else if (kind == Codes::UnifiedInput)
+                    outcome = AddSignalPoint(pointNode, process, ci, pk);
+                else if (kind == Codes::Thermocouple)
+                    outcome = AddTcPoint(pointNode, process, ci, pk, tc);
+                else
+                    outcome = AddRtdPoint(pointNode, process, ci, pk, rtd);
+            } catch (const TMetrologyError&) {
+                outcome = TreeUndetermined;
+            }
+            pointNode.Add(Line(kConclusion, VerdictText(outcome)));
+            code.Apply(outcome);
+            tree.ResultCodes.push_back(code.Code);
+        }
+    }
+    // The first code that is not a pass decides; no point at all is no pass.
+    TTreeResultCode conclusion = tree.ResultCodes.empty() ? TreeFailed : TreePassed;
+    for (uint8_t c : tree.ResultCodes) {
+        if (c != TreePassed) {
+            conclusion = TTreeResultCode(c);
+            break;
+        }
+    }
+    tree.Root.Add(Line(kConclusion, VerdictText(conclusion)));
+    return true;
+}
+
+void AddSeries(TResultTree& tree, const TCalibrator& process)
+{
+    for (size_t i = 0; i < process.Channels.size(); ++i) {
+        const TMeasureChannel& channel = process.Channels[i];
+        TResultTreeNode& node = tree.Root.Add(StringFormat(kPointHeading, {i + 1}));
+        node.Add(Line(kSerial, channel.Serial));
+        node.Add(Line(kDateTime, FromDayCount(channel.ChanDateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+        int decimals = SignalDecimals(channel.Signal1);
+        switch (channel.Signal1) {
+        case Signal1::Sig1Tc:
+            node.Add(Line(kTcType, Codes::Text(Codes::TcTypeBase, channel.TcType1)));
+            break;
+        case Signal1::Sig1Rtd:
+            node.Add(Line(kRtdType, Codes::Text(Codes::RtdTypeBase, channel.RtdType)));
+            node.Add(Line(kRtdNominal, Codes::Text(Codes::NominalBase1, channel.RtdNominal1)));
+            break;
+        case Signal1::Sig1Current:
+            node.Add(Line(kSignal, SignalTypeName(channel)));
+            break;
+        case Signal1::Sig1Voltage:
+            node.Add(Line(kSignal, SignalTypeName(channel)));
+            node.Add(Line(kRange, Codes::Text(Codes::VoltRangeBase2, channel.VoltRange)));
+            decimals = channel.VoltRange <= 1 ? 6 : 4;
+            break;
+        case Signal1::Sig1Resistance:
+            node.Add(Line(kSignal, SignalTypeName(channel)));
+            node.Add(Line(kRange, Codes::Text(Codes::GenResistRangeBase, channel.ResistRange)));
+            node.Add(Line(kScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme)));
+            break;
+        default: break;
+        }
+        QString value;
+        try {
+            value = FormatPlainUnit(decimals, SignalUnitName(channel), SampleMean(MeasureSet(channel, 0)));
+        } catch (const TMetrologyError&) {
+            value = StringText(ResultText::None);
+        }
+        node.Add(Line(kMeasuredValue, value));
+    }
+}
+
+} // namespace
+
+TResultTreeNode& TResultTreeNode::Add(const QString& text)
+{
+    Children.push_back(TResultTreeNode{text, {}});
+    return Children.back();
+}
+
+const TResultTreeNode* TResultTreeNode::Child(const QString& prefix) const
+{
+    for (const TResultTreeNode& c : Children)
+        if (c.Text.startsWith(prefix))
+            return &c;
+    return nullptr;
+}
+
+void TResultTree::Clear()
+{
+    Root = TResultTreeNode();
+    Expanded = false;
+    ResultCodes.clear();
+}
+
+bool BuildResultTree(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options)
+{
+    tree.Clear();
+    if (process.ArchiveSource)
+        process.ArchiveOpened = 1;
+    tree.Root.Text = StringText(kRoot);
+    tree.Root.Add(StringText(kProcessTypeLine) + Codes::Text(Codes::ProcessTypeBase, process.General.ProcessType));
+    tree.Root.Add(StringText(kProcessKindLine) + Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind));
+
+    const bool evaluated = process.DeviceType == Codes::DeviceFerida && process.General.ProcessType != Codes::NoProcessType
+                           && process.ArchiveOpened;
+    if (evaluated) {
+        if (process.General.ProcessType == Codes::Verification) {
+            if (process.ArchiveSource)
+                AddDescription(tree.Root, process);
+            if (!AddVerification(tree, process, options))
+                return false;
+        } else if (process.General.ProcessType == Codes::Series) {
+            AddSeries(tree, process);
+        }
+    }
+    tree.Expanded = true;
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Expanded uncertainty of the comparison of a resistance thermometer with the reference at
+// one point (verification by ГОСТ 6651-2009). The deviation ± U must lie inside the
+// permissible deviation for the point to pass.
+
+#include <cstdint>
+
+class TCalibrator;
+
+// Inputs of the budget, numbered as the laboratory's procedure numbers them.
+struct TUncertaintyBudgetInputs {
+    uint8_t RtdType = 0;                // 1  type of the thermometer under test
+    double NominalR0 = 0.0;             // 2  its R0, Ω
+    float RefTemperature = 0.0f;        // 3  reference temperature Tэт, °C
+    uint8_t RefSignal = 0;              // 4  signal code of the reference (0 none/virtual)
+    uint8_t RefRtdType = 0;             // 5  type of a thermometer used as reference channel
+    double RefNominalR0 = 0.0;          // 6  its R0, Ω
+    double RandomRtd = 0.0;             // 7  u(r lab2), Ω
+    double RandomThermostat = 0.0;      // 8  u(r lab1), Ω
+    double EtrSense = 0.0;              // 9  sensitivity of the reference thermometer, Ω/°C
+    double EtrInstability = 0.0;        // 10 its instability over the interval, °C
+    double EtrCalibrationU = 0.0;       // 11 its expanded calibration uncertainty, °C
+    double ThermostatInstability = 0.0; // 12 °C
+    double MeterErrorLimit = 0.0;       // 13 Ω
+    double MeterResolution = 0.0;       // 14 Ω
+    double VerticalGradient = 0.0;      // 15 °C
+    double HorizontalGradient = 0.0;    // 16 °C
+    uint8_t DeviceFamily = 1;           // 17 device type whose signal codes input 4 uses
+};
+
+// The budget's components, in the order the result tree lists them.
+struct TUncertaintyBudgetRec {
+    double RandomRtd = 0.0;             // u(r lab2), Ω
+    double ThermostatInstability = 0.0; // u(ts), °C
+    double EtrCalibration = 0.0;        // u(d tc), °C
+    double MeterError = 0.0;            // u(d rs), Ω
+    double MeterResolution = 0.0;       // u(d r rs), Ω
+    double EtrInstability = 0.0;        // u(d tT), °C
+    double HorizontalGradient = 0.0;    // u(d tF2), °C
+    double VerticalGradient = 0.0;      // u(d tF1), °C
+    double EtrSensitivity = 0.0;        // Sэ, Ω/°C (left 0 without a reference signal)
+    double RtdSensitivityOhm = 0.0;     // S, Ω/°C
+    double CombinedTemperature = 0.0;   // uc(tx), °C
+    double CombinedResistance = 0.0;    // uc(Rk), Ω
+    double RandomThermostat = 0.0;      // u(r lab1), Ω
+    double ExpandedUncertaintyC = 0.0;  // U / S, °C
+};
+
+// Fills `budget` and returns U in Ω (coverage factor 2), computed in single precision.
+// Throws TMetrologyError when a sensitivity (S or Sэ) is zero.
+double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& inputs, TUncertaintyBudgetRec& budget);
+
+// The budget inputs of point k of channel `channelIndex` at the reference temperature
+// `refTemperature`, drawn from the channel, the point, its reference and the process.
+// The reference thermometer's instability and calibration uncertainty are taken only
+// when the point's reference is a reference-thermometer channel and are 0 otherwise.
+// Throws TMetrologyError when the reference channel or its reference record is missing.
+TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int channelIndex, int pointIndex,
+                                           float refTemperature);
