@@ -1,0 +1,466 @@
+#include "reports/engine/render.h"
+
+#include "reports/engine/engine_texts.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+QFont MakeReportFont(const TTemplateFont& f)
+{
+    // Families templates name, to the faces with the same metrics that we ship with.
+    static const QHash<QString, QString> faces = {
+        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("microsoft sans serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("tahoma"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("verdana"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("times"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("courier"), QStringLiteral("Liberation Mono")},
+    };
+    QFont font;
+    const QString mapped = faces.value(f.Name.trimmed().toLower());
+    font.setFamilies(mapped.isEmpty() ? QStringList{f.Name, QStringLiteral("Liberation Sans")}
+                                      : QStringList{mapped, f.Name});
+    // A negative height is the em height; a positive one the cell height (about 1.15 em).
+    const int px = f.Height < 0 ? -f.Height : std::max(1, int(std::lround(f.Height / 1.15)));
+    font.setPixelSize(std::clamp(px, 1, 2000));
+    font.setBold(f.Style & FontBold);
+    font.setItalic(f.Style & FontItalic);
+    font.setUnderline(f.Style & FontUnderline);
+    font.setStrikeOut(f.Style & FontStrikeOut);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+namespace {
+
+// Lays the memo's text out in `width`; returns the height of the text lines.
+double LayOutText(QTextLayout& layout, const TPreparedObject& m, double width)
+{
+    QString text = m.Text;
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(m.Font);
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(m.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    switch (m.HAlign) {
+    case THAlign::Left: option.setAlignment(Qt::AlignLeft); break;
+    case THAlign::Center: option.setAlignment(Qt::AlignHCenter); break;
+    case THAlign::Right: option.setAlignment(Qt::AlignRight); break;
+    case THAlign::Block: option.setAlignment(Qt::AlignJustify); break;
+    }
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    double y = 0;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (lines > 0)
+            y += m.LineSpacing;
+        line.setPosition(QPointF(0, y));
+        y += line.ascent() + line.descent();
+        ++lines;
+    }
+    layout.endLayout();
+    return y;
+}
+
+Qt::PenStyle PenStyle(TFrameStyle s)
+{
+    switch (s) {
+    case TFrameStyle::Dash: return Qt::DashLine;
+    case TFrameStyle::Dot: return Qt::DotLine;
+    case TFrameStyle::DashDot: return Qt::DashDotLine;
+    case TFrameStyle::DashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen FramePen(const TTemplateFrame& f)
+{
+    if (!f.Color.isValid())
+        return QPen(Qt::NoPen);
+    QPen pen(f.Color, std::max(0.1, f.Width), PenStyle(f.Style));
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+void PaintFrame(QPainter& p, const TPreparedObject& o)
+{
+    const TTemplateFrame& f = o.Frame;
+    if (f.Sides == 0 || !f.Color.isValid())
+        return;
+    p.setPen(FramePen(f));
+    const QRectF r = o.Rect;
+    const auto side = [&](int bit, QLineF line, QPointF inward) {
+        if (!(f.Sides & bit))
+            return;
+        p.drawLine(line);
+        if (f.Style == TFrameStyle::Double)
+            p.drawLine(line.translated(inward * (f.Width * 2)));
+    };
+    side(FrameLeft, QLineF(r.topLeft(), r.bottomLeft()), QPointF(1, 0));
+    side(FrameRight, QLineF(r.topRight(), r.bottomRight()), QPointF(-1, 0));
+    side(FrameTop, QLineF(r.topLeft(), r.topRight()), QPointF(0, 1));
+    side(FrameBottom, QLineF(r.bottomLeft(), r.bottomRight()), QPointF(0, -1));
+}
+
+void PaintText(QPainter& p, const TPreparedObject& o)
+{
+    if (o.Text.isEmpty())
+        return;
+    const bool rotated = o.Rotation % 360 != 0;
+    QRectF box = o.Rect;
+    p.save();
+    if (rotated) {
+        // Lay the text out in the rotated box, then turn the painter.
+        const int r = ((o.Rotation % 360) + 360) % 360;
+        p.translate(box.center());
+        p.rotate(-r);
+        if (r == 90 || r == 270)
+            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
+        else
+            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    }
+    const double width = box.width() - 2 * o.GapX;
+    QTextLayout layout;
+    const double textHeight = LayOutText(layout, o, width);
+    double y = box.top() + o.GapY;
+    if (o.VAlign == TVAlign::Center)
+        y = box.top() + (box.height() - textHeight) / 2;
+    else if (o.VAlign == TVAlign::Bottom)
+        y = box.bottom() - o.GapY - textHeight;
+    const bool overflows = textHeight > box.height() - 2 * o.GapY + 0.5 ||
+                           (!o.WordWrap && layout.boundingRect().width() > width + 0.5);
+    if (overflows || rotated)
+        p.setClipRect(box, Qt::IntersectClip);
+    p.setPen(o.TextColor);
+    layout.draw(&p, QPointF(box.left() + o.GapX, y));
+    p.restore();
+}
+
+void PaintShape(QPainter& p, const TPreparedObject& o)
+{
+    p.setPen(FramePen(o.Frame));
+    p.setBrush(o.Fill.isValid() ? QBrush(o.Fill) : QBrush(Qt::NoBrush));
+    const QRectF r = o.Rect;
+    switch (o.Shape) {
+    case TShapeKind::Rectangle: p.drawRect(r); break;
+    case TShapeKind::RoundRectangle: {
+        const double radius = o.Curve > 0 ? o.Curve * 2 : std::min(r.width(), r.height()) / 8;
+        p.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case TShapeKind::Ellipse: p.drawEllipse(r); break;
+    case TShapeKind::Triangle: {
+        const QPointF pts[] = {QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()};
+        p.drawPolygon(pts, 3);
+        break;
+    }
+    case TShapeKind::Diamond: {
+        const QPointF pts[] = {QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                               QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())};
+        p.drawPolygon(pts, 4);
+        break;
+    }
+    case TShapeKind::Diagonal1: p.drawLine(r.bottomLeft(), r.topRight()); break;
+    case TShapeKind::Diagonal2: p.drawLine(r.topLeft(), r.bottomRight()); break;
+    }
+}
+
+void PaintPicture(QPainter& p, const TPreparedObject& o)
+{
+    if (o.Image.isNull())
+        return;
+    QSizeF size = o.Image.size();
+    size.scale(o.Rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(o.Rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    p.drawImage(target, o.Image);
+}
+
+void PaintPlaceholder(QPainter& p, const TPreparedObject& o)
+{
+    p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+    p.setBrush(QColor(240, 240, 240));
+    p.drawRect(o.Rect);
+    TPreparedObject label = o;
+    label.HAlign = THAlign::Center;
+    label.VAlign = TVAlign::Center;
+    label.TextColor = QColor(96, 96, 96);
+    PaintText(p, label);
+}
+
+} // namespace
+
+double MeasureTextHeight(const TPreparedObject& memo, double width)
+{
+    if (memo.Text.isEmpty())
+        return 2 * memo.GapY;
+    QTextLayout layout;
+    return LayOutText(layout, memo, width - 2 * memo.GapX) + 2 * memo.GapY;
+}
+
+void PaintPage(QPainter& painter, const TPreparedPage& page)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const TPreparedObject& o : page.Objects) {
+        switch (o.Kind) {
+        case TPreparedKind::Text:
+            if (o.Fill.isValid())
+                painter.fillRect(o.Rect, o.Fill);
+            PaintText(painter, o);
+            PaintFrame(painter, o);
+            break;
+        case TPreparedKind::Line:
+            painter.setPen(FramePen(o.Frame));
+            painter.drawLine(o.Line);
+            break;
+        case TPreparedKind::Shape:
+            PaintShape(painter, o);
+            break;
+        case TPreparedKind::Picture:
+            if (o.Fill.isValid())
+                painter.fillRect(o.Rect, o.Fill);
+            PaintPicture(painter, o);
+            PaintFrame(painter, o);
+            break;
+        case TPreparedKind::Placeholder:
+            PaintPlaceholder(painter, o);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+namespace {
+
+QPageLayout PageLayoutOf(const TPreparedPage& page)
+{
+    const bool landscape = page.PaperWidthMm > page.PaperHeightMm;
+    const QSizeF portrait = landscape ? QSizeF(page.PaperHeightMm, page.PaperWidthMm)
+                                      : QSizeF(page.PaperWidthMm, page.PaperHeightMm);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+bool PaintReport(const TPreparedReport& report, QPagedPaintDevice& device, int from, int to)
+{
+    const int last = to < 0 ? report.PageCount() - 1 : std::min(to, report.PageCount() - 1);
+    if (from < 0 || from > last)
+        return false;
+    device.setPageLayout(PageLayoutOf(report.Pages[size_t(from)]));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = from; i <= last; ++i) {
+        const TPreparedPage& page = report.Pages[size_t(i)];
+        if (i > from) {
+            device.setPageLayout(PageLayoutOf(page));
+            device.newPage();
+        }
+        painter.save();
+        // The painter starts at the paper corner (no margins); one unit is 1/96 inch.
+        painter.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
+        PaintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool ExportPdf(const TPreparedReport& report, const QString& path, QString* error, const QString& title)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = EngineText::FileUnwritable(path, file.errorString());
+        return false;
+    }
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Pelicor"));
+        writer.setTitle(title);
+        if (report.Pages.empty()) {
+            // An empty report still makes a valid document of one blank page.
+            QPainter p(&writer);
+            painted = p.end();
+        } else {
+            painted = PaintReport(report, writer);
+        }
+    }
+    if (!painted || !file.commit()) {
+        if (error)
+            *error = EngineText::FileUnwritable(path, painted ? file.errorString() : QStringLiteral("PDF"));
+        return false;
+    }
+    return true;
+}
+
+// --- CSV and text ------------------------------------------------------------------------
+
+namespace {
+
+// Text objects of a page grouped into rows by their top edge, each row by left edge.
+std::vector<std::vector<const TPreparedObject*>> Rows(const TPreparedPage& page)
+{
+    std::vector<const TPreparedObject*> texts;
+    for (const TPreparedObject& o : page.Objects)
+        if (o.Kind == TPreparedKind::Text)
+            texts.push_back(&o);
+    std::stable_sort(texts.begin(), texts.end(), [](const auto* a, const auto* b) {
+        const double ta = std::round(a->Rect.top()), tb = std::round(b->Rect.top());
+        return ta != tb ? ta < tb : a->Rect.left() < b->Rect.left();
+    });
+    std::vector<std::vector<const TPreparedObject*>> rows;
+    double rowTop = -1e9;
+    for (const auto* o : texts) {
+        if (rows.empty() || std::abs(o->Rect.top() - rowTop) > 1.0) {
+            rows.emplace_back();
+            rowTop = o->Rect.top();
+        }
+        rows.back().push_back(o);
+    }
+    return rows;
+}
+
+QString CsvCell(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')))
+        return QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return t;
+}
+
+bool WriteTextFile(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = EngineText::FileUnwritable(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CsvText(const TPreparedReport& report)
+{
+    // Columns: every distinct left edge of the report, so a table column stays one
+    // column across rows and pages.
+    std::map<long, int> columns;
+    for (const TPreparedPage& page : report.Pages)
+        for (const TPreparedObject& o : page.Objects)
+            if (o.Kind == TPreparedKind::Text)
+                columns.emplace(std::lround(o.Rect.left()), 0);
+    int index = 0;
+    for (auto& [left, col] : columns)
+        col = index++;
+    QString out;
+    for (const TPreparedPage& page : report.Pages)
+        for (const auto& row : Rows(page)) {
+            std::vector<QString> cells;
+            for (const auto* o : row) {
+                const int col = columns[std::lround(o->Rect.left())];
+                if (cells.size() <= size_t(col))
+                    cells.resize(size_t(col) + 1);
+                QString& cell = cells[size_t(col)];
+                cell = cell.isEmpty() ? o->Text : cell + QLatin1Char(' ') + o->Text;
+            }
+            while (!cells.empty() && cells.back().isEmpty())
+                cells.pop_back();
+            if (cells.empty())
+                continue;
+            QStringList line;
+            for (const QString& c : cells)
+                line << CsvCell(c);
+            out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        }
+    return out;
+}
+
+QString PlainText(const TPreparedReport& report)
+{
+    constexpr double kCharWidth = 7.2;   // about 100 characters across an A4 page
+    QString out;
+    for (size_t p = 0; p < report.Pages.size(); ++p) {
+        if (p > 0)
+            out += QLatin1Char('\f');
+        // Columns count from the leftmost text of the page, not from the paper edge.
+        double origin = 1e9;
+        for (const TPreparedObject& o : report.Pages[p].Objects)
+            if (o.Kind == TPreparedKind::Text)
+                origin = std::min(origin, o.Rect.left());
+        for (const auto& row : Rows(report.Pages[p])) {
+            std::vector<QString> lines;
+            for (const auto* o : row) {
+                const int col = std::max(0, int(std::lround((o->Rect.left() - origin) / kCharWidth)));
+                const int width = std::max(1, int(std::lround(o->Rect.width() / kCharWidth)) - 1);
+                // Wrap the object's text at its width, as the memo would.
+                QStringList parts;
+                for (const QString& para : QString(o->Text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
+                    QString rest = para;
+                    while (o->WordWrap && rest.size() > width) {
+                        qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), width);
+                        if (cut <= 0)
+                            cut = width;
+                        parts << rest.left(cut);
+                        rest = rest.mid(cut).trimmed();
+                    }
+                    parts << rest;
+                }
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    QString text = parts[i];
+                    if (o->HAlign == THAlign::Right && text.size() < width)
+                        text = text.rightJustified(width);
+                    else if (o->HAlign == THAlign::Center && text.size() < width)
+                        text = QString((width - text.size()) / 2, QLatin1Char(' ')) + text;
+                    if (lines.size() <= size_t(i))
+                        lines.resize(size_t(i) + 1);
+                    QString& line = lines[size_t(i)];
+                    if (line.size() < col)
+                        line = line.leftJustified(col);
+                    line = line.left(col) + text + line.mid(col + text.size());
+                }
+            }
+            for (QString& line : lines) {
+                while (line.endsWith(QLatin1Char(' ')))
+                    line.chop(1);
+                out += line + QLatin1Char('\n');
+            }
+        }
+    }
+    return out;
+}
+
+bool ExportCsv(const TPreparedReport& report, const QString& path, QString* error)
+{
+    return WriteTextFile(path, CsvText(report), error);
+}
+
+bool ExportText(const TPreparedReport& report, const QString& path, QString* error)
+{
+    return WriteTextFile(path, PlainText(report), error);
+}

@@ -1,0 +1,573 @@
+#include "reports/engine/value_format.h"
+
+#include "model/datetime.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Digits of |value| with `decimals` decimals, point as separator. Rounds the digits
+// the number shows (its shortest exact text) half away from zero, so 2.675 gives 2.68
+// as on paper, not 2.67 from the binary value just below it.
+QString FixedDigits(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 18);
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::abs(value), std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QString::number(std::abs(value), 'f', decimals);
+    const std::string text(buf, res.ptr);
+    const size_t dot = text.find('.');
+    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    bool up = false;
+    if (frac.size() > size_t(decimals)) {
+        up = frac[size_t(decimals)] >= '5';
+        frac.resize(size_t(decimals));
+    }
+    frac.append(size_t(decimals) - frac.size(), '0');
+    std::string digits = intPart + frac;
+    if (up) {
+        size_t i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0)
+                digits.insert(digits.begin(), '1');
+        }
+    }
+    const size_t intLen = digits.size() - size_t(decimals);
+    QString out = QString::fromLatin1(digits.substr(0, intLen));
+    if (decimals > 0)
+        out += QLatin1Char('.') + QString::fromLatin1(digits.substr(intLen));
+    return out;
+}
+
+QString GroupThousands(const QString& integerDigits, const QString& separator)
+{
+    QString out;
+    const qsizetype n = integerDigits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += integerDigits[i];
+    }
+    return out;
+}
+
+// "1234.5" with the settings' separators, optionally grouped.
+QString Localize(const QString& plain, const TFormatSettings& s, bool group)
+{
+    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? plain : plain.left(dot);
+    const QString frac = dot < 0 ? QString() : plain.mid(dot + 1);
+    if (group)
+        intPart = GroupThousands(intPart, s.ThousandSeparator);
+    return frac.isEmpty() ? intPart : intPart + s.DecimalSeparator + frac;
+}
+
+QString GeneralNumber(double value, int digits, const TFormatSettings& s)
+{
+    if (!std::isfinite(value))
+        return QString();
+    QString t = QString::number(value, 'g', digits);
+    if (t.contains(QLatin1Char('e'))) {
+        t.replace(QLatin1Char('e'), QLatin1Char('E'));
+        t.replace(QLatin1Char('.'), s.DecimalSeparator);
+        return t;
+    }
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    return (negative ? QStringLiteral("-") : QString()) + Localize(negative ? t.mid(1) : t, s, false);
+}
+
+QString FloatText(float value, const TFormatSettings& s)
+{
+    // The shortest text that reads back as the same single-precision number.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const QString shortest = QString::fromLatin1(buf, res.ptr - buf);
+    bool ok = false;
+    const double d = shortest.toDouble(&ok);
+    return GeneralNumber(ok ? d : double(value), 9, s);
+}
+
+QString DateTimeText(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0))
+        return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+TFormatSettings TFormatSettings::System()
+{
+    const QLocale locale;
+    return {locale.decimalPoint(), locale.groupSeparator()};
+}
+
+bool IsNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::UChar: case QMetaType::SChar:
+    case QMetaType::Char: case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<QDateTime> ValueToDateTime(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    default:
+        if (IsNumeric(v))
+            return FromDayCount(v.toDouble());
+        return std::nullopt;
+    }
+}
+
+QString ValueToText(const QVariant& v, const TFormatSettings& s)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString();
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return GeneralNumber(v.toDouble(), 15, s);
+    case QMetaType::Float: return FloatText(v.toFloat(), s);
+    case QMetaType::QDateTime: return DateTimeText(v.toDateTime());
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::UChar: case QMetaType::SChar: case QMetaType::Char: return QString::number(v.toInt());
+    default:
+        if (IsNumeric(v))
+            return QString::number(v.toLongLong());
+        return v.toString();
+    }
+}
+
+// --- FormatFloat ---------------------------------------------------------------------
+
+namespace {
+
+struct TFloatSection {
+    QString Prefix, Suffix;
+    int IntZeros = 0;        // minimum integer digits
+    int FracZeros = 0;       // minimum decimals
+    int FracMax = 0;         // maximum decimals
+    bool HasPoint = false;
+    bool Group = false;
+    bool Exponent = false;
+    bool ExpPlus = false;    // E+ shows the sign of positive exponents
+    int ExpDigits = 0;
+};
+
+TFloatSection ParseSection(const QString& p)
+{
+    TFloatSection s;
+    bool seenDigit = false, afterPoint = false, ended = false;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const QChar c = p[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = p.indexOf(c, i + 1);
+            const QString lit = p.mid(i + 1, (close < 0 ? p.size() : close) - i - 1);
+            (seenDigit ? s.Suffix : s.Prefix) += lit;
+            i = close < 0 ? p.size() : close;
+            if (seenDigit)
+                ended = true;
+            continue;
+        }
+        if (!ended && (c == QLatin1Char('0') || c == QLatin1Char('#'))) {
+            seenDigit = true;
+            if (afterPoint) {
+                ++s.FracMax;
+                if (c == QLatin1Char('0'))
+                    s.FracZeros = s.FracMax;
+            } else if (c == QLatin1Char('0')) {
+                ++s.IntZeros;
+            }
+            continue;
+        }
+        if (!ended && c == QLatin1Char('.') && !afterPoint) {
+            afterPoint = true;
+            s.HasPoint = true;
+            seenDigit = true;
+            continue;
+        }
+        if (!ended && c == QLatin1Char(',') && !afterPoint) {
+            s.Group = true;
+            continue;
+        }
+        if (!ended && seenDigit && (c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < p.size() &&
+            (p[i + 1] == QLatin1Char('+') || p[i + 1] == QLatin1Char('-'))) {
+            s.Exponent = true;
+            s.ExpPlus = p[i + 1] == QLatin1Char('+');
+            i += 2;
+            while (i < p.size() && p[i] == QLatin1Char('0')) {
+                ++s.ExpDigits;
+                ++i;
+            }
+            --i;
+            ended = true;
+            continue;
+        }
+        if (seenDigit) {
+            ended = true;
+            s.Suffix += c;
+        } else {
+            s.Prefix += c;
+        }
+    }
+    return s;
+}
+
+QString FormatSection(const TFloatSection& s, double value, bool withMinus, const TFormatSettings& fs)
+{
+    double v = std::abs(value);
+    int exponent = 0;
+    if (s.Exponent && v != 0) {
+        const int intDigits = std::max(1, s.IntZeros);
+        exponent = int(std::floor(std::log10(v))) - (intDigits - 1);
+        v /= std::pow(10.0, exponent);
+        // Rounding may carry into another digit.
+        if (std::stod(FixedDigits(v, s.FracMax).toStdString()) >= std::pow(10.0, intDigits)) {
+            v /= 10;
+            ++exponent;
+        }
+    }
+    QString digits = FixedDigits(v, s.FracMax);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    QString frac = digits.section(QLatin1Char('.'), 1);
+    while (frac.size() > s.FracZeros && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (intPart == QLatin1String("0") && s.IntZeros == 0)
+        intPart.clear();
+    while (intPart.size() < s.IntZeros)
+        intPart.prepend(QLatin1Char('0'));
+    if (s.Group)
+        intPart = GroupThousands(intPart, fs.ThousandSeparator);
+    QString out = intPart;
+    if (!frac.isEmpty())
+        out += fs.DecimalSeparator + frac;
+    if (s.Exponent) {
+        QString e = QString::number(std::abs(exponent)).rightJustified(std::max(1, s.ExpDigits), QLatin1Char('0'));
+        out += QLatin1Char('E') + (exponent < 0 ? QStringLiteral("-") : (s.ExpPlus ? QStringLiteral("+") : QString())) + e;
+    }
+    const bool roundsToZero = digits.count(QLatin1Char('0')) + digits.count(QLatin1Char('.')) == digits.size();
+    if (withMinus && value < 0 && !roundsToZero)
+        out.prepend(QLatin1Char('-'));
+    return s.Prefix + out + s.Suffix;
+}
+
+} // namespace
+
+QString FormatFloatPattern(const QString& pattern, double value, const TFormatSettings& settings)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (pattern.trimmed().isEmpty())
+        return GeneralNumber(value, 15, settings);
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        return FormatSection(ParseSection(sections[2]), 0, false, settings);
+    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
+        return FormatSection(ParseSection(sections[1]), value, false, settings);
+    return FormatSection(ParseSection(sections[0]), value, true, settings);
+}
+
+// --- FormatDateTime --------------------------------------------------------------------
+
+QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
+{
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QString p = pattern.isEmpty() ? QStringLiteral("c") : pattern;
+    const auto count = [&](qsizetype i, QChar c) {
+        qsizetype n = 0;
+        while (i + n < p.size() && p[i + n].toLower() == c)
+            ++n;
+        return int(n);
+    };
+    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    bool twelveHour = p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                      p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+                      p.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    QString out;
+    bool lastWasHour = false;
+    for (qsizetype i = 0; i < p.size();) {
+        const QChar c = p[i];
+        const QChar lc = c.toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = p.indexOf(c, i + 1);
+            out += p.mid(i + 1, (close < 0 ? p.size() : close) - i - 1);
+            i = close < 0 ? p.size() : close + 1;
+            continue;
+        }
+        if (p.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        if (p.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
+            i += 3;
+            continue;
+        }
+        if (p.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 4;
+            continue;
+        }
+        const int n = count(i, lc);
+        bool hour = false;
+        switch (lc.unicode()) {
+        case 'c':
+            out += DateTimeText(dt);
+            i += 1;
+            continue;
+        case 'd':
+            if (n >= 6) out += russian.toString(d, QLocale::LongFormat);
+            else if (n == 5) out += d.toString(QStringLiteral("dd.MM.yyyy"));
+            else if (n == 4) out += russian.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            else if (n == 3) out += russian.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else if (n == 2) out += two(d.day());
+            else out += QString::number(d.day());
+            i += std::min(n, 6);
+            continue;
+        case 'm':
+            if (lastWasHour && n <= 2) {
+                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
+            } else if (n >= 4) {
+                // Month names as Russian calendars head them: "Декабрь".
+                const QString name = russian.standaloneMonthName(d.month(), QLocale::LongFormat);
+                out += name.left(1).toUpper() + name.mid(1);
+            } else if (n == 3) {
+                out += russian.standaloneMonthName(d.month(), QLocale::ShortFormat);
+            } else {
+                out += n == 2 ? two(d.month()) : QString::number(d.month());
+            }
+            i += std::min(n, 4);
+            lastWasHour = false;
+            continue;
+        case 'y':
+            out += n <= 2 ? two(d.year() % 100) : QString::number(d.year());
+            i += n;
+            continue;
+        case 'h': {
+            int h = t.hour();
+            if (twelveHour) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += n >= 2 ? two(h) : QString::number(h);
+            i += std::min(n, 2);
+            hour = true;
+            break;
+        }
+        case 'n':
+            out += n >= 2 ? two(t.minute()) : QString::number(t.minute());
+            i += std::min(n, 2);
+            break;
+        case 's':
+            out += n >= 2 ? two(t.second()) : QString::number(t.second());
+            i += std::min(n, 2);
+            break;
+        case 'z':
+            out += n >= 3 ? QString::number(t.msec()).rightJustified(3, QLatin1Char('0')) : QString::number(t.msec());
+            i += n >= 3 ? 3 : 1;
+            break;
+        case 't':
+            out += n >= 2 ? t.toString(QStringLiteral("hh:mm:ss")) : t.toString(QStringLiteral("hh:mm"));
+            i += std::min(n, 2);
+            break;
+        case '/':
+            out += QLatin1Char('.');
+            i += 1;
+            break;
+        default:
+            out += c;
+            i += 1;
+            // Separators between the hour and the minutes keep "mm" meaning minutes.
+            if (c == QLatin1Char(':') || c == QLatin1Char(' '))
+                hour = lastWasHour;
+        }
+        lastWasHour = hour;
+    }
+    return out;
+}
+
+// --- Format ----------------------------------------------------------------------------
+
+bool FormatPercent(const QString& format, const QVariant& value, const TFormatSettings& s, QString* out)
+{
+    QString result;
+    bool used = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('%')) {
+            result += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == QLatin1Char('%')) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        // [index:] [-] [width] [.precision] type
+        qsizetype colon = j;
+        while (colon < format.size() && format[colon].isDigit())
+            ++colon;
+        if (colon < format.size() && format[colon] == QLatin1Char(':'))
+            j = colon + 1;
+        const bool left = j < format.size() && format[j] == QLatin1Char('-');
+        if (left)
+            ++j;
+        int width = 0, precision = -1;
+        while (j < format.size() && format[j].isDigit())
+            width = width * 10 + format[j++].digitValue();
+        if (j < format.size() && format[j] == QLatin1Char('.')) {
+            precision = 0;
+            ++j;
+            while (j < format.size() && format[j].isDigit())
+                precision = precision * 10 + format[j++].digitValue();
+        }
+        if (j >= format.size())
+            return false;
+        const QChar type = format[j].toLower();
+        i = j;
+        if (used)
+            return false;   // one value only
+        used = true;
+        QString piece;
+        const double d = value.toDouble();
+        const bool numeric = IsNumeric(value) && std::isfinite(d);
+        const bool integral = numeric && std::abs(d) < 9.2e18;
+        switch (type.unicode()) {
+        case 'd': case 'u': {
+            if (!integral)
+                return false;
+            piece = QString::number(std::abs(std::llround(d)));
+            if (precision > 0)
+                piece = piece.rightJustified(precision, QLatin1Char('0'));
+            if (std::llround(d) < 0)
+                piece.prepend(QLatin1Char('-'));
+            break;
+        }
+        case 'x':
+            if (!integral)
+                return false;
+            piece = QString::number(std::llround(d), 16).toUpper();
+            break;
+        case 'f': case 'n': case 'm': {
+            if (!numeric)
+                return false;
+            const int decimals = precision < 0 ? 2 : precision;
+            piece = Localize(FixedDigits(d, decimals), s, type != QLatin1Char('f'));
+            if (d < 0 && std::any_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+                piece.prepend(QLatin1Char('-'));
+            if (type == QLatin1Char('m')) {
+                static const QString currency = QLocale(QLocale::Russian, QLocale::Russia).currencySymbol();
+                piece += QLatin1Char(' ') + currency;
+            }
+            break;
+        }
+        case 'g':
+            if (!numeric)
+                return false;
+            piece = GeneralNumber(d, precision <= 0 ? 15 : precision, s);
+            break;
+        case 'e': {
+            if (!numeric)
+                return false;
+            QString t = QString::number(d, 'e', precision <= 0 ? 14 : precision - 1);
+            // Delphi writes three exponent digits: 1,5E+003.
+            const qsizetype e = t.indexOf(QLatin1Char('e'));
+            QString mant = t.left(e), exp = t.mid(e + 2);
+            mant.replace(QLatin1Char('.'), s.DecimalSeparator);
+            piece = mant + QLatin1Char('E') + t[e + 1] + exp.rightJustified(3, QLatin1Char('0'));
+            break;
+        }
+        case 's':
+            piece = ValueToText(value, s);
+            break;
+        default:
+            return false;
+        }
+        if (piece.size() < width)
+            piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
+        result += piece;
+    }
+    *out = result;
+    return true;
+}
+
+QString ApplyDisplayFormat(const TDisplayFormat& f, const QVariant& value, const TFormatSettings& base)
+{
+    TFormatSettings s = base;
+    if (!f.DecimalSeparator.isEmpty())
+        s.DecimalSeparator = f.DecimalSeparator;
+    if (!f.ThousandSeparator.isEmpty())
+        s.ThousandSeparator = f.ThousandSeparator;
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (f.Kind) {
+    case TFormatKind::Numeric:
+        if (IsNumeric(value) && !f.FormatStr.isEmpty()) {
+            QString out;
+            if (f.FormatStr.contains(QLatin1Char('%'))) {
+                if (FormatPercent(f.FormatStr, value, s, &out))
+                    return out;
+            } else {
+                return FormatFloatPattern(f.FormatStr, value.toDouble(), s);
+            }
+        }
+        break;
+    case TFormatKind::DateTime:
+        if (value.typeId() != QMetaType::QString)
+            if (const auto dt = ValueToDateTime(value))
+                return FormatDateTimePattern(f.FormatStr, *dt);
+        break;
+    case TFormatKind::Boolean:
+        if (value.typeId() == QMetaType::Bool || IsNumeric(value)) {
+            const QStringList texts = f.FormatStr.split(QLatin1Char(','));
+            const bool b = value.typeId() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0;
+            if (texts.size() == 2)
+                return b ? texts[1] : texts[0];
+        }
+        break;
+    case TFormatKind::Text:
+        break;
+    }
+    return ValueToText(value, s);
+}

@@ -1,0 +1,205 @@
+// Painting prepared reports, PDF output read back through pdftotext, CSV and text.
+#include "engine_fixture.h"
+#include "reports/engine/render.h"
+#include "support/pdf_text.h"
+#include "support/temp_dir.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Positions of `parts` in `text`, each searched after the previous one; -1 when missing.
+qsizetype InOrder(const QString& text, const QStringList& parts)
+{
+    qsizetype at = 0;
+    for (const QString& p : parts) {
+        const qsizetype found = text.indexOf(p, at);
+        if (found < 0) {
+            ADD_FAILURE() << "missing or out of order: " << p.toStdString() << "\n" << text.toStdString();
+            return -1;
+        }
+        at = found + p.size();
+    }
+    return at;
+}
+
+struct TRenderFixture : ::testing::Test {
+    TChannelsFixture Channels;
+    TPointsFixture Points{Channels};
+    TReport Report;
+    TTestFolder Folder;
+
+    void SetUp() override
+    {
+        EnsureGuiApplication();
+        Report.AddDataSet(&Channels);
+        Report.AddDataSet(&Points);
+        Report.StartTime = QDateTime(QDate(2024, 12, 13), QTime(10, 30));
+        Report.Format = {QStringLiteral(","), QStringLiteral(" ")};
+    }
+};
+
+} // namespace
+
+TEST_F(TRenderFixture, PdfOfTheFixtureReadsInOrder)
+{
+    Channels.Channels = {{1, true, QStringLiteral("Годен")}, {2, true, QStringLiteral("Не годен")}};
+    Points.SetRowCount(2);
+    ASSERT_TRUE(Report.LoadFromFile(FixturePath(QStringLiteral("minimal.fr3"))));
+    const TPreparedReport out = Report.Prepare();
+    const QString pdf = Folder.File(QStringLiteral("protocol.pdf"));
+    QString error;
+    ASSERT_TRUE(ExportPdf(out, pdf, &error, QStringLiteral("Протокол"))) << error.toStdString();
+    const QString text = PdfToText(pdf, &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+    EXPECT_EQ(PdfPageCount(text), 1);
+    InOrder(text, {"Канал", "Заключение", "Протокол поверки", "Дата: 13.12.2024", "1", "Годен", "Точка 0",
+                   "Точка 1", "2", "Не годен", "Точка 0", "Точка 1", "Страница 1 из 1"});
+}
+
+TEST_F(TRenderFixture, PdfPagesFollowThePreparedPages)
+{
+    Channels.Fill(70);
+    Points.SetRowCount(0);
+    ASSERT_TRUE(Report.LoadFromData(ReportXml(
+        "<TfrxPageFooter Name=\"PF\" Height=\"20\" Top=\"0\" Width=\"718\">"
+        "<TfrxMemoView Name=\"Foot\" Width=\"300\" Height=\"18\" Text=\"Лист [Page#] из [TotalPages#]\"/></TfrxPageFooter>"
+        "<TfrxMasterData Name=\"M\" Height=\"30\" Top=\"50\" Width=\"718\" DataSetName=\"Каналы\" RowCount=\"0\" "
+        "PrintIfDetailEmpty=\"True\">"
+        "<TfrxMemoView Name=\"Row\" Width=\"300\" Height=\"18\" Text=\"Канал № [Каналы.&#34;Номер канала&#34;]\"/>"
+        "</TfrxMasterData>",
+        "Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\"")));
+    const TPreparedReport out = Report.Prepare();
+    ASSERT_GT(out.PageCount(), 2);
+    const QString pdf = Folder.File(QStringLiteral("long.pdf"));
+    QString error;
+    ASSERT_TRUE(ExportPdf(out, pdf, &error)) << error.toStdString();
+    const QString text = PdfToText(pdf, &error);
+    ASSERT_EQ(PdfPageCount(text), out.PageCount()) << error.toStdString();
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    for (int p = 0; p < out.PageCount(); ++p)
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Лист %1 из %2").arg(p + 1).arg(out.PageCount()))) << p;
+    QStringList rows;
+    for (int i = 1; i <= 70; ++i)
+        rows << QStringLiteral("Канал № %1\n").arg(i);
+    InOrder(text, rows);
+
+    // Landscape paper: wider than high.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString details = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(details.contains(QStringLiteral("842 x 595 pts"))) << details.toStdString();
+}
+
+TEST_F(TRenderFixture, CsvAndTextExports)
+{
+    Channels.Channels = {{1, true, QStringLiteral("Годен")}, {2, true, QStringLiteral("Не годен; см. \"прим.\"")}};
+    ASSERT_TRUE(Report.LoadFromData(ReportXml(
+        "<TfrxReportTitle Name=\"T\" Height=\"30\" Top=\"0\" Width=\"718\">"
+        "<TfrxMemoView Name=\"Title\" Width=\"718\" Height=\"20\" Text=\"Протокол\"/></TfrxReportTitle>"
+        "<TfrxMasterData Name=\"M\" Height=\"20\" Top=\"50\" Width=\"718\" DataSetName=\"Каналы\" RowCount=\"0\">"
+        "<TfrxMemoView Name=\"Num\" Left=\"0\" Width=\"100\" Height=\"18\" HAlign=\"haRight\" "
+        "Text=\"[Каналы.&#34;Номер канала&#34;]\"/>"
+        "<TfrxMemoView Name=\"Verdict\" Left=\"150\" Width=\"300\" Height=\"18\" Text=\"[Каналы.&#34;ЗаключениеТ&#34;]\"/>"
+        "</TfrxMasterData>")));
+    const TPreparedReport out = Report.Prepare();
+    EXPECT_EQ(CsvText(out), QStringLiteral("Протокол\r\n1;Годен\r\n2;\"Не годен; см. \"\"прим.\"\"\"\r\n"));
+    const QStringList lines = PlainText(out).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("Протокол"));
+    // Columns at the objects' positions; the number right-aligned in its width.
+    EXPECT_EQ(lines[1].indexOf(QStringLiteral("Годен")), 21);
+    EXPECT_EQ(lines[1].indexOf(QLatin1Char('1')), 12);
+    EXPECT_EQ(lines[2].indexOf(QStringLiteral("Не годен")), 21);
+
+    QString error;
+    const QString csv = Folder.File(QStringLiteral("p.csv"));
+    ASSERT_TRUE(ExportCsv(out, csv, &error));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), CsvText(out));
+    ASSERT_TRUE(ExportText(out, Folder.File(QStringLiteral("p.txt")), &error));
+
+    // Multi-page text exports separate pages with a form feed.
+    TPreparedReport twoPages = out;
+    twoPages.Pages.push_back(out.Pages[0]);
+    EXPECT_EQ(PlainText(twoPages).count(QLatin1Char('\f')), 1);
+}
+
+TEST_F(TRenderFixture, ExportsToAPlaceThatCannotBeWrittenFailWithAReason)
+{
+    const TPreparedReport out = Report.Prepare();
+    const QString bad = Folder.File(QStringLiteral("no/such/folder/out"));
+    for (const auto& exporter : {ExportPdf(out, bad + ".pdf", nullptr), ExportCsv(out, bad + ".csv", nullptr),
+                                 ExportText(out, bad + ".txt", nullptr)})
+        EXPECT_FALSE(exporter);
+    QString error;
+    EXPECT_FALSE(ExportPdf(out, bad + ".pdf", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("out.pdf")));
+}
+
+TEST_F(TRenderFixture, PaintsEveryKindOfObject)
+{
+    // A 1x1 red PNG embedded after a header, as templates store pictures.
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString pictureHex = QString::fromLatin1((QByteArray("\x03\x00\x00\x00PNG", 7) + png).toHex().toUpper());
+    ASSERT_TRUE(Report.LoadFromData(ReportXml(
+        QStringLiteral(
+            "<TfrxReportTitle Name=\"T\" Height=\"400\" Top=\"0\" Width=\"718\">"
+            "<TfrxMemoView Name=\"Filled\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"40\" Color=\"16711680\" "
+            "Frame.Typ=\"15\" Frame.Width=\"3\" Frame.Style=\"fsDouble\" Text=\"синий фон\"/>"
+            "<TfrxMemoView Name=\"Turned\" Left=\"120\" Top=\"0\" Width=\"20\" Height=\"100\" Rotation=\"90\" "
+            "Text=\"повернутый текст\"/>"
+            "<TfrxMemoView Name=\"Block\" Left=\"150\" Top=\"0\" Width=\"100\" Height=\"60\" HAlign=\"haBlock\" "
+            "Text=\"по ширине по ширине по ширине по ширине\"/>"
+            "<TfrxLineView Name=\"HLine\" Left=\"0\" Top=\"100\" Width=\"300\" Height=\"0\" Frame.Typ=\"4\" "
+            "Frame.Width=\"4\" Frame.Color=\"255\"/>"
+            "<TfrxLineView Name=\"Diag\" Left=\"0\" Top=\"150\" Width=\"50\" Height=\"-30\" Diagonal=\"True\"/>"
+            "<TfrxShapeView Name=\"Ellipse\" Left=\"300\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skEllipse\" "
+            "Color=\"65280\"/>"
+            "<TfrxShapeView Name=\"Tri\" Left=\"370\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skTriangle\"/>"
+            "<TfrxShapeView Name=\"Dia\" Left=\"440\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skDiamond\"/>"
+            "<TfrxShapeView Name=\"Round\" Left=\"510\" Top=\"0\" Width=\"60\" Height=\"60\" "
+            "Shape=\"skRoundRectangle\" Curve=\"5\"/>"
+            "<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"200\" Width=\"40\" Height=\"40\" Picture.PropData=\"%1\"/>"
+            "<TfrxCrossView Name=\"Cross\" Left=\"100\" Top=\"200\" Width=\"80\" Height=\"40\"/>"
+            "</TfrxReportTitle>")
+            .arg(pictureHex))));
+    const TPreparedReport out = Report.Prepare();
+    ASSERT_EQ(out.PageCount(), 1);
+    EXPECT_FALSE(ObjectsNamed(out, QStringLiteral("Pic"))[0]->Image.isNull());
+
+    const QSizeF size = out.Pages[0].SizePx();
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        PaintPage(p, out.Pages[0]);
+    }
+    const double x0 = 10 * kPxPerMm, y0 = 10 * kPxPerMm;
+    const auto at = [&](double x, double y) { return QColor(image.pixel(int(x0 + x), int(y0 + y))); };
+    EXPECT_EQ(at(50, 25), QColor(0, 0, 255));     // fill colour 0xFF0000 is BGR blue
+    EXPECT_EQ(at(0.5, 20), QColor(0, 0, 0));      // the frame
+    EXPECT_EQ(at(150, 100), QColor(255, 0, 0));   // the line
+    EXPECT_EQ(at(330, 30), QColor(0, 255, 0));    // the ellipse
+    EXPECT_EQ(at(20, 220), QColor(255, 0, 0));    // the picture
+    EXPECT_NE(at(140, 220), QColor(255, 255, 255));   // the placeholder box
+    // The rotated text leaves ink inside its narrow box.
+    bool ink = false;
+    for (int y = 5; y < 95 && !ink; ++y)
+        for (int x = 121; x < 139 && !ink; ++x)
+            ink = at(x, y) != QColor(255, 255, 255);
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(out.Warnings.join('\n').contains(QStringLiteral("TfrxCrossView")));
+}

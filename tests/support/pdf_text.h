@@ -1,0 +1,32 @@
+#pragma once
+// The text of a PDF file as poppler's pdftotext reads it (pages separated by form
+// feeds), to check printed reports for their values in their order.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Empty with `error` set when pdftotext is missing or fails. Layout mode keeps the
+// reading order of each line of the page.
+inline QString PdfToText(const QString& pdfPath, QString* error = nullptr, bool layout = false)
+{
+    QProcess p;
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    args << QStringLiteral("-enc") << QStringLiteral("UTF-8") << pdfPath << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("pdftotext: ") + p.errorString() + QString::fromUtf8(p.readAllStandardError());
+        p.kill();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Number of pages pdftotext finds (form feeds end every page).
+inline int PdfPageCount(const QString& text)
+{
+    return int(text.count(QLatin1Char('\f')));
+}
