@@ -14,6 +14,8 @@ inline const QString DefaultDevicePort = QStringLiteral("DefaultDevicePort");
 inline const QString DefaultDeviceBaudRate = QStringLiteral("DefaultDeviceBaudRate");
 inline const QString DefaultDeviceParity = QStringLiteral("DefaultDeviceParity");
 inline const QString DefaultDeviceStopBit = QStringLiteral("DefaultDeviceStopBit");
+// Password of the database user on a Firebird server; embedded access needs none. Never logged.
+inline const QString DBPassword = QStringLiteral("DBPassword");
 } // namespace SettingNames
 
 // Opens the settings file (created on first write) and makes sure only its owner can

@@ -1,0 +1,585 @@
+// Channels with their 24 parameters, their measurements, and the verification points of a
+// process stage.
+
+#include "db/data_module.h"
+#include "db/stored_values.h"
+
+#include <array>
+
+namespace {
+
+// Measurement rows of a point: the readings, the cold-junction temperature, the maximum deviation.
+enum MeasureValueType : int { ValueReading = 0, ValueColdJunction = 1, ValueMaxDeviation = 2 };
+
+// Parameters 0-23 of a channel. The slot members (signal, thermocouple type, nominal) are
+// those of the process's device type; any other device type stores 0 there.
+std::array<double, kChannelParamCount> ChannelParamValues(const TMeasureChannel& c, int deviceType)
+{
+    return {double(c.SignalType(deviceType)), double(c.SkipCount), c.LowSignal, c.HighSignal,
+            double(c.TransferFunction), c.LowMeasure, c.HighMeasure, double(c.MeasureType),
+            c.MaxError, double(c.View), double(c.Precision), double(c.TcType(deviceType)),
+            double(c.TcClass), double(c.TcjChannel), c.TcjValue, double(c.RtdType),
+            double(c.RtdMake), double(c.RtdClass), double(c.RtdNominal(deviceType)), double(c.WireScheme),
+            double(c.EtalonRef), double(c.EtalonNumber), double(c.VoltRange), double(c.ResistRange)};
+}
+
+void ApplyChannelParamValues(TMeasureChannel& c, int deviceType, const std::vector<float>& v)
+{
+    c.SetSignalType(deviceType, TruncatedTo<uint8_t>(v[0]));
+    c.SkipCount = TruncatedTo<uint8_t>(v[1]);
+    c.LowSignal = v[2];
+    c.HighSignal = v[3];
+    c.TransferFunction = TruncatedTo<uint8_t>(v[4]);
+    c.LowMeasure = v[5];
+    c.HighMeasure = v[6];
+    c.MeasureType = TruncatedTo<uint8_t>(v[7]);
+    c.MaxError = v[8];
+    c.View = TruncatedTo<uint8_t>(v[9]);
+    c.Precision = TruncatedTo<uint8_t>(v[10]);
+    c.SetTcType(deviceType, TruncatedTo<uint8_t>(v[11]));
+    c.TcClass = TruncatedTo<uint8_t>(v[12]);
+    c.TcjChannel = TruncatedTo<uint8_t>(v[13]);
+    c.TcjValue = v[14];
+    c.RtdType = TruncatedTo<uint8_t>(v[15]);
+    c.RtdMake = TruncatedTo<uint8_t>(v[16]);
+    c.RtdClass = TruncatedTo<uint8_t>(v[17]);
+    c.SetRtdNominal(deviceType, TruncatedTo<uint8_t>(v[18]));
+    c.WireScheme = TruncatedTo<uint8_t>(v[19]);
+    c.EtalonRef = TruncatedTo<uint8_t>(v[20]);
+    c.EtalonNumber = TruncatedTo<uint8_t>(v[21]);
+    c.VoltRange = TruncatedTo<uint8_t>(v[22]);
+    c.ResistRange = TruncatedTo<uint8_t>(v[23]);
+}
+
+// The values the channel row is written with, by insert and update alike.
+TSqlParams ChannelRowParams(const TMeasureChannel& channel, const TCalibrator& process)
+{
+    return {{QStringLiteral("Party_ID"), process.PartyId},
+            {QStringLiteral("Stage_ID"), channel.Stage},
+            {QStringLiteral("Reserve1_ID"), 0},
+            {QStringLiteral("Reserve2_ID"), 0},
+            {QStringLiteral("Channel_Number"), channel.ChannelNumber},
+            {QStringLiteral("Serial"), channel.Serial},
+            {QStringLiteral("Units"), channel.Units},
+            {QStringLiteral("Reserve1"), QString()},
+            {QStringLiteral("Reserve2"), QString()},
+            {QStringLiteral("Reserve3"), QString()},
+            {QStringLiteral("Chan_Date"), StoredDate(channel.ChanDateTime)},
+            {QStringLiteral("Chan_Time"), StoredTime(channel.ChanDateTime)}};
+}
+
+TSqlParams PointRowParams(const TTemperPointSettings& point)
+{
+    return {{QStringLiteral("Party_ID"), point.PartyId},
+            {QStringLiteral("Stage_ID"), point.Stage},
+            {QStringLiteral("Point_Number"), point.PointNumber},
+            {QStringLiteral("Target_Value"), double(point.TargetValue)},
+            {QStringLiteral("Max_Target_Error"), double(point.MaxTargetError)},
+            {QStringLiteral("Max_Travel"), double(point.MaxTravel)},
+            {QStringLiteral("Etalon_Type"), point.EtalonType},
+            {QStringLiteral("Etalon_Channel"), point.EtalonChannel},
+            {QStringLiteral("ETR_Sense"), point.EtrSense},
+            {QStringLiteral("Sluch_Eff_RTD"), point.SluchEffRtd},
+            {QStringLiteral("Sluch_Eff_Thermo"), point.SluchEffThermo},
+            {QStringLiteral("Deleted"), 0}};
+}
+
+std::vector<int> IdList(TDataModuleForm& db, const QString& sql, const TSqlParams& params, const QString& column)
+{
+    std::vector<int> ids;
+    if (!db.Select(sql, params, [&](const QSqlQuery& row) { ids.push_back(row.value(column).toInt()); }))
+        ids.clear();
+    return ids;
+}
+
+int CountOrZero(const std::optional<QVariant>& count)
+{
+    return count ? count->toInt() : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// channels
+
+bool TDataModuleForm::ListChannels(int partyId, int stage)
+{
+    return OpenBrowse(*ChannelRows,
+                      QStringLiteral("select * from CHANNEL_TABLE where DELETED=:Deleted AND  PARTY_ID=:PartyNumber AND "
+                                     "STAGE_ID=:StageNumber \nORDER BY CHANNEL_NUMBER"),
+                      {{QStringLiteral("Deleted"), 0},
+                       {QStringLiteral("PartyNumber"), partyId},
+                       {QStringLiteral("StageNumber"), stage}});
+}
+
+int TDataModuleForm::CurrentChanId() const
+{
+    return int(ChannelRows->CurrentId());
+}
+
+std::vector<int> TDataModuleForm::ChannelIds(int partyId, int stage)
+{
+    return IdList(*this,
+                  QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
+                                 "Stage_ID=:StageNumber ORDER BY Chan_ID"),
+                  {{QStringLiteral("Deleted"), 0},
+                   {QStringLiteral("PartyNumber"), partyId},
+                   {QStringLiteral("StageNumber"), stage}},
+                  QStringLiteral("Chan_ID"));
+}
+
+bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId)
+{
+    TReadSnapshot snapshot(*this);
+    QVariantMap row;
+    bool ok = Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Chan_Id = :CurrentId"),
+                     {{QStringLiteral("CurrentId"), chanId}}, [&](const QSqlQuery& q) {
+                         if (row.isEmpty())
+                             row = RowValues(q);
+                     });
+    if (ok) {
+        channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toInt();
+        channel.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
+        channel.ChannelNumber = uint8_t(row.value(QStringLiteral("CHANNEL_NUMBER")).toInt());
+        channel.Serial = row.value(QStringLiteral("SERIAL")).toString();
+        channel.Units = row.value(QStringLiteral("UNITS")).toString();
+        channel.ChanDateTime = JoinedDateTime(row.value(QStringLiteral("CHAN_DATE")), row.value(QStringLiteral("CHAN_TIME")));
+    }
+    std::vector<float> values;
+    const bool params = LoadParamValues(QStringLiteral("SELECT * FROM Chan_Param_TABLE WHERE Chan_ID=:CurrentID ORDER BY Param_Number"),
+                                        {{QStringLiteral("CurrentID"), chanId}}, QStringLiteral("Param_Value"),
+                                        kChannelParamCount, values);
+    if (params)
+        ApplyChannelParamValues(channel, process.DeviceType, values);
+    ok = ok && params;
+    // The measurements do not change the result: a channel without them is still a channel.
+    LoadMeasures(channel);
+    return ok;
+}
+
+bool TDataModuleForm::LoadChannels(TCalibrator& process)
+{
+    TReadSnapshot snapshot(*this);
+    const std::vector<int> ids = ChannelIds(process.PartyId, process.General.Stage);
+    if (ids.empty())
+        return true;
+    process.Channels.clear();
+    for (int id : ids) {
+        TMeasureChannel channel;
+        if (!LoadChannel(channel, process, id))
+            return false;
+        process.Channels.push_back(std::move(channel));
+    }
+    return true;
+}
+
+int TDataModuleForm::LastChannelId(int partyId, int stage, TMeasureChannel& channel)
+{
+    const auto count = SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID=:CurrentPartyID AND Stage_ID=:CurrentStageID"),
+        {{QStringLiteral("CurrentPartyID"), partyId}, {QStringLiteral("CurrentStageID"), stage}});
+    if (!count)
+        return 0;
+    const auto last = count->toInt() != 0
+        ? SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE WHERE Party_ID=:PartyNo AND Stage_ID=:StageNo"),
+                      {{QStringLiteral("PartyNo"), partyId}, {QStringLiteral("StageNo"), stage}})
+        : SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE"), {});
+    if (!last)
+        return 0;
+    const int id = last->toInt();
+    int deleted = 0;
+    if (!Select(QStringLiteral("SELECT * FROM CHANNEL_TABLE WHERE CHAN_Id = :LastId"), {{QStringLiteral("LastId"), id}},
+                [&](const QSqlQuery& row) { deleted = row.value(QStringLiteral("Deleted")).toInt(); }))
+        return 0;
+    if (deleted != 0 || id == 0)
+        channel.Reset();
+    return id;
+}
+
+bool TDataModuleForm::FindChannel(TMeasureChannel& channel, const TCalibrator& process)
+{
+    const TSqlParams params{{QStringLiteral("Party_ID"), process.PartyId},
+                            {QStringLiteral("Stage_ID"), channel.Stage},
+                            {QStringLiteral("Channel_Number"), channel.ChannelNumber},
+                            {QStringLiteral("Deleted"), 0}};
+    const int count = CountOrZero(SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
+                       "Channel_Number=:Channel_Number AND Deleted=:Deleted"),
+        params));
+    if (count == 0)
+        return false;
+    std::optional<int> id;
+    Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
+                          "Channel_Number=:Channel_Number AND Deleted=:Deleted"),
+           params, [&](const QSqlQuery& row) {
+               if (!id)
+                   id = row.value(QStringLiteral("Chan_ID")).toInt();
+           });
+    if (!id)
+        return false;
+    channel.ChanId = *id;
+    return true;
+}
+
+bool TDataModuleForm::InsertChannel(TMeasureChannel& channel, const TCalibrator& process)
+{
+    TSqlParams row = ChannelRowParams(channel, process);
+    row.push_back({QStringLiteral("Deleted"), 0});
+    std::optional<int> newId;
+    const bool inserted = RunGroup([&](TStatementGroup& group) {
+        return group.Select(
+            QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Reserve1_ID, Reserve2_ID, Channel_Number, "
+                           "Serial, Units, Reserve1, Reserve2, Reserve3, Chan_Date, Chan_Time, Deleted) VALUES (:Party_ID, "
+                           ":Stage_ID, :Reserve1_ID, :Reserve2_ID, :Channel_Number, :Serial, :Units, :Reserve1, :Reserve2, "
+                           ":Reserve3, :Chan_Date, :Chan_Time, :Deleted) RETURNING Chan_ID"),
+            row, [&](const QSqlQuery& q) { newId = q.value(0).toInt(); });
+    });
+    // Parameters and measurements go under the row just inserted and nowhere else.
+    if (!inserted || !newId)
+        return false;
+    channel.ChanId = *newId;
+    const auto values = ChannelParamValues(channel, process.DeviceType);
+    const bool params = ExecuteForNumbers(
+        QStringLiteral("INSERT INTO Chan_Param_Table (Chan_ID, Param_Number, Param_Value, Deleted) VALUES (:Chan_ID, "
+                       ":Param_Number, :Param_Value, :Deleted)"),
+        kChannelParamCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("Chan_ID"), channel.ChanId},
+                              {QStringLiteral("Param_Number"), number},
+                              {QStringLiteral("Param_Value"), values[size_t(number)]},
+                              {QStringLiteral("Deleted"), 0}};
+        });
+    return SaveMeasures(channel) && params;
+}
+
+bool TDataModuleForm::UpdateChannel(const TMeasureChannel& channel, const TCalibrator& process)
+{
+    TSqlParams row = ChannelRowParams(channel, process);
+    row.push_back({QStringLiteral("CurrentId"), channel.ChanId});
+    const bool header = Execute(
+        QStringLiteral("UPDATE Channel_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, Reserve1_ID=:Reserve1_ID, "
+                       "Reserve2_ID=:Reserve2_ID, Channel_Number=:Channel_Number, Serial=:Serial, Units=:Units, "
+                       "Reserve1=:Reserve1, Reserve2=:Reserve2, Reserve3=:Reserve3, Chan_Date=:Chan_Date, "
+                       "Chan_Time=:Chan_Time WHERE Chan_ID = :CurrentId"),
+        row);
+    const auto values = ChannelParamValues(channel, process.DeviceType);
+    const bool params = ExecuteForNumbers(
+        QStringLiteral("UPDATE Chan_Param_Table SET Param_Value=:Param_Value where Chan_ID = :CurrentId AND Param_Number=:Param_Number"),
+        kChannelParamCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
+                              {QStringLiteral("CurrentId"), channel.ChanId},
+                              {QStringLiteral("Param_Number"), number}};
+        });
+    const bool measures = SaveMeasures(channel);
+    return header && params && measures;
+}
+
+bool TDataModuleForm::DeleteChannel(int chanId)
+{
+    // Marked only: the row stays, the lists no longer show it.
+    const bool header = Execute(QStringLiteral("UPDATE Channel_Table SET Deleted=:Deleted WHERE Chan_ID=:ChanNo"),
+                                {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ChanNo"), chanId}});
+    const bool params = ExecuteForNumbers(
+        QStringLiteral("UPDATE Chan_Param_Table SET Deleted=:Deleted WHERE (Chan_ID=:ChanNo) AND (Param_Number=:ParameterNumber)"),
+        kChannelParamCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("Deleted"), 1},
+                              {QStringLiteral("ChanNo"), chanId},
+                              {QStringLiteral("ParameterNumber"), number}};
+        });
+    return header && params;
+}
+
+bool TDataModuleForm::RemoveChannelsOfParty(int partyId)
+{
+    // Every stage, live or marked deleted: the channels go for good.
+    std::vector<int> ids;
+    if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
+                {{QStringLiteral("PartyID"), partyId}},
+                [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toInt()); }))
+        return false;
+    bool ok = true;
+    for (int chanId : ids) {
+        // A channel whose measurements could not all be removed keeps its row and its
+        // parameters, so that nothing is left behind without an owner.
+        bool removed = true;
+        const int positions = StoredPointPositions(chanId);
+        removed = positions >= 0;
+        for (int position = 0; removed && position < positions; ++position)
+            removed = DeleteMeasuresOfPoint(chanId, position);
+        removed = removed && Execute(QStringLiteral("DELETE FROM Chan_Param_Table WHERE Chan_ID=:ChanID"),
+                                     {{QStringLiteral("ChanID"), chanId}});
+        removed = removed && Execute(QStringLiteral("DELETE FROM Channel_Table WHERE Chan_ID=:ChanID"),
+                                     {{QStringLiteral("ChanID"), chanId}});
+        ok = ok && removed;
+    }
+    return ok;
+}
+
+bool TDataModuleForm::ListChannelParams(int chanId)
+{
+    return OpenBrowse(*ChannelParamRows,
+                      QStringLiteral("select * from CHAN_PARAM_TABLE where DELETED=:Deleted AND  Chan_ID=:ChannelNumber ORDER BY Param_NUMBER"),
+                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("ChannelNumber"), chanId}});
+}
+
+// ---------------------------------------------------------------------------
+// measurements
+
+int TDataModuleForm::MeasureRowCount(int chanId)
+{
+    return CountOrZero(SelectValue(QStringLiteral("SELECT COUNT(*) FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
+                                   {{QStringLiteral("Chan_ID"), chanId}}));
+}
+
+int TDataModuleForm::StoredPointPositions(int chanId)
+{
+    // Positions run from 0 to the highest stored one; a gap still counts as a position.
+    const auto last = SelectValue(QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
+                                  {{QStringLiteral("Chan_ID"), chanId}});
+    if (!last)
+        return -1;
+    return last->isNull() ? 0 : last->toInt() + 1;
+}
+
+bool TDataModuleForm::DeleteMeasuresOfPoint(int chanId, int position)
+{
+    return Execute(QStringLiteral("DELETE FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number"),
+                   {{QStringLiteral("Chan_ID"), chanId}, {QStringLiteral("Point_Number"), position}});
+}
+
+bool TDataModuleForm::LoadMeasure(TMIRTMeasure& measure, int chanId, int position)
+{
+    measure.Samples.clear();
+    return RunGroup([&](TStatementGroup& group) {
+        auto params = [&](int type) {
+            return TSqlParams{{QStringLiteral("Chan_ID"), chanId},
+                              {QStringLiteral("Point_Number"), position},
+                              {QStringLiteral("Value_type"), type}};
+        };
+        if (!group.Select(QStringLiteral("SELECT * FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number "
+                                         "AND Value_type=:Value_type ORDER BY ID"),
+                          params(ValueReading), [&](const QSqlQuery& row) {
+                              measure.Samples.push_back({float(row.value(QStringLiteral("FValue")).toDouble()), 0});
+                          }))
+            return false;
+        const QString single = QStringLiteral(
+            "SELECT * FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number AND Value_type=:Value_type");
+        auto firstValue = [&](int type, float& target) {
+            std::optional<float> value;
+            const bool ok = group.Select(single, params(type), [&](const QSqlQuery& row) {
+                if (!value)
+                    value = float(row.value(QStringLiteral("FValue")).toDouble());
+            });
+            target = value.value_or(0.0f);
+            return ok;
+        };
+        if (!firstValue(ValueColdJunction, measure.ColdJunction))
+            return false;
+        measure.ColdJunctionFlag = 0;
+        return firstValue(ValueMaxDeviation, measure.MaxDeviation);
+    });
+}
+
+bool TDataModuleForm::LoadMeasures(TMeasureChannel& channel)
+{
+    channel.Measures.clear();
+    const int positions = StoredPointPositions(channel.ChanId);
+    for (int position = 0; position < positions; ++position) {
+        TMIRTMeasure measure;
+        if (!LoadMeasure(measure, channel.ChanId, position))
+            return false;
+        channel.Measures.push_back(std::move(measure));
+    }
+    return positions >= 0;
+}
+
+bool TDataModuleForm::InsertMeasure(const TMIRTMeasure& measure, int chanId, int position)
+{
+    const QString sql = QStringLiteral("INSERT INTO Measure_Table (Chan_ID, Point_Number, Value_Type, FValue, FEmpty) VALUES "
+                                       "(:Chan_ID, :Point_Number, :Value_Type, :FValue, :FEmpty)");
+    auto params = [&](int type, float value) {
+        return TSqlParams{{QStringLiteral("Chan_ID"), chanId},
+                          {QStringLiteral("Point_Number"), position},
+                          {QStringLiteral("Value_Type"), type},
+                          {QStringLiteral("FValue"), double(value)},
+                          {QStringLiteral("FEmpty"), 0}};
+    };
+    return RunGroup([&](TStatementGroup& group) {
+        for (const TMIRTMeasureRec& sample : measure.Samples) {
+            if (!group.Exec(sql, params(ValueReading, sample.Value)))
+                return false;
+        }
+        return group.Exec(sql, params(ValueColdJunction, measure.ColdJunction)) &&
+               group.Exec(sql, params(ValueMaxDeviation, measure.MaxDeviation));
+    });
+}
+
+bool TDataModuleForm::SaveMeasures(const TMeasureChannel& channel)
+{
+    // The stored rows go first; when any of them cannot be removed nothing is inserted, so
+    // that no position ends up with its readings twice.
+    const int positions = StoredPointPositions(channel.ChanId);
+    if (positions < 0)
+        return false;
+    for (int position = 0; position < positions; ++position) {
+        if (!DeleteMeasuresOfPoint(channel.ChanId, position))
+            return false;
+    }
+    for (size_t position = 0; position < channel.Measures.size(); ++position) {
+        if (!InsertMeasure(channel.Measures[position], channel.ChanId, int(position)))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// points
+
+bool TDataModuleForm::ListPoints(const TCalibrator& process)
+{
+    return OpenBrowse(*PointRows,
+                      QStringLiteral("select * from POINT_PARAM_TABLE where Deleted=:Deleted AND Party_ID=:PartyID AND "
+                                     "Stage_ID=:StageID\nORDER BY ID"),
+                      {{QStringLiteral("Deleted"), 0},
+                       {QStringLiteral("PartyID"), process.PartyId},
+                       {QStringLiteral("StageID"), process.General.Stage}});
+}
+
+int TDataModuleForm::CurrentPointId() const
+{
+    return int(PointRows->CurrentId());
+}
+
+std::vector<int> TDataModuleForm::PointIds(int partyId, int stage)
+{
+    return IdList(*this,
+                  QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
+                                 "Stage_ID=:StageNumber ORDER BY ID"),
+                  {{QStringLiteral("Deleted"), 0},
+                   {QStringLiteral("PartyNumber"), partyId},
+                   {QStringLiteral("StageNumber"), stage}},
+                  QStringLiteral("ID"));
+}
+
+bool TDataModuleForm::LoadPoint(TTemperPointSettings& point, int pointId)
+{
+    QVariantMap row;
+    if (!Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE ID = :CurrentId"),
+                {{QStringLiteral("CurrentId"), pointId}}, [&](const QSqlQuery& q) {
+                    if (row.isEmpty())
+                        row = RowValues(q);
+                }))
+        return false;
+    point.PartyId = int16_t(row.value(QStringLiteral("PARTY_ID")).toInt());
+    point.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
+    point.Id = row.value(QStringLiteral("ID")).toInt();
+    point.PointNumber = int16_t(row.value(QStringLiteral("POINT_NUMBER")).toInt());
+    point.TargetValue = float(row.value(QStringLiteral("TARGET_VALUE")).toDouble());
+    point.MaxTargetError = float(row.value(QStringLiteral("MAX_TARGET_ERROR")).toDouble());
+    point.MaxTravel = float(row.value(QStringLiteral("MAX_TRAVEL")).toDouble());
+    point.EtalonType = uint8_t(row.value(QStringLiteral("ETALON_TYPE")).toInt());
+    point.EtalonChannel = uint8_t(row.value(QStringLiteral("ETALON_CHANNEL")).toInt());
+    point.EtrSense = row.value(QStringLiteral("ETR_SENSE")).toDouble();
+    point.SluchEffRtd = row.value(QStringLiteral("SLUCH_EFF_RTD")).toDouble();
+    point.SluchEffThermo = row.value(QStringLiteral("SLUCH_EFF_THERMO")).toDouble();
+    return true;
+}
+
+bool TDataModuleForm::LoadPoints(TCalibrator& process)
+{
+    TReadSnapshot snapshot(*this);
+    const std::vector<int> ids = PointIds(process.PartyId, process.General.Stage);
+    if (ids.empty())
+        return true;
+    process.Points.clear();
+    for (int id : ids) {
+        TTemperPointSettings point;
+        if (!LoadPoint(point, id))
+            return false;
+        process.Points.push_back(point);
+    }
+    return true;
+}
+
+bool TDataModuleForm::PointExists(TTemperPointSettings& point, const TCalibrator& process)
+{
+    const TSqlParams params{{QStringLiteral("Party_ID"), process.PartyId},
+                            {QStringLiteral("Stage_ID"), point.Stage},
+                            {QStringLiteral("Point_Number"), point.PointNumber}};
+    if (CountOrZero(SelectValue(QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:Party_ID AND "
+                                               "Stage_ID=:Stage_ID AND Point_Number=:Point_Number"),
+                                params)) == 0)
+        return false;
+    std::optional<int> id;
+    Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
+                          "Point_Number=:Point_Number"),
+           params, [&](const QSqlQuery& row) {
+               if (!id)
+                   id = row.value(QStringLiteral("ID")).toInt();
+           });
+    if (!id)
+        return false;
+    point.Id = *id;
+    return true;
+}
+
+int TDataModuleForm::LastPointNumber(const TCalibrator& process)
+{
+    return CountOrZero(SelectValue(
+        QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Point_Param_Table WHERE Deleted=:Deleted AND "
+                       "Party_ID=:PartyID AND Stage_ID=:StageID"),
+        {{QStringLiteral("Deleted"), 0},
+         {QStringLiteral("PartyID"), process.PartyId},
+         {QStringLiteral("StageID"), process.General.Stage}}));
+}
+
+int TDataModuleForm::CountPoints(int partyId, int stage)
+{
+    return CountOrZero(SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StateID AND Deleted=:Deleted"),
+        {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StateID"), stage}, {QStringLiteral("Deleted"), 0}}));
+}
+
+int TDataModuleForm::FindPointId(int partyId, int stage, int pointNumber)
+{
+    const std::vector<int> ids = IdList(
+        *this,
+        QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID = :PartyID AND Stage_ID = :StageID AND Point_Number = :Point_Number"),
+        {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("Point_Number"), pointNumber}},
+        QStringLiteral("ID"));
+    return ids.empty() ? 0 : ids.front();
+}
+
+bool TDataModuleForm::InsertPoint(const TTemperPointSettings& point)
+{
+    return Execute(QStringLiteral("INSERT INTO Point_Param_Table (Party_ID, Stage_ID, Point_Number, Target_Value, "
+                                  "Max_Target_Error, Max_Travel, Etalon_Type, Etalon_Channel, ETR_Sense, Sluch_Eff_RTD, "
+                                  "Sluch_Eff_Thermo, Deleted) VALUES (:Party_ID, :Stage_ID, :Point_Number, :Target_Value, "
+                                  ":Max_Target_Error, :Max_Travel, :Etalon_Type, :Etalon_Channel, :ETR_Sense, "
+                                  ":Sluch_Eff_RTD, :Sluch_Eff_Thermo, :Deleted)"),
+                   PointRowParams(point));
+}
+
+bool TDataModuleForm::UpdatePoint(const TTemperPointSettings& point, int pointId)
+{
+    TSqlParams params = PointRowParams(point);
+    params.push_back({QStringLiteral("CurrentID"), pointId});
+    return Execute(QStringLiteral("UPDATE Point_Param_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, "
+                                  "Point_Number=:Point_Number, Target_Value=:Target_Value, "
+                                  "Max_Target_Error=:Max_Target_Error, Max_Travel=:Max_Travel, Etalon_Type=:Etalon_Type, "
+                                  "Etalon_Channel=:Etalon_Channel, ETR_Sense=:ETR_Sense, Sluch_Eff_RTD=:Sluch_Eff_RTD, "
+                                  "Sluch_Eff_Thermo=:Sluch_Eff_Thermo, Deleted=:Deleted where ID=:CurrentID"),
+                   params);
+}
+
+bool TDataModuleForm::DeletePoint(int partyId, int stage, int pointNumber)
+{
+    return Execute(
+        QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StageID AND Point_Number = :PointNo"),
+        {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("PointNo"), pointNumber}});
+}
+
+bool TDataModuleForm::DeletePointsOfParty(int partyId)
+{
+    return Execute(QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID"),
+                   {{QStringLiteral("PartyID"), partyId}});
+}

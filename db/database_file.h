@@ -1,0 +1,29 @@
+#pragma once
+// Where the database lives and how a new one is made.
+//
+// The program itself never creates or alters tables: the deployment tool and the tests
+// create a database file with the tables of db/schema.sql (compiled in).
+
+#include <QString>
+#include <QStringList>
+
+// The connection's user; its password is a setting of the deployment.
+inline const QString kDatabaseUser = QStringLiteral("SYSDBA");
+
+// Before the first connection: when FIREBIRD_LOCK is not set, points it at a folder of
+// the user's own. The engine's default lock folder may belong to another user, and then
+// every embedded open fails. Safe to call more than once.
+void PrepareFirebirdEnvironment();
+
+// True for "host:/path", "host/port:alias" and the like: a Firebird server is reached.
+// A plain file path is opened by the embedded engine in this process.
+bool IsServerPath(const QString& path);
+
+// The statements of db/schema.sql, in their order, comments removed.
+QStringList SchemaStatements();
+
+// Creates a new database at `path` (a file path, or a server path with `password`) with
+// dialect 3, default character set WIN1251 and the tables of the schema. Refuses a path
+// that already exists. On failure `error` receives the engine's message and a partly made
+// file is dropped.
+bool CreateDatabaseFile(const QString& path, const QString& password, QString* error = nullptr);

@@ -1,0 +1,345 @@
+// Processes: the Party_Table row, the thirteen general settings, the whole process and
+// the process list of the main window.
+
+#include "db/data_module.h"
+#include "db/stored_values.h"
+
+#include <QSqlQuery>
+#include <array>
+
+namespace {
+
+// One general setting: the member it comes from and how it goes back.
+std::array<double, kGeneralSettingCount> GeneralSettingValues(const TCalibrator& process)
+{
+    const TGeneralSettings& g = process.General;
+    return {g.AirTemperature, g.Humidity, g.Pressure, double(g.DeviceId), double(g.SampleCount),
+            double(g.ProcessType), double(g.ProcessKind), g.Uncertainty[0], g.Uncertainty[1],
+            g.Uncertainty[2], g.Uncertainty[3], g.Uncertainty[4], double(g.EtrId)};
+}
+
+void ApplyGeneralSettingValues(TCalibrator& process, const std::vector<float>& v)
+{
+    TGeneralSettings& g = process.General;
+    g.AirTemperature = v[0];
+    g.Humidity = v[1];
+    g.Pressure = v[2];
+    g.DeviceId = TruncatedTo<uint16_t>(v[3]);
+    g.SampleCount = TruncatedTo<uint8_t>(v[4]);
+    g.ProcessType = TruncatedTo<uint8_t>(v[5]);
+    g.ProcessKind = TruncatedTo<uint8_t>(v[6]);
+    for (int i = 0; i < kUncertaintyCount; ++i)
+        g.Uncertainty[size_t(i)] = v[size_t(7 + i)];
+    g.EtrId = TruncatedTo<uint16_t>(v[12]);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// process rows
+
+bool TDataModuleForm::InsertParty(TCalibrator& process)
+{
+    // Numbers run per device type; a failed number query still stores the process, as number 1.
+    const auto last = SelectValue(
+        QStringLiteral("SELECT MAX(Party_Number) AS LastId FROM Party_Table WHERE Deleted=:Deleted AND Device_Type=:Device_Type"),
+        {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), process.DeviceType}});
+    const int next = last ? last->toInt() : 0;
+
+    int newId = 0;
+    const bool inserted = RunGroup([&](TStatementGroup& group) {
+        return group.Select(
+            QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, PartyDATE, PartyTime, Condition, Commentary, "
+                           "Manager_ID, GenChan_ID, Device_ID, It_Is_ArchiveData, Common_Etalon, Deleted, Process_Type, "
+                           "Process_Kind) VALUES (:Device_Type, :Party_Number, :PartyDATE, :PartyTime, :Condition, "
+                           ":Commentary, :Manager_ID, :GenChan_ID, :Device_ID, :It_Is_ArchiveData, :Common_Etalon, "
+                           ":Deleted, :Process_Type, :Process_Kind) RETURNING ID"),
+            {{QStringLiteral("Device_Type"), process.DeviceType},
+             {QStringLiteral("Party_Number"), next + 1},
+             {QStringLiteral("PartyDATE"), StoredDate(process.PartyDateTime)},
+             {QStringLiteral("PartyTime"), StoredTime(process.PartyDateTime)},
+             {QStringLiteral("Condition"), process.Condition},
+             {QStringLiteral("Commentary"), process.Commentary},
+             {QStringLiteral("Manager_ID"), process.ManagerId},
+             {QStringLiteral("GenChan_ID"), 0},
+             {QStringLiteral("Device_ID"), 0},
+             {QStringLiteral("It_Is_ArchiveData"), (process.General.ArchiveKind * 16 + process.ArchiveSource) & 0xFF},
+             {QStringLiteral("Common_Etalon"), process.CommonEtalon},
+             {QStringLiteral("Deleted"), 0},
+             {QStringLiteral("Process_Type"), process.General.ProcessType},
+             {QStringLiteral("Process_Kind"), process.General.ProcessKind}},
+            [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
+    });
+    // The identifier comes from the insert itself: another workstation may have stored a
+    // process of the same device type meanwhile. Without a stored row there is no process
+    // to attach anything to.
+    process.PartyId = inserted ? newId : 0;
+    if (inserted)
+        process.PartyNumber = next + 1;
+    return inserted && last.has_value();
+}
+
+bool TDataModuleForm::InsertPartyWithSettings(TCalibrator& process)
+{
+    return InsertParty(process) && InsertGeneralSettings(process);
+}
+
+bool TDataModuleForm::UpdatePartyColumn(const TCalibrator& process, int selector, int partyId)
+{
+    struct TColumnUpdate {
+        const char* Statement;
+        const char* Param;
+        QVariant Value;
+    };
+    const TColumnUpdate updates[] = {
+        {"UPDATE Party_Table SET Device_Type=:Device_Type WHERE ID=:CurrentId", "Device_Type", process.DeviceType},
+        {"UPDATE Party_Table SET Party_Number=:Party_Number WHERE ID=:CurrentId", "Party_Number", process.PartyNumber},
+        {"UPDATE Party_Table SET PartyDate=:PartyDate WHERE ID=:CurrentId", "PartyDate", StoredDate(process.PartyDateTime)},
+        {"UPDATE Party_Table SET PartyTime=:PartyTime WHERE ID=:CurrentId", "PartyTime", StoredTime(process.PartyDateTime)},
+        {"UPDATE Party_Table SET Condition=:Condition WHERE ID=:CurrentId", "Condition", process.Condition},
+        {"UPDATE Party_Table SET Commentary=:Commentary WHERE ID=:CurrentId", "Commentary", process.Commentary},
+        {"UPDATE Party_Table SET Manager_ID=:Manager_ID WHERE ID=:CurrentId", "Manager_ID", process.ManagerId},
+        {"UPDATE Party_Table SET GenChan_ID=:GenChan_ID WHERE ID=:CurrentId", "GenChan_ID", process.GenChannel.GenChanId},
+        {"UPDATE Party_Table SET Device_ID=:Device_ID WHERE ID=:CurrentId", "Device_ID", process.General.DeviceId},
+        {"UPDATE Party_Table SET Common_Etalon=:Common_Etalon WHERE ID=:CurrentId", "Common_Etalon", process.CommonEtalon},
+        {"UPDATE Party_Table SET Process_Type=:Process_Type WHERE ID=:CurrentId", "Process_Type", process.General.ProcessType},
+        {"UPDATE Party_Table SET Process_Kind=:Process_Kind WHERE ID=:CurrentId", "Process_Kind", process.General.ProcessKind},
+    };
+    if (selector < 0 || selector >= int(std::size(updates)))
+        return false;
+    const TColumnUpdate& update = updates[selector];
+    return Execute(QLatin1String(update.Statement),
+                   {{QLatin1String(update.Param), update.Value}, {QStringLiteral("CurrentId"), partyId}});
+}
+
+bool TDataModuleForm::LoadParty(TCalibrator& process, int partyId)
+{
+    bool found = false;
+    QVariantMap row;
+    const bool ok = Select(QStringLiteral("SELECT * FROM Party_Table WHERE Id = :CurrentId"),
+                           {{QStringLiteral("CurrentId"), partyId}}, [&](const QSqlQuery& q) {
+                               if (!found)
+                                   row = RowValues(q);
+                               found = true;
+                           });
+    if (!ok)
+        return false;
+    // A row that does not exist reads as empty fields: numbers 0, texts empty.
+    process.DeviceType = uint8_t(row.value(QStringLiteral("DEVICE_TYPE")).toInt());
+    process.PartyId = row.value(QStringLiteral("ID")).toInt();
+    process.PartyNumber = row.value(QStringLiteral("PARTY_NUMBER")).toInt();
+    process.PartyDateTime = JoinedDateTime(row.value(QStringLiteral("PARTYDATE")), row.value(QStringLiteral("PARTYTIME")));
+    process.Condition = uint8_t(row.value(QStringLiteral("CONDITION")).toInt());
+    process.Commentary = row.value(QStringLiteral("COMMENTARY")).toString();
+    process.ManagerId = int16_t(row.value(QStringLiteral("MANAGER_ID")).toInt());
+    process.GenChannel.GenChanId = uint16_t(row.value(QStringLiteral("GENCHAN_ID")).toInt());
+    process.General.DeviceId = uint16_t(row.value(QStringLiteral("DEVICE_ID")).toInt());
+    const int archive = row.value(QStringLiteral("IT_IS_ARCHIVEDATA")).toInt();
+    process.ArchiveSource = (archive & 0x0F) != 0 ? 1 : 0;
+    process.General.ArchiveKind = uint8_t((archive >> 4) & 0x0F);
+    process.CommonEtalon = uint8_t(row.value(QStringLiteral("COMMON_ETALON")).toInt());
+    if (process.ArchiveSource == 1)
+        process.General.Stage = 6;
+    // Loading a process that is not there must not pass for a load: the rest of the
+    // process object would keep another process's channels under an empty header.
+    return found;
+}
+
+bool TDataModuleForm::PartyExists(int partyId)
+{
+    const auto count = SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Deleted=:Deleted AND ID=:PartyNo"),
+                                   {{QStringLiteral("Deleted"), 0}, {QStringLiteral("PartyNo"), partyId}});
+    return count && count->toInt() > 0;
+}
+
+int TDataModuleForm::LastPartyId(const TCalibrator& process)
+{
+    const auto last = SelectValue(
+        QStringLiteral("SELECT MAX(ID) AS LastId FROM Party_Table WHERE Deleted=:Deleted AND Device_Type=:Device_Type"),
+        {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), process.DeviceType}});
+    return last ? last->toInt() : 0;
+}
+
+bool TDataModuleForm::GenChannelMatches(const TCalibrator& process)
+{
+    std::optional<int> first;
+    const bool ok = Select(
+        QStringLiteral("SELECT * FROM Party_Table WHERE Device_Type = :Device_Type AND Party_Number=:Party_Number"),
+        {{QStringLiteral("Device_Type"), process.DeviceType}, {QStringLiteral("Party_Number"), process.PartyNumber}},
+        [&](const QSqlQuery& row) {
+            if (!first)
+                first = row.value(QStringLiteral("GENCHAN_ID")).toInt();
+        });
+    return ok && first && *first == int16_t(process.GenChannel.GenChanId);
+}
+
+// ---------------------------------------------------------------------------
+// general settings
+
+bool TDataModuleForm::InsertGeneralSettings(const TCalibrator& process)
+{
+    return ExecuteForNumbers(
+        QStringLiteral("INSERT INTO General_Sett_Table (PartyID, Param_Number, Param_Value, Deleted) VALUES "
+                       "(:PartyID,:Param_Number,:Param_Value, :Deleted)"),
+        kGeneralSettingCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("PartyID"), process.PartyId},
+                              {QStringLiteral("Param_Number"), number},
+                              {QStringLiteral("Param_Value"), 0.0},
+                              {QStringLiteral("Deleted"), 0}};
+        });
+}
+
+bool TDataModuleForm::UpdateGeneralSettings(const TCalibrator& process)
+{
+    const auto values = GeneralSettingValues(process);
+    return ExecuteForNumbers(
+        QStringLiteral("UPDATE General_Sett_Table SET Param_Value=:Param_Value where PartyID = :PartyID AND Param_Number=:Param_Number"),
+        kGeneralSettingCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
+                              {QStringLiteral("PartyID"), process.PartyId},
+                              {QStringLiteral("Param_Number"), number}};
+        });
+}
+
+bool TDataModuleForm::LoadGeneralSettings(TCalibrator& process)
+{
+    // Positional: the first thirteen rows by identifier, whatever their numbers say.
+    std::vector<float> values;
+    if (!LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID"),
+                         {{QStringLiteral("PartyID"), process.PartyId}}, QStringLiteral("Param_Value"),
+                         kGeneralSettingCount, values))
+        return false;
+    ApplyGeneralSettingValues(process, values);
+    return true;
+}
+
+bool TDataModuleForm::DeleteGeneralSettings(int partyId)
+{
+    return ExecuteForNumbers(
+        QStringLiteral("UPDATE General_Sett_Table SET Deleted=:Deleted WHERE (PartyID=:PartyID) AND (Param_Number=:Param_Number)"),
+        kGeneralSettingCount, [&](int number) {
+            return TSqlParams{{QStringLiteral("Deleted"), 1},
+                              {QStringLiteral("PartyID"), partyId},
+                              {QStringLiteral("Param_Number"), number}};
+        });
+}
+
+// ---------------------------------------------------------------------------
+// the whole process
+
+bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
+{
+    TReadSnapshot snapshot(*this);
+    bool ok = LoadParty(process, partyId) && LoadGeneralSettings(process);
+    if (ok && process.ManagerId != 0) {
+        TManagerNames names;
+        ok = LoadManager(process.ManagerId, names);
+        if (ok) {
+            process.General.ManagerFamily = names.Family;
+            process.General.ManagerName = names.Name;
+            process.General.ManagerPatronymic = names.Patronymic;
+        }
+    }
+    if (ok && process.General.DeviceId != 0) {
+        TDeviceTexts device;
+        ok = LoadDevice(process.General.DeviceId, device);
+        if (ok)
+            process.General.DeviceSerial = device.Serial;
+    }
+    ok = ok && LoadGenChannel(process.GenChannel, process.GenChannel.GenChanId) && LoadChannels(process) &&
+         LoadPoints(process);
+
+    // The reference thermometer; the reference thermocouple stays reset.
+    process.Etalons.clear();
+    TEtalon etalon;
+    etalon.ResetThermistor();
+    etalon.ResetThermocouple();
+    if (!ok)
+        return false;
+    if (!LoadEtr(etalon, process.General.EtrId, process))
+        return false;
+    process.Etalons.push_back(etalon);
+    return true;
+}
+
+bool TDataModuleForm::DeleteProcess(int partyId)
+{
+    // The process row and its settings are only marked; channels and points go for good.
+    return DeleteGeneralSettings(partyId) && RemoveChannelsOfParty(partyId) && DeletePointsOfParty(partyId) &&
+           Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
+                   {{QStringLiteral("Deleted"), 1}, {QStringLiteral("PartyNo"), partyId}});
+}
+
+// ---------------------------------------------------------------------------
+// the process list
+
+TDateTime PartyFilterThresholdDate()
+{
+    return ToDayCount(QDate::fromString(QStringLiteral("01.01.2012"), QStringLiteral("dd.MM.yyyy")));
+}
+
+QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params)
+{
+    // Only fixed fragments make up the text; every value is bound.
+    QString sql = QStringLiteral("SELECT * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type");
+    if (filter.PartyNumber != 0) {
+        sql += QStringLiteral(" AND Party_Number=:Party_Number");
+        params.push_back({QStringLiteral("Party_Number"), filter.PartyNumber});
+    }
+    const TDateTime threshold = PartyFilterThresholdDate();
+    if (filter.ByDate) {
+        if (filter.BeginDate >= threshold) {
+            sql += QStringLiteral(" AND PARTYDATE >=:Begin_Date");
+            params.push_back({QStringLiteral("Begin_Date"), FromDayCount(filter.BeginDate)});
+        }
+        if (filter.EndDate >= threshold) {
+            sql += QStringLiteral(" AND PARTYDATE <=:End_Date");
+            params.push_back({QStringLiteral("End_Date"), FromDayCount(filter.EndDate)});
+        }
+    } else {
+        filter.BeginDate = threshold;
+    }
+    if (filter.ByProcess) {
+        if (filter.ProcessType > 0) {
+            sql += QStringLiteral(" AND PROCESS_TYPE =:Process_Type");
+            params.push_back({QStringLiteral("Process_Type"), int(filter.ProcessType)});
+        }
+        if (filter.ProcessKind > 0) {
+            sql += QStringLiteral(" AND PROCESS_KIND =:Process_Kind");
+            params.push_back({QStringLiteral("Process_Kind"), int(filter.ProcessKind)});
+        }
+    }
+    switch (filter.Order) {
+    case 0: sql += QStringLiteral(" ORDER BY ID"); break;
+    case 1: sql += QStringLiteral(" ORDER BY ID DESC"); break;
+    case 2: sql += QStringLiteral(" ORDER BY PARTYDATE, PARTYTIME"); break;
+    case 3: sql += QStringLiteral(" ORDER BY PARTYDATE DESC, PARTYTIME DESC"); break;
+    default: break;
+    }
+    return sql;
+}
+
+bool TDataModuleForm::ListParties(int deviceType)
+{
+    return OpenBrowse(*Parties,
+                      QStringLiteral("select * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type ORDER BY ID DESC"),
+                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}});
+}
+
+bool TDataModuleForm::ListPartiesFiltered(TPartyFilter& filter, int deviceType)
+{
+    TSqlParams params{{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}};
+    const QString sql = PartyFilterStatement(filter, params);
+    OpenBrowse(*Parties, sql, params);   // a failed query leaves the list closed; reported as done
+    return true;
+}
+
+void TDataModuleForm::LocateParty(int partyId)
+{
+    Parties->Locate(partyId);
+}
+
+int TDataModuleForm::CurrentPartyId() const
+{
+    return int(Parties->CurrentId());
+}

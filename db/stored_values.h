@@ -1,0 +1,48 @@
+#pragma once
+// How members become column values and back.
+
+#include "model/datetime.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <QVariantMap>
+
+// The date and the time of a date-time go to a DATE and a TIME column.
+inline QVariant StoredDate(TDateTime value)
+{
+    return FromDayCount(value).date();
+}
+inline QVariant StoredTime(TDateTime value)
+{
+    return FromDayCount(value).time();
+}
+
+// The date of one column joined with the time of the other, to the second. A row that does
+// not exist reads as 0.
+inline TDateTime JoinedDateTime(const QVariant& date, const QVariant& time)
+{
+    const QDate day = date.toDate();
+    if (!day.isValid())
+        return 0.0;
+    const QTime clock = time.toTime();
+    const QTime seconds = clock.isValid() ? QTime(clock.hour(), clock.minute(), clock.second()) : QTime(0, 0);
+    return ToDayCount(QDateTime(day, seconds));
+}
+
+// A parameter value that goes into an integer member: truncated toward zero.
+template <typename T>
+T TruncatedTo(float value)
+{
+    return static_cast<T>(static_cast<long long>(value));
+}
+
+// The columns of the current row by their upper-case names.
+inline QVariantMap RowValues(const QSqlQuery& query)
+{
+    QVariantMap values;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        values.insert(record.fieldName(i).toUpper(), query.value(i));
+    return values;
+}

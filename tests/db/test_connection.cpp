@@ -1,0 +1,182 @@
+// The connection, the statement-group rule, the schema and the identifiers.
+
+#include "db/database_file.h"
+#include "support/test_database.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+TEST(DatabaseConnection, OpenReportsFailureQuietlyAndStoresFailAfterwards)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    TDataModuleForm db;
+    for (const QString& path : {QString(), folder.File(QStringLiteral("missing.fdb")), folder.Path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(db.OpenDatabase(path));
+        EXPECT_FALSE(db.IsConnected());
+    }
+    // Not a database at all.
+    QFile junk(folder.File(QStringLiteral("junk.fdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    EXPECT_FALSE(db.OpenDatabase(junk.fileName()));
+
+    TCalibrator process;
+    process.DeviceType = 1;
+    EXPECT_FALSE(db.InsertPartyWithSettings(process));
+    EXPECT_EQ(process.PartyId, 0);
+    EXPECT_EQ(db.LastPartyId(process), 0);
+    EXPECT_TRUE(db.ChannelIds(1, 6).empty());
+    EXPECT_TRUE(db.ManagerPickList().Ids.empty());
+    EXPECT_FALSE(db.ListParties(1));
+    EXPECT_EQ(db.CurrentPartyId(), 0);
+}
+
+TEST(DatabaseConnection, DatabaseNameCanChangeOnlyWhileClosed)
+{
+    TTestDatabase database;
+    ASSERT_TRUE(database.Ready());
+    EXPECT_FALSE(database.Db().SetDatabaseName(QStringLiteral("/elsewhere.fdb")));
+    EXPECT_EQ(database.Db().DatabaseName(), database.Path());
+    database.Db().CloseDatabase();
+    EXPECT_TRUE(database.Db().SetDatabaseName(QStringLiteral("/elsewhere.fdb")));
+    EXPECT_EQ(database.Db().DatabaseName(), QStringLiteral("/elsewhere.fdb"));
+}
+
+TEST(DatabaseFile, CreationRefusesAnExistingFileAndABadFolder)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("one.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error)) << error.toStdString();
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_FALSE(CreateDatabaseFile(path, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_FALSE(CreateDatabaseFile(folder.File(QStringLiteral("no/such/folder/x.fdb")), QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(DatabaseFile, ServerPathsAreToldFromFilePaths)
+{
+    const struct {
+        const char* Path;
+        bool Server;
+    } cases[] = {
+        {"/home/lab/pelicor.fdb", false},   {"pelicor.fdb", false},
+        {"relative/dir/x.fdb", false},      {"127.0.0.1:/var/lib/x.fdb", true},
+        {"server/3051:alias", true},        {"localhost:pelicor", true},
+        {"/odd:name/x.fdb", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsServerPath(QString::fromLatin1(c.Path)), c.Server) << c.Path;
+}
+
+class SchemaTest : public DatabaseTest {};
+
+TEST_F(SchemaTest, HasTheFourteenTablesWithWin1251TextsAndGrowingIdentifiers)
+{
+    QStringList tables;
+    ASSERT_TRUE(Db().Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 "
+                                           "ORDER BY RDB$RELATION_NAME"),
+                            {}, [&](const QSqlQuery& row) { tables << row.value(0).toString(); }));
+    EXPECT_EQ(tables, (QStringList{"CHANNEL_TABLE", "CHAN_PARAM_TABLE", "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE",
+                                   "ETC_TYPE_TABLE", "ETR_PARAM_TABLE", "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE",
+                                   "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "MANAGER_TABLE", "MEASURE_TABLE",
+                                   "PARTY_TABLE", "POINT_PARAM_TABLE"}));
+    const auto charset = Db().SelectValue(
+        QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), {});
+    ASSERT_TRUE(charset);
+    EXPECT_EQ(charset->toString(), QStringLiteral("WIN1251"));
+    const auto identities = Db().SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$IDENTITY_TYPE IS NOT NULL"), {});
+    ASSERT_TRUE(identities);
+    EXPECT_EQ(identities->toInt(), 10);   // four parameter tables have no identifier of their own
+}
+
+TEST_F(SchemaTest, TextLengthsCountCharactersAndOneTooManyIsRefused)
+{
+    // Cyrillic is one character each, as in the laboratory's code page.
+    const struct {
+        const char* Table;
+        const char* Column;
+        int Length;
+    } columns[] = {
+        {"Party_Table", "Commentary", 50},        {"Channel_Table", "Serial", 10},
+        {"Gen_Chan_Table", "Serial", 50},         {"ETR_Type_Table", "ETR_Type_Name", 255},
+        {"ETC_Type_Table", "ETC_Name", 255},      {"Manager_Table", "Family", 35},
+        {"Device_Type_Table", "Device_Serial", 15}, {"Device_Type_Table", "Commentary", 50},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(std::string(c.Table) + "." + c.Column);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:Text)").arg(QLatin1String(c.Table), QLatin1String(c.Column));
+        const int before = CountRows(QLatin1String(c.Table));
+        EXPECT_TRUE(Db().Execute(sql, {{QStringLiteral("Text"), QString(c.Length, QChar(0x0416))}}));
+        EXPECT_FALSE(Db().Execute(sql, {{QStringLiteral("Text"), QString(c.Length + 1, QChar(0x0416))}}));
+        EXPECT_EQ(CountRows(QLatin1String(c.Table)), before + 1);
+    }
+}
+
+class StatementGroupTest : public DatabaseTest {};
+
+TEST_F(StatementGroupTest, AFailedGroupRollsBackOnlyItself)
+{
+    const QString insert = QStringLiteral("INSERT INTO Manager_Table (Family, Deleted) VALUES (:Family, 0)");
+    ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Первый")}}));
+    // The second statement of this group fails: its first statement must not stay.
+    EXPECT_FALSE(Db().RunGroup([&](TStatementGroup& group) {
+        return group.Exec(insert, {{QStringLiteral("Family"), QStringLiteral("Второй")}}) &&
+               group.Exec(insert, {{QStringLiteral("Family"), QString(36, QLatin1Char('x'))}});
+    }));
+    EXPECT_FALSE(Db().Execute(QStringLiteral("INSERT INTO No_Such_Table (X) VALUES (:X)"), {{QStringLiteral("X"), 1}}));
+    ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Третий")}}));
+    QStringList names;
+    Db().Select(QStringLiteral("SELECT Family FROM Manager_Table ORDER BY ID"), {},
+                [&](const QSqlQuery& row) { names << row.value(0).toString(); });
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Первый"), QStringLiteral("Третий")}));
+}
+
+TEST_F(StatementGroupTest, ValuesAreBoundNeverSpliced)
+{
+    const QString hostile = QStringLiteral("x'); DELETE FROM Manager_Table; --");
+    TManagerNames names{hostile, QStringLiteral("Имя"), QStringLiteral("O'Brien")};
+    ASSERT_TRUE(Db().InsertManager(names));
+    ASSERT_TRUE(Db().InsertManager(names));
+    EXPECT_EQ(CountRows(QStringLiteral("Manager_Table")), 2);
+    TManagerNames loaded;
+    ASSERT_TRUE(Db().LoadManager(Db().ManagerPickList().Ids.front(), loaded));
+    EXPECT_EQ(loaded.Family, hostile);
+    EXPECT_EQ(loaded.Patronymic, QStringLiteral("O'Brien"));
+}
+
+TEST_F(StatementGroupTest, IdentifiersOnlyGrowPastDeletedAndFailedRows)
+{
+    TCalibrator process;
+    process.DeviceType = 1;
+    ASSERT_TRUE(Db().InsertPartyWithSettings(process));
+    const int first = process.PartyId;
+    ASSERT_TRUE(Db().DeleteProcess(first));
+    // A failed insert burns an identifier; the next process still gets a greater one.
+    process.Commentary = QString(51, QLatin1Char('c'));
+    EXPECT_FALSE(Db().InsertParty(process));
+    EXPECT_EQ(process.PartyId, 0);
+    process.Commentary = QStringLiteral("третий");
+    ASSERT_TRUE(Db().InsertParty(process));
+    EXPECT_GT(process.PartyId, first);
+    EXPECT_EQ(Db().LastPartyId(process), process.PartyId);
+
+    // The last-identifier rule finds the new row although the highest one before was deleted.
+    TEtalon etalon;
+    etalon.Thermistor.Name = QStringLiteral("ЭТС-1");
+    ASSERT_TRUE(Db().InsertEtr(etalon));
+    const int etr = etalon.EtrId;
+    ASSERT_TRUE(Db().DeleteEtr(etr));
+    etalon.Thermistor.Name = QStringLiteral("ЭТС-2");
+    ASSERT_TRUE(Db().InsertEtr(etalon));
+    EXPECT_GT(int(etalon.EtrId), etr);
+    TEtalon probe;
+    EXPECT_EQ(Db().LastEtrId(probe), int(etalon.EtrId));
+}
