@@ -84,12 +84,7 @@ protected:
         auto process = Opened(Codes::Verification, Codes::Rtd1994, Codes::EtalonVirtual);
         AddPoint(*process, 0.0f, 0.0f);
         AddPoint(*process, 100.0f, 100.0f);
-        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.03f}, {138.55f}});
-        ch.RtdType = 1;
-        ch.RtdClass = 1;
-        ch.RtdNominal1 = 2;
-        ch.Serial = QStringLiteral("ТС-31");
-        AddReferenceThermometer(*process);
+        AddPt100(*process, 1, {{100.03f}, {138.55f}}, QStringLiteral("ТС-31"));
         return process;
     }
 
@@ -103,12 +98,7 @@ protected:
             p.SluchEffRtd = 0.0;
             p.SluchEffThermo = 0.0;
         }
-        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {138.5055f}});
-        ch.RtdType = 6;
-        ch.RtdClass = 1;
-        ch.RtdNominal1 = 2;
-        ch.Serial = QStringLiteral("ТС-2009");
-        AddReferenceThermometer(*process);
+        AddPt100(*process, 6, {{100.0f}, {138.5055f}}, QStringLiteral("ТС-2009"));
         return process;
     }
 
@@ -126,6 +116,19 @@ protected:
         current.View = 1;
         current.ChanDateTime = ToDayCount(QDateTime(QDate(2025, 2, 14), QTime(10, 16, 0)));
         return process;
+    }
+
+    // A class A platinum thermometer of 100 Ω of `rtdType` (1: 1994, 6: 2009), with the
+    // process's reference thermometer.
+    static void AddPt100(TCalibrator& process, uint8_t rtdType, std::initializer_list<std::vector<float>> readings,
+                         const QString& serial)
+    {
+        TMeasureChannel& ch = AddChannel(process, Codes::Sig1Rtd, readings);
+        ch.RtdType = rtdType;
+        ch.RtdClass = 1;
+        ch.RtdNominal1 = 2;
+        ch.Serial = serial;
+        AddReferenceThermometer(process);
     }
 
     static void AddReferenceThermometer(TCalibrator& process)
