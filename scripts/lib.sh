@@ -152,3 +152,19 @@ run_tests() {
     export QT_QPA_PLATFORM=offscreen
     (cd "$PELICOR_BUILD" && ctest --output-on-failure -j "${PELICOR_JOBS:-2}" --timeout 600)
 }
+
+# Builds the archive frame decoder's fuzz target with clang and libFuzzer and runs it for
+# a bounded time (PELICOR_FUZZ_SECONDS, 20 s by default) from the seeds in fuzz/seeds.
+# A crash or a failed check stops the script with the input that caused it.
+run_fuzz() {
+    local dir="$PELICOR_BUILD/fuzz"
+    local seconds="${PELICOR_FUZZ_SECONDS:-20}"
+    cmake -S "$PELICOR_ROOT/fuzz" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$dir" -j "${PELICOR_JOBS:-2}"
+    mkdir -p "$dir/corpus" "$dir/crashes"
+    echo "Fuzzing the frame decoder for ${seconds} s"
+    "$dir/fuzz_frame_decoder" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=256 \
+        -artifact_prefix="$dir/crashes/" -print_final_stats=0 "$dir/corpus" "$PELICOR_ROOT/fuzz/seeds" 2>"$dir/fuzz.log" \
+        || { tail -n 40 "$dir/fuzz.log"; return 1; }
+    tail -n 1 "$dir/fuzz.log"
+}

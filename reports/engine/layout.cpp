@@ -717,8 +717,6 @@ private:
 
     bool HasRows(TBand* band)
     {
-        if (!band->Visible || band->Unbound)
-            return false;
         if (band->Set) {
             band->Set->First();
             return !band->Set->Eof();
@@ -770,11 +768,18 @@ private:
                 Aborted = true;
                 break;
             }
+            // A master row whose details have no rows is left out, unless the band asks
+            // for it; details that cannot print (hidden, unbound) do not count.
             bool print = true;
-            if (!band->PrintIfDetailEmpty && !band->Details.empty()) {
-                print = false;
-                for (TBand* d : band->Details)
-                    print = print || HasRows(d);
+            if (!band->PrintIfDetailEmpty) {
+                bool anyDetail = false, anyRows = false;
+                for (TBand* d : band->Details) {
+                    if (!d->Visible || d->Unbound || (!d->Set && d->RowCount <= 0))
+                        continue;
+                    anyDetail = true;
+                    anyRows = anyRows || HasRows(d);
+                }
+                print = !anyDetail || anyRows;
             }
             if (print) {
                 const std::vector<QVariant> values = GroupValues(band);
@@ -979,6 +984,15 @@ bool TReport::LoadFromFile(const QString& path)
 
 bool TReport::SaveToFile(const QString& path)
 {
+    // A registered set that a band or object uses is listed, so the file names every
+    // set it binds to.
+    for (const TTemplateElement* e : Model->AllElements()) {
+        const QString name = e->Attr(u"DataSetName");
+        if (name.isEmpty() || Model->HasDataSetEntry(name))
+            continue;
+        if (const TReportDataSet* set = FindDataSet(name))
+            Model->AddDataSetEntry(set->Name(), set->ComponentName());
+    }
     QString why;
     if (!SaveTemplateFile(*Model, path, &why)) {
         Error = why;

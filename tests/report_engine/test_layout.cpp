@@ -223,6 +223,12 @@ TEST_F(TEngineFixture, MasterRowsWithoutDetailsAreLeftOutUnlessAsked)
                                     Memo("Num", "[Каналы.\"Номер канала\"]"), "PrintIfDetailEmpty=\"True\"") +
                            detail)),
               (QStringList{"1", "2"}));
+    // A hidden detail does not hold its master back.
+    EXPECT_EQ(AllTexts(Run(DataBand("TfrxMasterData", "MasterData1", 100, 20, "Каналы",
+                                    Memo("Num", "[Каналы.\"Номер канала\"]")) +
+                           DataBand("TfrxDetailData", "DetailData1", 150, 15, "Измерения", QString(),
+                                    "Visible=\"False\""))),
+              (QStringList{"1", "2"}));
 }
 
 TEST_F(TEngineFixture, DetailLineNumbersRestartForEachMaster)

@@ -1,0 +1,83 @@
+#pragma once
+// The read logic of the archive browser "Чтение архива прибора", without widgets: the
+// dialog forwards its buttons and its 150 ms timer ticks here and shows the state. Each
+// tick looks at the link's answered flag, so only one command is ever outstanding; a
+// failed reply is asked for again, with one "REMOTE" after the fifth failure, and the
+// seventh failure gives up.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TCalibrator;
+
+class TArchiveBrowser
+{
+public:
+    enum TArchiveType : int { VerificationArchive = 0, SeriesArchive = 1 };
+    enum TPhase : int { ListingRecords = 0, ReadingChosen = 1, ListingSeries = 2 };
+    static constexpr int kPlaces = 25;          // places in each archive of the calibrator
+    static constexpr int kRetryBudget = 7;      // also the progress range 0..7
+    static constexpr int kTickMs = 150;
+
+    explicit TArchiveBrowser(TCalibrator& process);
+    ~TArchiveBrowser();
+    TArchiveBrowser(const TArchiveBrowser&) = delete;
+    TArchiveBrowser& operator=(const TArchiveBrowser&) = delete;
+
+    // Items of "Тип архива" for the process's device type.
+    QStringList ArchiveTypes() const;
+    // List column captions of an archive type; the row number comes first.
+    static QStringList Columns(int archiveType);
+    // A column's width in pixels: two per character of its caption plus 50.
+    static int ColumnWidth(const QString& caption);
+
+    // --- what the dialog does ------------------------------------------------------
+    void Show();                        // the dialog appears: open the port, "REMOTE"
+    void SetArchiveType(int archiveType);
+    void Refresh();                     // "Обновить": list the 25 places
+    void Read(int selectedRow);         // "Читать"; -1 when no row is selected
+    void Tick();                        // the 150 ms timer
+    void Close();                       // the dialog closes: the port is closed
+
+    // --- what the dialog shows -------------------------------------------------------
+    int ArchiveType = VerificationArchive;
+    bool ControlsEnabled = true;        // "Тип архива", "Обновить" and "Читать"
+    bool TimerActive = false;
+    int Progress = 0;
+    QString Label;                      // ProgressLabel
+    std::vector<QStringList> Rows;      // one text per column
+    int RowToSelect = -1;               // a row to select once a read has ended
+    bool Accepted = false;              // converted: close the dialog with "OK"
+
+    // Called after each change of the state above.
+    std::function<void()> Changed;
+
+    // --- read state (tests look at it) --------------------------------------------------
+    int Phase = ListingRecords;
+    int Position = 0;                   // place being listed
+    int PointCounter = 0;               // next point or series item
+    int Chosen = 0;                     // place being read
+    int RetryBudget = kRetryBudget;
+    bool ReRemote = false;              // "REMOTE" sent in the middle of a read
+    uint8_t SavedCommandType = 0;
+
+private:
+    enum class TRequest { Header, Point, SeriesItem };
+
+    bool HasLink() const;
+    void Send(TRequest request, int number, int item);
+    void SendAgain();
+    void EndRead();
+    void Fail();
+    void Accept(uint8_t result);
+    void AddRow(int place, bool empty);
+    void Notify();
+
+    TCalibrator& Process;
+    TRequest LastRequest = TRequest::Header;
+    int LastNumber = 0;
+    int LastItem = 0;
+};

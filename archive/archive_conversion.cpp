@@ -1,0 +1,247 @@
+#include "archive/archive_conversion.h"
+
+#include "link/communicator.h"
+#include "link/diagnostic_log.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/string_table.h"
+
+#include <QDate>
+#include <QTime>
+#include <array>
+
+namespace ArchiveConversion {
+namespace {
+
+constexpr std::array<uint8_t, 7> kRtdTypeOfArchiveCode = {0, 5, 1, 2, 7, 3, 8};
+constexpr int kGenerationChannelName = 530;     // "Канал генерации прибор"
+constexpr uint8_t kArchiveStage = 6;
+constexpr uint8_t kNoClass = 255;               // the archive carries no class
+
+const QString kUnknownRtdCode = QStringLiteral(
+    "Тип ТС с кодом %u в архиве прибора программе неизвестен, выбран тип \"%s\". Проверьте тип ТС.");
+const QString kInvalidDate = QStringLiteral(
+    "Дата в архиве прибора (%s) не существует, взята дата чтения архива. Проверьте дату.");
+
+// The detail bytes of one side of a record, or of a series item.
+struct TSide {
+    uint8_t Signal = 0;
+    uint8_t Detail1 = 0;
+    uint8_t Detail2 = 0;
+    uint8_t Detail3 = 0;
+};
+
+void AddWarning(QStringList& warnings, const QString& text)
+{
+    if (warnings.contains(text))
+        return;
+    warnings << text;
+    DiagnosticLog::Append(text);
+}
+
+uint8_t MappedRtdType(uint8_t archiveCode, QStringList& warnings)
+{
+    bool known = false;
+    const uint8_t type = RtdTypeOf(archiveCode, &known);
+    if (!known)
+        AddWarning(warnings, FormatText(kUnknownRtdCode, {unsigned(archiveCode), Codes::Text(Codes::RtdTypeBase, type)}));
+    return type;
+}
+
+TDateTime ArchiveDate(uint32_t packed, QStringList& warnings)
+{
+    TDateTime dateTime = 0.0;
+    if (DateTimeOf(packed, dateTime))
+        return dateTime;
+    const TPackedDateTime t = TPackedDateTime::Unpack(packed);
+    const QString text = QString::fromStdString(t.DateText())
+        + QStringLiteral(" %1:%2:%3").arg(t.Hour).arg(t.Minute, 2, 10, QLatin1Char('0')).arg(t.Second, 2, 10, QLatin1Char('0'));
+    AddWarning(warnings, FormatText(kInvalidDate, {text}));
+    return NowDayCount();
+}
+
+// Units and display settings of a channel by the signal it measures.
+void SetDisplay(TMeasureChannel& channel, const TSide& side)
+{
+    channel.Units = Codes::Text(Codes::SignalUnitBase1, side.Signal);
+    switch (side.Signal) {
+    case Codes::Sig1Current:
+        channel.MeasureType = 1; channel.View = 1; channel.Precision = 3;
+        break;
+    case Codes::Sig1Voltage:
+        channel.MeasureType = 1; channel.View = 1; channel.Precision = side.Detail1 <= 1 ? 6 : 3;
+        break;
+    case Codes::Sig1Resistance:
+        channel.MeasureType = 1; channel.View = 1; channel.Precision = side.Detail1 == 1 ? 3 : 2;
+        break;
+    case Codes::Sig1Rtd:
+    case Codes::Sig1Tc:
+        channel.MeasureType = 0; channel.View = 0; channel.Precision = 2;
+        break;
+    default:
+        break;      // the reset values
+    }
+}
+
+// The members that depend on the measured signal.
+void SetSignalMembers(TMeasureChannel& channel, const TSide& side, QStringList& warnings)
+{
+    channel.Signal1 = side.Signal;
+    switch (side.Signal) {
+    case Codes::Sig1Voltage:
+        channel.VoltRange = side.Detail1;
+        break;
+    case Codes::Sig1Resistance:
+        channel.ResistRange = side.Detail1;
+        channel.WireScheme = side.Detail3;
+        break;
+    case Codes::Sig1Rtd:
+        channel.RtdType = MappedRtdType(side.Detail1, warnings);
+        channel.RtdNominal1 = side.Detail2;
+        channel.WireScheme = side.Detail3;
+        break;
+    case Codes::Sig1Tc:
+        channel.TcType1 = side.Detail1;
+        channel.TcjChannel = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+TMIRTMeasure OneSample(double value)
+{
+    TMIRTMeasure measure;
+    measure.Samples.push_back({float(value), 0});
+    measure.ColdJunction = 0.0f;
+    measure.ColdJunctionFlag = 1;
+    measure.MaxDeviation = 0.0f;
+    return measure;
+}
+
+TMeasureChannel NewChannel(int number, int32_t sensorNumber)
+{
+    TMeasureChannel channel;
+    channel.Reset();
+    channel.Keep = 1;
+    channel.Stage = kArchiveStage;
+    channel.ChannelNumber = uint8_t(number);
+    channel.Serial = QString::number(sensorNumber);
+    return channel;
+}
+
+} // namespace
+
+uint8_t RtdTypeOf(uint8_t archiveCode, bool* known)
+{
+    const bool inTable = archiveCode < kRtdTypeOfArchiveCode.size();
+    if (known)
+        *known = inTable;
+    return inTable ? kRtdTypeOfArchiveCode[archiveCode] : 0;
+}
+
+double Scale(uint8_t signal, uint8_t detail1, double value)
+{
+    if (signal == Codes::Sig1Voltage && detail1 <= 1)
+        return value * 0.001;
+    if (signal == Codes::Sig1Resistance && detail1 == 1)
+        return value * 1000.0;
+    return value;
+}
+
+bool DateTimeOf(uint32_t packed, TDateTime& dateTime)
+{
+    const TPackedDateTime t = TPackedDateTime::Unpack(packed);
+    dateTime = 0.0;
+    if (!t.IsValid())
+        return false;
+    dateTime = ToDayCount(QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second)));
+    return true;
+}
+
+QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points)
+{
+    QStringList warnings;
+    const TSide out{header.OutputSignal, header.OutputDetail1, header.OutputDetail2, header.OutputDetail3};
+    const TSide in{header.InputSignal, header.InputDetail1, header.InputDetail2, 0};
+
+    process.Channels.clear();
+    process.Points.clear();
+    process.PartyDateTime = ArchiveDate(header.PackedDateTime, warnings);
+
+    TMeasureChannel channel = NewChannel(1, header.SensorNumber);
+    channel.TransferFunction = header.TransferFunction;
+    SetDisplay(channel, out);
+    channel.MaxError = -1.0;
+    channel.LowSignal = Scale(out.Signal, out.Detail1, header.OutputLow);
+    channel.HighSignal = Scale(out.Signal, out.Detail1, header.OutputHigh);
+    channel.LowMeasure = Scale(in.Signal, in.Detail1, header.InputLow);
+    channel.HighMeasure = Scale(in.Signal, in.Detail1, header.InputHigh);
+    SetSignalMembers(channel, out, warnings);
+    channel.TcClass = kNoClass;
+    channel.RtdClass = kNoClass;
+    channel.ChanDateTime = 0.0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        channel.Measures.push_back(OneSample(Scale(out.Signal, out.Detail1, points[i].Measured)));
+        TTemperPointSettings point;
+        point.PointNumber = int16_t(i + 1);
+        point.TargetValue = float(Scale(in.Signal, in.Detail1, points[i].Generated));
+        process.Points.push_back(point);
+    }
+    process.Channels.push_back(channel);
+
+    // The calibrator's own output is the reference.
+    process.CommonEtalon = Codes::EtalonGeneration;
+    process.CommonEtalonChannel = 0;
+
+    TChannelGenerate& gen = process.GenChannel;
+    gen.GenChanId = 0;
+    gen.ChannelType = 1;
+    gen.Signal = in.Signal;
+    gen.Serial = StringText(kGenerationChannelName);
+    switch (in.Signal) {
+    case Codes::Sig1Voltage: gen.VoltRange = in.Detail1; gen.CurrentType = in.Detail2; break;
+    case Codes::Sig1Current: gen.CurrentType = in.Detail2; break;
+    case Codes::Sig1Resistance: gen.ResistRange = in.Detail1; break;
+    case Codes::Sig1Rtd: gen.RtdType = MappedRtdType(in.Detail1, warnings); gen.RtdNominal = in.Detail2; break;
+    case Codes::Sig1Tc: gen.TcType = in.Detail1; gen.TcjChannel = in.Detail2; break;
+    default: break;
+    }
+    process.ArchiveSource = 1;
+    return warnings;
+}
+
+QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items)
+{
+    QStringList warnings;
+    process.Channels.clear();
+    process.Points.clear();
+    for (size_t k = 0; k < items.size(); ++k) {
+        const TSeriesMeasItem& item = items[k];
+        const TSide side{item.Signal, item.Detail1, item.Detail2, item.Detail3};
+        TMeasureChannel channel = NewChannel(int(k + 1), item.SensorNumber);
+        SetDisplay(channel, side);
+        SetSignalMembers(channel, side, warnings);
+        if (item.Signal == Codes::Sig1Tc)
+            channel.TcClass = 0;
+        channel.LowSignal = channel.HighSignal = channel.LowMeasure = channel.HighMeasure = 0.0;
+        channel.SkipCount = 0;
+        channel.ChanDateTime = ArchiveDate(item.PackedDateTime, warnings);
+        channel.Measures.push_back(OneSample(Scale(side.Signal, side.Detail1, item.Value)));
+        process.Channels.push_back(channel);
+    }
+    if (!process.Channels.empty())
+        process.PartyDateTime = process.Channels.front().ChanDateTime;
+    process.ArchiveSource = 1;
+    return warnings;
+}
+
+QStringList FromLink(TCalibrator& process)
+{
+    const TRDLCommunicator& link = *process.Link;
+    if (process.General.ArchiveKind == 1)
+        return FromSeries(process, link.SeriesItems);
+    return FromRecord(process, link.Archive.CurrentHeader, link.Archive.Points);
+}
+
+} // namespace ArchiveConversion

@@ -1,0 +1,357 @@
+// The archive browser's read logic, tick by tick, against the simulator.
+#include "archive/archive_browser.h"
+#include "sim_fixture.h"
+#include "support/scripted_messages.h"
+
+using namespace SimTest;
+
+namespace {
+
+const QString kCannotRead = QStringLiteral("Архив считать невозможно");
+
+class Browser : public TSimulatorTest
+{
+protected:
+    void Begin(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {})
+    {
+        StartSimulator(archive, faults);
+        Logic = std::make_unique<TArchiveBrowser>(*Process);
+    }
+    void TearDown() override
+    {
+        if (Logic)
+            Logic->Close();
+        Logic.reset();
+        TSimulatorTest::TearDown();
+    }
+
+    // Ticks whenever a reply has been handled, until the timer stops; returns the
+    // progress after each tick.
+    std::vector<int> Drive()
+    {
+        std::vector<int> progress;
+        QDeadlineTimer deadline(60000);
+        while (Logic->TimerActive && !deadline.hasExpired()) {
+            if (!WaitUntil([this] { return Link().Answered; }))
+                break;
+            Logic->Tick();
+            progress.push_back(Logic->Progress);
+        }
+        EXPECT_FALSE(Logic->TimerActive) << "the read did not end";
+        return progress;
+    }
+    // Shows the dialog, lets "REMOTE" finish and lists the chosen archive.
+    void ShowAndList(int archiveType = TArchiveBrowser::VerificationArchive)
+    {
+        Logic->Show();
+        Drive();
+        Logic->SetArchiveType(archiveType);
+        Logic->Refresh();
+        Drive();
+        ASSERT_EQ(Logic->Rows.size(), 25u);
+        Sim->ClearRequests();
+    }
+    QList<QByteArray> Lines(std::initializer_list<const char*> lines)
+    {
+        QList<QByteArray> list;
+        for (const char* l : lines)
+            list << QByteArray(l);
+        return list;
+    }
+
+    std::unique_ptr<TArchiveBrowser> Logic;
+};
+
+} // namespace
+
+TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
+{
+    Begin(MakeArchive(3, 3));
+    TScriptedMessages messages;
+    Process->Link->Diagnostics = true;
+    Logic->Show();
+    EXPECT_FALSE(Logic->ControlsEnabled);       // until "REMOTE" is answered
+    Drive();
+    EXPECT_TRUE(Logic->ControlsEnabled);
+    EXPECT_EQ(Logic->Label, QStringLiteral("Связь с прибором установлена"));
+
+    Logic->Refresh();
+    EXPECT_FALSE(Logic->ControlsEnabled);
+    EXPECT_EQ(Logic->Progress, 0);
+    const std::vector<int> progress = Drive();
+
+    std::vector<int> expected;
+    for (int c = 1; c <= 24; ++c)
+        expected.push_back(c * 28 / 100);
+    expected.push_back(7);
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 8)), (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
+
+    ASSERT_EQ(Logic->Rows.size(), 25u);
+    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС", "ТС", "3"}));
+    for (size_t r = 3; r < 25; ++r)
+        EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Empty", "", "", "", ""}));
+    EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
+    EXPECT_TRUE(Logic->ControlsEnabled);
+    EXPECT_EQ(Logic->RowToSelect, 0);
+    EXPECT_EQ(Logic->Position, 0);
+    EXPECT_TRUE(messages.Log.empty());
+    EXPECT_TRUE(DiagnosticLog::Lines().contains(QStringLiteral("Открытие коммуникатора. ОК")));
+
+    const QList<QByteArray> requests = Sim->Requests();
+    ASSERT_EQ(requests.size(), 26);
+    EXPECT_EQ(requests[0], QByteArray("REMOTE"));
+    for (int c = 0; c < 25; ++c)
+        EXPECT_EQ(requests[c + 1], QByteArray("ARCHR ") + QByteArray::number(c) + " I");
+}
+
+TEST_F(Browser, ReadsAThreePointRecordInOrderAndConvertsIt)
+{
+    Begin(MakeArchive(3, 3));
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(1);
+    EXPECT_FALSE(Logic->ControlsEnabled);
+    Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 P 0", "ARCHR 1 P 1", "ARCHR 1 P 2"}));
+    EXPECT_TRUE(Logic->Accepted);
+    EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
+    EXPECT_EQ(Logic->Progress, 7);
+    EXPECT_TRUE(messages.Log.empty());
+
+    EXPECT_EQ(Process->General.ArchiveKind, 0);
+    EXPECT_EQ(Process->Link->SelectedRecord, 1);
+    ASSERT_EQ(Process->Channels.size(), 1u);
+    EXPECT_EQ(Process->Channels[0].Serial, QStringLiteral("1001"));
+    ASSERT_EQ(Process->Channels[0].Measures.size(), 3u);
+    EXPECT_FLOAT_EQ(Process->Channels[0].Measures[2].Samples[0].Value, 20.01f);
+    ASSERT_EQ(Process->Points.size(), 3u);
+    EXPECT_FLOAT_EQ(Process->Points[2].TargetValue, 20.0f);
+    EXPECT_EQ(Process->ArchiveSource, 1);
+}
+
+TEST_F(Browser, ListsAndReadsAFiveItemSeries)
+{
+    Begin(MakeArchive(0, 0, 2, 5));
+    Logic->Show();
+    Drive();
+    Logic->SetArchiveType(TArchiveBrowser::SeriesArchive);
+    Logic->Refresh();
+    Drive();
+    ASSERT_EQ(Logic->Rows.size(), 25u);
+    EXPECT_EQ(Logic->Rows[0], (QStringList{"1", "500", "5.3.2014", "ток"}));
+    EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Empty", "", ""}));
+    EXPECT_EQ(Sim->Requests().value(25), QByteArray("SERIESR 24 0"));
+
+    Sim->ClearRequests();
+    Logic->Read(1);
+    Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"SERIESR 1 0", "SERIESR 1 1", "SERIESR 1 2", "SERIESR 1 3", "SERIESR 1 4",
+                                      "SERIESR 1 5"}));
+    EXPECT_TRUE(Logic->Accepted);
+    EXPECT_EQ(Process->General.ArchiveKind, 1);
+    ASSERT_EQ(Process->Channels.size(), 5u);
+    EXPECT_EQ(Process->Channels[4].ChannelNumber, 5);
+    EXPECT_EQ(Process->Channels[4].Serial, QStringLiteral("504"));
+    EXPECT_TRUE(Process->Points.empty());
+}
+
+TEST_F(Browser, AFailingPointIsAskedSevenTimesWithOneRemoteThenGivenUp)
+{
+    Begin(MakeArchive(3, 3), {Fault(TSimFault::BadCrc, "ARCHR 1 P 1")});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(1);
+    const std::vector<int> progress = Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 P 0", "ARCHR 1 P 1", "ARCHR 1 P 1", "ARCHR 1 P 1",
+                                      "ARCHR 1 P 1", "ARCHR 1 P 1", "REMOTE", "ARCHR 1 P 1", "ARCHR 1 P 1"}));
+    // Header and point 0 (the progress stays at the listing's 7), five failures, the "REMOTE"
+    // tick, two more failures, the end.
+    EXPECT_EQ(progress, (std::vector<int>{7, 7, 1, 2, 3, 4, 5, 5, 6, 7, 0}));
+    ASSERT_EQ(messages.Log.size(), 1u);
+    EXPECT_EQ(messages.Log[0].Text, kCannotRead);
+    EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
+    EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Error);
+    EXPECT_EQ(Logic->Label, QStringLiteral("Ошибка связи"));
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_TRUE(Logic->ControlsEnabled);
+    EXPECT_EQ(Logic->RetryBudget, 7);
+    EXPECT_FALSE(Logic->ReRemote);
+}
+
+TEST_F(Browser, ARetryThatSucceedsGoesOn)
+{
+    // Requests: 1 REMOTE, 2..26 the listing, 27 header, 28 point 0, 29 and 30 point 1 fail.
+    Begin(MakeArchive(3, 3), {Fault(TSimFault::BadCrc, {}, 29, 30)});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(2);
+    const std::vector<int> progress = Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 2 I", "ARCHR 2 P 0", "ARCHR 2 P 1", "ARCHR 2 P 1", "ARCHR 2 P 1",
+                                      "ARCHR 2 P 2"}));
+    EXPECT_EQ(progress, (std::vector<int>{7, 7, 1, 2, 2, 7}));
+    EXPECT_TRUE(Logic->Accepted);
+    EXPECT_TRUE(messages.Log.empty());
+    EXPECT_EQ(Process->Channels.at(0).Measures.size(), 3u);
+}
+
+TEST_F(Browser, GivingUpWhileListingIsLoggedWithDiagnostics)
+{
+    Begin(MakeArchive(3, 3), {Fault(TSimFault::LineEndInData, "ARCHR 2 I")});
+    TScriptedMessages messages;
+    Process->Link->Diagnostics = true;
+    Logic->Show();
+    Drive();
+    Logic->Refresh();
+    Drive();
+    EXPECT_EQ(Logic->Rows.size(), 2u);
+    EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
+    EXPECT_TRUE(DiagnosticLog::Lines().contains(QStringLiteral("Ошибка связи с прибором. Отсутствие ответа 7 раз")));
+    EXPECT_EQ(Logic->RowToSelect, 0);
+}
+
+TEST_F(Browser, APulledCableEndsInTheRetriesAndTheMessage)
+{
+    Begin(MakeArchive(3, 3), {Fault(TSimFault::Hangup, "ARCHR 0 P 1")});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(0);
+    Drive();
+    EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_TRUE(Process->Link->IsOpen());
+    Logic->Close();
+    EXPECT_FALSE(Process->Link->IsOpen());
+}
+
+TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
+{
+    Begin(MakeArchive(3, 3));
+    ShowAndList();
+    Logic->Read(1);
+    Drive();        // a first, complete read
+    Logic = std::make_unique<TArchiveBrowser>(*Process);
+    Logic->Show();
+    Drive();
+    Logic->Refresh();
+    Drive();
+    Logic->Read(2);
+    // The header's reply has been handled but no tick took it when the dialog closes.
+    ASSERT_TRUE(WaitForAnswer());
+    Logic->Close();
+    EXPECT_FALSE(Process->Link->IsOpen());
+
+    Sim->ClearRequests();
+    Logic = std::make_unique<TArchiveBrowser>(*Process);
+    EXPECT_EQ(Logic->Phase, 0);
+    EXPECT_EQ(Logic->Position, 0);
+    EXPECT_EQ(Logic->PointCounter, 0);
+    EXPECT_EQ(Logic->RetryBudget, 7);
+    Logic->Show();
+    Drive();
+    // The answer left over from before does not pass for the reply to this "REMOTE".
+    EXPECT_EQ(Logic->Label, QStringLiteral("Связь с прибором установлена"));
+    Logic->Refresh();
+    Drive();
+    EXPECT_EQ(Logic->Rows.size(), 25u);
+    EXPECT_EQ(Sim->Requests().size(), 26);
+}
+
+TEST_F(Browser, NoPortNoRemote)
+{
+    Begin(MakeArchive(1, 1));
+    Link().DevicePath = QStringLiteral("/dev/pelicor-no-such-port");
+    TScriptedMessages messages;
+    Logic->Show();
+    ASSERT_EQ(messages.Log.size(), 2u);
+    EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
+    EXPECT_EQ(messages.Log[1].Text, QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках"));
+    EXPECT_EQ(messages.Log[1].Icon, TMessageIcon::Information);
+    EXPECT_FALSE(Logic->ControlsEnabled);
+    EXPECT_FALSE(Logic->TimerActive);
+    EXPECT_EQ(Sim->RequestCount(), 0);
+}
+
+TEST_F(Browser, ReadIsRefusedWithoutAUsableRow)
+{
+    Begin(MakeArchive(1, 1));
+    TScriptedMessages messages;
+    Logic->Read(0);                       // nothing listed yet
+    ShowAndList();
+    Logic->Read(-1);                      // no row selected
+    Logic->Read(5);                       // an "Empty" place
+    Logic->Read(25);                      // past the list
+    EXPECT_EQ(messages.Texts(), QStringList(4, kCannotRead));
+    EXPECT_EQ(Sim->RequestCount(), 0);
+    EXPECT_TRUE(Logic->ControlsEnabled);
+}
+
+TEST_F(Browser, ARecordGoneSinceTheListingIsNotConverted)
+{
+    Begin(MakeArchive(3, 3));
+    ShowAndList();
+    TSimArchive changed = MakeArchive(3, 3);
+    changed.Records.erase(1);
+    Sim->ReplaceArchive(changed);
+    TScriptedMessages messages;
+    const size_t channelsBefore = Process->Channels.size();
+    Logic->Read(1);
+    Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I"}));
+    EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_EQ(Process->Channels.size(), channelsBefore);
+    EXPECT_TRUE(Logic->ControlsEnabled);
+}
+
+TEST_F(Browser, ConversionNoticesAreShownBeforeTheDialogCloses)
+{
+    TSimArchive archive = MakeArchive(1, 2);
+    archive.Records[0].Header.OutputDetail1 = 11;       // an RTD code the program does not know
+    TPackedDateTime date = TPackedDateTime::Unpack(archive.Records[0].Header.PackedDateTime);
+    date.Day = 31;
+    date.Month = 4;
+    archive.Records[0].Header.PackedDateTime = date.Pack();
+    Begin(archive);
+    ShowAndList();
+    EXPECT_EQ(Logic->Rows[0].value(2), QStringLiteral("31.4.2014"));
+    TScriptedMessages messages;
+    Logic->Read(0);
+    Drive();
+    EXPECT_TRUE(Logic->Accepted);
+    ASSERT_EQ(messages.Log.size(), 2u);
+    EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Warning);
+    EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("31.4.2014")));
+    EXPECT_TRUE(messages.Log[1].Text.contains(QStringLiteral("кодом 11")));
+}
+
+TEST_F(Browser, OtherDeviceTypesReadNothing)
+{
+    Begin(MakeArchive(3, 3));
+    struct Case { uint8_t deviceType; QStringList types; };
+    const Case cases[] = {
+        {Codes::DeviceTornek, {QStringLiteral("Архив поверок")}},
+        {Codes::DeviceRanta02, {}},
+    };
+    for (const Case& c : cases) {
+        Process->DeviceType = c.deviceType;
+        TArchiveBrowser logic(*Process);
+        EXPECT_EQ(logic.ArchiveTypes(), c.types);
+        logic.Show();
+        logic.Refresh();
+        logic.Tick();
+        EXPECT_TRUE(logic.ControlsEnabled);
+        EXPECT_FALSE(logic.TimerActive);
+        logic.Close();
+    }
+    EXPECT_EQ(Sim->RequestCount(), 0);
+    EXPECT_FALSE(Link().IsOpen());
+}
+
+TEST(BrowserColumns, CaptionsAndWidths)
+{
+    EXPECT_EQ(TArchiveBrowser::Columns(0), (QStringList{"№ страницы", "№ датчика", "Дата/Время", "Вых. сигнал ИП",
+                                                        "Вх. сигнал ИП", "Кол-во точек"}));
+    EXPECT_EQ(TArchiveBrowser::Columns(1), (QStringList{"№ страницы", "№ датчика", "Дата/Время", "Изм. сигнал "}));
+    EXPECT_EQ(TArchiveBrowser::ColumnWidth(QStringLiteral("№ датчика")), 2 * 9 + 50);
+}

@@ -1,0 +1,138 @@
+// The simulator program on its own, as a laboratory starts it, and its option parsing.
+#include "sim_fixture.h"
+#include "support/temp_dir.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace SimTest;
+
+namespace {
+
+const QString kProgram = QStringLiteral(CALSIM_PATH);
+
+// Starts the program and returns the device path it prints.
+QString StartProgram(QProcess& process, const QStringList& arguments)
+{
+    process.start(kProgram, arguments);
+    if (!process.waitForStarted(kWaitMs))
+        return {};
+    QDeadlineTimer deadline(kWaitMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    return QString::fromLocal8Bit(process.readLine()).trimmed();
+}
+
+void StopProgram(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(kWaitMs))
+        process.kill();
+}
+
+} // namespace
+
+TEST(CalibratorSimulatorProgram, AnswersFromTheDemoArchiveThroughItsLink)
+{
+    EnsureApplication();
+    TTestFolder folder;
+    const QString linkPath = folder.File(QStringLiteral("ttyCALSIM"));
+    QProcess program;
+    const QString device = StartProgram(program, {QStringLiteral("--link"), linkPath, QStringLiteral("--bad-crc=3")});
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/pts/"))) << device.toStdString();
+    EXPECT_EQ(QFileInfo(linkPath).symLinkTarget(), device);
+
+    TCalibrator process;
+    TRDLCommunicator& link = *process.Link;
+    ASSERT_TRUE(link.Open(linkPath, 9, 0, 0));
+    QString connection;
+    link.Remote([&](const QString& text) { connection = text; });
+    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
+    EXPECT_EQ(connection, QStringLiteral("Связь с прибором установлена"));
+
+    link.ReadArchive(0, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
+    EXPECT_EQ(link.ParseResult, ParseAccepted);
+    EXPECT_EQ(link.Archive.CurrentHeader.SensorNumber, 1402);
+    EXPECT_EQ(link.Archive.CurrentHeader.PointCount, 3);
+
+    link.ReadArchive(0, 1, 0);                  // the third request: bad CRC on request
+    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
+    EXPECT_EQ(link.ParseResult, ParseCrcError);
+    link.ReadSeries(0, 4);
+    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
+    EXPECT_EQ(link.ParseResult, ParseAccepted);
+    EXPECT_EQ(link.Archive.CurrentSeriesItem.SensorNumber, 505);
+    link.Close();
+
+    StopProgram(program);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(linkPath).isSymLink());      // its link goes with it
+}
+
+TEST(CalibratorSimulatorProgram, RefusesBadArgumentsAndForeignFiles)
+{
+    EnsureApplication();
+    TTestFolder folder;
+    QFile foreign(folder.File(QStringLiteral("occupied")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("keep me");
+    foreign.close();
+    QFile broken(folder.File(QStringLiteral("broken.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"verification\": [{\"place\": 30}]}");
+    broken.close();
+
+    struct Case { QStringList arguments; int exitCode; };
+    const Case cases[] = {
+        {{QStringLiteral("--no-such-fault")}, 2},
+        {{QStringLiteral("--bad-crc=5-2")}, 2},
+        {{QStringLiteral("stray")}, 2},
+        {{QStringLiteral("--archive"), folder.File(QStringLiteral("missing.json"))}, 1},
+        {{QStringLiteral("--archive"), broken.fileName()}, 1},
+        {{QStringLiteral("--link"), foreign.fileName()}, 1},
+    };
+    for (const Case& c : cases) {
+        QProcess program;
+        program.start(kProgram, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(kWaitMs)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+    }
+    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
+    EXPECT_EQ(foreign.readAll(), QByteArray("keep me"));
+}
+
+TEST(CalibratorSimulatorOptions, FaultSelectors)
+{
+    struct Case { const char* name; const char* selector; bool ok; int first, last; const char* command; };
+    const Case cases[] = {
+        {"busy", "", true, 1, INT_MAX, ""},
+        {"bad-crc", "4", true, 4, 4, ""},
+        {"split", "3-7", true, 3, 7, ""},
+        {"silence", "9-", true, 9, INT_MAX, ""},
+        {"hangup", "ARCHR 0 P 1", true, 1, INT_MAX, "ARCHR 0 P 1"},
+        {"bad-crc", "0", false, 0, 0, ""},
+        {"bad-crc", "7-3", false, 0, 0, ""},
+        {"garbled", "", false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        TSimFaultRule rule;
+        QString error;
+        const bool ok = TSimFaultRule::Parse(QString::fromLatin1(c.name), QString::fromLatin1(c.selector), rule, error);
+        EXPECT_EQ(ok, c.ok) << c.name << ' ' << c.selector;
+        if (!ok || !c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(rule.First, c.first);
+        EXPECT_EQ(rule.Last, c.last);
+        EXPECT_EQ(rule.Command, QByteArray(c.command));
+    }
+    TSimFaultRule range;
+    QString error;
+    ASSERT_TRUE(TSimFaultRule::Parse(QStringLiteral("busy"), QStringLiteral("2-3"), range, error));
+    EXPECT_FALSE(range.Matches(1, "REMOTE"));
+    EXPECT_TRUE(range.Matches(3, "REMOTE"));
+    EXPECT_FALSE(range.Matches(4, "REMOTE"));
+}

@@ -1,0 +1,261 @@
+// Check sums, frame layouts, packed dates and the judgement of replies, without a line.
+#include "link/archive_frames.h"
+#include "link/crc16.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+
+namespace {
+
+TByteVector Bytes(const std::string& s)
+{
+    return TByteVector(s.begin(), s.end());
+}
+
+// The CRC computed bit by bit, the way the polynomial defines it.
+uint16_t BitwiseCrc(const TByteVector& data)
+{
+    uint16_t crc = 0xFFFF;
+    for (uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
+TDecodeOutcome Decode(uint8_t type, const TByteVector& reply, TArchiveDecodeState& state)
+{
+    return DecodeArchiveReply(type, reply.data(), reply.size(), state);
+}
+
+TArchiveHeader SampleHeader()
+{
+    TArchiveHeader h;
+    h.SensorNumber = -123456;
+    h.PackedDateTime = 0xDEADBEEF;
+    h.OutputSignal = 4;
+    h.OutputDetail1 = 1;
+    h.OutputDetail2 = 2;
+    h.OutputDetail3 = 3;
+    h.OutputLow = -50.5f;
+    h.OutputHigh = 200.25f;
+    h.TransferFunction = 7;
+    h.InputSignal = 5;
+    h.InputDetail1 = 8;
+    h.InputDetail2 = 9;
+    h.InputLow = 0.125f;
+    h.InputHigh = 1e6f;
+    h.PointCount = 10;
+    return h;
+}
+
+} // namespace
+
+TEST(Crc16, CheckValueBlankHeaderAndTablesAgreeWithThePolynomial)
+{
+    const TByteVector check = Bytes("123456789");
+    EXPECT_EQ(Crc16Modbus(check.data(), check.size()), 0x4B37);
+
+    const TByteVector blank(33, 0);
+    EXPECT_EQ(Crc16Modbus(blank.data(), blank.size()), BitwiseCrc(blank));
+    EXPECT_NE(Crc16Modbus(blank.data(), 33), Crc16Modbus(blank.data(), 32));   // every byte counts
+
+    TByteVector all;
+    for (int i = 0; i < 256; ++i)
+        all.push_back(uint8_t(i));
+    EXPECT_EQ(Crc16Modbus(all.data(), all.size()), BitwiseCrc(all));
+    EXPECT_EQ(Crc16Modbus(nullptr, 0), 0xFFFF);
+}
+
+TEST(PackedDateTime, FieldsTextAndValidity)
+{
+    // 5.3.2014 10:20:30
+    const uint32_t packed = 30u | 20u << 6 | 10u << 12 | 5u << 17 | 3u << 22 | 14u << 26;
+    const TPackedDateTime t = TPackedDateTime::Unpack(packed);
+    EXPECT_EQ(t.Day, 5);
+    EXPECT_EQ(t.Month, 3);
+    EXPECT_EQ(t.Year, 2014);
+    EXPECT_EQ(t.Hour, 10);
+    EXPECT_EQ(t.Minute, 20);
+    EXPECT_EQ(t.Second, 30);
+    EXPECT_EQ(t.DateText(), "5.3.2014");
+    EXPECT_EQ(t.Pack(), packed);
+    EXPECT_EQ(TPackedDateTime::Unpack(0xFFFFFFFFu).Year, 2063);
+
+    struct Case { int day, month, year, hour, minute, second; bool valid; };
+    const Case cases[] = {
+        {5, 3, 2014, 10, 20, 30, true},
+        {0, 3, 2014, 0, 0, 0, false},       // day 0
+        {1, 0, 2014, 0, 0, 0, false},       // month 0
+        {1, 13, 2014, 0, 0, 0, false},
+        {31, 4, 2014, 0, 0, 0, false},      // April has 30 days
+        {30, 4, 2014, 0, 0, 0, true},
+        {29, 2, 2016, 0, 0, 0, true},       // leap year
+        {29, 2, 2015, 0, 0, 0, false},
+        {29, 2, 2000, 0, 0, 0, true},       // divisible by 400
+        {1, 1, 2014, 24, 0, 0, false},
+        {1, 1, 2014, 23, 60, 0, false},
+        {1, 1, 2014, 23, 59, 60, false},
+        {31, 12, 2063, 23, 59, 59, true},
+    };
+    for (const Case& c : cases) {
+        TPackedDateTime d;
+        d.Day = c.day; d.Month = c.month; d.Year = c.year; d.Hour = c.hour; d.Minute = c.minute; d.Second = c.second;
+        EXPECT_EQ(TPackedDateTime::Unpack(d.Pack()).IsValid(), c.valid) << d.DateText() << ' ' << c.hour << ':' << c.minute << ':' << c.second;
+    }
+}
+
+TEST(ArchiveFrames, EncodedFramesHaveTheirLayout)
+{
+    const TArchiveHeader h = SampleHeader();
+    const TByteVector frame = EncodeHeader(h);
+    ASSERT_EQ(frame.size(), POVER_ARCH_BYTE_COUNT);
+    // Fields at their offsets, little-endian.
+    EXPECT_EQ(frame[0], 0xC0);   // -123456 = 0xFFFE1DC0
+    EXPECT_EQ(frame[3], 0xFF);
+    EXPECT_EQ(frame[4], 0xEF);
+    EXPECT_EQ(frame[7], 0xDE);
+    EXPECT_EQ(frame[8], 4);
+    EXPECT_EQ(frame[11], 3);
+    EXPECT_EQ(frame[20], 7);
+    EXPECT_EQ(frame[21], 5);
+    EXPECT_EQ(frame[23], 9);
+    EXPECT_EQ(frame[32], 10);
+    float low;
+    std::memcpy(&low, &frame[12], 4);
+    EXPECT_EQ(low, -50.5f);
+    const uint16_t crc = Crc16Modbus(frame.data(), 33);
+    EXPECT_EQ(frame[33], crc & 0xFF);
+    EXPECT_EQ(frame[34], crc >> 8);
+    EXPECT_EQ(frame[35], '\r');
+    EXPECT_EQ(frame[36], '\n');
+
+    EXPECT_EQ(EncodePoint({1.0f, 2.0f}).size(), POVER_ARCH_POINT_BYTE_COUNT);
+    EXPECT_EQ(EncodePoint({1.0f, 2.0f}, false).size(), POVER_ARCH_POINT_BYTE_COUNT - 2);
+    EXPECT_EQ(EncodeSeriesItem({}).size(), kSeriesItemByteCount);
+    EXPECT_EQ(EmptyReply(), Bytes("EMPTY\r\n"));
+}
+
+TEST(ArchiveFrames, RecordRepliesDecode)
+{
+    TArchiveDecodeState state;
+    const TArchiveHeader h = SampleHeader();
+
+    // A header: every field back, result 0, and the log lines of a recognised header.
+    TDecodeOutcome out = Decode(CommandArchive, EncodeHeader(h), state);
+    EXPECT_EQ(out.Result, ParseAccepted);
+    EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1513, 1515}));
+    EXPECT_EQ(state.CurrentHeader.SensorNumber, h.SensorNumber);
+    EXPECT_EQ(state.CurrentHeader.PackedDateTime, h.PackedDateTime);
+    EXPECT_EQ(state.CurrentHeader.OutputHigh, h.OutputHigh);
+    EXPECT_EQ(state.CurrentHeader.InputHigh, h.InputHigh);
+    EXPECT_EQ(state.CurrentHeader.InputDetail2, h.InputDetail2);
+    EXPECT_EQ(state.CurrentHeader.PointCount, h.PointCount);
+
+    // A header with a bad check sum still overwrites the fields, but gives 3.
+    TArchiveHeader other = h;
+    other.SensorNumber = 77;
+    TByteVector bad = EncodeHeader(other);
+    bad[33] ^= 1;
+    out = Decode(CommandArchive, bad, state);
+    EXPECT_EQ(out.Result, ParseCrcError);
+    EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1513, 1514}));
+    EXPECT_EQ(state.CurrentHeader.SensorNumber, 77);
+
+    // Points: with and without CR LF accepted and appended in order; a bad CRC changes nothing.
+    EXPECT_EQ(Decode(CommandArchive, EncodePoint({1.5f, 2.5f}), state).Result, ParseAccepted);
+    EXPECT_EQ(Decode(CommandArchive, EncodePoint({3.5f, 4.5f}, false), state).Result, ParseAccepted);
+    TByteVector badPoint = EncodePoint({9.0f, 9.0f});
+    badPoint[8] ^= 0x80;
+    out = Decode(CommandArchive, badPoint, state);
+    EXPECT_EQ(out.Result, ParseCrcError);
+    EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1517}));
+    ASSERT_EQ(state.Points.size(), 2u);
+    EXPECT_EQ(state.Points[0].Generated, 1.5f);
+    EXPECT_EQ(state.Points[1].Measured, 4.5f);
+}
+
+TEST(ArchiveFrames, EmptyAndBrokenRepliesOfBothCommands)
+{
+    struct Case { const char* what; TByteVector reply; TParseResult archive; TParseResult series; };
+    TByteVector cut = EncodeHeader(SampleHeader());
+    cut.resize(25);
+    const Case cases[] = {
+        {"nothing arrived", {}, ParseTransferError, ParseTransferError},
+        {"EMPTY", Bytes("EMPTY\r\n"), ParseEmpty, ParseEmpty},
+        {"first letter changed", Bytes("XMPTY\r\n"), ParseTransferError, ParseTransferError},
+        {"second letter changed", Bytes("EXPTY\r\n"), ParseTransferError, ParseTransferError},
+        {"third letter changed", Bytes("EMXTY\r\n"), ParseTransferError, ParseTransferError},
+        {"fourth letter changed", Bytes("EMPXY\r\n"), ParseTransferError, ParseTransferError},
+        {"fifth letter changed", Bytes("EMPTX\r\n"), ParseTransferError, ParseTransferError},
+        {"lower case", Bytes("empty\r\n"), ParseTransferError, ParseTransferError},
+        {"OK", Bytes("OK\r\n"), ParseTransferError, ParseTransferError},
+        {"cut by CR LF in the data", Bytes("\r\n"), ParseTransferError, ParseTransferError},
+        {"header cut short", cut, ParseTransferError, ParseTransferError},
+        {"header without CR LF", EncodeHeader(SampleHeader(), false), ParseTransferError, ParseTransferError},
+        {"series item", EncodeSeriesItem({}), ParseTransferError, ParseAccepted},
+        {"series item without CR LF", EncodeSeriesItem({}, false), ParseTransferError, ParseAccepted},
+        {"point", EncodePoint({}), ParseAccepted, ParseTransferError},
+        {"overflow", TByteVector(100, 'X'), ParseTransferError, ParseTransferError},
+    };
+    for (const Case& c : cases) {
+        TArchiveDecodeState state;
+        EXPECT_EQ(Decode(CommandArchive, c.reply, state).Result, c.archive) << c.what;
+        EXPECT_EQ(Decode(CommandSeries, c.reply, state).Result, c.series) << c.what;
+    }
+    TArchiveDecodeState state;
+    EXPECT_EQ(Decode(CommandArchive, {}, state).LogIds, (std::vector<int>{1512, 1518}));
+    EXPECT_EQ(Decode(CommandArchive, Bytes("EMPTY\r\n"), state).LogIds, (std::vector<int>{1512, 1516}));
+    EXPECT_EQ(Decode(CommandSeries, Bytes("EMPTY\r\n"), state).LogIds, (std::vector<int>{1512}));
+}
+
+TEST(ArchiveFrames, SeriesItemDecodesAndBadCrcKeepsTheFieldsOnly)
+{
+    TSeriesMeasItem item;
+    item.SensorNumber = 42;
+    item.PackedDateTime = 0x12345678;
+    item.Value = -7.25f;
+    item.Signal = 5;
+    item.Detail1 = 3;
+    item.Detail2 = 1;
+    item.Detail3 = 2;
+    TArchiveDecodeState state;
+    ASSERT_EQ(Decode(CommandSeries, EncodeSeriesItem(item), state).Result, ParseAccepted);
+    EXPECT_EQ(state.CurrentSeriesItem.SensorNumber, 42);
+    EXPECT_EQ(state.CurrentSeriesItem.PackedDateTime, 0x12345678u);
+    EXPECT_EQ(state.CurrentSeriesItem.Value, -7.25f);
+    EXPECT_EQ(state.CurrentSeriesItem.Detail3, 2);
+
+    TByteVector bad = EncodeSeriesItem(item);
+    bad[0] ^= 1;
+    EXPECT_EQ(Decode(CommandSeries, bad, state).Result, ParseCrcError);
+    EXPECT_EQ(state.CurrentSeriesItem.SensorNumber, 43);   // taken before the check
+    EXPECT_TRUE(state.Points.empty());
+}
+
+TEST(RemoteReply, Judgement)
+{
+    struct Case { const char* reply; bool positive; int logId; bool quote; };
+    const Case cases[] = {
+        {"OK\r\n", true, 1508, false},
+        {"\r\n", true, 1508, false},            // an empty line still shows the calibrator is there
+        {"READY\r\n", true, 1508, false},       // any other text too
+        {"busy\r\n", true, 1508, false},        // compared case-sensitively
+        {"BUSY\r\n", false, 1509, true},
+        {"", false, 1511, false},               // silent
+        {"OK", false, 1510, false},             // no line end
+        {"OK\r", false, 1510, false},           // a lone CR at the end
+        {"OK\n\r", false, 1510, false},
+    };
+    for (const Case& c : cases) {
+        const TByteVector reply = Bytes(c.reply);
+        const TRemoteJudgement j = JudgeRemoteReply(reply.data(), reply.size());
+        EXPECT_EQ(j.Positive, c.positive) << c.reply;
+        EXPECT_EQ(j.LogId, c.logId) << c.reply;
+        EXPECT_EQ(j.QuoteReply, c.quote) << c.reply;
+    }
+    const TByteVector busy = Bytes("BUSY\r\n");
+    EXPECT_EQ(JudgeRemoteReply(busy.data(), busy.size()).ReplyText, Bytes("BUSY"));
+}
