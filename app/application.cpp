@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/qt_messages.h"
 #include "app/single_instance.h"
+#include "db/data_module.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 
@@ -36,20 +37,17 @@ void ShowException(const std::exception* error)
     Messages().Show(ApplicationTitle(), text, TMessageIcon::Error, TMessageButtons::Ok);
 }
 
-namespace {
-
-void LoadRussianTranslation(QApplication& app)
+bool LoadRussianTranslation(QApplication& app)
 {
-    // Standard buttons and dialogs of Qt in Russian.
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         app.installTranslator(translator);
-    else
-        delete translator;
+        return true;
+    }
+    delete translator;
+    return false;
 }
-
-} // namespace
 
 int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
 {
@@ -70,9 +68,11 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
 
     LoadRussianTranslation(app);
 
+    // The database module comes first and goes last; it connects at the first show.
+    TDataModuleForm database;
     std::unique_ptr<TMainForm> mainForm;
     try {
-        mainForm = std::make_unique<TMainForm>();
+        mainForm = std::make_unique<TMainForm>(database);
         mainForm->show();
     } catch (const std::exception& error) {
         ShowException(&error);
@@ -81,5 +81,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     }
     if (!mainForm)
         return 1;
-    return app.exec();
+    const int code = app.exec();
+    mainForm.reset();
+    return code;
 }

@@ -15,6 +15,10 @@ public:
 // Shows an exception's message to the operator (an unknown exception with an empty message).
 void ShowException(const std::exception* error);
 
+// Qt's own dialogs and standard buttons in Russian ("Да", "Нет", "Отмена").
+// False when the translation is not installed.
+bool LoadRussianTranslation(QApplication& app);
+
 class TMessageFacade;
 
 // The whole program after the application object exists: returns the exit code.

@@ -1,32 +1,246 @@
 #include "app/main_window.h"
 
+#include "app/begin_form.h"
 #include "app/paths.h"
+#include "app/port_dialog.h"
+#include "app/serial_ports.h"
+#include "app/settings.h"
+#include "db/data_module.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
+#include "model/codes.h"
 #include "model/messages.h"
+#include "model/settings_file.h"
 #include "model/string_table.h"
+#include "ui/process_list_window.h"
+#include "ui/search_panel.h"
+#include "ui/workflow_hooks.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSysInfo>
+#include <QTimer>
+#include <QToolBar>
 
-TMainForm::TMainForm(QWidget* parent)
+namespace {
+const QString kNoDatabase = QStringLiteral("Файл БД не найден");
+const QString kNoPort = QStringLiteral("Порт не выбран");
+constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
+} // namespace
+
+TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* parent)
     : QMainWindow(parent)
+    , Database(database)
+    , Hooks(hooks ? *hooks : DefaultWorkflowHooks())
     , Process(std::make_unique<TCalibrator>())
     , ResultStore(std::make_unique<TChannelDataStore>())
     , TemplateFilter(QtNameFilter(StringText(45)))
     , TemplateFolder(Paths::TemplateFolder())
 {
     setWindowTitle(StringText(2000));
-    CreateMenus();
-    resize(900, 600);
+    ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
+    setCentralWidget(ListWindow);
+    connect(ListWindow, &TProcessListWindow::WizardStarting, this, &QWidget::hide);
+    connect(ListWindow, &TProcessListWindow::WizardFinished, this, &QWidget::show);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("MainStatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (size_t i = 0; i < StatusPanels.size(); ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        // Designed widths, widened where a text would not fit the desktop's font.
+        StatusPanels[i]->setMinimumWidth(kPanelWidths[i]);
+        StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+        bar->addWidget(StatusPanels[i], i + 1 == StatusPanels.size() ? 1 : 0);
+    }
+    CreateActions();
+    resize(1100, 640);
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::CreateMenus()
+QAction* TMainForm::Action(const QString& text) const
 {
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Помощь"));
-    help->addAction(QStringLiteral("О программе"), this, &TMainForm::ShowAbout);
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+void TMainForm::CreateActions()
+{
+    const auto make = [this](const QString& text, const QString& hint, auto slot) {
+        auto* action = new QAction(text, this);
+        action->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    TProcessListWindow* list = ListWindow;
+    QAction* changeDevice = make(QStringLiteral("&Сменить прибор"), QStringLiteral("Сменить текущий прибор"),
+                                 &TMainForm::ChangeDevice);
+    QAction* archive = make(QStringLiteral("&Архив..."), QStringLiteral("Работа с архивом"),
+                            [list] { list->ImportArchive(); });
+    QAction* database = make(QStringLiteral("&База данных"), QString(), &TMainForm::ChooseDatabase);
+    QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
+    QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
+                                   [list] { list->PreviewSelected(); });
+    QAction* changeTemplate = make(QStringLiteral("&Изменить шаблон"), QString(), [list] { list->DesignSelected(); });
+    QAction* createTemplate = make(QStringLiteral("С&оздать шаблон"), QString(), [list] { list->DesignNew(); });
+    QAction* port = make(QStringLiteral("&Порт измерителя"), QStringLiteral("Настройки порта"), &TMainForm::PortSettings);
+    QAction* manual = make(QStringLiteral("Справка"), QString(), &TMainForm::OpenManual);
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
+
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
+    menu->addActions({changeDevice, archive, database});
+    menu->addSeparator();
+    menu->addAction(exit);
+    menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});
+    menuBar()->addMenu(QStringLiteral("По&рты"))->addAction(port);
+    menuBar()->addMenu(QStringLiteral("С&правка"))->addActions({manual, about});
+
+    Tools = addToolBar(QString());
+    Tools->setMovable(false);
+    changeDevice->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    archive->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    port->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    chooseTemplate->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Tools->addActions({changeDevice, archive, port, chooseTemplate});
+}
+
+void TMainForm::SetStatusText(const QString& text, int panel, bool repaint)
+{
+    if (panel == DatabasePanel)
+        StatusPanels[DatabasePanel]->setText(QStringLiteral("   ") + text);
+    else if (panel == PortPanel)
+        StatusPanels[PortPanel]->setText(QStringLiteral(" ") + text);
+    StatusPanels[DevicePanel]->setText(QStringLiteral(" ") + Codes::DeviceLabel(Process->DeviceType));
+    if (repaint)
+        statusBar()->repaint();
+}
+
+QString TMainForm::StatusText(int panel) const
+{
+    return StatusPanels[size_t(panel)]->text();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The checks may open dialogs: they run once the window is on the screen.
+    if (!StartupRan) {
+        StartupRan = true;
+        QTimer::singleShot(0, this, &TMainForm::FormShow);
+    }
+}
+
+void TMainForm::FormShow()
+{
+    StartupRan = true;
+    ReadSettings(*Process);
+
+    if (Process->Settings.DefaultDevice != 0) {
+        Process->DeviceType = Process->Settings.DefaultDevice;
+    } else {
+        TBeginForm choice(*Process, this);
+        choice.exec();
+    }
+    SetStatusText(QString(), DevicePanel);
+
+    CheckDatabase();
+    CheckPort();
+
+    ListWindow->Search()->Reset(QDateTime::currentDateTime());
+    Process->OsMajorVersion = uint8_t(QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toUInt());
+}
+
+void TMainForm::CheckDatabase()
+{
+    const QString& path = Process->Settings.DBPath;
+    if (path.isEmpty()) {
+        ShowInformation(QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу"));
+        SetStatusText(kNoDatabase, DatabasePanel);
+        return;
+    }
+    SetStatusText(path, DatabasePanel);
+    if (!Database.OpenDatabase(path)) {
+        ShowInformation(QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу"));
+        SetStatusText(kNoDatabase, DatabasePanel);
+        return;
+    }
+    ListWindow->Refresh(ListWindow->StartPartyId());
+}
+
+void TMainForm::CheckPort()
+{
+    const TRDLCommunicator& link = *Process->Link;
+    TComPortsInfo ports;
+    const bool listed = !link.PortName.isEmpty() && ListPorts(ports);
+    if (listed && ConfiguredPortIndex(link, ports.Names) >= 0) {
+        SetStatusText(link.PortName, PortPanel);
+        return;
+    }
+    ShowInformation(TRDLCommunicator::NoPortText());
+    SetStatusText(kNoPort, PortPanel);
+    if (listed)
+        ShowPortDialog();
+}
+
+void TMainForm::ChangeDevice()
+{
+    TBeginForm choice(*Process, this);
+    choice.exec();   // a cancelled choice leaves no device type
+    SetStatusText(QString(), DevicePanel);
+    ListWindow->Refresh(ListWindow->StartPartyId());
+}
+
+void TMainForm::ChooseDatabase()
+{
+    const QString file = Hooks.ChooseFile(TFileChoice::Database, QString(), QFileInfo(Process->Settings.DBPath).path(),
+                                          this);
+    if (file.isEmpty())
+        return;
+    TProgramSettings& settings = Process->Settings;
+    settings.DBPath = QFileInfo(file).absoluteFilePath();
+    settings.StrToWrite = settings.DBPath;
+    WriteSetting(settings, TSettingKind::Text, SettingNames::DBPath);
+    // The path is used from the next start on; an open connection keeps its database.
+    if (!Database.SetDatabaseName(settings.DBPath))
+        ShowInformation(QStringLiteral("Перезапустите программу"));
+}
+
+void TMainForm::PortSettings()
+{
+    ShowPortDialog();
+}
+
+void TMainForm::ShowPortDialog()
+{
+    TPortParamDialogForm dialog(*Process->Link, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TRDLCommunicator& link = *Process->Link;
+    WritePortSettings(*Process);
+    SetStatusText(link.PortName.isEmpty() ? kNoPort : link.PortName, PortPanel);
+    link.Verbose = link.Diagnostics;
+}
+
+void TMainForm::OpenManual()
+{
+    const QString path = Paths::ManualPath();
+    if (!QFileInfo::exists(path)) {
+        ShowInformation(QStringLiteral("Руководство оператора не найдено.\nОжидаемый путь:\n") + path);
+        return;
+    }
+    if (!Hooks.OpenDocument(path))
+        ShowInformation(QStringLiteral("Не удалось открыть руководство оператора:\n") + path);
 }
 
 QString TMainForm::AboutText()
@@ -44,18 +258,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     WriteDiagnosticLogAtClose(*Process, Paths::LogFilePath());
     event->accept();
-}
-
-QString QtNameFilter(const QString& barFilter)
-{
-    const qsizetype bar = barFilter.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return barFilter;
-    const QString description = barFilter.left(bar);
-    const QString pattern = barFilter.mid(bar + 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-    if (description.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
-        return description;
-    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
 void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path)

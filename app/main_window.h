@@ -1,49 +1,86 @@
 #pragma once
 // The main window: owns the process object, the result records and the process-list
-// filter for the whole run.
+// filter for the whole run; carries the menu, the tool bar, the status bar and the
+// process list; runs the start-up checks when it is first shown.
 
 #include "db/party_filter.h"
 #include "evaluation/channel_data.h"
 #include "model/calibrator.h"
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class TDataModuleForm;
+class TProcessListWindow;
+class TWorkflowHooks;
+
+// The status bar panels.
+enum TStatusPanel : int { DatabasePanel = 0, PortPanel = 1, DevicePanel = 2 };
 
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // `hooks` replaces the windows opened from the list (nullptr: the program's own).
+    explicit TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     TCalibrator& Calibrator() { return *Process; }
     TChannelDataStore& Results() { return *ResultStore; }
     TPartyFilter& Filter() { return PartyFilter; }
+    TProcessListWindow& ProcessList() { return *ListWindow; }
 
     // The template dialog: its name filter (from string 45) and its start folder.
     QString TemplateNameFilter() const { return TemplateFilter; }
     QString TemplateStartFolder() const { return TemplateFolder; }
 
-    // Shows the "О программе" box.
-    void ShowAbout();
-    // The text of the "О программе" box.
+    // The start-up checks (`FormShow`): settings, device type, database and process list,
+    // serial port, search lists. Runs once, when the window is first shown.
+    void FormShow();
+    bool StartupDone() const { return StartupRan; }
+
+    // Panel 0 gets three blanks before the text, panel 1 one blank; every update rewrites
+    // panel 2 from the device type.
+    void SetStatusText(const QString& text, int panel, bool repaint = false);
+    QString StatusText(int panel) const;
+
+    // Menu commands.
+    void ChangeDevice();        // "&Сменить прибор"
+    void ChooseDatabase();      // "&База данных"
+    void PortSettings();        // "&Порт измерителя"
+    void OpenManual();          // "Справка"
+    void ShowAbout();           // "&О программе"
     static QString AboutText();
 
+    QAction* Action(const QString& text) const;
+    QToolBar* ToolBar() const { return Tools; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void CreateMenus();
+    void CreateActions();
+    void CheckDatabase();
+    void CheckPort();
+    void ShowPortDialog();
 
+    TDataModuleForm& Database;
+    TWorkflowHooks& Hooks;
     std::unique_ptr<TCalibrator> Process;
     std::unique_ptr<TChannelDataStore> ResultStore;
     TPartyFilter PartyFilter;
     QString TemplateFilter;
     QString TemplateFolder;
+    TProcessListWindow* ListWindow = nullptr;
+    QToolBar* Tools = nullptr;
+    std::array<QLabel*, 3> StatusPanels{};
+    bool StartupRan = false;
 };
-
-// Turns a filter of the form "description|pattern" into the form of the Qt file dialogs.
-QString QtNameFilter(const QString& barFilter);
 
 // Writes the diagnostic log to Log.txt when the link's diagnostics switch is on.
 void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path);

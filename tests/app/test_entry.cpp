@@ -2,11 +2,15 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "db/data_module.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
+#include "support/gui_env.h"
 #include "support/scripted_messages.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <thread>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -69,7 +73,11 @@ TEST(Entry, SecondInstanceShowsTheMessageAndNoWindow)
 TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
 {
     App();
-    TMainForm form;
+    TIsolatedUser user;
+    user.Store(SettingNames::DefaultDevice, 1);
+    TScriptedMessages messages;   // no database and no port are configured
+    TDataModuleForm database;
+    TMainForm form(database);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(form.Filter().Order, 1);
     EXPECT_EQ(form.Filter().PartyNumber, 0);
@@ -147,4 +155,15 @@ TEST(DiagnosticLogTest, AppendsFromManyThreadsKeepEveryLine)
         th.join();
     EXPECT_EQ(DiagnosticLog::Count(), 2000);
     DiagnosticLog::Clear();
+}
+
+TEST(Entry, StandardButtonsSpeakRussian)
+{
+    App();
+    ASSERT_TRUE(LoadRussianTranslation(App()));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
 }

@@ -1,0 +1,37 @@
+#pragma once
+// "Выбор прибора для работы": the device type the program works with. The choice is
+// remembered as the default device when "Запомнить выбор" is ticked, so that the next
+// start does not ask again.
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class TCalibrator;
+
+class TBeginForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TBeginForm(TCalibrator& process, QWidget* parent = nullptr);
+
+    QButtonGroup* DeviceChoice() const { return Devices; }
+    QCheckBox* RememberBox() const { return Remember; }
+
+    // "Выбрать": refuses without a choice, otherwise takes the device type.
+    void accept() override;
+    // "Отмена" (and closing the window): no device type.
+    void reject() override;
+    // Every close stores the default device.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TCalibrator& Process;
+    QGroupBox* DeviceGroup;
+    QButtonGroup* Devices;
+    QCheckBox* Remember;
+};

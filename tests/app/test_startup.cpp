@@ -1,0 +1,233 @@
+// The first show of the main window: settings, device type, database and list, port,
+// search lists; and the menu commands for the database file, the port and the manual.
+#include "app/main_window.h"
+#include "app/port_dialog.h"
+#include "app/begin_form.h"
+#include "db/data_module.h"
+#include "link/communicator.h"
+#include "support/gui_env.h"
+#include "support/scripted_messages.h"
+#include "support/test_pty.h"
+#include "ui/process_list_window.h"
+#include "ui/search_panel.h"
+#include "ui/workflow_hooks.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QtTest/QTest>
+
+
+namespace {
+
+const QString kNoDbPath = QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу");
+const QString kBadDbPath = QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу");
+const QString kNoPort = QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
+
+// Hooks that answer the file choices and record what the desktop was asked to open.
+class TRecordingHooks : public TWorkflowHooks
+{
+public:
+    QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return Chosen; }
+    bool OpenDocument(const QString& path) override
+    {
+        Opened << path;
+        return true;
+    }
+    QString Chosen;
+    QStringList Opened;
+};
+
+// Stores a process of the device type and gives its identifier.
+int StoreProcess(TDataModuleForm& database, int deviceType)
+{
+    TCalibrator process;
+    process.DeviceType = uint8_t(deviceType);
+    process.PartyDateTime = NowDayCount();
+    EXPECT_TRUE(database.InsertPartyWithSettings(process));
+    return process.PartyId;
+}
+
+} // namespace
+
+TEST(Startup, NothingConfiguredAsksForTheDeviceAndReportsDatabaseAndPort)
+{
+    TIsolatedUser user;
+    TScriptedMessages messages;
+    TDataModuleForm database;
+    TMainForm form(database);
+    WhenModal<TBeginForm>([](TBeginForm* choice) {
+        choice->DeviceChoice()->button(0)->click();
+        choice->accept();
+    });
+    form.FormShow();
+
+    EXPECT_EQ(messages.Texts(), QStringList({kNoDbPath, kNoPort}));
+    for (const auto& shown : messages.Log) {
+        EXPECT_EQ(shown.Caption, QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
+        EXPECT_EQ(shown.Icon, TMessageIcon::Information);
+    }
+    EXPECT_EQ(form.Calibrator().DeviceType, 1);
+    EXPECT_EQ(user.Stored(SettingNames::DefaultDevice).toInt(), 1);
+    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   Файл БД не найден"));
+    EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" Порт не выбран"));
+    EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Ферида-Ранта/Сельва-7"));
+
+    TSearchPanel* search = form.ProcessList().Search();
+    EXPECT_EQ(search->BeginEdit()->date(), QDate::currentDate());
+    EXPECT_EQ(search->EndEdit()->date(), QDate::currentDate());
+    ASSERT_EQ(search->TypeBox()->count(), 4);
+    EXPECT_EQ(search->TypeBox()->itemText(0), QStringLiteral("Любой"));
+    EXPECT_EQ(search->TypeBox()->itemText(3), QStringLiteral("Мультиметр"));
+    ASSERT_EQ(search->KindBox()->count(), 6);
+    EXPECT_EQ(search->KindBox()->itemText(5), QStringLiteral("Многофункциональный прибор"));
+    EXPECT_EQ(search->TypeBox()->currentIndex(), 0);
+    EXPECT_EQ(search->KindBox()->currentIndex(), 0);
+}
+
+TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
+{
+    TIsolatedUser user;
+    TTestPty pty;
+    TTestDatabase seeding;
+    const QString path = seeding.Path();
+    StoreProcess(seeding.Db(), 3);
+    const int newestOfThree = StoreProcess(seeding.Db(), 3);
+    StoreProcess(seeding.Db(), 1);   // newer, but of another device type
+    user.Store(SettingNames::DefaultDevice, 3);
+    user.Store(SettingNames::DBPath, path);
+    user.Store(SettingNames::DefaultDevicePort, pty.Name);
+
+    TScriptedMessages messages;
+    TDataModuleForm database;
+    TMainForm form(database);
+    form.show();   // the checks run once the window is shown
+    QTRY_VERIFY_WITH_TIMEOUT(form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name, 10000);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.Calibrator().DeviceType, 3);
+    EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Торнек"));
+    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   ") + path);
+    EXPECT_EQ(database.PartyList().RowCount(), 2);
+    EXPECT_EQ(database.CurrentPartyId(), newestOfThree);
+}
+
+TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
+{
+    TIsolatedUser user;
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DBPath, user.Folder.File(QStringLiteral("missing.fdb")));
+    TScriptedMessages messages;
+    TDataModuleForm database;
+    TMainForm form(database);
+    form.FormShow();
+    ASSERT_FALSE(messages.Texts().isEmpty());
+    EXPECT_EQ(messages.Texts().first(), kBadDbPath);
+    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   Файл БД не найден"));
+    EXPECT_FALSE(QFile::exists(user.Folder.File(QStringLiteral("missing.fdb"))));   // never created here
+}
+
+TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
+{
+    TIsolatedUser user;
+    TTestPty pty;
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DefaultDevicePort, QStringLiteral("ttyUSB97"));
+    user.Store(SettingNames::DefaultDeviceBaudRate, 9);
+    TScriptedMessages messages;
+    TDataModuleForm database;
+    TMainForm form(database);
+    const QString name = pty.Name;
+    WhenModal<TPortParamDialogForm>([name](TPortParamDialogForm* dialog) {
+        dialog->PortBox()->setCurrentIndex(dialog->PortBox()->findText(name));
+        dialog->DiagnosticsBox()->setChecked(true);
+        dialog->accept();
+    });
+    form.FormShow();
+    EXPECT_EQ(messages.Texts(), QStringList({kNoDbPath, kNoPort}));
+    EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + pty.Name);
+    EXPECT_EQ(user.Stored(SettingNames::DefaultDevicePort).toString(), pty.Name);
+    EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceBaudRate).toInt(), 9);
+    EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceParity).toInt(), 0);
+    EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceStopBit).toInt(), 0);
+    EXPECT_TRUE(form.Calibrator().Link->Diagnostics);
+    EXPECT_TRUE(form.Calibrator().Link->Verbose);
+}
+
+TEST(MainMenu, CommandsCaptionsAndHints)
+{
+    TIsolatedUser user;
+    TDataModuleForm database;
+    TMainForm form(database);
+    QStringList menus;
+    for (QAction* menu : form.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&Меню", "&Отчет", "По&рты", "С&правка"}));
+    struct Hint {
+        const char* action;
+        const char* hint;
+    } hints[] = {
+        {"&Сменить прибор", "Сменить текущий прибор"},
+        {"&Архив...", "Работа с архивом"},
+        {"&Порт измерителя", "Настройки порта"},
+        {"&Выбрать шаблон", "Выбрать шаблон отчета"},
+    };
+    for (const Hint& h : hints) {
+        QAction* action = form.Action(QString::fromUtf8(h.action));
+        ASSERT_NE(action, nullptr) << h.action;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(h.hint));
+        EXPECT_TRUE(form.ToolBar()->actions().contains(action)) << h.action;
+    }
+    for (const char* name : {"&База данных", "Выход", "&Изменить шаблон", "С&оздать шаблон", "&О программе"})
+        EXPECT_NE(form.Action(QString::fromUtf8(name)), nullptr) << name;
+    EXPECT_EQ(form.Action(QStringLiteral("Справка"))->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
+{
+    TIsolatedUser user;
+    TTestDatabase firstDatabase, secondDatabase;
+    const QString first = firstDatabase.Path();
+    const QString second = secondDatabase.Path();
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DBPath, first);
+    TScriptedMessages messages;
+    TRecordingHooks hooks;
+    TDataModuleForm database;
+    TMainForm form(database, &hooks);
+    form.FormShow();
+    ASSERT_TRUE(database.IsConnected());
+    messages.Clear();
+
+    hooks.Chosen.clear();   // cancelled: nothing changes
+    form.ChooseDatabase();
+    EXPECT_EQ(user.Stored(SettingNames::DBPath).toString(), first);
+
+    hooks.Chosen = second;
+    form.ChooseDatabase();
+    EXPECT_EQ(user.Stored(SettingNames::DBPath).toString(), second);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Перезапустите программу")});
+    EXPECT_EQ(database.DatabaseName(), first);   // the open database stays until the restart
+}
+
+TEST(MainMenu, MissingManualNamesWhereItIsExpected)
+{
+    TIsolatedUser user;
+    TScriptedMessages messages;
+    TRecordingHooks hooks;
+    TDataModuleForm database;
+    TMainForm form(database, &hooks);
+    form.OpenManual();
+    if (hooks.Opened.isEmpty()) {
+        ASSERT_EQ(messages.Log.size(), 1u);
+        EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("Ранта_Сельва-7 Руководство.pdf")));
+        EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("/Help/")));
+    } else {
+        EXPECT_TRUE(messages.Log.empty());   // a manual is shipped: it is handed to the viewer
+        EXPECT_TRUE(QFile::exists(hooks.Opened.first()));
+    }
+}

@@ -1,0 +1,727 @@
+// The process list window on a real embedded database: columns and their texts, ordering
+// by title clicks, search, deletion, continuing a process, the new-process flow after an
+// archive read, the report commands and the collapsible search panel.
+#include "app/main_window.h"
+#include "db/data_module.h"
+#include "model/codes.h"
+#include "setup/process_type_form.h"
+#include "sim_fixture.h"
+#include "support/gui_env.h"
+#include "ui/archive_dialog.h"
+#include "support/scripted_messages.h"
+#include "ui/animate_group_box.h"
+#include "ui/process_grid.h"
+#include "ui/process_list_window.h"
+#include "ui/search_panel.h"
+#include "ui/workflow_hooks.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest/QTest>
+
+namespace {
+
+// What a stored process looks like in the test.
+struct TSeed {
+    QDateTime when = QDateTime(QDate(2015, 6, 1), QTime(10, 0));
+    int condition = 0;
+    int archiveSource = 0;
+    int archiveKind = 0;
+    int processType = 1;
+    int processKind = 1;
+    QString comment;
+
+    TSeed& When(const QDateTime& v) { when = v; return *this; }
+    TSeed& Condition(int v) { condition = v; return *this; }
+    TSeed& Archive(int source, int kind) { archiveSource = source; archiveKind = kind; return *this; }
+    TSeed& Type(int type, int kind) { processType = type; processKind = kind; return *this; }
+    TSeed& Comment(const QString& v) { comment = v; return *this; }
+};
+
+// Hooks that stand in for the windows outside the list and record how they were used.
+class TRecordingHooks : public TWorkflowHooks
+{
+public:
+    bool BrowseArchive(TCalibrator& process, QWidget* parent) override
+    {
+        ++ArchiveRuns;
+        if (UseRealArchive)
+            return TWorkflowHooks::BrowseArchive(process, parent);
+        return Archive ? Archive(process) : false;
+    }
+    bool ChooseProcessType(TCalibrator& process, QWidget* parent) override
+    {
+        ++TypeRuns;
+        return UseRealTypeDialog ? TWorkflowHooks::ChooseProcessType(process, parent) : ConfirmType;
+    }
+    bool RunSetupWizard(TCalibrator& process, TDataModuleForm&, QWidget* parent) override
+    {
+        WizardParties << process.PartyId;
+        MainWindowVisibleInWizard = parent && parent->isVisible();
+        return WizardAsksForReport;
+    }
+    void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, QWidget*) override
+    {
+        Reports << QStringLiteral("preview %1 %2 %3").arg(file).arg(process.PartyId).arg(process.ArchiveOpened);
+    }
+    void DesignReport(TCalibrator& process, TChannelDataStore&, const QString& file, QWidget*) override
+    {
+        Reports << QStringLiteral("design %1 %2").arg(file).arg(process.PartyId);
+    }
+    QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return ChosenFile; }
+
+    std::function<bool(TCalibrator&)> Archive;
+    bool UseRealArchive = false;
+    bool UseRealTypeDialog = false;
+    bool ConfirmType = true;
+    bool WizardAsksForReport = false;
+    QString ChosenFile;
+    int ArchiveRuns = 0;
+    int TypeRuns = 0;
+    QList<int> WizardParties;
+    bool MainWindowVisibleInWizard = true;
+    QStringList Reports;
+};
+
+class ProcessList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Seed.Ready());
+        Path = Seed.Path();
+        User.Store(SettingNames::DefaultDevice, 1);
+        User.Store(SettingNames::DBPath, Path);
+    }
+
+    int Store(const TSeed& seed, int deviceType = 1)
+    {
+        TCalibrator process;
+        process.DeviceType = uint8_t(deviceType);
+        process.PartyDateTime = ToDayCount(seed.when);
+        process.Condition = uint8_t(seed.condition);
+        process.ArchiveSource = uint8_t(seed.archiveSource);
+        process.General.ArchiveKind = uint8_t(seed.archiveKind);
+        process.General.ProcessType = uint8_t(seed.processType);
+        process.General.ProcessKind = uint8_t(seed.processKind);
+        process.Commentary = seed.comment;
+        EXPECT_TRUE(Seeder.InsertPartyWithSettings(process));
+        return process.PartyId;
+    }
+
+    // The main window after its start-up checks.
+    TMainForm& Start()
+    {
+        Form = std::make_unique<TMainForm>(Database, &Hooks);
+        Form->FormShow();
+        Messages.Clear();
+        Form->resize(1200, 700);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        return *Form;
+    }
+    TProcessListWindow& List() { return Form->ProcessList(); }
+    TProcessGrid* Grid() { return List().Grid(); }
+    TProcessListModel* Model() { return List().ListModel(); }
+
+    // The shown text of a grid cell.
+    QString Cell(int row, TProcessColumn column)
+    {
+        return Model()->index(row, Model()->SourceColumn(column)).data().toString();
+    }
+    QList<int> ListedNumbers()
+    {
+        QList<int> numbers;
+        for (int row = 0; row < Model()->rowCount(); ++row)
+            numbers << Cell(row, TProcessColumn::Number).toInt();
+        return numbers;
+    }
+    QString Title(TProcessColumn column) { return Model()->Title(column); }
+    void ClickTitle(TProcessColumn column)
+    {
+        QHeaderView* header = Grid()->horizontalHeader();
+        const int section = Model()->SourceColumn(column);
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    TIsolatedUser User;
+    TTestDatabase Seed;
+    TDataModuleForm& Seeder = Seed.Db();
+    QString Path;
+    TScriptedMessages Messages;
+    TRecordingHooks Hooks;
+    TDataModuleForm Database;
+    std::unique_ptr<TMainForm> Form;
+};
+
+} // namespace
+
+TEST_F(ProcessList, ColumnsShowTheirTitlesWidthsAndCodedTexts)
+{
+    Store(TSeed().Condition(0).Type(1, 1).Comment(QStringLiteral("первый")));
+    Store(TSeed().Condition(1).Archive(1, 0).Type(2, 4));
+    Store(TSeed().Condition(2).Archive(1, 1).Type(3, 5));
+    Store(TSeed().Condition(5).Type(7, 0));
+    Store(TSeed().Condition(1).Type(1, 2), 3);   // another device type
+    Start();
+
+    QHeaderView* header = Grid()->horizontalHeader();
+    QStringList titles;
+    QList<int> widths;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section)) {
+            titles << Model()->headerData(section, Qt::Horizontal).toString();
+            widths << header->sectionSize(section);
+        }
+    }
+    EXPECT_EQ(titles, QStringList({"№ процесса <", "Дата", "Время", "Состояние", "Тип ", "Процесс", "Вид процесса",
+                                   "Комментарий"}));
+    // The designed widths at least, wider where the texts need it.
+    const QList<int> designed = {0, 60, 50, 70, 84, 0, 0, 250};
+    for (int c = 0; c < designed.size(); ++c)
+        EXPECT_GE(widths[c], designed[c]) << c;
+    const QFontMetrics metrics(Grid()->font());
+    EXPECT_GT(widths[1], metrics.horizontalAdvance(QStringLiteral("00.00.0000")));
+    EXPECT_GT(widths[4], metrics.horizontalAdvance(QStringLiteral("Архив поверки")));
+    EXPECT_FALSE(header->sectionsMovable());
+
+    // Newest first: rows of the device type only.
+    ASSERT_EQ(ListedNumbers(), QList<int>({4, 3, 2, 1}));
+    struct Row {
+        const char *condition, *origin, *type, *kind;
+    } expected[] = {
+        {"", "АРМ", "", ""},
+        {"Завершен", "Архив серии", "Мультиметр", "Многофункц."},
+        {"В работе", "Архив поверки", "Серия", "ТС(6651-09)"},
+        {"Новый", "АРМ", "Поверка", "УВ"},
+    };
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Cell(row, TProcessColumn::Condition), QString::fromUtf8(expected[row].condition));
+        EXPECT_EQ(Cell(row, TProcessColumn::Origin), QString::fromUtf8(expected[row].origin));
+        EXPECT_EQ(Cell(row, TProcessColumn::ProcessType), QString::fromUtf8(expected[row].type));
+        EXPECT_EQ(Cell(row, TProcessColumn::ProcessKind), QString::fromUtf8(expected[row].kind));
+        const QModelIndex coded = Model()->index(row, Model()->SourceColumn(TProcessColumn::Condition));
+        EXPECT_EQ(coded.data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignHCenter | Qt::AlignTop);
+    }
+    EXPECT_EQ(Cell(3, TProcessColumn::Date), QStringLiteral("01.06.2015"));
+    EXPECT_EQ(Cell(3, TProcessColumn::Time), QStringLiteral("10:00:00"));
+    EXPECT_EQ(Cell(3, TProcessColumn::Commentary), QStringLiteral("первый"));
+}
+
+TEST_F(ProcessList, ARowWithoutANumberShowsItsCodesAsStored)
+{
+    const int id = Store(TSeed().Condition(1).Type(2, 3));
+    TCalibrator process;
+    process.PartyNumber = 0;
+    ASSERT_TRUE(Seeder.UpdatePartyColumn(process, PartyColumnNumber, id));
+    Start();
+    ASSERT_EQ(Model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TProcessColumn::Condition), QStringLiteral("1"));
+    EXPECT_EQ(Cell(0, TProcessColumn::ProcessKind), QStringLiteral("3"));
+}
+
+TEST_F(ProcessList, TitleClicksOrderTheListAndMarkTheOrder)
+{
+    // Numbers follow the identifiers; dates run the other way round.
+    Store(TSeed().When(QDateTime(QDate(2016, 1, 1), QTime(9, 0))));
+    Store(TSeed().When(QDateTime(QDate(2014, 1, 1), QTime(9, 0))));
+    Store(TSeed().When(QDateTime(QDate(2015, 1, 1), QTime(9, 0))));
+    Start();
+    EXPECT_EQ(Title(TProcessColumn::Number), QStringLiteral("№ процесса <"));
+    EXPECT_EQ(ListedNumbers(), QList<int>({3, 2, 1}));
+    struct Step {
+        TProcessColumn clicked;
+        int order;
+        const char *numberTitle, *dateTitle;
+        QList<int> numbers;
+    } steps[] = {
+        {TProcessColumn::Number, 0, "№ процесса >", "Дата", {1, 2, 3}},
+        {TProcessColumn::Date, 3, "№ процесса", "Дата <", {1, 3, 2}},
+        {TProcessColumn::Date, 2, "№ процесса", "Дата >", {2, 3, 1}},
+        {TProcessColumn::Time, 2, "№ процесса", "Дата >", {2, 3, 1}},   // other titles do nothing
+        {TProcessColumn::Number, 1, "№ процесса <", "Дата", {3, 2, 1}},
+        {TProcessColumn::Number, 0, "№ процесса >", "Дата", {1, 2, 3}},
+        {TProcessColumn::Date, 3, "№ процесса", "Дата <", {1, 3, 2}},
+        {TProcessColumn::Number, 1, "№ процесса <", "Дата", {3, 2, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(int(&step - steps));
+        ClickTitle(step.clicked);
+        EXPECT_EQ(Form->Filter().Order, step.order);
+        EXPECT_EQ(Title(TProcessColumn::Number), QString::fromUtf8(step.numberTitle));
+        EXPECT_EQ(Title(TProcessColumn::Date), QString::fromUtf8(step.dateTitle));
+        EXPECT_EQ(ListedNumbers(), step.numbers);
+    }
+}
+
+TEST_F(ProcessList, SearchCombinesNumberDatesTypeAndKind)
+{
+    Store(TSeed().When(QDateTime(QDate(2013, 3, 1), QTime(8, 0))).Type(1, 2));
+    Store(TSeed().When(QDateTime(QDate(2014, 5, 10), QTime(8, 0))).Type(2, 2));
+    Store(TSeed().When(QDateTime(QDate(2015, 7, 20), QTime(8, 0))).Type(1, 4));
+    Store(TSeed().When(QDateTime::currentDateTime()).Type(2, 1));
+    Start();
+    TSearchPanel* search = List().Search();
+    const QDate today = QDate::currentDate();
+    struct Case {
+        const char* what;
+        QString number;
+        bool byDate;
+        QDate begin, end;
+        bool byType;
+        int type, kind;
+        QList<int> numbers;
+    } cases[] = {
+        {"everything", "", false, {}, {}, false, 0, 0, {4, 3, 2, 1}},
+        {"one number", "2", false, {}, {}, false, 0, 0, {2}},
+        {"a number no process has", "9", false, {}, {}, false, 0, 0, {}},
+        {"dates in order", "", true, QDate(2014, 1, 1), QDate(2015, 12, 31), false, 0, 0, {3, 2}},
+        {"the last day counts whole", "", true, QDate(2013, 3, 1), QDate(2014, 5, 10), false, 0, 0, {2, 1}},
+        {"from today finds today's", "", true, today, today, false, 0, 0, {4}},
+        {"dates the wrong way round", "", true, QDate(2015, 12, 31), QDate(2014, 1, 1), false, 0, 0, {4, 3, 2, 1}},
+        {"type only", "", false, {}, {}, true, 1, 0, {3, 1}},
+        {"kind only", "", false, {}, {}, true, 0, 2, {2, 1}},
+        {"type and kind", "", false, {}, {}, true, 1, 2, {1}},
+        {"type list ignored when off", "", false, {}, {}, false, 1, 2, {4, 3, 2, 1}},
+        {"number, dates and type", "3", true, QDate(2015, 1, 1), today, true, 1, 4, {3}},
+        {"number against its type", "3", false, {}, {}, true, 2, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        search->NumberEdit()->setText(c.number);
+        search->ByDateBox()->setChecked(c.byDate);
+        if (c.byDate) {
+            search->BeginEdit()->setDate(c.begin);
+            search->EndEdit()->setDate(c.end);
+        }
+        search->ByProcessBox()->setChecked(c.byType);
+        search->TypeBox()->setCurrentIndex(c.type);
+        search->KindBox()->setCurrentIndex(c.kind);
+        QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+        EXPECT_EQ(ListedNumbers(), c.numbers);
+    }
+    EXPECT_TRUE(Messages.Log.empty());
+}
+
+TEST_F(ProcessList, NumberEditTakesDigitsOnlyAndAnOverlongNumberIsReported)
+{
+    Store(TSeed());
+    Store(TSeed());
+    Start();
+    TSearchPanel* search = List().Search();
+    search->NumberEdit()->clear();
+    QTest::keyClicks(search->NumberEdit(), QStringLiteral("a2b-"));
+    EXPECT_EQ(search->NumberEdit()->text(), QStringLiteral("2"));
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(ListedNumbers(), QList<int>({2}));
+
+    search->NumberEdit()->setText(QStringLiteral("99999999999"));   // more than a number can hold
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(Messages.Texts(), QStringList{QStringLiteral("Номер поверки введен неправильно")});
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Question);
+    EXPECT_EQ(Form->Filter().PartyNumber, 2);   // kept as it was
+    EXPECT_EQ(ListedNumbers(), QList<int>({2}));
+}
+
+TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
+{
+    QList<int> ids;
+    for (int i = 0; i < 8; ++i)
+        ids << Store(TSeed());
+    ASSERT_TRUE(Seeder.DeleteProcess(ids[5]));   // "6" went earlier
+    Start();
+    Database.LocateParty(ids[6]);
+    ASSERT_EQ(Database.CurrentPartyId(), ids[6]);
+
+    Messages.Answer(TMessageAnswer::No);
+    QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(Model()->rowCount(), 7);   // "Нет" keeps it
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Caption, QStringLiteral("Удаление..."));
+    EXPECT_EQ(Messages.Log[0].Text, QStringLiteral("Подтвердите удаление"));
+    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNo);
+
+    Messages.Clear();
+    Messages.Answer(TMessageAnswer::Yes);
+    QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("Подтвердите удаление")});
+    EXPECT_EQ(Model()->rowCount(), 6);
+    EXPECT_FALSE(Database.PartyExists(ids[6]));
+    EXPECT_EQ(Database.CurrentPartyId(), ids[4]);
+    EXPECT_EQ(Grid()->currentIndex().row(), Database.PartyList().CurrentRow());
+
+    // Deleting the oldest leaves the first row current.
+    Database.LocateParty(ids[0]);
+    Messages.Answer(TMessageAnswer::Yes);
+    List().DeleteProcess();
+    EXPECT_EQ(Database.PartyList().CurrentRow(), 0);
+}
+
+TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
+{
+    TEtalon reference;
+    reference.Thermistor.Name = QStringLiteral("ЭТС-1");
+    ASSERT_TRUE(Seeder.InsertEtr(reference));
+    const int id = Store(TSeed().Archive(1, 0).Type(1, 4));
+    TCalibrator stored;
+    stored.PartyId = id;
+    stored.General.EtrId = reference.EtrId;
+    ASSERT_TRUE(Seeder.UpdateGeneralSettings(stored));
+    Start();
+    Database.ListEtrs();
+    ASSERT_EQ(Database.EtrList().RowCount(), 1);
+
+    Messages.Answer(TMessageAnswer::Yes);
+    List().DeleteProcess();
+    EXPECT_TRUE(Messages.Texts() == QStringList{QStringLiteral("Подтвердите удаление")});
+    EXPECT_EQ(Model()->rowCount(), 0);
+    Database.ListEtrs();
+    EXPECT_EQ(Database.EtrList().RowCount(), 0);
+
+    Messages.Clear();
+    List().DeleteProcess();   // an empty list asks nothing
+    EXPECT_TRUE(Messages.Log.empty());
+}
+
+TEST_F(ProcessList, ContinueLoadsTheChosenProcessOrSaysWhyNot)
+{
+    Start();
+    List().ContinueProcess();   // nothing listed
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Text, ShellTexts::NoProcessLoaded());
+    EXPECT_EQ(Hooks.TypeRuns, 0);
+    EXPECT_TRUE(Hooks.WizardParties.isEmpty());
+
+    const int archived = Store(TSeed().Archive(1, 0).Type(1, 2));
+    const int other = Store(TSeed().Type(1, 1).Comment(QStringLiteral("второй")));
+    List().Refresh(archived);
+    Messages.Clear();
+    Hooks.ConfirmType = false;   // the type selection cancelled: no wizard
+    List().ContinueProcess();
+    EXPECT_EQ(Form->Calibrator().PartyId, archived);
+    EXPECT_EQ(Form->Calibrator().ArchiveOpened, 1);
+    EXPECT_TRUE(Hooks.WizardParties.isEmpty());
+
+    Hooks.ConfirmType = true;
+    List().Refresh(other);
+    QTest::mouseClick(List().ContinueButton(), Qt::LeftButton);
+    EXPECT_TRUE(Messages.Log.empty());
+    EXPECT_EQ(Hooks.WizardParties, QList<int>{other});
+    EXPECT_EQ(Form->Calibrator().Commentary, QStringLiteral("второй"));
+    EXPECT_FALSE(Hooks.MainWindowVisibleInWizard);
+    EXPECT_TRUE(Form->isVisible());
+
+    Form->Calibrator().DeviceType = 0;
+    List().ContinueProcess();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("Прибор не выбран!\nМеню->Сменить прибор")});
+}
+
+namespace {
+// What the archive conversion leaves for a verification record of a 2009-standard thermometer.
+bool ConvertVerificationRecord(TCalibrator& process)
+{
+    process.Channels.clear();
+    process.Points.clear();
+    for (int n = 1; n <= 2; ++n) {
+        TMeasureChannel channel;
+        channel.Keep = 1;
+        channel.Stage = 6;
+        channel.ChannelNumber = uint8_t(n);
+        channel.Serial = QString::number(1000 + n);
+        channel.Signal1 = Codes::Sig1Rtd;
+        channel.RtdType = 5;
+        channel.Measures.resize(1);
+        channel.Measures[0].Samples.resize(1);
+        channel.Measures[0].Samples[0].Value = 100.5f;
+        process.Channels.push_back(channel);
+    }
+    TTemperPointSettings point;
+    point.Stage = 6;
+    point.PointNumber = 1;
+    point.TargetValue = 100.0f;
+    process.Points.push_back(point);
+    process.PartyDateTime = ToDayCount(QDateTime(QDate(2024, 2, 3), QTime(11, 12, 13)));
+    process.GenChannel.Signal = Codes::Sig1Rtd;
+    process.GenChannel.Serial = QStringLiteral("Канал генерации прибор");
+    process.General.ArchiveKind = 0;
+    process.ArchiveSource = 1;
+    return true;
+}
+} // namespace
+
+TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
+{
+    TEtalon older, newest;
+    older.Thermistor.Name = QStringLiteral("ЭТС-старый");
+    newest.Thermistor.Name = QStringLiteral("ЭТС-новый");
+    newest.Thermistor.Coeffs[CoeffRttw] = 25.5;
+    ASSERT_TRUE(Seeder.InsertEtr(older));
+    ASSERT_TRUE(Seeder.InsertEtr(newest));
+    Start();
+
+    Hooks.Archive = ConvertVerificationRecord;
+    Hooks.UseRealTypeDialog = true;
+    int typeShown = -1, kindShown = -1;
+    WhenModal<TProcessTypeForm>([&](TProcessTypeForm* form) {
+        typeShown = form->TypeChoice()->checkedId();
+        kindShown = form->KindChoice()->checkedId();
+        form->CommentEdit()->setText(QStringLiteral("из архива"));
+        form->accept();
+    });
+    QTest::mouseClick(List().ReadArchiveButton(), Qt::LeftButton);
+    EXPECT_EQ(typeShown, Codes::Verification);
+    EXPECT_EQ(kindShown, Codes::Rtd2009);
+    EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+
+    TCalibrator& process = Form->Calibrator();
+    ASSERT_NE(process.PartyId, 0);
+    EXPECT_EQ(Hooks.WizardParties, QList<int>{process.PartyId});
+    EXPECT_EQ(Database.CurrentPartyId(), process.PartyId);
+    EXPECT_EQ(Cell(0, TProcessColumn::Origin), QStringLiteral("Архив поверки"));
+    EXPECT_EQ(Cell(0, TProcessColumn::Condition), QStringLiteral("Новый"));
+    EXPECT_EQ(Cell(0, TProcessColumn::Commentary), QStringLiteral("из архива"));
+
+    // Read back as a whole: generation channel, the copy of the newest thermometer, channels.
+    TCalibrator stored;
+    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, process.PartyId));
+    EXPECT_EQ(stored.General.ProcessType, Codes::Verification);
+    EXPECT_EQ(stored.General.ProcessKind, Codes::Rtd2009);
+    EXPECT_NE(stored.GenChannel.GenChanId, 0);
+    EXPECT_EQ(stored.GenChannel.Serial, QStringLiteral("Канал генерации прибор"));
+    EXPECT_GT(stored.General.EtrId, newest.EtrId);
+    ASSERT_EQ(stored.Etalons.size(), 1u);
+    EXPECT_EQ(stored.Etalons[0].Thermistor.Name, QStringLiteral("ЭТС-новый"));
+    EXPECT_DOUBLE_EQ(stored.Etalons[0].Thermistor.Coeffs[CoeffRttw], 25.5);
+    EXPECT_EQ(Seeder.ChannelIds(process.PartyId, 6).size(), 2u);
+}
+
+TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)
+{
+    Start();
+    Hooks.Archive = [](TCalibrator&) { return false; };
+    List().ImportArchive();
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(Hooks.TypeRuns, 0);
+
+    Hooks.Archive = [](TCalibrator& process) {
+        process.Channels.assign(3, TMeasureChannel());
+        for (TMeasureChannel& channel : process.Channels) {
+            channel.Stage = 6;
+            channel.Signal1 = Codes::Sig1Tc;
+        }
+        process.General.ArchiveKind = 1;
+        process.ArchiveSource = 1;
+        return true;
+    };
+    List().ImportArchive();
+    ASSERT_EQ(Model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TProcessColumn::Origin), QStringLiteral("Архив серии"));
+    EXPECT_EQ(Cell(0, TProcessColumn::ProcessType), QStringLiteral("Серия"));
+    EXPECT_EQ(Cell(0, TProcessColumn::ProcessKind), QStringLiteral("ТП"));
+    const int id = Form->Calibrator().PartyId;
+    EXPECT_TRUE(Seeder.ChannelIds(id, 6).empty());   // the wizard stores the channels of a series
+    EXPECT_EQ(Hooks.WizardParties, QList<int>{id});
+
+    Form->Calibrator().DeviceType = 0;
+    List().ImportArchive();
+    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("Прибор не выбран!\nМеню->Сменить прибор")});
+    EXPECT_EQ(Hooks.ArchiveRuns, 2);
+}
+
+TEST(ArchiveImport, ProcessKindFollowsTheFirstChannel)
+{
+    struct Case {
+        int signal, rtdType, kind;
+    } cases[] = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 4, 3}, {4, 5, 4}, {5, 0, 2}, {6, 0, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        TCalibrator process;
+        process.Channels.resize(1);
+        process.Channels[0].Signal1 = uint8_t(c.signal);
+        process.Channels[0].RtdType = uint8_t(c.rtdType);
+        EXPECT_EQ(ArchiveProcessKind(process), c.kind) << c.signal << "/" << c.rtdType;
+    }
+    TCalibrator empty;
+    EXPECT_EQ(ArchiveProcessKind(empty), 0);
+}
+
+TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
+{
+    const int archived = Store(TSeed().Archive(1, 0).Type(1, 2));
+    const int plain = Store(TSeed());
+    Start();
+    Hooks.ChosenFile.clear();   // the template dialog cancelled
+    List().PreviewSelected();
+    List().DesignSelected();
+    EXPECT_TRUE(Hooks.Reports.isEmpty());
+
+    Hooks.ChosenFile = QStringLiteral("/t/protocol.fr3");
+    Database.LocateParty(archived);
+    Form->Action(QStringLiteral("&Выбрать шаблон"))->trigger();
+    Database.LocateParty(plain);
+    Form->Action(QStringLiteral("&Изменить шаблон"))->trigger();
+    Form->Action(QStringLiteral("С&оздать шаблон"))->trigger();   // the process last opened
+    EXPECT_EQ(Hooks.Reports, QStringList({QStringLiteral("preview /t/protocol.fr3 %1 1").arg(archived),
+                                           QStringLiteral("design /t/protocol.fr3 %1").arg(plain),
+                                           QStringLiteral("design  %1").arg(plain)}));
+    EXPECT_TRUE(Messages.Log.empty());
+
+    // After the wizard, a report of the wizard's process.
+    Hooks.Reports.clear();
+    Hooks.WizardAsksForReport = true;
+    Database.LocateParty(archived);
+    List().ContinueProcess();
+    EXPECT_EQ(Hooks.Reports, QStringList{QStringLiteral("preview /t/protocol.fr3 %1 1").arg(archived)});
+}
+
+TEST_F(ProcessList, NewTemplateWithoutAnOpenedProcessIsRefused)
+{
+    Start();
+    Form->Calibrator().PartyId = 0;
+    Form->Action(QStringLiteral("С&оздать шаблон"))->trigger();
+    EXPECT_TRUE(Hooks.Reports.isEmpty());
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Text,
+              QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД,твыберите один из "
+                             "сохраненных процессов\nи попробуйте снова."));
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Information);
+}
+
+TEST_F(ProcessList, ChangingTheDeviceListsItsProcesses)
+{
+    Store(TSeed(), 1);
+    const int ofThree = Store(TSeed(), 3);
+    Start();
+    EXPECT_EQ(Model()->rowCount(), 1);
+    Form->Calibrator().PartyId = 0;
+    WhenModal<QDialog>([](QDialog* dialog) { dialog->reject(); });   // "Отмена": no device
+    Form->ChangeDevice();
+    EXPECT_EQ(Form->StatusText(DevicePanel), QStringLiteral(" Прибор не выбран"));
+    EXPECT_EQ(Model()->rowCount(), 0);
+    Form->Calibrator().DeviceType = 3;
+    List().Refresh(List().StartPartyId());
+    EXPECT_EQ(Database.CurrentPartyId(), ofThree);
+}
+
+TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)
+{
+    Start();
+    QGroupBox* group = List().SearchGroup();
+    TAnimateGroupBox* animator = List().SearchAnimator();
+    const int full = group->height();
+    EXPECT_EQ(group->title(), QStringLiteral("Поиск [-]"));
+    EXPECT_EQ(group->toolTip(), QStringLiteral("Свернуть/развернуть панель поиска"));
+
+    QTest::mouseClick(List().Search(), Qt::LeftButton, {}, QPoint(2, List().Search()->height() - 2));
+    EXPECT_FALSE(animator->IsRunning());   // a click inside the panel is no click on the caption
+    QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, 5));
+    EXPECT_TRUE(animator->IsRunning());
+    animator->Toggle();   // a click during the animation is ignored
+    QTRY_VERIFY_WITH_TIMEOUT(!animator->IsRunning(), 10000);
+    EXPECT_EQ(group->height(), TAnimateGroupBox::kCollapsedHeight);
+    EXPECT_EQ(group->title(), QStringLiteral("Поиск [+]"));
+    EXPECT_FALSE(List().Search()->isVisible());
+
+    animator->Toggle();
+    EXPECT_TRUE(List().Search()->isVisible());   // shown from the first step on
+    EXPECT_EQ(group->title(), QStringLiteral("Поиск [-]"));
+    QTRY_VERIFY_WITH_TIMEOUT(!animator->IsRunning(), 10000);
+    EXPECT_EQ(group->height(), full);
+}
+
+TEST_F(ProcessList, OverWideColumnsAreNarrowedAfterAMouseRelease)
+{
+    Store(TSeed());
+    Start();
+    const int comment = Model()->SourceColumn(TProcessColumn::Commentary);
+    const int date = Model()->SourceColumn(TProcessColumn::Date);
+    const int dateWidth = Grid()->columnWidth(date);
+    Grid()->setColumnWidth(comment, Grid()->width() * 3);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Grid()->columnWidth(comment), Grid()->width() - 30);
+    EXPECT_EQ(Grid()->columnWidth(date), dateWidth);
+}
+
+namespace {
+
+// Drives "Чтение архива прибора" as an operator would: waits for the calibrator, lists the
+// archive of `type` (0 verification, 1 series), reads `row` and confirms the process type
+// selection that follows.
+void ReadFromArchive(int type, int row, int& typeShown, int& kindShown)
+{
+    WhenModal<TArchiveDialogForm>([=, &typeShown, &kindShown](TArchiveDialogForm* dialog) {
+        auto* refresh = dialog->findChild<QPushButton*>(QStringLiteral("Button3"));
+        auto* read = dialog->findChild<QPushButton*>(QStringLiteral("Button2"));
+        auto* list = dialog->findChild<QTableWidget*>(QStringLiteral("ListView1"));
+        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled(); }));
+        if (type == 1)
+            dialog->findChild<QRadioButton*>(QStringLiteral("ArchiveType1"))->click();
+        refresh->click();
+        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled() && list->rowCount() == 25; }));
+        list->selectRow(row);
+        WhenModal<TProcessTypeForm>([&typeShown, &kindShown](TProcessTypeForm* form) {
+            typeShown = form->TypeChoice()->checkedId();
+            kindShown = form->KindChoice()->checkedId();
+            form->accept();
+        }, SimTest::kWaitMs * 3);
+        read->click();
+    });
+}
+
+} // namespace
+
+TEST_F(ProcessList, ReadingTheSimulatorsArchiveStoresTheRecordAndTheSeries)
+{
+    TCalibratorSimulator simulator(SimTest::MakeArchive(3, 4, 2, 3));
+    QString error;
+    ASSERT_TRUE(simulator.Start(error)) << error.toStdString();
+    User.Store(SettingNames::DefaultDevicePort, simulator.PortName());
+    Start();
+    EXPECT_EQ(Form->StatusText(PortPanel), QStringLiteral(" ") + simulator.PortName());
+    Hooks.UseRealArchive = true;
+    Hooks.UseRealTypeDialog = true;
+
+    int typeShown = -1, kindShown = -1;
+    ReadFromArchive(0, 2, typeShown, kindShown);
+    QTest::mouseClick(List().ReadArchiveButton(), Qt::LeftButton);
+    EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(typeShown, Codes::Verification);
+    EXPECT_EQ(kindShown, Codes::Rtd1994);
+    const int record = Form->Calibrator().PartyId;
+    ASSERT_NE(record, 0);
+    ASSERT_EQ(Hooks.WizardParties, QList<int>{record});
+
+    ReadFromArchive(1, 1, typeShown, kindShown);
+    List().ImportArchive();
+    EXPECT_EQ(typeShown, Codes::Series);
+    const int series = Form->Calibrator().PartyId;
+    EXPECT_GT(series, record);
+    EXPECT_EQ(Hooks.WizardParties, QList<int>({record, series}));
+
+    ASSERT_EQ(Model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, TProcessColumn::Origin), QStringLiteral("Архив серии"));
+    EXPECT_EQ(Cell(0, TProcessColumn::ProcessType), QStringLiteral("Серия"));
+    EXPECT_EQ(Cell(1, TProcessColumn::Origin), QStringLiteral("Архив поверки"));
+    EXPECT_EQ(Cell(1, TProcessColumn::ProcessType), QStringLiteral("Поверка"));
+    EXPECT_EQ(Cell(1, TProcessColumn::ProcessKind), QStringLiteral("ТС(6651-94)"));
+    EXPECT_EQ(Cell(1, TProcessColumn::Date), QStringLiteral("05.03.2014"));
+
+    TCalibrator stored;
+    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, record));
+    EXPECT_EQ(stored.ArchiveSource, 1);
+    EXPECT_NE(stored.GenChannel.GenChanId, 0);
+    ASSERT_EQ(stored.Channels.size(), 1u);
+    EXPECT_EQ(stored.Channels[0].Serial, QStringLiteral("1002"));
+    ASSERT_EQ(stored.Channels[0].Measures.size(), 4u);
+    EXPECT_FLOAT_EQ(stored.Channels[0].Measures[3].Samples.at(0).Value, 30.02f);
+}

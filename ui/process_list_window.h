@@ -1,0 +1,104 @@
+#pragma once
+// The process list of the main window: the grid of the stored processes of the current
+// device type, the actions on them and the collapsible search panel. Reading the
+// calibrator's archive is the only way a new process enters the database.
+
+#include <QWidget>
+
+class QGroupBox;
+class QPushButton;
+class TAnimateGroupBox;
+class TCalibrator;
+#include "evaluation/channel_data.h"
+class TDataModuleForm;
+class TProcessGrid;
+class TProcessListModel;
+class TSearchPanel;
+class TWorkflowHooks;
+struct TPartyFilter;
+
+class TProcessListWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDataModuleForm& database,
+                       TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent = nullptr);
+    ~TProcessListWindow() override;
+
+    // Re-reads the list with the filter and puts the cursor on `partyId`, or on the first
+    // row when that process is not listed.
+    void Refresh(int partyId);
+    // The process to show at start or after a device change: the one last opened, else the
+    // newest of the device type.
+    int StartPartyId();
+
+    // The actions.
+    void ImportArchive();       // "Читать архив"
+    void NewProcess();          // reached from the archive import only
+    void ContinueProcess();     // "Продолжить процесс"
+    void DeleteProcess();       // "Удалить процесс"
+    void RunSearch();           // "Поиск"
+    void TitleClicked(int section);
+    void ToggleSearchGroup();
+
+    // The report commands: a template for the process under the cursor, shown in the
+    // preview or opened in the designer; a new template over the process last opened.
+    void PreviewSelected();     // "&Выбрать шаблон"
+    void DesignSelected();      // "&Изменить шаблон"
+    void DesignNew();           // "С&оздать шаблон"
+
+    TProcessGrid* Grid() const { return GridView; }
+    TProcessListModel* ListModel() const { return Model; }
+    TSearchPanel* Search() const { return SearchFields; }
+    QGroupBox* SearchGroup() const { return SearchBox; }
+    TAnimateGroupBox* SearchAnimator() const { return Animator; }
+    QPushButton* ReadArchiveButton() const { return ReadArchive; }
+    QPushButton* NewProcessButton() const { return NewButton; }
+    QPushButton* FromTemplateButton() const { return FromTemplate; }
+    QPushButton* ContinueButton() const { return Continue; }
+    QPushButton* DeleteButton() const { return Delete; }
+
+Q_SIGNALS:
+    // The main window is hidden while the setup wizard is open.
+    void WizardStarting();
+    void WizardFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool RequireDevice();
+    // The setup wizard, then the report the operator asked for.
+    void OpenSetupWizard();
+    void SyncGridToCursor(int row);
+    // Loads a process afresh for a report; tells the operator when that fails.
+    bool LoadForReport(int partyId);
+    QString ChooseTemplate();
+
+    TCalibrator& Process;
+    TChannelDataStore& Results;
+    TDataModuleForm& Database;
+    TPartyFilter& Filter;
+    TWorkflowHooks& Hooks;
+    TProcessListModel* Model;
+    TProcessGrid* GridView;
+    QGroupBox* ListBox;
+    QGroupBox* ActionBox;
+    QGroupBox* SearchBox;
+    TSearchPanel* SearchFields;
+    TAnimateGroupBox* Animator;
+    QPushButton* ReadArchive;
+    QPushButton* NewButton;
+    QPushButton* FromTemplate;
+    QPushButton* Continue;
+    QPushButton* Delete;
+};
+
+// The process kind of a process just read from the archive, from its first channel.
+uint8_t ArchiveProcessKind(const TCalibrator& process);
+
+// Texts the operator sees from more than one place.
+namespace ShellTexts {
+QString NoDeviceChosen();       // "Прибор не выбран!\nМеню->Сменить прибор"
+QString NoProcessLoaded();      // the process cannot be loaded or none is chosen
+} // namespace ShellTexts

@@ -1,0 +1,76 @@
+#include "ui/workflow_hooks.h"
+
+#include "setup/process_type_form.h"
+#include "ui/archive_dialog.h"
+#include "model/messages.h"
+#include "ui/setup_wizard_placeholder.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+bool TWorkflowHooks::BrowseArchive(TCalibrator& process, QWidget* parent)
+{
+    TArchiveDialogForm dialog(process, parent);
+    return dialog.exec() == QDialog::Accepted && dialog.Converted();
+}
+
+bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
+{
+    TProcessTypeForm form(process, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& database, QWidget* parent)
+{
+    TSetupWizardPlaceholder wizard(process, database, parent);
+    return wizard.exec() == TSetupWizardPlaceholder::ReportRequested;
+}
+
+// The report preview and designer are connected here once they exist; until then the
+// operator is told instead of nothing happening.
+void TWorkflowHooks::PreviewReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
+{
+    ShowInformation(QStringLiteral("Просмотр отчетов в этой версии программы недоступен"));
+}
+
+void TWorkflowHooks::DesignReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
+{
+    ShowInformation(QStringLiteral("Редактор шаблонов в этой версии программы недоступен"));
+}
+
+QString TWorkflowHooks::ChooseFile(TFileChoice choice, const QString& nameFilter, const QString& startFolder,
+                                   QWidget* parent)
+{
+    QFileDialog dialog(parent, QString(), startFolder, nameFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (choice == TFileChoice::ReportTemplate)
+        dialog.setDefaultSuffix(QStringLiteral("fr3"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TWorkflowHooks::OpenDocument(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+TWorkflowHooks& DefaultWorkflowHooks()
+{
+    static TWorkflowHooks hooks;
+    return hooks;
+}
+
+QString QtNameFilter(const QString& barFilter)
+{
+    const qsizetype bar = barFilter.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return barFilter;
+    const QString description = barFilter.left(bar);
+    const QString pattern = barFilter.mid(bar + 1).replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (description.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
+        return description;
+    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
