@@ -4,15 +4,15 @@
 // afresh before each preview or designer session. The windows (file dialog, preview,
 // designer) belong to the widgets layer; what is here shows nothing.
 //
-//   TProtocolReport protocol(process);           // lives as long as the main window
-//   TReportCommandResult r = RunReportCommand(TReportCommand::ChooseTemplate, db, protocol,
-//                                              db.CurrentPartyId(), chosenFile);
-//   if (!r.Message.isEmpty()) Messages().Show(ApplicationTitle(), r.Message, r.Icon, TMessageButtons::Ok);
-//   if (r.Window == TReportWindow::Preview) open the preview on protocol.Report();
+//   if (!LoadProcessForReport(db, process, partyId)) ...tell the operator...;
+//   TProtocolReport protocol(process, results);   // the main window's result store
+//   const TReportPreparation r = protocol.PrepareReport(templateFile, &parameterEntry);
+//   if (!r.Error.isEmpty()) ...show r.Error, open nothing...;
+//   if (r.Evaluation.Limited()) ...show EvaluationLimitText()...;
+//   preview or design protocol.Report() (warn once when it ContainsScript()).
 
 #include "evaluation/channel_data.h"
 #include "evaluation/channel_evaluation.h"
-#include "model/messages.h"
 #include "reports/engine/report.h"
 #include "reports/report_data_sets.h"
 
@@ -37,10 +37,12 @@ struct TReportPreparation {
     TProcessEvaluation Evaluation;
 };
 
-// The report engine, the data sets and the result store of one process object.
+// The report engine and the data sets over one process object and one result store.
 class TProtocolReport
 {
 public:
+    // Over the caller's result store (the main window's), or over one of its own.
+    TProtocolReport(TCalibrator& process, TChannelDataStore& results);
     explicit TProtocolReport(TCalibrator& process);
     ~TProtocolReport();
     TProtocolReport(const TProtocolReport&) = delete;
@@ -49,7 +51,7 @@ public:
     TCalibrator& Process() { return ProcessObject; }
     TReport& Report() { return Engine; }
     TReportDataSets& DataSets() { return *Sets; }
-    TChannelDataStore& Results() { return *Store; }
+    TChannelDataStore& Results() { return Store; }
 
     // For device type 1: an empty template when `templatePath` is empty; the row counts;
     // the nine data sets registered in their order; the template read from the file; the
@@ -60,7 +62,8 @@ public:
 
 private:
     TCalibrator& ProcessObject;
-    std::unique_ptr<TChannelDataStore> Store;
+    std::unique_ptr<TChannelDataStore> OwnStore;
+    TChannelDataStore& Store;
     std::unique_ptr<TReportDataSets> Sets;
     TReport Engine;
 };
@@ -69,35 +72,7 @@ private:
 // is marked ArchiveOpened, so its channels appear in the data sets.
 bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId);
 
-// The report commands of the main window and the report path after the setup wizard.
-enum class TReportCommand {
-    ChooseTemplate,   // "&Выбрать шаблон": the selected process, a chosen file, the preview
-    ChangeTemplate,   // "&Изменить шаблон": the selected process, a chosen file, the designer
-    CreateTemplate,   // "С&оздать шаблон": the last opened process, an empty report, the designer
-    AfterWizard,      // "Отчет" of the wizard: the wizard's process, a chosen file, the preview
-};
-
-enum class TReportWindow { None, Preview, Designer };
-
-struct TReportCommandResult {
-    bool Ok = false;
-    TReportWindow Window = TReportWindow::None;   // what to open now
-    QString Message;                              // for the operator when not empty
-    TMessageIcon Icon = TMessageIcon::Information; // how to show Message
-    TReportPreparation Preparation;
-};
-
-// The file dialog's filter "Файл шаблона (*.fr3)|*.fr3" as Qt writes it, and the default
-// extension of template files.
-QString TemplateFileFilter();
-QString TemplateFileExtension();
-// What the operator is told when the process cannot be loaded for a report.
-QString ReportLoadFailureText();
-
-// Runs a command after its file dialog (a cancelled dialog runs nothing): loads process
-// `partyId` afresh (the selected one for choose and change, the process object's
-// PartyId for create and after the wizard), prepares with `templatePath` (ignored for
-// create) and says which window to open. Never shows anything itself.
-TReportCommandResult RunReportCommand(TReportCommand command, TDataModuleForm& db, TProtocolReport& protocol,
-                                      int partyId, const QString& templatePath = QString(),
-                                      TAdditionalParameterEntry* entry = nullptr);
+// Loads process `partyId` whole for a report; a process read from the calibrator's archive
+// is marked ArchiveOpened, so its channels appear in the data sets. False when there is
+// no such process or the database fails.
+bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId);

@@ -15,12 +15,6 @@ namespace {
 
 using Id = TReportDataSetId;
 
-QVariant VariableValue(TReport& report, const QString& name)
-{
-    const TReportVariable* v = report.Variables().Find(name);
-    return v ? v->Value : QVariant(QStringLiteral("<absent>"));
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -207,9 +201,9 @@ TEST_F(Preparation, EveryChannelIsEvaluatedAndConcluded)
 }
 
 // ---------------------------------------------------------------------------------------
-// The commands over a stored process
+// A process stored in a real database, loaded afresh for its protocol
 
-class ReportCommands : public ReportTest
+class StoredProcess : public ReportTest
 {
 protected:
     void SetUp() override
@@ -225,58 +219,31 @@ protected:
     TTestFolder Folder;
 };
 
-TEST_F(ReportCommands, EachCommandLoadsPreparesAndNamesItsWindow)
+TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
 {
-    struct Case {
-        TReportCommand Command;
-        TReportWindow Window;
-        bool EmptyReport;
-    };
-    const Case cases[] = {
-        {TReportCommand::ChooseTemplate, TReportWindow::Preview, false},
-        {TReportCommand::ChangeTemplate, TReportWindow::Designer, false},
-        {TReportCommand::CreateTemplate, TReportWindow::Designer, true},
-        {TReportCommand::AfterWizard, TReportWindow::Preview, false},
-    };
-    const QString path = ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
-    for (const Case& c : cases) {
-        TCalibrator process;     // the main window's process object, loaded afresh by the command
-        TProtocolReport protocol(process);
-        const TReportCommandResult r = RunReportCommand(c.Command, Database.Db(), protocol, PartyId, path);
-        ASSERT_TRUE(r.Ok) << r.Message.toStdString();
-        EXPECT_EQ(r.Window, c.Window);
-        EXPECT_TRUE(r.Message.isEmpty());
-        EXPECT_EQ(process.PartyId, PartyId);
-        EXPECT_EQ(process.ArchiveOpened, 1);      // stored from the archive: its channels are printed
-        EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
-        EXPECT_EQ(protocol.Report().Template().Pages().front()->Bands().empty(), c.EmptyReport);
-        EXPECT_EQ(VariableValue(protocol.Report(), QStringLiteral("Фамилия поверителя")),
-                  QVariant(QStringLiteral("'Ивановотчет'")));
-    }
+    TCalibrator process;     // the main window's process object and result store
+    auto results = std::make_unique<TChannelDataStore>();
+    ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));
+    EXPECT_EQ(process.PartyId, PartyId);
+    EXPECT_EQ(process.ArchiveOpened, 1);      // stored from the archive: its channels are printed
+
+    TProtocolReport protocol(process, *results);
+    const TReportPreparation r = protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3")));
+    ASSERT_TRUE(r.Prepared) << r.Error.toStdString();
+    EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
+    EXPECT_FALSE((*results)[0].Channel.IsEmpty());     // the caller's store holds the results
+    const QString text = PrintedText(protocol, Folder);
+    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25.5 Ом; a = -0.001; b = 0.0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
+                               "Канал № 2", process.Channels[1].Serial, "Заключение:", "Сводные результаты"}))
+        << text.toStdString();
 }
 
-TEST_F(ReportCommands, FailuresAreToldAndOpenNothing)
+TEST_F(StoredProcess, MissingProcessesAreNotLoaded)
 {
     TCalibrator process;
-    TProtocolReport protocol(process);
-    const TReportCommandResult missing =
-        RunReportCommand(TReportCommand::CreateTemplate, Database.Db(), protocol, PartyId + 100);
-    EXPECT_FALSE(missing.Ok);
-    EXPECT_EQ(missing.Window, TReportWindow::None);
-    EXPECT_EQ(missing.Message, ReportLoadFailureText());
-    EXPECT_EQ(missing.Icon, TMessageIcon::Information);
-    EXPECT_EQ(RunReportCommand(TReportCommand::ChooseTemplate, Database.Db(), protocol, 0, QString()).Message,
-              ReportLoadFailureText());
-
-    const QString broken = Folder.File(QStringLiteral("broken.fr3"));
-    WriteFile(broken, QByteArray("not a template"));
-    const TReportCommandResult bad = RunReportCommand(TReportCommand::ChooseTemplate, Database.Db(), protocol, PartyId, broken);
-    EXPECT_FALSE(bad.Ok);
-    EXPECT_EQ(bad.Window, TReportWindow::None);
-    EXPECT_EQ(bad.Icon, TMessageIcon::Error);
-    EXPECT_FALSE(bad.Message.isEmpty());
-
-    EXPECT_EQ(TemplateFileFilter(), QStringLiteral("Файл шаблона (*.fr3)"));
+    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, PartyId + 100));
+    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, 0));
+    EXPECT_EQ(process.ArchiveOpened, 0);
 }
 
 } // namespace
