@@ -6,6 +6,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "reports/report_preparation.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
 #include "ui/search_panel.h"
@@ -315,13 +316,11 @@ QString TProcessListWindow::ChooseTemplate()
 
 bool TProcessListWindow::LoadForReport(int partyId)
 {
-    if (partyId == 0 || !Database.LoadWholeProcess(Process, partyId)) {
+    if (!LoadProcessForReport(Database, Process, partyId)) {
         ShowInformation(ShellTexts::NoProcessLoaded());
         return false;
     }
     Process.PartyId = partyId;
-    if (Process.ArchiveSource)
-        Process.ArchiveOpened = 1;
     return true;
 }
 
