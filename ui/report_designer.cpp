@@ -1,5 +1,6 @@
 #include "ui/report_designer.h"
 
+#include "app/paths.h"
 #include "model/messages.h"
 #include "reports/engine/report.h"
 #include "ui/report_designer_canvas.h"
@@ -347,7 +348,7 @@ void TReportDesignerForm::Redo()
 
 QString TReportDesignerForm::RunSaveDialog()
 {
-    const QString start = Doc->FilePath().isEmpty() ? ReportTemplateFolder() : Doc->FilePath();
+    const QString start = Doc->FilePath().isEmpty() ? Paths::TemplateFolder() : Doc->FilePath();
     return ChooseTemplateFileToSave(this, start);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/report_designer_document.h"
 
+#include "reports/engine/template_io.h"
 #include "ui/report_window_texts.h"
 
 #include <QUndoCommand>
@@ -160,6 +161,9 @@ TDesignerDocument::TDesignerDocument(TReport& report, const QString& path, QObje
         for (TReportVariable& v : FileVariables.Items)
             v.Value = QVariant();
     }
+    for (const TTemplateElement* e : Engine.Template().AllElements())
+        if (e->HasAttr(u"DataSetName"))
+            BoundAtOpen.insert(e->Attr(u"DataSetName"));
     connect(&Steps, &QUndoStack::indexChanged, this, [this] { Q_EMIT Changed(); });
 }
 
@@ -324,15 +328,22 @@ TTemplateFont TDesignerDocument::FontOf(const TTemplateElement& element)
 
 bool TDesignerDocument::Save(const QString& path, QString* error)
 {
+    // A set bound here is listed, so the file names what it binds to; sets the file
+    // bound without listing them stay as the file had them.
+    TReportTemplate& model = Engine.Template();
+    for (const TTemplateElement* e : model.AllElements()) {
+        const QString name = e->Attr(u"DataSetName");
+        if (name.isEmpty() || BoundAtOpen.contains(name) || model.HasDataSetEntry(name))
+            continue;
+        if (const TReportDataSet* set = Engine.FindDataSet(name))
+            model.AddDataSetEntry(set->Name(), set->ComponentName());
+    }
     TReportVariables published = Engine.Variables();
     Engine.Variables() = FileVariables;
-    const bool saved = Engine.SaveToFile(path);
+    const bool saved = SaveTemplateFile(model, path, error);
     Engine.Variables() = std::move(published);
-    if (!saved) {
-        if (error)
-            *error = Engine.LastError();
+    if (!saved)
         return false;
-    }
     Steps.setClean();
     if (path != Path) {
         Path = path;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QUndoStack>
 #include <functional>
@@ -68,7 +69,8 @@ public:
 
     // Saves through the engine's writer. The variables written are the template's own
     // (what its file had; the names without values for a new template), not the
-    // process values the preparation published. False with a reason in `error`.
+    // process values the preparation published; the list of data sets gains the sets
+    // bound in the designer. False with a reason in `error`.
     bool Save(const QString& path, QString* error);
 
     // A free place for a new object of `size` in the band: right of the objects there,
@@ -89,6 +91,7 @@ private:
     QString Path;
     QUndoStack Steps;
     TReportVariables FileVariables;
+    QSet<QString> BoundAtOpen;   // data sets the template's bands and objects named when opened
 };
 
 // Default sizes of new objects in px (25 x 5 mm memos, 5 mm bands).

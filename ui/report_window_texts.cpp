@@ -37,6 +37,12 @@ QString ExportDone(const QString& path) { return QStringLiteral("Отчет со
 QString PrintFailed() { return QStringLiteral("Отчет не напечатан: принтер недоступен или отказал."); }
 QString PrintDone(int pages) { return QStringLiteral("Отправлено на печать страниц: %1").arg(pages); }
 QString Remarks() { return QStringLiteral("Замечания к шаблону"); }
+QString NotPrepared(const QString& deviceName)
+{
+    return QStringLiteral("Данные процесса в отчет не переданы: протоколы готовятся только для процессов прибора "
+                          "«%1».")
+        .arg(deviceName);
+}
 
 QString DesignerTitle(const QString& fileName, bool modified)
 {

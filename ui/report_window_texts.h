@@ -39,6 +39,7 @@ QString ExportDone(const QString& path);
 QString PrintFailed();
 QString PrintDone(int pages);
 QString Remarks();                            // caption of the list of the run's warnings
+QString NotPrepared(const QString& deviceName);
 
 // --- the designer --------------------------------------------------------------------
 QString DesignerTitle(const QString& fileName, bool modified);
