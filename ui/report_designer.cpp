@@ -111,7 +111,7 @@ TReportDesignerForm::TReportDesignerForm(TReport& report, const QString& path, Q
     split->addWidget(middle);
     split->addWidget(Panel);
     split->setStretchFactor(1, 1);
-    split->setSizes({230, 720, 300});
+    split->setSizes({260, 700, 340});
 
     BuildMenus(layout);
     layout->addWidget(split, 1);
@@ -180,6 +180,7 @@ void TReportDesignerForm::BuildMenus(QVBoxLayout* layout)
     auto* bar = new QMenuBar(this);
     layout->setMenuBar(bar);
     auto* tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(tools);
 
     const auto make = [this](QMenu* menu, const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key,
@@ -215,12 +216,9 @@ void TReportDesignerForm::BuildMenus(QVBoxLayout* layout)
             [redo](const QString& step) { redo->setToolTip(T::Redo().remove(QLatin1Char('&')) + QStringLiteral(": ") + step); });
 
     QMenu* insert = bar->addMenu(T::InsertMenu());
-    QAction* memo = make(insert, T::InsertMemo(), QStyle::SP_FileIcon, QKeySequence(),
-                         [this] { InsertObject(TViewKind::Memo); });
-    QAction* line = make(insert, T::InsertLine(), QStyle::SP_ToolBarHorizontalExtensionButton, QKeySequence(),
-                         [this] { InsertObject(TViewKind::Line); });
-    QAction* shape = make(insert, T::InsertRectangle(), QStyle::SP_TitleBarNormalButton, QKeySequence(),
-                          [this] { InsertObject(TViewKind::Shape); });
+    QAction* memo = insert->addAction(T::InsertMemo(), this, [this] { InsertObject(TViewKind::Memo); });
+    QAction* line = insert->addAction(T::InsertLine(), this, [this] { InsertObject(TViewKind::Line); });
+    QAction* shape = insert->addAction(T::InsertRectangle(), this, [this] { InsertObject(TViewKind::Shape); });
     QMenu* bands = insert->addMenu(T::InsertBandMenu());
     for (TBandKind kind : kInsertableBands)
         connect(bands->addAction(T::BandCaption(int(kind))), &QAction::triggered, this, [this, kind] { InsertBand(kind); });

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -185,6 +186,7 @@ void TDesignerProperties::AddMemoRows(TTemplateView& view)
     auto* text = new QPlainTextEdit;
     text->setTabChangesFocus(true);
     text->setMinimumHeight(60);
+    text->setMaximumHeight(110);
     AddRow(T::TextLabel(), text);
     Refreshers.push_back([text, &view] {
         const QString shown = view.MemoText().remove(QLatin1Char('\r'));
@@ -301,12 +303,14 @@ void TDesignerProperties::AddFontRows(TTemplateView& view)
     });
 
     auto* styles = new QWidget;
-    auto* row = new QHBoxLayout(styles);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout(styles);
+    grid->setContentsMargins(0, 0, 0, 0);
     const std::pair<QString, int> bits[] = {{T::Bold(), FontBold}, {T::Italic(), FontItalic}, {T::Underline(), FontUnderline}};
+    int cell = 0;
     for (const auto& [label, bit] : bits) {
         auto* box = new QCheckBox(label);
-        row->addWidget(box);
+        grid->addWidget(box, cell / 2, cell % 2);
+        ++cell;
         Editors.emplace_back(label, box);
         Refreshers.push_back([box, bit, &view] { box->setChecked(TDesignerDocument::FontOf(view).Style & bit); });
         connect(box, &QCheckBox::toggled, this, [editFont, label, bit](bool on) {
@@ -337,13 +341,13 @@ void TDesignerProperties::AddFrameRows(TTemplateView& view, bool sides)
     };
     if (sides) {
         auto* box = new QWidget;
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(0, 0, 0, 0);
         const QStringList names = T::FrameSides();
         const int bits[] = {FrameLeft, FrameRight, FrameTop, FrameBottom};
         for (int i = 0; i < 4; ++i) {
             auto* check = new QCheckBox(names[i]);
-            row->addWidget(check);
+            grid->addWidget(check, i / 2, i % 2);
             Editors.emplace_back(T::FrameLabel() + names[i], check);
             const int bit = bits[i];
             Refreshers.push_back([check, bit, &view] { check->setChecked(view.Frame().Sides & bit); });

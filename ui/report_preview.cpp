@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -175,8 +176,9 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(T::Print(), QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { Print(); });
-    add(T::ExportPdf(), QStyle::SP_DialogSaveButton, QKeySequence(), [this] { Export(TReportExportFormat::Pdf); });
+    QAction* print = add(T::Print(), QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { Print(); });
+    QAction* pdf =
+        add(T::ExportPdf(), QStyle::SP_DialogSaveButton, QKeySequence(), [this] { Export(TReportExportFormat::Pdf); });
     add(T::ExportCsv(), QStyle::SP_FileDialogListView, QKeySequence(), [this] { Export(TReportExportFormat::Csv); });
     add(T::ExportText(), QStyle::SP_FileIcon, QKeySequence(), [this] { Export(TReportExportFormat::Text); });
     tools->addSeparator();
@@ -248,7 +250,11 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     outline->setCheckable(true);
     outline->setChecked(true);
     tools->addSeparator();
-    add(T::Close(), QStyle::SP_DialogCloseButton, QKeySequence(), [this] { reject(); });
+    QAction* close = add(T::Close(), QStyle::SP_DialogCloseButton, QKeySequence(), [this] { reject(); });
+    // The commands the operator came for carry their names beside the icons.
+    for (QAction* a : {print, pdf, close})
+        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 int TReportPreviewForm::PageCount() const
