@@ -153,7 +153,15 @@ void TDesignerProperties::AddNameRow(TTemplateElement& element)
             ShowWarning(problem);
             return;
         }
+        // A band printed as another band's child is named there too: renamed together.
+        const QString old = element.Name();
+        Document.UndoStack().beginMacro(T::PropertyStep(T::NameLabel()));
         Edit(T::NameLabel(), [&name](TTemplateElement& e) { e.SetName(name); });
+        for (TTemplateElement* e : Document.Template().AllElements())
+            if (e->Attr(u"Child") == old)
+                Document.Change(e, T::PropertyStep(T::NameLabel()),
+                                [&name](TTemplateElement& band) { band.SetAttr(QStringLiteral("Child"), name); });
+        Document.UndoStack().endMacro();
     });
 }
 

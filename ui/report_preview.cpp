@@ -49,7 +49,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const TPreparedPage& page = Report.Pages[size_t(index.row())];
-        const double scale = kWidth / page.SizePx().width();
+        const double scale = kWidth / std::max(1.0, page.SizePx().width());
         return QSize(kWidth + 16, int(page.SizePx().height() * scale) + option.fontMetrics.height() + 14);
     }
 
@@ -59,7 +59,7 @@ public:
         painter->save();
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
-        const double scale = kWidth / page.SizePx().width();
+        const double scale = kWidth / std::max(1.0, page.SizePx().width());
         const QRectF sheet(option.rect.left() + 8, option.rect.top() + 4, kWidth, page.SizePx().height() * scale);
         painter->fillRect(sheet, Qt::white);
         painter->setPen(QColor(128, 128, 128));

@@ -387,7 +387,9 @@ TEST_F(TDesignerTest, PropertyPanelEditsTheSelection)
         "<TfrxMasterData Name=\"M\" Height=\"40\" Top=\"20\" Width=\"718,1107\" DataSetName=\"Каналы\" RowCount=\"0\">"
         "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"a\"/>"
         "<TfrxMemoView Name=\"Memo2\" Left=\"100\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"b\"/>"
-        "</TfrxMasterData>"));
+        "</TfrxMasterData>"
+        "<TfrxReportTitle Name=\"Title\" Height=\"20\" Top=\"80\" Width=\"718,1107\" Child=\"Under\"/>"
+        "<TfrxChild Name=\"Under\" Height=\"20\" Top=\"120\" Width=\"718,1107\"/>"));
     TTemplateView* memo = View(QStringLiteral("Memo1"));
     const QByteArray initial = Written();
     Canvas().Select(memo);
@@ -448,6 +450,16 @@ TEST_F(TDesignerTest, PropertyPanelEditsTheSelection)
     while (steps.canRedo())
         Form->Redo();
     EXPECT_EQ(Written(), edited);
+
+    // A child band renamed stays the child of its band, in one step.
+    Canvas().Select(Band(QStringLiteral("Under")));
+    auto* bandName = qobject_cast<QLineEdit*>(panel.Editor(QStringLiteral("Имя:")));
+    bandName->setText(QStringLiteral("Signatures"));
+    Q_EMIT bandName->editingFinished();
+    EXPECT_EQ(Band(QStringLiteral("Title"))->ChildBandName(), QStringLiteral("Signatures"));
+    Form->Undo();
+    EXPECT_EQ(Band(QStringLiteral("Title"))->ChildBandName(), QStringLiteral("Under"));
+    EXPECT_TRUE(Band(QStringLiteral("Under")));
 
     // Bands and the page have panels of their own.
     Canvas().Select(Band(QStringLiteral("M")));
