@@ -69,10 +69,6 @@ private:
 };
 
 // Loads process `partyId` whole for a report; a process read from the calibrator's archive
-// is marked ArchiveOpened, so its channels appear in the data sets.
-bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId);
-
-// Loads process `partyId` whole for a report; a process read from the calibrator's archive
 // is marked ArchiveOpened, so its channels appear in the data sets. False when there is
 // no such process or the database fails.
 bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId);
