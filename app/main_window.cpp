@@ -30,7 +30,6 @@
 namespace {
 const QString kNoDatabase = QStringLiteral("Файл БД не найден");
 const QString kNoPort = QStringLiteral("Порт не выбран");
-const QString kNoPortMessage = QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
@@ -188,7 +187,7 @@ void TMainForm::CheckPort()
         SetStatusText(link.PortName, PortPanel);
         return;
     }
-    ShowInformation(kNoPortMessage);
+    ShowInformation(TRDLCommunicator::NoPortText());
     SetStatusText(kNoPort, PortPanel);
     if (listed)
         ShowPortDialog();

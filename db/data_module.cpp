@@ -261,6 +261,15 @@ std::optional<QVariant> TDataModuleForm::SelectValue(const QString& sql, const T
     return ok ? value : std::nullopt;
 }
 
+bool TDataModuleForm::InsertReturningId(const QString& sql, const TSqlParams& params, int* newId)
+{
+    std::optional<int> id;
+    const bool ok = Select(sql, params, [&](const QSqlQuery& row) { id = row.value(0).toInt(); });
+    if (ok && id && newId)
+        *newId = *id;
+    return ok && id;
+}
+
 bool TDataModuleForm::ExecuteForNumbers(const QString& sql, int count, const std::function<TSqlParams(int)>& params)
 {
     return RunGroup([&](TStatementGroup& group) {

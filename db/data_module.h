@@ -256,7 +256,8 @@ public:
     int CurrentManagerId() const;
     TPickList ManagerPickList();
     bool LoadManager(int managerId, TManagerNames& names);
-    bool InsertManager(const TManagerNames& names);
+    // `newId`, when given, receives the new row's identifier from the insert itself.
+    bool InsertManager(const TManagerNames& names, int* newId = nullptr);
     bool UpdateManager(const TManagerNames& names, int managerId);
     bool DeleteManager(int managerId);
 
@@ -265,7 +266,7 @@ public:
     int CurrentDeviceId() const;
     TPickList DevicePickList(const TCalibrator& process);
     bool LoadDevice(int deviceId, TDeviceTexts& texts);
-    bool InsertDevice(const TCalibrator& process, const TDeviceTexts& texts);
+    bool InsertDevice(const TCalibrator& process, const TDeviceTexts& texts, int* newId = nullptr);
     bool UpdateDevice(const TDeviceTexts& texts, int deviceId);
     bool DeleteDevice(int deviceId);
 
@@ -308,6 +309,8 @@ private:
     // ones are 0. Each value passes through single precision, as the members hold them.
     bool LoadParamValues(const QString& sql, const TSqlParams& params, const QString& valueColumn, int count,
                          std::vector<float>& values);
+    // One group: an INSERT … RETURNING of one identifier; `newId` (when given) receives it.
+    bool InsertReturningId(const QString& sql, const TSqlParams& params, int* newId);
     // One group: the same parameter statement for numbers 0 .. count-1.
     bool ExecuteForNumbers(const QString& sql, int count, const std::function<TSqlParams(int number)>& params);
 

@@ -171,5 +171,8 @@ bool CreateDatabaseFile(const QString& path, const QString& password, QString* e
         return fail(failure);
     }
     isc_detach_database(status, &db);
+    // The laboratory's records are for the user who made the file.
+    if (!IsServerPath(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

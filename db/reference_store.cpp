@@ -472,14 +472,15 @@ bool TDataModuleForm::LoadManager(int managerId, TManagerNames& names)
     return true;
 }
 
-bool TDataModuleForm::InsertManager(const TManagerNames& names)
+bool TDataModuleForm::InsertManager(const TManagerNames& names, int* newId)
 {
-    return Execute(QStringLiteral("INSERT INTO Manager_Table (Family, Name, Patronymic, Deleted) VALUES "
-                                  "(:Family,:Name,:Patronymic, :Deleted)"),
-                   {{QStringLiteral("Family"), names.Family},
-                    {QStringLiteral("Name"), names.Name},
-                    {QStringLiteral("Patronymic"), names.Patronymic},
-                    {QStringLiteral("Deleted"), 0}});
+    return InsertReturningId(QStringLiteral("INSERT INTO Manager_Table (Family, Name, Patronymic, Deleted) VALUES "
+                                            "(:Family,:Name,:Patronymic, :Deleted) RETURNING ID"),
+                             {{QStringLiteral("Family"), names.Family},
+                              {QStringLiteral("Name"), names.Name},
+                              {QStringLiteral("Patronymic"), names.Patronymic},
+                              {QStringLiteral("Deleted"), 0}},
+                             newId);
 }
 
 bool TDataModuleForm::UpdateManager(const TManagerNames& names, int managerId)
@@ -532,14 +533,15 @@ bool TDataModuleForm::LoadDevice(int deviceId, TDeviceTexts& texts)
     return true;
 }
 
-bool TDataModuleForm::InsertDevice(const TCalibrator& process, const TDeviceTexts& texts)
+bool TDataModuleForm::InsertDevice(const TCalibrator& process, const TDeviceTexts& texts, int* newId)
 {
-    return Execute(QStringLiteral("INSERT INTO Device_Type_Table (Device_Type, Device_Serial, Commentary, Deleted) VALUES "
-                                  "(:Device_Type,:Device_Serial,:Commentary, :Deleted)"),
-                   {{QStringLiteral("Device_Type"), process.DeviceType},
-                    {QStringLiteral("Device_Serial"), texts.Serial},
-                    {QStringLiteral("Commentary"), texts.Commentary},
-                    {QStringLiteral("Deleted"), 0}});
+    return InsertReturningId(QStringLiteral("INSERT INTO Device_Type_Table (Device_Type, Device_Serial, Commentary, Deleted) "
+                                            "VALUES (:Device_Type,:Device_Serial,:Commentary, :Deleted) RETURNING ID"),
+                             {{QStringLiteral("Device_Type"), process.DeviceType},
+                              {QStringLiteral("Device_Serial"), texts.Serial},
+                              {QStringLiteral("Commentary"), texts.Commentary},
+                              {QStringLiteral("Deleted"), 0}},
+                             newId);
 }
 
 bool TDataModuleForm::UpdateDevice(const TDeviceTexts& texts, int deviceId)

@@ -396,6 +396,21 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
         SetKey(map, SkipCount, TResultValue(channel.SkipCount));
 }
 
+TTargetValueForm TargetValueForm(const TCalibrator& process, const TMeasureChannel& channel)
+{
+    const uint8_t signal = channel.Signal1;
+    const bool unified = IsUnifiedSignal(signal);
+    TTargetValueForm form;
+    // Set values of another quantity than temperature take the channel's precision.
+    if (unified && channel.MeasureType == 1 && process.ToleranceMode == 0)
+        form.Decimals = std::min<int>(channel.Precision, kMaxDecimals);
+    if (process.ToleranceMode == 1)
+        form.Unit = kPercent;
+    else if (signal == Signal1::Sig1Rtd || signal == Signal1::Sig1Tc || (unified && channel.MeasureType == 0))
+        form.Unit = Celsius();
+    return form;
+}
+
 void FillPointValues(const TCalibrator& process, int channelIndex, int pointIndex, TResultMap& map)
 {
     if (channelIndex < 0 || size_t(channelIndex) >= process.Channels.size() || pointIndex < 0
@@ -403,25 +418,16 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
         return;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
     const TTemperPointSettings& point = process.Points[size_t(pointIndex)];
-    const uint8_t signal = channel.Signal1;
-    const bool unified = IsUnifiedSignal(signal);
-
-    // Set values of another quantity than temperature take the channel's precision.
-    const int decimals = unified && channel.MeasureType == 1 && process.ToleranceMode == 0
-                             ? std::min<int>(channel.Precision, kMaxDecimals)
-                             : 3;
+    const TTargetValueForm form = TargetValueForm(process, channel);
     const double target = point.TargetValue;
     SetKey(map, TargetValue, TResultValue(point.TargetValue));
-    SetKey(map, TargetValue + Decimals, TResultValue(int32_t(decimals)));
-    SetKey(map, TargetValue + Text, TResultValue::NumberText(target, decimals));
-    if (process.ToleranceMode == 1) {
-        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, kPercent));
-        SetText(map, TargetValue + Unit, kPercent);
-    } else if (signal == Signal1::Sig1Rtd || signal == Signal1::Sig1Tc || (unified && channel.MeasureType == 0)) {
-        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals, Celsius()));
-        SetText(map, TargetValue + Unit, Celsius());
+    SetKey(map, TargetValue + Decimals, TResultValue(int32_t(form.Decimals)));
+    SetKey(map, TargetValue + Text, TResultValue::NumberText(target, form.Decimals));
+    if (form.Unit.isEmpty()) {
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, form.Decimals));
     } else {
-        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, decimals));
+        SetKey(map, TargetValue + TextUnit, TResultValue::NumberText(target, form.Decimals, form.Unit));
+        SetText(map, TargetValue + Unit, form.Unit);
     }
 
     // The reference: its number is the channel position, its text counts from 1.

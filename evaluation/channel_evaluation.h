@@ -10,6 +10,7 @@
 
 class TAdditionalParameterEntry;
 class TCalibrator;
+struct TMeasureChannel;
 
 // The outcome of EvaluateChannel.
 enum TChannelResult : int { ChannelUndetermined = -1, ChannelFailed = 0, ChannelPassed = 1 };
@@ -40,6 +41,15 @@ void ClearChannelResults(TChannelDataStore& store, int channelIndex);
 
 // The channel parameter keys of channel i; nothing unless the device type is 1.
 void FillChannelParameters(const TCalibrator& process, int channelIndex, TResultMap& channelMap);
+
+// How the set values of a point are written for a channel: with the channel's precision
+// for another quantity than temperature in absolute values, else three decimals; the
+// unit "%" of the range, "°C", or none for another quantity.
+struct TTargetValueForm {
+    int Decimals = 3;
+    QString Unit;
+};
+TTargetValueForm TargetValueForm(const TCalibrator& process, const TMeasureChannel& channel);
 
 // The set-value, reference and tolerance keys of point k as judged for channel i.
 void FillPointValues(const TCalibrator& process, int channelIndex, int pointIndex, TResultMap& pointMap);

@@ -48,7 +48,8 @@ build_project() {
 prepare_default_database() {
     local initdb="$PELICOR_BUILD/tools/pelicor-initdb"
     [ -x "$initdb" ] || return 0
-    "$initdb" --default
+    # Without a database the program still starts and says so in its status bar.
+    "$initdb" --default || echo "warning: the default database could not be prepared" >&2
 }
 
 # ---------------------------------------------------------------------------
@@ -87,10 +88,21 @@ fb_sysdba_password() {
     printf '%s' "$password"
 }
 
+# Without the server the shared-database test is skipped on a developer's machine; CI sets
+# PELICOR_REQUIRE_FB_SERVER=1 and then a server that cannot be started fails the run.
+fb_server_unavailable() {
+    echo "$1: the shared-database test will be skipped"
+    if [ "${PELICOR_REQUIRE_FB_SERVER:-0}" = 1 ]; then
+        echo "PELICOR_REQUIRE_FB_SERVER is set: failing" >&2
+        return 1
+    fi
+    return 0
+}
+
 start_test_firebird_server() {
     if [ ! -x /usr/sbin/firebird ]; then
-        echo "Firebird server not installed: the shared-database test will be skipped"
-        return 0
+        fb_server_unavailable "Firebird server not installed"
+        return
     fi
     as_root install -d -o firebird -g firebird -m 0770 /run/firebird3.0
     # Loopback only, whatever the configuration said before.
@@ -100,8 +112,8 @@ start_test_firebird_server() {
     fi
     local password
     if ! password="$(fb_sysdba_password)" || [ -z "$password" ]; then
-        echo "No SYSDBA password for the Firebird server: the shared-database test will be skipped"
-        return 0
+        fb_server_unavailable "No SYSDBA password for the Firebird server"
+        return
     fi
     if ! fb_port_open; then
         as_root env FIREBIRD_LOCK=/run/firebird3.0 start-stop-daemon --start --background --make-pidfile \
@@ -111,9 +123,9 @@ start_test_firebird_server() {
         until fb_port_open; do
             tries=$((tries + 1))
             if [ "$tries" -gt 150 ]; then
-                echo "The Firebird server did not start: the shared-database test will be skipped"
                 stop_test_firebird_server
-                return 0
+                fb_server_unavailable "The Firebird server did not start"
+                return
             fi
             sleep 0.2
         done

@@ -6,6 +6,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "reports/report_preparation.h"
 #include "setup/confirm_deletion.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
@@ -137,10 +138,15 @@ void TProcessListWindow::SyncGridToCursor(int row)
 
 bool TProcessListWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SearchBox && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ToggleSearchGroup();
-        return true;
+    if (watched == SearchBox && event->type() == QEvent::MouseButtonRelease) {
+        // Only the caption strip folds the panel; clicks that fall through from the panel's
+        // own empty space do not.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool onCaption = !SearchFields->isVisible() || mouse->position().y() < SearchFields->geometry().top();
+        if (mouse->button() == Qt::LeftButton && onCaption) {
+            ToggleSearchGroup();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -309,13 +315,11 @@ QString TProcessListWindow::ChooseTemplate()
 
 bool TProcessListWindow::LoadForReport(int partyId)
 {
-    if (partyId == 0 || !Database.LoadWholeProcess(Process, partyId)) {
+    if (!LoadProcessForReport(Database, Process, partyId)) {
         ShowInformation(ShellTexts::NoProcessLoaded());
         return false;
     }
     Process.PartyId = partyId;
-    if (Process.ArchiveSource)
-        Process.ArchiveOpened = 1;
     return true;
 }
 

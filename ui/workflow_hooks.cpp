@@ -3,6 +3,7 @@
 #include "setup/process_type_form.h"
 #include "setup/config_form.h"
 #include "ui/archive_dialog.h"
+#include "ui/report_commands.h"
 #include "model/messages.h"
 
 #include <QDesktopServices>
@@ -26,16 +27,16 @@ bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& datab
     return RunConfigForm(process, database, parent);
 }
 
-// The report preview and designer are connected here once they exist; until then the
-// operator is told instead of nothing happening.
-void TWorkflowHooks::PreviewReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
+void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
+                                   QWidget* parent)
 {
-    ShowInformation(QStringLiteral("Просмотр отчетов в этой версии программы недоступен"));
+    ReportCommands::PreviewProtocol(process, results, templateFile, parent);
 }
 
-void TWorkflowHooks::DesignReport(TCalibrator&, TChannelDataStore&, const QString&, QWidget*)
+void TWorkflowHooks::DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
+                                  QWidget* parent)
 {
-    ShowInformation(QStringLiteral("Редактор шаблонов в этой версии программы недоступен"));
+    ReportCommands::DesignTemplate(process, results, templateFile, parent);
 }
 
 QString TWorkflowHooks::ChooseFile(TFileChoice choice, const QString& nameFilter, const QString& startFolder,

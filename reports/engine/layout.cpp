@@ -210,25 +210,14 @@ private:
         view.Source = &v;
         view.Kind = v.Kind();
         view.Rect = v.Geometry();
+        view.Proto = PreparedObjectOf(v, bandFont);
         TPreparedObject& o = view.Proto;
-        o.Name = v.Name();
-        o.Frame = v.Frame();
-        o.Fill = v.FillColor();
         view.Stretch = v.StretchMode();
         view.Shifts = v.Attr(u"ShiftMode") != QLatin1String("smDontShift");
         switch (view.Kind) {
         case TViewKind::Memo: {
-            o.Kind = TPreparedKind::Text;
-            const TTemplateFont font = ElementFont(v, bandFont);
-            o.Font = MakeReportFont(font);
-            o.TextColor = font.Color.isValid() ? font.Color : QColor(0, 0, 0);
-            o.HAlign = v.HAlign();
-            o.VAlign = v.VAlign();
-            o.WordWrap = v.WordWrap();
-            o.GapX = v.GapX();
-            o.GapY = v.GapY();
-            o.LineSpacing = v.LineSpacing();
-            o.Rotation = v.Rotation();
+            // The text comes from the data on every run.
+            o.Text.clear();
             view.Format = v.DisplayFormat();
             view.HideZeros = v.HideZeros();
             QString text = v.MemoText();
@@ -254,28 +243,17 @@ private:
             }
             break;
         }
-        case TViewKind::Line:
-            o.Kind = TPreparedKind::Line;
-            break;
-        case TViewKind::Shape:
-            o.Kind = TPreparedKind::Shape;
-            o.Shape = v.Shape();
-            o.Curve = v.Curve();
-            break;
         case TViewKind::Picture:
-            o.Kind = TPreparedKind::Picture;
             if (!v.DataField().isEmpty()) {
                 view.PictureDataSet = v.DataSetName().isEmpty() ? band.DataSetName() : v.DataSetName();
                 view.PictureField = v.DataField();
-            } else {
-                o.Image = ImageFromBytes(QByteArray::fromHex(v.Attr(u"Picture.PropData").toLatin1()));
             }
             break;
         case TViewKind::Other:
-            o.Kind = TPreparedKind::Placeholder;
-            o.Text = v.ClassName();
-            o.Font = MakeReportFont(TTemplateFont());
             Warn(EngineText::UnsupportedObject(o.Name, v.ClassName()));
+            break;
+        case TViewKind::Line:
+        case TViewKind::Shape:
             break;
         }
         b.PageDependent |= view.PageDependent;
@@ -621,16 +599,8 @@ private:
         const QPointF offset(Page->MarginLeft + band.Left, Page->MarginTop + y);
         for (size_t i = 0; i < inst.Objects.size(); ++i) {
             TPreparedObject& o = inst.Objects[i];
-            if (o.Kind == TPreparedKind::Line) {
-                const QRectF r = o.Rect;
-                if (band.Views[i].Source->Diagonal())
-                    o.Line = QLineF(r.topLeft(), r.bottomRight());
-                else if (r.width() == 0 || ((o.Frame.Sides & (FrameLeft | FrameRight)) && r.height() != 0))
-                    o.Line = QLineF(r.topLeft(), r.bottomLeft());
-                else
-                    o.Line = QLineF(r.topLeft(), r.topRight());
-                o.Line.translate(offset);
-            }
+            if (o.Kind == TPreparedKind::Line)
+                o.Line = LineOfView(*band.Views[i].Source, o.Rect).translated(offset);
             o.Rect.translate(offset);
             Current->Objects.push_back(std::move(o));
         }
@@ -717,8 +687,6 @@ private:
 
     bool HasRows(TBand* band)
     {
-        if (!band->Visible || band->Unbound)
-            return false;
         if (band->Set) {
             band->Set->First();
             return !band->Set->Eof();
@@ -770,11 +738,18 @@ private:
                 Aborted = true;
                 break;
             }
+            // A master row whose details have no rows is left out, unless the band asks
+            // for it; details that cannot print (hidden, unbound) do not count.
             bool print = true;
-            if (!band->PrintIfDetailEmpty && !band->Details.empty()) {
-                print = false;
-                for (TBand* d : band->Details)
-                    print = print || HasRows(d);
+            if (!band->PrintIfDetailEmpty) {
+                bool anyDetail = false, anyRows = false;
+                for (TBand* d : band->Details) {
+                    if (!d->Visible || d->Unbound || (!d->Set && d->RowCount <= 0))
+                        continue;
+                    anyDetail = true;
+                    anyRows = anyRows || HasRows(d);
+                }
+                print = !anyDetail || anyRows;
             }
             if (print) {
                 const std::vector<QVariant> values = GroupValues(band);
@@ -937,6 +912,63 @@ bool UsesTotalPages(const TReportTemplate& t)
 
 } // namespace
 
+// --- template objects as drawn ---------------------------------------------------------
+
+QLineF LineOfView(const TTemplateView& view, const QRectF& r)
+{
+    if (view.Diagonal())
+        return QLineF(r.topLeft(), r.bottomRight());
+    if (r.width() == 0 || ((view.Frame().Sides & (FrameLeft | FrameRight)) && r.height() != 0))
+        return QLineF(r.topLeft(), r.bottomLeft());
+    return QLineF(r.topLeft(), r.topRight());
+}
+
+TPreparedObject PreparedObjectOf(const TTemplateView& v, const TTemplateFont& inheritedFont)
+{
+    TPreparedObject o;
+    o.Name = v.Name();
+    o.Rect = v.Geometry();
+    o.Frame = v.Frame();
+    o.Fill = v.FillColor();
+    switch (v.Kind()) {
+    case TViewKind::Memo: {
+        o.Kind = TPreparedKind::Text;
+        const TTemplateFont font = ElementFont(v, inheritedFont);
+        o.Font = MakeReportFont(font);
+        o.TextColor = font.Color.isValid() ? font.Color : QColor(0, 0, 0);
+        o.HAlign = v.HAlign();
+        o.VAlign = v.VAlign();
+        o.WordWrap = v.WordWrap();
+        o.GapX = v.GapX();
+        o.GapY = v.GapY();
+        o.LineSpacing = v.LineSpacing();
+        o.Rotation = v.Rotation();
+        o.Text = v.MemoText().remove(QLatin1Char('\r'));
+        break;
+    }
+    case TViewKind::Line:
+        o.Kind = TPreparedKind::Line;
+        o.Line = LineOfView(v, o.Rect);
+        break;
+    case TViewKind::Shape:
+        o.Kind = TPreparedKind::Shape;
+        o.Shape = v.Shape();
+        o.Curve = v.Curve();
+        break;
+    case TViewKind::Picture:
+        o.Kind = TPreparedKind::Picture;
+        if (v.DataField().isEmpty())
+            o.Image = ImageFromBytes(QByteArray::fromHex(v.Attr(u"Picture.PropData").toLatin1()));
+        break;
+    case TViewKind::Other:
+        o.Kind = TPreparedKind::Placeholder;
+        o.Text = v.ClassName();
+        o.Font = MakeReportFont(TTemplateFont());
+        break;
+    }
+    return o;
+}
+
 // --- TReport --------------------------------------------------------------------------------
 
 TReport::TReport() : Model(std::make_unique<TReportTemplate>()) {}
@@ -979,6 +1011,15 @@ bool TReport::LoadFromFile(const QString& path)
 
 bool TReport::SaveToFile(const QString& path)
 {
+    // A registered set that a band or object uses is listed, so the file names every
+    // set it binds to.
+    for (const TTemplateElement* e : Model->AllElements()) {
+        const QString name = e->Attr(u"DataSetName");
+        if (name.isEmpty() || Model->HasDataSetEntry(name))
+            continue;
+        if (const TReportDataSet* set = FindDataSet(name))
+            Model->AddDataSetEntry(set->Name(), set->ComponentName());
+    }
     QString why;
     if (!SaveTemplateFile(*Model, path, &why)) {
         Error = why;

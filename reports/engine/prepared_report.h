@@ -56,3 +56,11 @@ struct TPreparedReport {
     bool ContainsScript = false;
     int PageCount() const { return int(Pages.size()); }
 };
+
+// A template object as it prints before any data is filled in: its font, frame, fill,
+// alignment, and for memos the text as written, expressions unresolved. Rect is the
+// object's place in its band. The designer draws templates with it; every run of a
+// report starts its objects from it.
+TPreparedObject PreparedObjectOf(const TTemplateView& view, const TTemplateFont& inheritedFont);
+// The stroke of a line object drawn in `rect`: diagonal, vertical or horizontal.
+QLineF LineOfView(const TTemplateView& view, const QRectF& rect);

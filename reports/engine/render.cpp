@@ -257,8 +257,11 @@ QPageLayout PageLayoutOf(const TPreparedPage& page)
     const bool landscape = page.PaperWidthMm > page.PaperHeightMm;
     const QSizeF portrait = landscape ? QSizeF(page.PaperHeightMm, page.PaperWidthMm)
                                       : QSizeF(page.PaperWidthMm, page.PaperHeightMm);
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+    QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    // The painter starts at the paper's corner also on printers that keep a margin.
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
 }
 
 } // namespace

@@ -94,15 +94,11 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
 {
     TIsolatedUser user;
     TTestPty pty;
-    const QString path = user.MakeDatabase();
-    int newestOfThree = 0;
-    {
-        TDataModuleForm seeding;
-        ASSERT_TRUE(seeding.OpenDatabase(path));
-        StoreProcess(seeding, 3);
-        newestOfThree = StoreProcess(seeding, 3);
-        StoreProcess(seeding, 1);   // newer, but of another device type
-    }
+    TTestDatabase seeding;
+    const QString path = seeding.Path();
+    StoreProcess(seeding.Db(), 3);
+    const int newestOfThree = StoreProcess(seeding.Db(), 3);
+    StoreProcess(seeding.Db(), 1);   // newer, but of another device type
     user.Store(SettingNames::DefaultDevice, 3);
     user.Store(SettingNames::DBPath, path);
     user.Store(SettingNames::DefaultDevicePort, pty.Name);
@@ -194,8 +190,9 @@ TEST(MainMenu, CommandsCaptionsAndHints)
 TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
 {
     TIsolatedUser user;
-    const QString first = user.MakeDatabase(QStringLiteral("first.fdb"));
-    const QString second = user.MakeDatabase(QStringLiteral("second.fdb"));
+    TTestDatabase firstDatabase, secondDatabase;
+    const QString first = firstDatabase.Path();
+    const QString second = secondDatabase.Path();
     user.Store(SettingNames::DefaultDevice, 1);
     user.Store(SettingNames::DBPath, first);
     TScriptedMessages messages;

@@ -86,13 +86,13 @@ inline int StoreSampleProcess(TDataModuleForm& db, TCalibrator& process, const Q
     process.General.ProcessKind = 4;
     process.General.Uncertainty = {0.01, 0.02, 0.03, 0.04, 0.05};
 
-    if (!db.InsertManager({QStringLiteral("Иванов") + tag, QStringLiteral("Пётр"), QStringLiteral("Сергеевич")}))
+    int managerId = 0, deviceId = 0;
+    if (!db.InsertManager({QStringLiteral("Иванов") + tag, QStringLiteral("Пётр"), QStringLiteral("Сергеевич")}, &managerId))
         return 0;
-    const TPickList managers = db.ManagerPickList();
-    process.ManagerId = int16_t(managers.Ids.back());
-    if (!db.InsertDevice(process, {QStringLiteral("SN") + tag, QStringLiteral("лаборатория")}))
+    process.ManagerId = int16_t(managerId);
+    if (!db.InsertDevice(process, {QStringLiteral("SN") + tag, QStringLiteral("лаборатория")}, &deviceId))
         return 0;
-    process.General.DeviceId = uint16_t(db.DevicePickList(process).Ids.back());
+    process.General.DeviceId = uint16_t(deviceId);
 
     if (!db.InsertPartyWithSettings(process))
         return 0;

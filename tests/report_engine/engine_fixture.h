@@ -7,15 +7,10 @@
 #include "reports/engine/template_io.h"
 #include "support/gui_app.h"
 
-#include <QStringList>
-#include <ostream>
-#include <vector>
+#include "support/qstring_printer.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <QStringList>
+#include <vector>
 
 // Channels walked by their own callbacks, skipping channels that are not included, as
 // the program's channel list does; detail sets read its cursor.

@@ -1,6 +1,7 @@
 // Expressions in memo texts and the formatting of values.
 #include "reports/engine/expression.h"
 #include "reports/engine/value_format.h"
+#include "support/qstring_printer.h"
 
 #include <QMap>
 

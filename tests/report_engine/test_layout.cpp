@@ -223,6 +223,12 @@ TEST_F(TEngineFixture, MasterRowsWithoutDetailsAreLeftOutUnlessAsked)
                                     Memo("Num", "[Каналы.\"Номер канала\"]"), "PrintIfDetailEmpty=\"True\"") +
                            detail)),
               (QStringList{"1", "2"}));
+    // A hidden detail does not hold its master back.
+    EXPECT_EQ(AllTexts(Run(DataBand("TfrxMasterData", "MasterData1", 100, 20, "Каналы",
+                                    Memo("Num", "[Каналы.\"Номер канала\"]")) +
+                           DataBand("TfrxDetailData", "DetailData1", 150, 15, "Измерения", QString(),
+                                    "Visible=\"False\""))),
+              (QStringList{"1", "2"}));
 }
 
 TEST_F(TEngineFixture, DetailLineNumbersRestartForEachMaster)
@@ -419,4 +425,62 @@ TEST(DataSet, CountedAndWalkedNavigation)
     } silent;
     silent.First();
     EXPECT_TRUE(silent.Eof());
+}
+
+// How a template object looks before any data: the designer draws templates with it and
+// every run starts from it.
+TEST(TPreparedObjectOf, MemoKeepsItsWrittenTextAndInheritsTheBandFont)
+{
+    EnsureGuiApplication();
+    TTemplateView memo(QStringLiteral("TfrxMemoView"));
+    memo.SetName(QStringLiteral("Memo1"));
+    memo.SetGeometry(QRectF(10, 20, 100, 18));
+    memo.SetMemoText(QStringLiteral("Канал [Каналы.\"Номер канала\"]\r\nстрока"));
+    memo.SetHAlign(THAlign::Right);
+    TTemplateFont band;
+    band.Height = -16;
+    band.Style = FontBold;
+
+    const TPreparedObject o = PreparedObjectOf(memo, band);
+    EXPECT_EQ(o.Kind, TPreparedKind::Text);
+    EXPECT_EQ(o.Name, QStringLiteral("Memo1"));
+    EXPECT_EQ(o.Rect, QRectF(10, 20, 100, 18));
+    EXPECT_EQ(o.Text, QStringLiteral("Канал [Каналы.\"Номер канала\"]\nстрока"));
+    EXPECT_EQ(o.HAlign, THAlign::Right);
+    EXPECT_EQ(o.Font.pixelSize(), 16);
+    EXPECT_TRUE(o.Font.bold());
+
+    // Its own font replaces the band's.
+    TTemplateFont own;
+    own.Height = -11;
+    SetElementFont(memo, own);
+    EXPECT_EQ(PreparedObjectOf(memo, band).Font.pixelSize(), 11);
+    EXPECT_FALSE(PreparedObjectOf(memo, band).Font.bold());
+}
+
+TEST(TPreparedObjectOf, LinesRunAlongTheirFrameSide)
+{
+    struct TCase {
+        QRectF Rect;
+        int Sides;
+        bool Diagonal;
+        QLineF Expected;
+    };
+    const TCase cases[] = {
+        {QRectF(0, 5, 100, 0), FrameTop, false, QLineF(0, 5, 100, 5)},          // horizontal
+        {QRectF(7, 0, 0, 50), FrameLeft, false, QLineF(7, 0, 7, 50)},           // vertical
+        {QRectF(0, 0, 40, 30), FrameLeft, false, QLineF(0, 0, 0, 30)},          // vertical with a width
+        {QRectF(0, 0, 40, 30), FrameTop, true, QLineF(0, 0, 40, 30)},           // diagonal
+        {QRectF(0, 30, 40, -30), FrameTop, true, QLineF(0, 30, 40, 0)},         // rising diagonal
+    };
+    for (const TCase& c : cases) {
+        TTemplateView line(QStringLiteral("TfrxLineView"));
+        line.SetGeometry(c.Rect);
+        line.SetInteger(QStringLiteral("Frame.Typ"), c.Sides);
+        if (c.Diagonal)
+            line.SetBool(QStringLiteral("Diagonal"), true);
+        const TPreparedObject o = PreparedObjectOf(line, TTemplateFont());
+        EXPECT_EQ(o.Kind, TPreparedKind::Line);
+        EXPECT_EQ(o.Line, c.Expected) << c.Rect.width() << "x" << c.Rect.height();
+    }
 }

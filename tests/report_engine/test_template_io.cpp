@@ -414,6 +414,17 @@ TEST(TemplateWriter, SaveReplacesTheFileWholeAndStampsTheChange)
     EXPECT_FALSE(t->Root().Attr(u"ReportOptions.LastChange").isEmpty());
     EXPECT_FALSE(t->Root().Attr(u"ReportOptions.CreateDate").isEmpty());
 
+    // A set the template binds to, registered but not listed, is listed on saving.
+    TTableDataSet points(QStringLiteral("Точки"), {QStringLiteral("N")});
+    report.AddDataSet(&points);
+    report.Template().DataSetList.clear();
+    report.Template().Pages()[0]->AddBand(TBandKind::MasterData, QStringLiteral("MasterData1"), 20)->BindDataSet(
+        QStringLiteral("Точки"));
+    ASSERT_TRUE(report.SaveToFile(path));
+    auto listed = Read(FileBytes(path));
+    ASSERT_EQ(listed->DataSetList.size(), 1u);
+    EXPECT_EQ(listed->DataSetList[0].Get(u"DataSetName"), QStringLiteral("Точки"));
+
     EXPECT_FALSE(report.SaveToFile(folder.File(QStringLiteral("missing/dir/t.fr3"))));
     EXPECT_TRUE(report.LastError().contains(QStringLiteral("t.fr3")));
 }

@@ -1,9 +1,8 @@
 #pragma once
 // Helpers of the widget tests: one application object on the offscreen platform, a
-// private settings file, data and runtime folder per test, a fresh embedded database,
-// and a way to act on a modal dialog once it is open.
+// private settings file, data and runtime folder per test, and a way to act on a modal
+// dialog once it is open. Fresh databases come from support/test_database.h.
 
-#include "db/database_file.h"
 #include "model/settings_file.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +17,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
-#include <ostream>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qstring_printer.h"
+#include "support/test_database.h"
 
 // The application object for the whole test binary (the one already made, if any).
 inline QApplication& TestApp()
@@ -63,15 +58,6 @@ public:
     // Writes one value into the settings file, as an earlier run of the program would.
     void Store(const QString& name, const QVariant& value) { OpenSettingsFile()->setValue(name, value); }
     QVariant Stored(const QString& name) { return OpenSettingsFile()->value(name); }
-
-    // A new database file with the program's tables.
-    QString MakeDatabase(const QString& name = QStringLiteral("test.fdb"))
-    {
-        const QString path = Folder.File(name);
-        QString error;
-        EXPECT_TRUE(CreateDatabaseFile(path, QString(), &error)) << error.toStdString();
-        return path;
-    }
 
     TTestFolder Folder;
 };

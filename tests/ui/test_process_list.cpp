@@ -96,8 +96,8 @@ class ProcessList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Path = User.MakeDatabase();
-        ASSERT_TRUE(Seeder.OpenDatabase(Path));
+        ASSERT_TRUE(Seed.Ready());
+        Path = Seed.Path();
         User.Store(SettingNames::DefaultDevice, 1);
         User.Store(SettingNames::DBPath, Path);
     }
@@ -154,8 +154,9 @@ protected:
     }
 
     TIsolatedUser User;
+    TTestDatabase Seed;
+    TDataModuleForm& Seeder = Seed.Db();
     QString Path;
-    TDataModuleForm Seeder;
     TScriptedMessages Messages;
     TRecordingHooks Hooks;
     TDataModuleForm Database;
@@ -621,6 +622,8 @@ TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)
     EXPECT_EQ(group->title(), QStringLiteral("Поиск [-]"));
     EXPECT_EQ(group->toolTip(), QStringLiteral("Свернуть/развернуть панель поиска"));
 
+    QTest::mouseClick(List().Search(), Qt::LeftButton, {}, QPoint(2, List().Search()->height() - 2));
+    EXPECT_FALSE(animator->IsRunning());   // a click inside the panel is no click on the caption
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, 5));
     EXPECT_TRUE(animator->IsRunning());
     animator->Toggle();   // a click during the animation is ignored

@@ -1,0 +1,242 @@
+// The report commands with the program's own preparation: a verification process shown
+// in the preview, printed and exported; a shipped template opened in the designer,
+// changed, saved and previewed; a new template; templates that cannot be printed.
+#include "report_ui_fixture.h"
+#include "reports/report_fixture.h"
+
+#include "model/string_table.h"
+#include "reports/engine/engine_texts.h"
+#include "reports/report_variables.h"
+#include "ui/report_commands.h"
+#include "ui/report_designer.h"
+#include "ui/report_designer_canvas.h"
+#include "ui/report_designer_document.h"
+#include "ui/report_preview.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPrinter>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// Widgets need the application object before the report fixture makes a plain one.
+struct TWidgetApplication {
+    TWidgetApplication() { EnsureWidgetApplication(); }
+};
+
+class TReportCommandsTest : private TWidgetApplication, public ReportTest
+{
+protected:
+    std::unique_ptr<TChannelDataStore> Results = std::make_unique<TChannelDataStore>();
+    TTestFolder Folder;
+    TScriptedMessages Messages;
+
+    // A shipped template copied where the test may change it.
+    QString CopyOfShipped(const QString& name)
+    {
+        const QString copy = Folder.File(name);
+        EXPECT_TRUE(QFile::copy(ShippedTemplate(name), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        return copy;
+    }
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = Folder.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return path;
+    }
+    static QStringList Children(const QTreeWidgetItem* item)
+    {
+        QStringList texts;
+        for (int i = 0; i < item->childCount(); ++i)
+            texts << item->child(i)->text(0);
+        return texts;
+    }
+    // The data tree lists the nine sets with their declared fields, in their order, and
+    // the variables of the process under their category.
+    static void ExpectProgramData(const QTreeWidget& tree)
+    {
+        ASSERT_EQ(tree.topLevelItemCount(), kReportDataSetCount + 2);
+        for (int i = 0; i < kReportDataSetCount; ++i) {
+            const auto id = TReportDataSetId(i);
+            EXPECT_EQ(tree.topLevelItem(i)->text(0), TReportDataSets::DisplayName(id));
+            EXPECT_EQ(Children(tree.topLevelItem(i)), TReportDataSets::DeclaredFields(id)) << i;
+        }
+        EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 64);
+        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 87);
+        const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
+        ASSERT_EQ(variables->childCount(), 1);
+        EXPECT_EQ(variables->child(0)->text(0), StringText(kReportVariableCategoryId));
+        QStringList names;
+        for (int id = kFirstReportVariableId; id <= kLastReportVariableId; ++id)
+            names << StringText(id);
+        EXPECT_EQ(Children(variables->child(0)), names);
+    }
+};
+
+} // namespace
+
+TEST_F(TReportCommandsTest, AProcessIsPreviewedPrintedAndExported)
+{
+    auto process = UnifiedProcess();
+    bool shown = false;
+    ASSERT_TRUE(ReportCommands::PreviewProtocol(
+        *process, *Results, ShippedTemplate(QStringLiteral("Протокол унифицированный сигнал.fr3")), nullptr,
+        [&](TReportPreviewForm& form) {
+            shown = true;
+            EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("Протокол унифицированный сигнал")));
+            EXPECT_DOUBLE_EQ(form.Zoom(), 1.0);
+            ASSERT_GE(form.PageCount(), 1);
+            EXPECT_TRUE(form.Report().Warnings.isEmpty()) << form.Report().Warnings.join('\n').toStdString();
+
+            const QString printed = Folder.File(QStringLiteral("printed.pdf"));
+            form.ConfigurePrinter = [&](QPrinter& printer, int) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(printed);
+                return true;
+            };
+            ASSERT_TRUE(form.Print());
+            const QString pdf = Folder.File(QStringLiteral("exported.pdf"));
+            const QString csv = Folder.File(QStringLiteral("exported.csv"));
+            const QString txt = Folder.File(QStringLiteral("exported.txt"));
+            ASSERT_TRUE(form.ExportTo(TReportExportFormat::Pdf, pdf));
+            ASSERT_TRUE(form.ExportTo(TReportExportFormat::Csv, csv));
+            ASSERT_TRUE(form.ExportTo(TReportExportFormat::Text, txt));
+
+            for (const QString& file : {printed, pdf}) {
+                const QString text = PdfToText(file, nullptr, true);
+                EXPECT_EQ(PdfPageCount(text), form.PageCount());
+                EXPECT_TRUE(InOrder(text, {"П-101", "Годен", "П-102", "Не годен"})) << text.toStdString();
+            }
+            QFile csvFile(csv);
+            ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+            const QString csvText = QString::fromUtf8(csvFile.readAll());
+            EXPECT_TRUE(InOrder(csvText, {"П-101", ";", "П-102"})) << csvText.toStdString();
+            QFile txtFile(txt);
+            ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(InOrder(QString::fromUtf8(txtFile.readAll()), {"Сидорова И.П.", "П-101", "П-102", "Не годен"}));
+        }));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Messages.Log.empty());
+    // The preparation filled the caller's result store.
+    EXPECT_FALSE((*Results)[0].Channel.IsEmpty());
+}
+
+TEST_F(TReportCommandsTest, AShippedTemplateIsChangedSavedAndPreviewedInTheDesigner)
+{
+    auto process = ThermocoupleProcess();
+    const QString path = CopyOfShipped(QStringLiteral("Протокол ТП.fr3"));
+    const auto original = ReadTemplateFile(path);
+    ASSERT_TRUE(original.Template);
+    QString movedName;
+    ASSERT_TRUE(ReportCommands::DesignTemplate(*process, *Results, path, nullptr, [&](TReportDesignerForm& form) {
+        ExpectProgramData(form.DataTree());
+        form.resize(1300, 900);
+        form.show();
+
+        // The first memo of the page moves 2 mm right with the keyboard.
+        TTemplateView* memo = nullptr;
+        for (TTemplateBand* band : form.Canvas().Page()->Bands())
+            for (TTemplateView* v : band->Views())
+                if (!memo && v->Kind() == TViewKind::Memo)
+                    memo = v;
+        ASSERT_TRUE(memo);
+        movedName = memo->Name();
+        const double left = memo->Geometry().left();
+        form.Canvas().Select(memo);
+        QTest::keyClick(&form.Canvas(), Qt::Key_Right);
+        QTest::keyClick(&form.Canvas(), Qt::Key_Right);
+        EXPECT_NEAR(memo->Geometry().left(), left + 2 * kPxPerMm, 1e-3);
+        ASSERT_TRUE(form.Save());
+
+        // The preview from the designer prints the process through the changed template.
+        const TPreparedReport prepared = form.PreparePreview();
+        ASSERT_GE(prepared.PageCount(), 1);
+        const QStringList texts = AllTexts(prepared);
+        EXPECT_TRUE(texts.contains(QStringLiteral("ТП-7")) && texts.contains(QStringLiteral("ТП-8")))
+            << texts.join('|').toStdString();
+    }));
+
+    // The file changed in the moved memo's Left and its change date, nothing else: the
+    // process values the preparation published are not written into the template.
+    const auto saved = ReadTemplateFile(path);
+    ASSERT_TRUE(saved.Template);
+    const auto a = original.Template->AllElements();
+    const auto b = saved.Template->AllElements();
+    ASSERT_EQ(a.size(), b.size());
+    QStringList changed;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (const auto& [name, value] : b[i]->Attributes())
+            if (a[i]->Attr(name, QStringLiteral("<absent>")) != value)
+                changed << a[i]->Name() + QLatin1Char('.') + name;
+    EXPECT_EQ(changed, (QStringList{".ReportOptions.LastChange", movedName + QStringLiteral(".Left")}));
+    EXPECT_EQ(saved.Template->Variables, original.Template->Variables);
+    EXPECT_EQ(saved.Template->DataSetList, original.Template->DataSetList);
+}
+
+TEST_F(TReportCommandsTest, ANewTemplateShowsTheProgramDataAndNoBands)
+{
+    auto process = Rtd1994Process();
+    ASSERT_TRUE(ReportCommands::DesignTemplate(*process, *Results, QString(), nullptr, [&](TReportDesignerForm& form) {
+        ExpectProgramData(form.DataTree());
+        ASSERT_EQ(form.Document().Template().Pages().size(), 1u);
+        const TTemplatePage& page = *form.Document().Template().Pages().front();
+        EXPECT_TRUE(page.Bands().empty());
+        EXPECT_EQ(page.PaperWidth(), 210);
+        EXPECT_EQ(page.PaperHeight(), 297);
+        EXPECT_EQ(page.LeftMargin(), 10);
+        EXPECT_EQ(page.Attr(u"Font.Name"), QStringLiteral("Arial"));
+        EXPECT_EQ(page.Attr(u"Font.Height"), QStringLiteral("-13"));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Редактор шаблона - новый шаблон"));
+    }));
+    EXPECT_TRUE(Messages.Log.empty());
+}
+
+TEST_F(TReportCommandsTest, TemplatesThatCannotBePrintedAsTheyStand)
+{
+    auto process = UnifiedProcess();
+    int shown = 0;
+    const auto count = [&](auto&) { ++shown; };
+
+    // Not a template: the reason is told and no window opens.
+    const QString broken = WriteFile(QStringLiteral("broken.fr3"), "<TfrxReport><unclosed>");
+    EXPECT_FALSE(ReportCommands::PreviewProtocol(*process, *Results, broken, nullptr, count));
+    EXPECT_FALSE(ReportCommands::DesignTemplate(*process, *Results, broken, nullptr, count));
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(Messages.Log.size(), 2u);
+    for (const auto& m : Messages.Log) {
+        EXPECT_EQ(m.Icon, TMessageIcon::Error);
+        EXPECT_TRUE(m.Text.contains(broken)) << m.Text.toStdString();
+    }
+
+    // A template with a script: said once before the preview, listed among its remarks.
+    Messages.Clear();
+    const QString scripted = WriteFile(
+        QStringLiteral("scripted.fr3"),
+        ReportXml("<TfrxMasterData Name=\"M\" Height=\"20\" Top=\"20\" Width=\"718\" DataSetName=\"Каналы\" RowCount=\"0\">"
+                  "<TfrxMemoView Name=\"N\" Width=\"200\" Height=\"18\" OnBeforePrint=\"NOnBeforePrint\" "
+                  "Text=\"[Каналы.&#34;Номер датчика&#34;]\"/>"
+                  "</TfrxMasterData>"));
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, scripted, nullptr, [&](TReportPreviewForm& form) {
+        EXPECT_EQ(form.Report().Warnings.count(EngineText::ScriptNotRun()), 1);
+        EXPECT_TRUE(form.findChild<QListWidget*>(QStringLiteral("Remarks"))->isVisibleTo(&form));
+        EXPECT_TRUE(AllTexts(form.Report()).contains(QStringLiteral("П-102")));
+    }));
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Text, EngineText::ScriptNotRun());
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Warning);
+
+    // A process of another calibrator family is not prepared; the window says why.
+    Messages.Clear();
+    process->DeviceType = Codes::DeviceTornek;
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, ShippedTemplate(QStringLiteral("Протокол ТП.fr3")),
+                                                nullptr, [&](TReportPreviewForm& form) {
+                                                    ASSERT_FALSE(form.Report().Warnings.isEmpty());
+                                                    EXPECT_TRUE(form.Report().Warnings.front().contains(
+                                                        QStringLiteral("Ферида-Ранта/Сельва-7")));
+                                                }));
+    EXPECT_TRUE(Messages.Log.empty());
+}

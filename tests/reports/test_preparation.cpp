@@ -1,0 +1,249 @@
+// Report preparation: the variables, the template, the evaluation into the result store,
+// and the report commands over a real database.
+
+#include "report_fixture.h"
+
+#include "db/sample_process.h"
+#include "evaluation/result_keys.h"
+#include "reports/engine/template_io.h"
+#include "reports/report_variables.h"
+#include "support/test_database.h"
+
+#include <QFile>
+
+namespace {
+
+using Id = TReportDataSetId;
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A one-band template printing the given memo text once.
+QByteArray OneMemoTemplate(const QString& text, const QString& lists = QString())
+{
+    QString memo = text.toHtmlEscaped();
+    memo.replace(QLatin1Char('"'), QLatin1String("&#34;"));
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">%1"
+                          "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                          "<TfrxReportTitle Name=\"Title\" Height=\"40\" Top=\"0\" Width=\"718\">"
+                          "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"20\" Text=\"%2\"/>"
+                          "</TfrxReportTitle></TfrxReportPage></TfrxReport>\n")
+        .arg(lists, memo)
+        .toUtf8();
+}
+
+class Preparation : public ReportTest
+{
+protected:
+    QString Printed(TProtocolReport& protocol)
+    {
+        const TPreparedReport prepared = protocol.Report().Prepare();
+        QStringList texts;
+        for (const TPreparedPage& page : prepared.Pages)
+            for (const TPreparedObject& o : page.Objects)
+                texts << o.Text;
+        return texts.join(QLatin1Char('|'));
+    }
+    TTestFolder Folder;
+};
+
+TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
+{
+    auto process = ThermocoupleProcess();
+    TProtocolReport protocol(*process);
+    ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
+    const std::vector<TReportVariable>& items = protocol.Report().Variables().Items;
+    ASSERT_EQ(items.size(), 17u);
+    EXPECT_EQ(items[0].Name, QStringLiteral(" Параметры поверки"));
+    const QList<QPair<const char*, QVariant>> expected = {
+        {"Дата поверки", QDateTime(QDate(2025, 2, 14), QTime(9, 30))},
+        {"Канал", 0},
+        {"Тип поверки", "'Поверка ТП'"},
+        {"Код типа поверки", 2},
+        {"Количество точек поверки", 2},
+        {"Эталонный канал", "'Канал генерации'"},
+        {"Единицы измерения", "'абсолютное значение'"},
+        {"Количество отсчетов", 5},
+        {"Тип прибора", "'Ферида-Ранта/Сельва-7'"},
+        {"Температура воздуха, °С", "21.2"},
+        {"Влажность, %", "48"},
+        {"Атм. давление, мм.рт.ст.", "745.5"},
+        {"Фамилия поверителя", "'Сидорова'"},
+        {"Имя поверителя", "'И.'"},
+        {"Отчество поверителя", "'П.'"},
+        {"Серийный номер прибора", "'ФР-0412'"},
+    };
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(items[size_t(i) + 1].Name, QString::fromUtf8(expected[i].first));
+        EXPECT_EQ(items[size_t(i) + 1].Value, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(protocol.Report().Variables().CategoryOf(QStringLiteral("Серийный номер прибора")),
+              QStringLiteral("Параметры поверки"));
+}
+
+TEST_F(Preparation, VariablesPrintAsTheOperatorWroteThem)
+{
+    // A Russian workstation: the conditions carry a decimal comma; names may hold quotes.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto process = UnifiedProcess();
+    process->General.ManagerFamily = QStringLiteral("О'Нил");
+    process->General.ManagerName = QString();
+    process->General.ManagerPatronymic = QStringLiteral("Петрович");
+    process->General.DeviceSerial = QStringLiteral("'+Copy('abc',1,1)+'");
+    const QString path = Folder.File(QStringLiteral("vars.fr3"));
+    WriteFile(path, OneMemoTemplate(QStringLiteral("[Температура воздуха, °С]/[Атм. давление, мм.рт.ст.]/"
+                                                   "[Фамилия поверителя] [Имя поверителя][Отчество поверителя]/"
+                                                   "[Серийный номер прибора]/[Тип поверки]/"
+                                                   "[FormatDateTime('dd.mm.yyyy', <Дата поверки>)]")));
+    TProtocolReport protocol(*process);
+    ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
+    EXPECT_EQ(Printed(protocol),
+              QStringLiteral("21,2/745,5/О'Нил П./'+Copy('abc',1,1)+'/Поверка Универсальный вход/14.02.2025"));
+}
+
+TEST_F(Preparation, InitialsOfFirstNameAndPatronymic)
+{
+    const QList<QPair<const char*, const char*>> cases = {
+        {"Иван", "И."}, {"и", "и."}, {"", ""}, {"   ", ""}, {" Ольга", "О."},
+    };
+    for (const auto& [name, initial] : cases)
+        EXPECT_EQ(NameInitial(QString::fromUtf8(name)), QString::fromUtf8(initial)) << name;
+    EXPECT_EQ(QuotedLiteral(QStringLiteral("д'Артаньян")), QStringLiteral("'д''Артаньян'"));
+}
+
+TEST_F(Preparation, EmptyNameGivesAnEmptyReportWithEverySetAndVariable)
+{
+    auto process = UnifiedProcess();
+    TProtocolReport protocol(*process);
+    ASSERT_TRUE(protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТП.fr3"))).Prepared);
+    ASSERT_FALSE(protocol.Report().Template().Pages().front()->Bands().empty());
+
+    ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
+    TReport& report = protocol.Report();
+    ASSERT_EQ(report.Template().Pages().size(), 1u);
+    EXPECT_TRUE(report.Template().Pages().front()->Bands().empty());
+    EXPECT_EQ(report.DataSets().size(), 9u);
+    EXPECT_EQ(report.Template().DataSetList.size(), 9u);
+    EXPECT_EQ(report.Variables().Names(QStringLiteral("Параметры поверки")).size(), 16);
+    // the new template's presets
+    const TTemplatePage& page = *report.Template().Pages().front();
+    EXPECT_EQ(page.PaperWidth(), 210);
+    EXPECT_EQ(page.PaperHeight(), 297);
+    EXPECT_EQ(page.LeftMargin(), 10);
+    EXPECT_EQ(report.Template().Root().Attr(u"ScriptLanguage"), QStringLiteral("PascalScript"));
+}
+
+TEST_F(Preparation, TemplateVariablesAreReplacedByTheProgramsOwn)
+{
+    auto process = UnifiedProcess();
+    const QString path = Folder.File(QStringLiteral("own.fr3"));
+    WriteFile(path, OneMemoTemplate(QStringLiteral("[Тип прибора]"),
+                                    QStringLiteral("<Variables><item Name=\" Свои\"/><item Name=\"Тип прибора\" "
+                                                   "Value=\"'чужой'\"/><item Name=\"Заголовок\" Value=\"'x'\"/>"
+                                                   "</Variables>")));
+    TProtocolReport protocol(*process);
+    ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
+    EXPECT_EQ(protocol.Report().Variables().Find(u"Заголовок"), nullptr);
+    EXPECT_EQ(protocol.Report().Variables().Categories(), QStringList({"Параметры поверки"}));
+    EXPECT_EQ(Printed(protocol), QStringLiteral("Ферида-Ранта/Сельва-7"));
+}
+
+TEST_F(Preparation, UnreadableTemplatesStopThePreparation)
+{
+    auto process = UnifiedProcess();
+    const QString notXml = Folder.File(QStringLiteral("broken.fr3"));
+    WriteFile(notXml, QByteArray("<TfrxReport><TfrxReportPage"));
+    TProtocolReport protocol(*process);
+    ASSERT_TRUE(protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТП.fr3"))).Prepared);
+    for (const QString& path : {notXml, Folder.File(QStringLiteral("missing.fr3"))}) {
+        const TReportPreparation r = protocol.PrepareReport(path);
+        EXPECT_FALSE(r.Prepared);
+        EXPECT_FALSE(r.Error.isEmpty());
+        // the template the report had is still there
+        EXPECT_FALSE(protocol.Report().Template().Pages().front()->Bands().empty());
+    }
+}
+
+TEST_F(Preparation, OnlyDeviceTypeOneIsPrepared)
+{
+    auto process = UnifiedProcess();
+    process->DeviceType = Codes::DeviceTornek;
+    TProtocolReport protocol(*process);
+    protocol.Report().Variables().AddVariable(QStringLiteral("Свои"), QStringLiteral("Заголовок"), QStringLiteral("'x'"));
+    const TReportPreparation r = protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТП.fr3")));
+    EXPECT_FALSE(r.Prepared);
+    EXPECT_TRUE(r.Error.isEmpty());
+    EXPECT_NE(protocol.Report().Variables().Find(u"Заголовок"), nullptr);     // untouched
+    EXPECT_TRUE(protocol.Report().Template().Pages().front()->Bands().empty());
+    EXPECT_TRUE(protocol.Results()[0].Channel.IsEmpty());
+}
+
+TEST_F(Preparation, EveryChannelIsEvaluatedAndConcluded)
+{
+    auto process = SeriesProcess();
+    AddChannel(*process, Codes::Sig1Tc, {{1.0f}});      // not of this kind: undetermined
+    TProtocolReport protocol(*process);
+    const TReportPreparation r = protocol.PrepareReport(QString());
+    ASSERT_TRUE(r.Prepared);
+    EXPECT_EQ(r.Evaluation.Results, std::vector<int>({ChannelPassed, ChannelPassed, ChannelUndetermined}));
+    const TResultMap& voltage = protocol.Results()[0].Channel;
+    EXPECT_EQ(voltage.Value(StringText(ResultKey::ConclusionText)).ToText(), QStringLiteral("Годен"));
+    EXPECT_EQ(voltage.Value(StringText(ResultKey::Range)).ToText(), QStringLiteral("Автовыбор"));
+    EXPECT_EQ(voltage.Value(StringText(ResultKey::ChannelDateTime)).Kind(), TResultKind::DateTime);
+    const TResultMap& undetermined = protocol.Results()[2].Channel;
+    for (int id : {ResultKey::Conclusion, ResultKey::ConclusionText, ResultKey::ChannelDateTime, ResultKey::Range})
+        EXPECT_FALSE(undetermined.Contains(StringText(id))) << id;
+    EXPECT_FALSE(r.Evaluation.Limited());
+}
+
+// ---------------------------------------------------------------------------------------
+// A process stored in a real database, loaded afresh for its protocol
+
+class StoredProcess : public ReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        ASSERT_TRUE(Database.Ready());
+        PartyId = StoreSampleProcess(Database.Db(), Stored, QStringLiteral("отчет"));
+        ASSERT_GT(PartyId, 0);
+    }
+    TTestDatabase Database;
+    TCalibrator Stored;
+    int PartyId = 0;
+    TTestFolder Folder;
+};
+
+TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
+{
+    TCalibrator process;     // the main window's process object and result store
+    auto results = std::make_unique<TChannelDataStore>();
+    ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));
+    EXPECT_EQ(process.PartyId, PartyId);
+    EXPECT_EQ(process.ArchiveOpened, 1);      // stored from the archive: its channels are printed
+
+    TProtocolReport protocol(process, *results);
+    const TReportPreparation r = protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3")));
+    ASSERT_TRUE(r.Prepared) << r.Error.toStdString();
+    EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
+    EXPECT_FALSE((*results)[0].Channel.IsEmpty());     // the caller's store holds the results
+    const QString text = PrintedText(protocol, Folder);
+    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25.5 Ом; a = -0.001; b = 0.0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
+                               "Канал № 2", process.Channels[1].Serial, "Заключение:", "Сводные результаты"}))
+        << text.toStdString();
+}
+
+TEST_F(StoredProcess, MissingProcessesAreNotLoaded)
+{
+    TCalibrator process;
+    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, PartyId + 100));
+    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, 0));
+    EXPECT_EQ(process.ArchiveOpened, 0);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Every shipped protocol template printed to PDF for a process of its kind: the text of
+// the PDF must show the channels' numbers and verdicts where the protocol puts them.
+
+#include "report_fixture.h"
+
+#include "evaluation/result_keys.h"
+
+namespace {
+
+class ShippedTemplates : public ReportTest
+{
+protected:
+    // Prepares `process` with the shipped template and gives the PDF's text; the engine
+    // must have nothing to warn about (every field and expression of the template known).
+    QString Print(TCalibrator& process, const QString& templateName)
+    {
+        Protocol = std::make_unique<TProtocolReport>(process);
+        const TReportPreparation r = Protocol->PrepareReport(ShippedTemplate(templateName));
+        EXPECT_TRUE(r.Prepared) << r.Error.toStdString();
+        EXPECT_TRUE(r.Warnings.isEmpty()) << r.Warnings.join('\n').toStdString();
+        QStringList warnings;
+        const QString text = PrintedText(*Protocol, Folder, &warnings);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        return text;
+    }
+    QString PointText(int channel, int point, const char* key)
+    {
+        return Protocol->Results()[size_t(channel)].Points[size_t(point)].Value(QString::fromUtf8(key)).ToText();
+    }
+
+    std::unique_ptr<TProtocolReport> Protocol;
+    TTestFolder Folder;
+};
+
+// The heading every protocol shares.
+void ExpectHeading(const QString& text, const char* title)
+{
+    EXPECT_TRUE(InOrder(text, {QString::fromUtf8(title), "Дата проведения:", "14.02.2025", "Калибратор:",
+                               "Ферида-Ранта/Сельва-7, зав. № ФР-0412", "21.2 °C", "48 %", "745.5 мм рт. ст.",
+                               "Сидорова И.П."}))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Страница 1 из")) << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
+{
+    auto process = UnifiedProcess();
+    const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
+    ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
+    EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталон:", "Виртуальный", "абсолютное значение"}));
+    // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA)
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4.0000 мА … 20.0000 мА", "0.000 °C … 100.000 °C", "±0.5 %",
+                               "Заданное", "50.000 °C", "50.000 °C", "50.250 °C", "-0.25", "50.000 °C", "50.500 °C",
+                               "-0.50", "0.25", "Заключение: Годен"}))
+        << text.toStdString();
+    EXPECT_TRUE(InOrder(text, {"Заключение: Годен", "Канал № 2", "П-102", "Заключение: Не годен", "Сводные результаты",
+                               "П-101", "Годен", "П-102", "Не годен", "Поверитель:"}))
+        << text.toStdString();
+    // three rows per channel: the up-and-down pairs
+    EXPECT_EQ(text.count("°C … 100.000 °C"), 2);
+    EXPECT_EQ(PdfPageCount(text), 1);
+}
+
+TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfAndTolerance)
+{
+    auto process = ThermocoupleProcess();
+    const QString text = Print(*process, "Протокол ТП.fr3");
+    ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "ТП-7", "K (ТХА)", "100.000", "100.000", "4.096", "0.000", "4.096",
+                               "4.096", "0.000", PointText(0, 0, "ТП TповТ"), PointText(0, 0, "ТП deltaTТ"), "2.500",
+                               "Годен", "200.000", "8.138", "2.500", "Годен", "Заключение: Годен"}))
+        << text.toStdString();
+    EXPECT_TRUE(InOrder(text, {"Канал № 2", "ТП-8", "200.000", "8.260", PointText(1, 1, "ТП deltaTТ"), "2.500",
+                               "Не годен", "Заключение: Не годен"}))
+        << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
+{
+    auto process = Rtd1994Process();
+    const QString text = Print(*process, "Протокол ТС ГОСТ 6651-94.fr3");
+    ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
+    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517", "Rттв = 25.4871 Ом", "Канал № 1", "ТС-31",
+                               "Заданная", "0.000", "0.000", "100.030", "100.000", "100.000", "138.550", "R0, Ом",
+                               "100.030", "0.030", "0.060", "138.550", "0.000", "1.38508", "1.3845",
+                               "Заключение: Годен", "Сводные результаты", "ТС-31", "Годен"}))
+        << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
+{
+    auto process = Rtd2009Process();
+    const QString text = Print(*process, "Протокол ТС ГОСТ 6651-2009.fr3");
+    ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
+    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0.000", "0.000", "100.000",
+                               "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "годен", "100.000",
+                               "138.506", "0.350", "годен", "Заключение: Годен"}))
+        << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
+{
+    auto process = SeriesProcess();
+    const QString text = Print(*process, "Серия измерений.fr3");
+    ExpectHeading(text, "ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ");
+    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Н-1", "Автовыбор", "1.50000 В",
+                               "14.02.2025 10:15:30", "Годен", "Т-2", "12.0000 мА", "14.02.2025 10:16:00", "Годен",
+                               "Оператор:"}))
+        << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, ManyChannelsRunOverPagesWithTheirNumbers)
+{
+    auto process = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    for (float t : {0.0f, 50.0f, 100.0f, 100.0f, 50.0f, 0.0f})
+        AddPoint(*process, t);
+    for (int i = 0; i < 30; ++i)
+        AddTransmitter(*process, {{4.0f}, {12.0f}, {20.0f}, {20.0f}, {12.0f}, {4.0f}}, QStringLiteral("N%1").arg(i + 1));
+    const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
+    const int pages = PdfPageCount(text);
+    ASSERT_GT(pages, 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %1").arg(pages)));
+    QStringList order;
+    for (int i = 1; i <= 30; ++i)
+        order << QStringLiteral("Канал № %1 ").arg(i);
+    EXPECT_TRUE(InOrder(text, order));
+    EXPECT_EQ(text.count("Заключение: Годен"), 30);
+}
+
+} // namespace

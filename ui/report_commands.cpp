@@ -1,0 +1,80 @@
+#include "ui/report_commands.h"
+
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/messages.h"
+#include "reports/engine/engine_texts.h"
+#include "reports/report_preparation.h"
+#include "ui/report_designer.h"
+#include "ui/report_preview.h"
+#include "ui/report_window_texts.h"
+
+#include <QFileInfo>
+
+namespace ReportCommands {
+
+namespace {
+
+// Prepares the protocol; false (the operator told why) when the template could not be
+// read. `remarks` gets what the operator should know beside the pages.
+bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks)
+{
+    const TReportPreparation r = protocol.PrepareReport(templateFile);
+    if (!r.Error.isEmpty()) {
+        ShowError(r.Error);
+        return false;
+    }
+    if (!r.Prepared) {
+        // Only processes of the calibrator family the program reads are prepared; the
+        // window still opens, on the report as it stands.
+        remarks->append(ReportWindowText::NotPrepared(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida)));
+    }
+    if (r.Evaluation.Limited())
+        ShowWarning(EvaluationLimitText());
+    // Scripts are kept but never run: said once, before the window opens.
+    if (protocol.Report().ContainsScript())
+        ShowWarning(EngineText::ScriptNotRun());
+    for (const QString& w : r.Warnings)
+        if (w != EngineText::ScriptNotRun())
+            remarks->append(w);
+    return true;
+}
+
+} // namespace
+
+bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
+                     const TShowPreview& show)
+{
+    TProtocolReport protocol(process, results);
+    QStringList remarks;
+    if (!Prepare(protocol, templateFile, &remarks))
+        return false;
+    TPreparedReport prepared = protocol.Report().Prepare();
+    for (const QString& w : prepared.Warnings)
+        if (!remarks.contains(w))
+            remarks.append(w);
+    prepared.Warnings = remarks;
+    TReportPreviewForm form(std::move(prepared), QFileInfo(templateFile).completeBaseName(), parent);
+    if (show)
+        show(form);
+    else
+        form.exec();
+    return true;
+}
+
+bool DesignTemplate(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
+                    const TShowDesigner& show)
+{
+    TProtocolReport protocol(process, results);
+    QStringList remarks;
+    if (!Prepare(protocol, templateFile, &remarks))
+        return false;
+    TReportDesignerForm form(protocol.Report(), templateFile, parent);
+    if (show)
+        show(form);
+    else
+        form.exec();
+    return true;
+}
+
+} // namespace ReportCommands

@@ -1,0 +1,17 @@
+#include "ui/report_file_dialogs.h"
+
+#include "model/string_table.h"
+#include "ui/workflow_hooks.h"
+
+#include <QFileDialog>
+
+QString ChooseTemplateFileToSave(QWidget* parent, const QString& start)
+{
+    QFileDialog dialog(parent, QString(), start, QtNameFilter(StringText(45)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("fr3"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
