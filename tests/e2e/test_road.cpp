@@ -2,8 +2,8 @@
 // holds the record; the archive browser reads it; the process type is confirmed; the main
 // window stores the process and opens the setup wizard; the wizard completes operator,
 // device, conditions and the additional parameters, shows the results and saves with
-// "Отчет"; the main window is then asked for the protocol template. What the database
-// holds afterwards is checked row by row.
+// "Отчет"; the main window asks for the protocol template and a shipped template prints
+// the protocol to PDF. What the database holds afterwards is checked row by row.
 #include "app/main_window.h"
 #include "db/data_module.h"
 #include "model/codes.h"
@@ -14,10 +14,15 @@
 #include "setup/process_type_form.h"
 #include "sim_fixture.h"
 #include "support/gui_env.h"
+#include "support/pdf_text.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_messages.h"
+#include "support/test_database.h"
 #include "ui/archive_dialog.h"
 #include "ui/process_grid.h"
 #include "ui/process_list_window.h"
+#include "ui/report_commands.h"
+#include "ui/report_preview.h"
 #include "ui/workflow_hooks.h"
 
 #include <QButtonGroup>
@@ -33,8 +38,8 @@
 
 namespace {
 
-// The program's own windows, except the template file choice: it records the request for
-// a protocol and chooses no file.
+// The program's own windows, except that the template file is chosen by the test and the
+// preview exports the protocol to a PDF file instead of waiting for the operator.
 class TRoadHooks : public TWorkflowHooks
 {
 public:
@@ -42,9 +47,19 @@ public:
     {
         if (choice == TFileChoice::ReportTemplate)
             ++TemplateRequests;
-        return QString();
+        return Template;
+    }
+    void PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
+                       QWidget* parent) override
+    {
+        ReportCommands::PreviewProtocol(process, results, templateFile, parent, [this](TReportPreviewForm& preview) {
+            Printed = preview.ExportTo(TReportExportFormat::Pdf, Pdf);
+        });
     }
     int TemplateRequests = 0;
+    QString Template;
+    QString Pdf;
+    bool Printed = false;
 };
 
 // Answers every "Введите параметр" that opens, as the operator would, until destroyed.
@@ -95,8 +110,8 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Path = User.MakeDatabase();
-        ASSERT_TRUE(Db.OpenDatabase(Path));
+        ASSERT_TRUE(Seed.Ready());
+        Path = Seed.Path();
         User.Store(SettingNames::DefaultDevice, 1);
         User.Store(SettingNames::DBPath, Path);
         // The laboratory's directories: one operator, one calibrator unit, the newest
@@ -121,8 +136,11 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    void StartWith(const TSimArchive& archive)
+    // `templateName`: the shipped template the operator chooses for the protocol.
+    void StartWith(const TSimArchive& archive, const QString& templateName)
     {
+        Hooks.Template = QStringLiteral(PELICOR_SOURCE_DIR "/templates/") + templateName;
+        Hooks.Pdf = User.Folder.File(QStringLiteral("protocol.pdf"));
         Simulator = std::make_unique<TCalibratorSimulator>(archive);
         QString error;
         ASSERT_TRUE(Simulator->Start(error)) << error.toStdString();
@@ -213,6 +231,16 @@ protected:
         return std::any_of(Seen.ResultLines.begin(), Seen.ResultLines.end(),
                            [&](const QString& shown) { return shown.trimmed() == line; });
     }
+    // The text of the printed protocol.
+    QString Protocol()
+    {
+        EXPECT_TRUE(Hooks.Printed);
+        QString error;
+        const QString text = PdfToText(Hooks.Pdf, &error, true);
+        EXPECT_FALSE(text.isEmpty()) << error.toStdString();
+        return text;
+    }
+
     // The conclusion for the whole process: the last line right under the root.
     QString Conclusion() const
     {
@@ -275,9 +303,10 @@ protected:
                         50.0f);
     }
 
-    TIsolatedUser User;
+    TIsolatedUser User;             // first: the widget application before the database
+    TTestDatabase Seed;
     QString Path;
-    TDataModuleForm Db;             // the test's own view of the database
+    TDataModuleForm& Db = Seed.Db(); // the test's own view of the database
     TDataModuleForm Database;       // the program's
     TScriptedMessages Messages;
     TRoadHooks Hooks;
@@ -316,7 +345,8 @@ TSimArchive RecordArchive(uint8_t outSignal, uint8_t outDetail1, uint8_t inSigna
 TEST_F(Road, ResistanceThermometerByTheNewStandard)
 {
     // Archive code 1: a platinum thermometer "Pt 1,3910(6651-2009)", 100 Ω, four wires.
-    StartWith(RecordArchive(Codes::Sig1Rtd, 1, Codes::Sig1Rtd, 1, -50.0f, 200.0f, -50.0f, 200.0f, {0.04f, 50.06f, 100.05f}));
+    StartWith(RecordArchive(Codes::Sig1Rtd, 1, Codes::Sig1Rtd, 1, -50.0f, 200.0f, -50.0f, 200.0f, {0.04f, 50.06f, 100.05f}),
+              QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
     TEntryResponder responder([](TParameterEntryForm* entry) {
         if (entry->IsShown(entry->Ui.Class)) {
             entry->Ui.Class->setCurrentIndex(1);            // class A
@@ -350,11 +380,20 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
     EXPECT_EQ(Messages.Texts(), QStringList{StringText(801)});
     EXPECT_EQ(Hooks.TemplateRequests, 1);
 
+
     // The channel's numbers and verdict on the results page.
     EXPECT_TRUE(ShowsLine(StringText(540) + QStringLiteral(": 50,000 °C"))) << Seen.ResultLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ShowsLine(StringText(547) + QStringLiteral(": 50,060 °C")));
     EXPECT_TRUE(ShowsLine(StringText(548) + QStringLiteral(": 0,060 °C")));
     EXPECT_EQ(Conclusion(), StringText(261));
+
+    // The protocol printed through the shipped template.
+    const QString protocol = Protocol();
+    EXPECT_TRUE(InOrder(protocol, {"Поверка ТС(ГОСТ 6651-2009)", "05.03.2014", "зав. № 1041", "Сидоров П.И.", "21,5 °C",
+                                   "48 %", "751,2 мм рт. ст.", "ЭТС-100 № 12", "Канал № 1", "зав. № датчика: 1000",
+                                   "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "годен",
+                                   "Заключение: Годен", "Сводные результаты", "1000", "Годен"}))
+        << protocol.toStdString();
 
     CheckVerificationRows(Codes::Rtd2009, 3);
     EXPECT_EQ(ChannelParam(ChanId, 17), 1);             // class A from the entry
@@ -384,7 +423,8 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
 TEST_F(Road, Thermocouple)
 {
     // A type K thermocouple of class 2 measured against the calibrator's output.
-    StartWith(RecordArchive(Codes::Sig1Tc, 4, Codes::Sig1Tc, 4, -50.0f, 1000.0f, -50.0f, 1000.0f, {0.8f, 51.1f, 99.2f}));
+    StartWith(RecordArchive(Codes::Sig1Tc, 4, Codes::Sig1Tc, 4, -50.0f, 1000.0f, -50.0f, 1000.0f, {0.8f, 51.1f, 99.2f}),
+              QStringLiteral("Протокол ТП.fr3"));
     TEntryResponder responder([](TParameterEntryForm* entry) {
         EXPECT_EQ(entry->Ui.ClassLabel->text(), StringText(77));
         entry->Ui.Class->setCurrentIndex(1);
@@ -403,10 +443,15 @@ TEST_F(Road, Thermocouple)
     // Nothing went wrong on the way; "Отчет" saved and asked for the protocol's template.
     EXPECT_EQ(Messages.Texts(), QStringList{StringText(801)});
     EXPECT_EQ(Hooks.TemplateRequests, 1);
+
     EXPECT_TRUE(ShowsLine(StringText(615) + QStringLiteral(": 50,000 °C"))) << Seen.ResultLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ShowsLine(StringText(618) + QStringLiteral(": 51,100 °C")));
     EXPECT_TRUE(ShowsLine(StringText(619) + QStringLiteral(": 1,100 °C")));
     EXPECT_EQ(Conclusion(), StringText(261));
+    const QString protocol = Protocol();
+    EXPECT_TRUE(InOrder(protocol, {"Поверка ТП", "Канал № 1", "зав. № датчика: 1000", "K (ТХА)", "класс допуска: 2",
+                                   "50,000", "50,000", "51,100", "1,100", "2,500", "Годен", "Заключение: Годен"}))
+        << protocol.toStdString();
     CheckVerificationRows(Codes::Thermocouple, 3);
     EXPECT_EQ(ChannelParam(ChanId, 12), 1);             // class 2 from the entry
     EXPECT_EQ(ChannelParam(ChanId, 11), 4);
@@ -415,7 +460,8 @@ TEST_F(Road, Thermocouple)
 TEST_F(Road, UnifiedSignal)
 {
     // A 4-20 mA transmitter over 0-100 °C; its last point is 0,7 % off.
-    StartWith(RecordArchive(Codes::Sig1Current, 0, Codes::Sig1Rtd, 1, 4.0f, 20.0f, 0.0f, 100.0f, {4.01f, 12.02f, 20.112f}));
+    StartWith(RecordArchive(Codes::Sig1Current, 0, Codes::Sig1Rtd, 1, 4.0f, 20.0f, 0.0f, 100.0f, {4.01f, 12.02f, 20.112f}),
+              QStringLiteral("Протокол унифицированный сигнал.fr3"));
     TEntryResponder responder([](TParameterEntryForm* entry) {
         EXPECT_TRUE(entry->IsShown(entry->Ui.Tolerance));
         entry->Ui.Tolerance->setText(QStringLiteral("0,5"));
@@ -433,16 +479,21 @@ TEST_F(Road, UnifiedSignal)
     // Nothing went wrong on the way; "Отчет" saved and asked for the protocol's template.
     EXPECT_EQ(Messages.Texts(), QStringList{StringText(801)});
     EXPECT_EQ(Hooks.TemplateRequests, 1);
+
     EXPECT_TRUE(ShowsLine(StringText(313) + QStringLiteral(": 0,13 %"))) << Seen.ResultLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ShowsLine(StringText(313) + QStringLiteral(": 0,70 %")));
     EXPECT_EQ(Conclusion(), StringText(262));
+    const QString protocol = Protocol();
+    EXPECT_TRUE(InOrder(protocol, {"Поверка Универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100 мА",
+                                   "20,1120 мА", "-0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
+        << protocol.toStdString();
     CheckVerificationRows(Codes::UnifiedInput, 3);
     EXPECT_DOUBLE_EQ(ChannelParam(ChanId, 8), 0.5);     // the tolerance from the entry
 }
 
 TEST_F(Road, SeriesOfMeasurements)
 {
-    StartWith(SimTest::MakeArchive(0, 0, 1, 3));
+    StartWith(SimTest::MakeArchive(0, 0, 1, 3), QStringLiteral("Серия измерений.fr3"));
     TEntryResponder responder([](TParameterEntryForm* entry) { entry->accept(); });
     ReadAndWalk(1, 0, [this](TConfigForm* wizard) {
         FillConditions(wizard);
@@ -456,10 +507,16 @@ TEST_F(Road, SeriesOfMeasurements)
     // Nothing went wrong on the way; "Отчет" saved and asked for the protocol's template.
     EXPECT_EQ(Messages.Texts(), QStringList{StringText(801)});
     EXPECT_EQ(Hooks.TemplateRequests, 1);
+
     // Every item is a point of its own with its sensor and value.
     EXPECT_TRUE(ShowsLine(StringFormat(392, {3}))) << Seen.ResultLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ShowsLine(StringText(72) + QStringLiteral(": 502")));
     EXPECT_TRUE(ShowsLine(StringText(671) + QStringLiteral(": 6,0000 мА")));
+
+    const QString protocol = Protocol();
+    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ", "Сидоров П.И.", "500", "4,0000 мА", "05.03.2014 10:20:30",
+                                   "Годен", "502", "6,0000 мА", "05.03.2014 10:20:32", "Годен"}))
+        << protocol.toStdString();
 
     // The series' channels are stored when the wizard saves.
     EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 2);

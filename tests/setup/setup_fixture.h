@@ -7,30 +7,14 @@
 #include "model/codes.h"
 #include "model/string_table.h"
 #include "support/gui_env.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_messages.h"
+#include "support/test_database.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QtTest/QTest>
-
-// A copy of one schema-made database per test (making it from the schema takes longer).
-inline QString FreshDatabase(TIsolatedUser& user)
-{
-    static TTestFolder templateFolder;
-    static const QString templatePath = templateFolder.File(QStringLiteral("template.fdb"));
-    static const bool made = [] {
-        QString error;
-        const bool ok = CreateDatabaseFile(templatePath, QString(), &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        return ok;
-    }();
-    const QString path = user.Folder.File(QStringLiteral("test.fdb"));
-    EXPECT_TRUE(made && QFile::copy(templatePath, path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
 
 class SetupTest : public ::testing::Test
 {
@@ -39,7 +23,7 @@ protected:
     {
         // The operators' locale: a comma separates the decimals.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        ASSERT_TRUE(Db.OpenDatabase(FreshDatabase(User))) << Db.LastError().toStdString();
+        ASSERT_TRUE(Database.Ready());
         Process.DeviceType = Codes::DeviceFerida;
         Process.General.ProcessType = Codes::Verification;
         Process.General.ProcessKind = Codes::Rtd2009;
@@ -132,9 +116,10 @@ protected:
     // The messages shown, in order.
     QStringList Shown() const { return Messages.Texts(); }
 
-    TIsolatedUser User;
+    TIsolatedUser User;         // first: the widget application before the database
     TScriptedMessages Messages;
-    TDataModuleForm Db;
+    TTestDatabase Database;
+    TDataModuleForm& Db = Database.Db();
     TCalibrator Process;
 };
 
