@@ -239,6 +239,10 @@ QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items)
 QStringList FromLink(TCalibrator& process)
 {
     const TRDLCommunicator& link = *process.Link;
+    // The record becomes a new process: nothing of the one opened before may go with it.
+    const uint8_t archiveKind = process.General.ArchiveKind;
+    process.StartNewProcess();
+    process.General.ArchiveKind = archiveKind;
     if (process.General.ArchiveKind == 1)
         return FromSeries(process, link.SeriesItems);
     return FromRecord(process, link.Archive.CurrentHeader, link.Archive.Points);

@@ -246,6 +246,12 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
         if (ok)
             process.General.DeviceSerial = device.Serial;
     }
+    // A process with no stored channels or points has none: those of the process opened
+    // before must not show in its protocol or be saved under it.
+    if (ok) {
+        process.Channels.clear();
+        process.Points.clear();
+    }
     ok = ok && LoadGenChannel(process.GenChannel, process.GenChannel.GenChanId) && LoadChannels(process) &&
          LoadPoints(process);
 

@@ -51,3 +51,22 @@ void TCalibrator::RemoveStageEtalons()
         return e.PartyId == party16 && e.Stage == General.Stage;
     });
 }
+
+void TCalibrator::StartNewProcess()
+{
+    PartyId = 0;
+    PartyNumber = 0;
+    ManagerId = 0;
+    Commentary.clear();
+    PartyDateTime = NowDayCount();
+    Condition = 0;
+    General = TGeneralSettings();
+    Channels.clear();
+    GenChannel = TChannelGenerate();
+    ToleranceMode = 0;
+    CommonEtalon = Codes::EtalonVirtual;
+    CommonEtalonChannel = 0;
+    Points.clear();
+    Etalons.clear();
+    ArchiveSource = 0;
+}

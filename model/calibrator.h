@@ -155,4 +155,12 @@ public:
     // Removes the reference instruments of the current stage of this process; process
     // identifiers are compared as 16-bit values.
     void RemoveStageEtalons();
+
+    // Makes the object a new, unsaved process: every member of the process, its general
+    // settings, generation channel, channels, points and reference instruments takes its
+    // initial value. What belongs to the run stays: the device type, the program settings,
+    // the link, ArchiveOpened and the operating-system version. A process built from the
+    // calibrator's archive starts from here, so nothing of the previously opened process
+    // (its reference thermometer, uncertainty inputs, operator) is stored with it.
+    void StartNewProcess();
 };

@@ -143,6 +143,23 @@ TEST_F(ProcessStoreTest, LoadingAProcessThatIsNotThereFailsAndTakesNoOldChannels
     EXPECT_TRUE(process.Etalons.empty());
 }
 
+TEST_F(ProcessStoreTest, AProcessWithoutChannelsOrPointsTakesNoneOfThePreviousOne)
+{
+    TCalibrator full;
+    ASSERT_NE(StoreSampleProcess(Db(), full, QStringLiteral("А")), 0) << Db().LastError().toStdString();
+    TCalibrator empty;
+    ASSERT_NE(StoreSampleProcess(Db(), empty, QStringLiteral("Б"), 0, 0, 0), 0) << Db().LastError().toStdString();
+
+    TCalibrator process;
+    ASSERT_TRUE(Db().LoadWholeProcess(process, full.PartyId));
+    ASSERT_FALSE(process.Channels.empty());
+    ASSERT_FALSE(process.Points.empty());
+    ASSERT_TRUE(Db().LoadWholeProcess(process, empty.PartyId)) << Db().LastError().toStdString();
+    EXPECT_EQ(process.PartyId, empty.PartyId);
+    EXPECT_TRUE(process.Channels.empty());
+    EXPECT_TRUE(process.Points.empty());
+}
+
 TEST_F(ProcessStoreTest, NumbersRunPerDeviceTypeAndSkipOnlyLiveNumbers)
 {
     TCalibrator type1, type3;

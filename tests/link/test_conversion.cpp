@@ -320,3 +320,30 @@ TEST(ArchiveConversion, FromLinkFollowsTheArchiveKind)
     EXPECT_EQ(process.Channels.size(), 4u);
     EXPECT_TRUE(process.Points.empty());
 }
+
+TEST(ArchiveConversion, ARecordStartsANewProcessWithNothingOfThePreviousOne)
+{
+    TCalibrator process;
+    // What a process continued before the import left in the object.
+    process.DeviceType = 1;
+    process.PartyId = 41;
+    process.ManagerId = 3;
+    process.General.EtrId = 12;
+    process.General.Uncertainty[UThermostatInstability] = 0.02;
+    process.Etalons.resize(1);
+    process.GenChannel.GenChanId = 9;
+    process.Link->SeriesItems.assign(2, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
+    process.General.ArchiveKind = 1;
+
+    ArchiveConversion::FromLink(process);
+    EXPECT_EQ(process.DeviceType, 1);
+    EXPECT_EQ(process.General.ArchiveKind, 1);
+    EXPECT_EQ(process.ArchiveSource, 1);
+    EXPECT_EQ(process.Channels.size(), 2u);
+    EXPECT_EQ(process.PartyId, 0);
+    EXPECT_EQ(process.ManagerId, 0);
+    EXPECT_EQ(process.General.EtrId, 0);
+    EXPECT_EQ(process.General.Uncertainty[UThermostatInstability], 0.0);
+    EXPECT_TRUE(process.Etalons.empty());
+    EXPECT_EQ(process.GenChannel.GenChanId, 0);
+}

@@ -261,3 +261,54 @@ TEST(SettingsFile, CreatedReadableByItsOwnerOnly)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_EQ(OpenSettingsFile()->value(SettingNames::DBPath).toString(), QStringLiteral("/data/pelicor.fdb"));
 }
+
+TEST(ProcessModel, StartingANewProcessKeepsOnlyWhatBelongsToTheRun)
+{
+    TCalibrator p;
+    TRDLCommunicator* link = p.Link.get();
+    p.DeviceType = 1;
+    p.ArchiveOpened = 1;
+    p.OsMajorVersion = 6;
+    p.Settings.DBPath = QStringLiteral("/data/pelicor.fdb");
+    p.PartyId = 41;
+    p.PartyNumber = 7;
+    p.ManagerId = 3;
+    p.Commentary = QStringLiteral("прежний");
+    p.Condition = 2;
+    p.General.EtrId = 12;
+    p.General.Uncertainty[UMeterErrorLimit] = 0.05;
+    p.General.ManagerFamily = QStringLiteral("Иванов");
+    p.General.ProcessKind = 4;
+    p.GenChannel.GenChanId = 9;
+    p.CommonEtalon = 0;
+    p.ToleranceMode = 1;
+    p.Channels.resize(2);
+    p.Points.resize(3);
+    p.Etalons.resize(1);
+    p.ArchiveSource = 1;
+
+    p.StartNewProcess();
+    EXPECT_EQ(p.DeviceType, 1);
+    EXPECT_EQ(p.ArchiveOpened, 1);
+    EXPECT_EQ(p.OsMajorVersion, 6);
+    EXPECT_EQ(p.Settings.DBPath, QStringLiteral("/data/pelicor.fdb"));
+    EXPECT_EQ(p.Link.get(), link);
+    EXPECT_EQ(p.PartyId, 0);
+    EXPECT_EQ(p.PartyNumber, 0);
+    EXPECT_EQ(p.ManagerId, 0);
+    EXPECT_TRUE(p.Commentary.isEmpty());
+    EXPECT_EQ(p.Condition, 0);
+    EXPECT_EQ(p.General.EtrId, 0);
+    EXPECT_EQ(p.General.Uncertainty[UMeterErrorLimit], 0.0);
+    EXPECT_TRUE(p.General.ManagerFamily.isEmpty());
+    EXPECT_EQ(p.General.ProcessKind, 0);
+    EXPECT_EQ(p.General.SampleCount, 5);
+    EXPECT_EQ(p.General.DeviceText, QStringLiteral("0"));
+    EXPECT_EQ(p.GenChannel.GenChanId, 0);
+    EXPECT_EQ(p.CommonEtalon, 2);
+    EXPECT_EQ(p.ToleranceMode, 0);
+    EXPECT_TRUE(p.Channels.empty());
+    EXPECT_TRUE(p.Points.empty());
+    EXPECT_TRUE(p.Etalons.empty());
+    EXPECT_EQ(p.ArchiveSource, 0);
+}
