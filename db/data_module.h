@@ -156,6 +156,9 @@ public:
 
     bool LoadWholeProcess(TCalibrator& process, int partyId);
     bool DeleteProcess(int partyId);
+    // Marks the process row deleted (the last step of DeleteProcess); its channels and
+    // points stay.
+    bool MarkPartyDeleted(int partyId);
 
     // The process list of the main window.
     bool ListParties(int deviceType);

@@ -266,7 +266,12 @@ bool TDataModuleForm::DeleteProcess(int partyId)
 {
     // The process row and its settings are only marked; channels and points go for good.
     return DeleteGeneralSettings(partyId) && RemoveChannelsOfParty(partyId) && DeletePointsOfParty(partyId) &&
-           Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
+           MarkPartyDeleted(partyId);
+}
+
+bool TDataModuleForm::MarkPartyDeleted(int partyId)
+{
+    return Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("PartyNo"), partyId}});
 }
 

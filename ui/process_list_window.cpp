@@ -7,6 +7,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "reports/report_preparation.h"
+#include "setup/confirm_deletion.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
 #include "ui/search_panel.h"
@@ -276,9 +277,7 @@ void TProcessListWindow::DeleteProcess()
 {
     if (Database.PartyList().RowCount() == 0)
         return;
-    if (Messages().Show(QStringLiteral("Удаление..."), QStringLiteral("Подтвердите удаление"), TMessageIcon::Question,
-                        TMessageButtons::YesNo)
-        != TMessageAnswer::Yes)
+    if (!ConfirmDeletion())
         return;
 
     const int partyId = Database.CurrentPartyId();

@@ -1,10 +1,10 @@
 #include "ui/workflow_hooks.h"
 
 #include "setup/process_type_form.h"
+#include "setup/config_form.h"
 #include "ui/archive_dialog.h"
 #include "ui/report_commands.h"
 #include "model/messages.h"
-#include "ui/setup_wizard_placeholder.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -24,8 +24,7 @@ bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
 
 bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& database, QWidget* parent)
 {
-    TSetupWizardPlaceholder wizard(process, database, parent);
-    return wizard.exec() == TSetupWizardPlaceholder::ReportRequested;
+    return RunConfigForm(process, database, parent);
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,

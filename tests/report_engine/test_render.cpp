@@ -14,7 +14,7 @@
 namespace {
 
 // Positions of `parts` in `text`, each searched after the previous one; -1 when missing.
-qsizetype InOrder(const QString& text, const QStringList& parts)
+qsizetype ExpectInOrder(const QString& text, const QStringList& parts)
 {
     qsizetype at = 0;
     for (const QString& p : parts) {
@@ -58,7 +58,7 @@ TEST_F(TRenderFixture, PdfOfTheFixtureReadsInOrder)
     const QString text = PdfToText(pdf, &error);
     ASSERT_FALSE(text.isEmpty()) << error.toStdString();
     EXPECT_EQ(PdfPageCount(text), 1);
-    InOrder(text, {"Канал", "Заключение", "Протокол поверки", "Дата: 13.12.2024", "1", "Годен", "Точка 0",
+    ExpectInOrder(text, {"Канал", "Заключение", "Протокол поверки", "Дата: 13.12.2024", "1", "Годен", "Точка 0",
                    "Точка 1", "2", "Не годен", "Точка 0", "Точка 1", "Страница 1 из 1"});
 }
 
@@ -87,7 +87,7 @@ TEST_F(TRenderFixture, PdfPagesFollowThePreparedPages)
     QStringList rows;
     for (int i = 1; i <= 70; ++i)
         rows << QStringLiteral("Канал № %1\n").arg(i);
-    InOrder(text, rows);
+    ExpectInOrder(text, rows);
 
     // Landscape paper: wider than high.
     QProcess info;

@@ -173,16 +173,3 @@ protected:
         return QStringLiteral(PELICOR_SOURCE_DIR "/templates/") + name;
     }
 };
-
-// Whether the texts appear in `text` in this order.
-inline bool InOrder(const QString& text, const QStringList& parts)
-{
-    qsizetype at = 0;
-    for (const QString& part : parts) {
-        at = text.indexOf(part, at);
-        if (at < 0)
-            return false;
-        at += part.size();
-    }
-    return true;
-}

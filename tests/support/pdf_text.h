@@ -30,3 +30,16 @@ inline int PdfPageCount(const QString& text)
 {
     return int(text.count(QLatin1Char('\f')));
 }
+
+// Whether the texts appear in `text` in this order.
+inline bool InOrder(const QString& text, const QStringList& parts)
+{
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        at = text.indexOf(part, at);
+        if (at < 0)
+            return false;
+        at += part.size();
+    }
+    return true;
+}

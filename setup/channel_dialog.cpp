@@ -1,0 +1,404 @@
+#include "setup/channel_dialog.h"
+
+#include "db/data_module.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/messages.h"
+#include "model/string_table.h"
+#include "setup/choice_lists.h"
+#include "setup/numeric_edit.h"
+#include "setup/signal_kinds.h"
+#include "ui/dialog_buttons.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSerialLength = 10;       // stored width of a sensor number
+constexpr int kUnitsLength = 20;
+constexpr double kHighResistanceRange = 440.0;     // Ω; from here on the upper range
+
+QComboBox* NewList(QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return list;
+}
+
+} // namespace
+
+TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& process, TMeasureChannel& channel,
+                                       TDataModuleForm& database, QWidget* parent)
+    : QDialog(parent)
+    , Mode(mode)
+    , Process(process)
+    , Channel(channel)
+    , Database(database)
+{
+    setWindowTitle(QStringLiteral("ChannelDialogForm"));
+    auto* top = new QFormLayout;
+    Ui.Number = new TNumericEdit(TNumberSign::Unsigned, this);
+    Ui.Signal = NewList(this);
+    Ui.Serial = new QLineEdit(this);
+    Ui.Serial->setMaxLength(kSerialLength);
+    Ui.Skip = new QSpinBox(this);
+    top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
+    top->addRow(StringText(71), Ui.Signal);
+    top->addRow(StringText(72), Ui.Serial);
+    top->addRow(StringText(94), Ui.Skip);
+
+    Ui.Pages = new QStackedWidget(this);
+    BuildPages();
+
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Ui.Pages);
+    layout->addWidget(buttons);
+
+    ShowValues();
+    connect(Ui.Signal, &QComboBox::currentIndexChanged, this, &TChannelDialogForm::SignalChanged);
+    connect(Ui.RtdType, &QComboBox::currentIndexChanged, this, &TChannelDialogForm::RtdTypeChanged);
+    SignalChanged();
+    RtdTypeChanged();
+}
+
+void TChannelDialogForm::BuildPages()
+{
+    const int deviceType = Process.DeviceType;
+    Ui.Pages->addWidget(new QWidget(this));     // "нет"
+
+    auto* unified = new QWidget(this);
+    auto* unifiedForm = new QFormLayout(unified);
+    Ui.LowSignal = new TNumericEdit(TNumberSign::Signed, unified);
+    Ui.HighSignal = new TNumericEdit(TNumberSign::Signed, unified);
+    Ui.Transfer = NewList(unified);
+    FillCodeList(Ui.Transfer, Codes::TransferFunctionBase, 3);
+    Ui.MeasureType = NewList(unified);
+    FillCodeList(Ui.MeasureType, Codes::MeasureTypeBase, 2);
+    Ui.Units = new QLineEdit(unified);
+    Ui.Units->setMaxLength(kUnitsLength);
+    Ui.LowMeasure = new TNumericEdit(TNumberSign::Signed, unified);
+    Ui.HighMeasure = new TNumericEdit(TNumberSign::Signed, unified);
+    Ui.MaxError = new TNumericEdit(TNumberSign::Unsigned, unified);
+    Ui.View = NewList(unified);
+    FillCodeList(Ui.View, Codes::ViewBase, 2);
+    Ui.Precision = new TNumericEdit(TNumberSign::Unsigned, unified);
+    unifiedForm->addRow(StringText(73), Ui.LowSignal);
+    unifiedForm->addRow(StringText(74), Ui.HighSignal);
+    unifiedForm->addRow(QStringLiteral("Передаточная хар-ка"), Ui.Transfer);
+    unifiedForm->addRow(StringText(90), Ui.MeasureType);
+    unifiedForm->addRow(StringText(91), Ui.Units);
+    unifiedForm->addRow(QStringLiteral("НП измерения"), Ui.LowMeasure);
+    unifiedForm->addRow(QStringLiteral("ВП измерения"), Ui.HighMeasure);
+    unifiedForm->addRow(QStringLiteral("Допустимая ошибка"), Ui.MaxError);
+    unifiedForm->addRow(StringText(93), Ui.View);
+    unifiedForm->addRow(QStringLiteral("Знаков после запятой"), Ui.Precision);
+    Ui.Pages->addWidget(unified);
+
+    auto* resistance = new QWidget(this);
+    auto* resistanceForm = new QFormLayout(resistance);
+    Ui.LowResistance = new TNumericEdit(TNumberSign::Unsigned, resistance);
+    Ui.HighResistance = new TNumericEdit(TNumberSign::Unsigned, resistance);
+    Ui.ResistanceWiring = NewList(resistance);
+    FillCodeList(Ui.ResistanceWiring, Codes::WireSchemeBase, 2);
+    resistanceForm->addRow(QStringLiteral("НП сигнала, Ом"), Ui.LowResistance);
+    resistanceForm->addRow(QStringLiteral("ВП сигнала, Ом"), Ui.HighResistance);
+    resistanceForm->addRow(StringText(75), Ui.ResistanceWiring);
+    Ui.Pages->addWidget(resistance);
+
+    auto* tc = new QWidget(this);
+    auto* tcForm = new QFormLayout(tc);
+    Ui.TcType = NewList(tc);
+    FillCodeList(Ui.TcType, Codes::TcTypeBase, Codes::TcTypeCount(deviceType));
+    Ui.TcClass = NewList(tc);
+    FillCodeList(Ui.TcClass, Codes::TcClassBase, 3);
+    Ui.TcColdJunction = NewList(tc);
+    FillColdJunctionList(Ui.TcColdJunction, Process);
+    tcForm->addRow(StringText(76), Ui.TcType);
+    tcForm->addRow(StringText(77), Ui.TcClass);
+    tcForm->addRow(StringText(78), Ui.TcColdJunction);
+    Ui.Pages->addWidget(tc);
+
+    auto* rtd = new QWidget(this);
+    RtdForm = new QFormLayout(rtd);
+    Ui.RtdType = NewList(rtd);
+    FillCodeList(Ui.RtdType, Codes::RtdTypeBase, 9);
+    Ui.RtdMake = NewList(rtd);
+    FillCodeList(Ui.RtdMake, Codes::RtdMakeBase, 2);
+    Ui.RtdClass = NewList(rtd);
+    FillCodeList(Ui.RtdClass, Codes::RtdClassBase, 4);
+    Ui.Nominal = NewList(rtd);
+    FillCodeList(Ui.Nominal, Codes::NominalListBase(deviceType), Codes::NominalCount(deviceType));
+    Ui.RtdWiring = NewList(rtd);
+    FillCodeList(Ui.RtdWiring, Codes::WireSchemeBase, 2);
+    RtdForm->addRow(StringText(80), Ui.RtdType);
+    RtdForm->addRow(QStringLiteral("Тип платинового ТС"), Ui.RtdMake);
+    RtdForm->addRow(StringText(81), Ui.RtdClass);
+    RtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
+    RtdForm->addRow(StringText(75), Ui.RtdWiring);
+    Ui.Pages->addWidget(rtd);
+
+    auto* reference = new QWidget(this);
+    ReferenceForm = new QFormLayout(reference);
+    Ui.Etalon = NewList(reference);
+    Ui.ReferenceWiring = NewList(reference);
+    FillCodeList(Ui.ReferenceWiring, Codes::WireSchemeBase, 2);
+    Ui.ReferenceColdJunction = NewList(reference);
+    FillColdJunctionList(Ui.ReferenceColdJunction, Process);
+    ReferenceForm->addRow(StringText(311), Ui.Etalon);
+    ReferenceForm->addRow(StringText(75), Ui.ReferenceWiring);
+    ReferenceForm->addRow(StringText(78), Ui.ReferenceColdJunction);
+    Ui.Pages->addWidget(reference);
+}
+
+void TChannelDialogForm::ShowValues()
+{
+    const int deviceType = Process.DeviceType;
+    Ui.Number->setText(QString::number(Channel.ChannelNumber));
+    FillCodeList(Ui.Signal, Codes::SignalListBase(deviceType), Codes::SignalCount(deviceType));
+    Ui.Signal->setCurrentIndex(Channel.SignalType(deviceType) < Ui.Signal->count() ? Channel.SignalType(deviceType) : 0);
+    Ui.Serial->setText(Channel.Serial);
+    Ui.Skip->setRange(0, std::max(0, int(Process.General.SampleCount) - 1));
+    Ui.Skip->setValue(Channel.SkipCount);
+
+    Ui.LowSignal->setText(NumberFieldText(Channel.LowSignal, 3));
+    Ui.HighSignal->setText(NumberFieldText(Channel.HighSignal, 3));
+    SelectByData(Ui.Transfer, Channel.TransferFunction);
+    SelectByData(Ui.MeasureType, Channel.MeasureType);
+    Ui.Units->setText(Channel.Units);
+    Ui.LowMeasure->setText(NumberFieldText(Channel.LowMeasure, 3));
+    Ui.HighMeasure->setText(NumberFieldText(Channel.HighMeasure, 3));
+    Ui.MaxError->setText(NumberFieldText(Channel.MaxError, 3));
+    SelectByData(Ui.View, Channel.View);
+    Ui.Precision->setText(NumberFieldText(Channel.Precision, 3));
+
+    Ui.LowResistance->setText(NumberFieldText(Channel.LowSignal, 3));
+    Ui.HighResistance->setText(NumberFieldText(Channel.HighSignal, 3));
+    SelectByData(Ui.ResistanceWiring, Channel.WireScheme);
+
+    SelectByData(Ui.TcType, Channel.TcType(deviceType));
+    SelectByData(Ui.TcClass, Channel.TcClass);
+    SelectColdJunction(Ui.TcColdJunction, Channel.TcjChannel);
+
+    SelectByData(Ui.RtdType, Channel.RtdType);
+    SelectByData(Ui.RtdMake, Channel.RtdMake);
+    SelectByData(Ui.RtdClass, Channel.RtdClass);
+    SelectByData(Ui.Nominal, Channel.RtdNominal(deviceType));
+    SelectByData(Ui.RtdWiring, Channel.WireScheme);
+
+    SelectByData(Ui.ReferenceWiring, Channel.WireScheme);
+    SelectColdJunction(Ui.ReferenceColdJunction, Channel.TcjChannel);
+}
+
+TChannelPage TChannelDialogForm::PageOfSignal(int code) const
+{
+    switch (SignalKindOf(Process.DeviceType, code)) {
+    case TSignalKind::Current:
+    case TSignalKind::Voltage: return PageUnified;
+    case TSignalKind::Resistance: return PageResistance;
+    case TSignalKind::Tc: return PageTc;
+    case TSignalKind::Rtd: return PageRtd;
+    case TSignalKind::RefTc:
+    case TSignalKind::RefRtd: return PageReference;
+    default: return PageNone;
+    }
+}
+
+void TChannelDialogForm::SignalChanged()
+{
+    const int code = Ui.Signal->currentIndex();
+    const TChannelPage page = PageOfSignal(code);
+    Ui.Pages->setCurrentIndex(page);
+    Ui.Pages->setVisible(code > 0);
+    if (page != PageReference)
+        return;
+    // The reference page lists the stored instruments of the chosen kind.
+    const bool thermocouple = SignalKindOf(Process.DeviceType, code) == TSignalKind::RefTc;
+    FillPickList(Ui.Etalon, thermocouple ? Database.EtcPickList() : Database.EtrPickList());
+    SelectByData(Ui.Etalon, thermocouple ? Channel.EtalonNumber : Channel.EtalonRef);
+    ReferenceForm->setRowVisible(Ui.ReferenceWiring, !thermocouple);
+    ReferenceForm->setRowVisible(Ui.ReferenceColdJunction, thermocouple);
+}
+
+void TChannelDialogForm::RtdTypeChanged()
+{
+    const int type = Ui.RtdType->currentIndex();
+    RtdForm->setRowVisible(Ui.RtdMake, type == 5 || type == 6);
+}
+
+int TChannelDialogForm::ColdJunctionValue(const QComboBox* list) const
+{
+    // Device type 1 keeps the position in the list, device type 3 the channel number.
+    if (Process.DeviceType == Codes::DeviceTornek)
+        return SelectedData(list, 0);
+    return std::max(0, list->currentIndex());
+}
+
+void TChannelDialogForm::SelectColdJunction(QComboBox* list, int value)
+{
+    if (Process.DeviceType == Codes::DeviceTornek) {
+        if (!SelectByData(list, value))
+            list->setCurrentIndex(0);
+        return;
+    }
+    list->setCurrentIndex(value < list->count() ? value : 0);
+}
+
+bool TChannelDialogForm::Refuse(QWidget* field, int messageId)
+{
+    ShowError(StringText(messageId));
+    field->setFocus();
+    return false;
+}
+
+void TChannelDialogForm::accept()
+{
+    if (!CheckFields())
+        return;
+    TakeOver();
+    QDialog::accept();
+}
+
+bool TChannelDialogForm::CheckFields()
+{
+    Read = {};
+    const int code = Ui.Signal->currentIndex();
+    const TChannelPage page = PageOfSignal(code);
+    if (code <= 0)
+        return Refuse(Ui.Signal, 352);
+    if (Ui.Serial->text().trimmed().isEmpty())
+        return Refuse(Ui.Serial, 353);
+
+    // Each page's limits are checked when the channel uses that page.
+    if (page == PageUnified) {
+        if (!ReadNumberField(Ui.LowSignal, StringText(73), Read.LowSignal)
+            || !ReadNumberField(Ui.HighSignal, StringText(74), Read.HighSignal))
+            return false;
+        if (!(Read.HighSignal > Read.LowSignal))
+            return Refuse(Ui.LowSignal, 354);
+        if (!ReadNumberField(Ui.LowMeasure, QStringLiteral("НП измерения"), Read.LowMeasure)
+            || !ReadNumberField(Ui.HighMeasure, QStringLiteral("ВП измерения"), Read.HighMeasure))
+            return false;
+        if (!(Read.HighMeasure > Read.LowMeasure))
+            return Refuse(Ui.LowMeasure, 355);
+        if (Ui.MaxError->text().trimmed().isEmpty())
+            return Refuse(Ui.MaxError, 356);
+        if (!ReadNumberField(Ui.MaxError, QStringLiteral("Допустимая ошибка"), Read.MaxError))
+            return false;
+        if (Ui.Precision->text().trimmed().isEmpty())
+            return Refuse(Ui.Precision, 357);
+        if (!ReadNumberField(Ui.Precision, QStringLiteral("Знаков после запятой"), Read.Precision))
+            return false;
+    }
+    if (page == PageResistance) {
+        if (!ReadNumberField(Ui.LowResistance, QStringLiteral("НП сигнала, Ом"), Read.LowResistance)
+            || !ReadNumberField(Ui.HighResistance, QStringLiteral("ВП сигнала, Ом"), Read.HighResistance))
+            return false;
+        if (!(Read.HighResistance > Read.LowResistance))
+            return Refuse(Ui.LowResistance, 354);
+    }
+    if (page == PageRtd) {
+        // The 1994 standard knows the first five types and no class AA; the 2009 one the last four.
+        const int type = Ui.RtdType->currentIndex();
+        const uint8_t kind = Process.General.ProcessKind;
+        if ((kind == Codes::Rtd1994 && !(type >= 0 && type < 5)) || (kind == Codes::Rtd2009 && !(type >= 5 && type < 9)))
+            return Refuse(Ui.RtdType, 358);
+        if (kind == Codes::Rtd1994 && Ui.RtdClass->currentIndex() == 0)
+            return Refuse(Ui.RtdClass, 358);
+    }
+
+    double number = 0.0;
+    if (!ParseNumberText(Ui.Number->text(), number) || number != double(qint64(number)) || number == 0.0)
+        return Refuse(Ui.Number, 351);
+    Read.ChannelNumber = number;
+    if (number < 1.0 || number > 255.0) {
+        ShowError(QStringLiteral("Номер канала должен быть от 1 до 255"));
+        Ui.Number->setFocus();
+        return false;
+    }
+
+    ReplacedId = 0;
+    if (Mode == TChannelDialogMode::Copy) {
+        TMeasureChannel probe;
+        probe.Stage = Process.General.Stage;
+        probe.ChannelNumber = uint8_t(number);
+        if (Database.FindChannel(probe, Process)) {
+            const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(350), TMessageIcon::Error,
+                                                          TMessageButtons::YesNo);
+            if (answer != TMessageAnswer::Yes) {
+                Ui.Number->setFocus();
+                return false;
+            }
+            ReplacedId = probe.ChanId;
+        }
+    }
+
+    if (SignalKindOf(Process.DeviceType, code) == TSignalKind::RefTc && Ui.Etalon->currentIndex() < 0)
+        return Refuse(Ui.Etalon, 366);
+    return true;
+}
+
+void TChannelDialogForm::TakeOver()
+{
+    const int deviceType = Process.DeviceType;
+    const int code = Ui.Signal->currentIndex();
+    Channel.Stage = Process.General.Stage;
+    Channel.ChannelNumber = uint8_t(Read.ChannelNumber);
+    Channel.Serial = Ui.Serial->text().trimmed();
+    Channel.SkipCount = uint8_t(Ui.Skip->value());
+    Channel.SetSignalType(deviceType, uint8_t(code));
+
+    switch (SignalKindOf(deviceType, code)) {
+    case TSignalKind::Tc:
+        Channel.SetTcType(deviceType, uint8_t(std::max(0, Ui.TcType->currentIndex())));
+        Channel.TcClass = uint8_t(std::max(0, Ui.TcClass->currentIndex()));
+        Channel.TcjChannel = uint8_t(ColdJunctionValue(Ui.TcColdJunction));
+        break;
+    case TSignalKind::Rtd:
+        Channel.SetRtdNominal(deviceType, uint8_t(std::max(0, Ui.Nominal->currentIndex())));
+        Channel.RtdType = uint8_t(std::max(0, Ui.RtdType->currentIndex()));
+        Channel.RtdClass = uint8_t(std::max(0, Ui.RtdClass->currentIndex()));
+        Channel.RtdMake = uint8_t(std::max(0, Ui.RtdMake->currentIndex()));
+        Channel.WireScheme = uint8_t(std::max(0, Ui.RtdWiring->currentIndex()));
+        break;
+    case TSignalKind::RefTc:
+        Channel.EtalonNumber = uint8_t(SelectedData(Ui.Etalon, 0));
+        Channel.TcjChannel = uint8_t(ColdJunctionValue(Ui.ReferenceColdJunction));
+        break;
+    case TSignalKind::RefRtd:
+        Channel.EtalonRef = uint8_t(SelectedData(Ui.Etalon, 0));
+        Channel.WireScheme = uint8_t(std::max(0, Ui.ReferenceWiring->currentIndex()));
+        break;
+    case TSignalKind::Resistance:
+        Channel.LowSignal = Read.LowResistance;
+        Channel.HighSignal = Read.HighResistance;
+        Channel.WireScheme = uint8_t(std::max(0, Ui.ResistanceWiring->currentIndex()));
+        if (deviceType == Codes::DeviceTornek)
+            Channel.ResistRange = Channel.HighSignal >= kHighResistanceRange ? 1 : 0;
+        break;
+    case TSignalKind::Current:
+    case TSignalKind::Voltage:
+        Channel.LowSignal = Read.LowSignal;
+        Channel.HighSignal = Read.HighSignal;
+        Channel.TransferFunction = uint8_t(std::max(0, Ui.Transfer->currentIndex()));
+        Channel.MeasureType = uint8_t(std::max(0, Ui.MeasureType->currentIndex()));
+        Channel.Units = Ui.Units->text();
+        Channel.LowMeasure = Read.LowMeasure;
+        Channel.HighMeasure = Read.HighMeasure;
+        Channel.MaxError = Read.MaxError;
+        Channel.View = uint8_t(std::max(0, Ui.View->currentIndex()));
+        Channel.Precision = uint8_t(std::clamp(Read.Precision, 0.0, 255.0));
+        break;
+    default: break;
+    }
+}

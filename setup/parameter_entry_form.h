@@ -1,0 +1,74 @@
+#pragma once
+// "Введите параметр": the inputs the calibrator's archive does not carry. The channel page
+// asks for the class or tolerance of the unit under test (and, for unified signals, how
+// its reading is shown); the page of a point asks for the reference thermometer's
+// sensitivity and the random effects at that point and, at the first point, for the
+// reference thermometer's instability and calibration uncertainty.
+
+#include "evaluation/parameter_entry.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class TCalibrator;
+class TNumericEdit;
+struct TMeasureChannel;
+
+class TParameterEntryForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // `index` −1 opens the channel page for `channel`, k ≥ 0 the page of point k. The
+    // fields of the other page do not exist (null).
+    TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent = nullptr);
+
+    void accept() override;
+    // "Отмена" (and closing the window) asks before the entry is left.
+    void reject() override;
+
+    bool IsShown(const QWidget* field) const { return field && !field->isHidden(); }
+
+    struct TFields {
+        QLabel* Heading;
+        // channel page
+        QLabel* ClassLabel;
+        QComboBox* Class;
+        QComboBox* Make;
+        TNumericEdit* Tolerance;
+        QComboBox* MeasureType;
+        QLineEdit* Units;
+        QComboBox* View;
+        // point page
+        TNumericEdit* Instability;
+        TNumericEdit* Calibration;
+        TNumericEdit* Sensitivity;
+        TNumericEdit* RandomRtd;
+        TNumericEdit* RandomThermostat;
+    } Ui;
+
+private:
+    void BuildChannelPage(QFormLayout* form);
+    void BuildPointPage(QFormLayout* form);
+    void ClassChosen(int index);
+    void MeasureTypeChosen(int index);
+    bool AcceptChannel();
+    bool AcceptPoint();
+
+    TCalibrator& Process;
+    TMeasureChannel& Channel;
+    int Index;
+};
+
+// The entry as the evaluation and the result tree open it.
+class TParameterEntryDialogs : public TAdditionalParameterEntry
+{
+public:
+    explicit TParameterEntryDialogs(QWidget* parent = nullptr) : Parent(parent) {}
+    bool Open(TCalibrator& process, TMeasureChannel& channel, int index) override;
+
+private:
+    QWidget* Parent;
+};

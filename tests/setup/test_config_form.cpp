@@ -1,0 +1,717 @@
+// The setup wizard "Конфигурация": its step tree, navigation, leaving checks, the record
+// buttons of its pages, the reference choice, saving, discarding and the results page.
+#include "evaluation/parameter_entry.h"
+#include "setup/channel_dialog.h"
+#include "setup/config_form.h"
+#include "setup/numeric_edit.h"
+#include "setup/point_dialog.h"
+#include "setup/record_grid.h"
+#include "setup_fixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+// The entry as the results page opens it, answering from a script.
+class TScriptedEntry : public TAdditionalParameterEntry
+{
+public:
+    bool Open(TCalibrator&, TMeasureChannel&, int index) override
+    {
+        Opened.push_back(index);
+        return index < 0 ? ConfirmChannel : ConfirmPoints;
+    }
+    bool ConfirmChannel = true;
+    bool ConfirmPoints = true;
+    std::vector<int> Opened;
+};
+
+class Wizard : public SetupTest
+{
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        ManagerId = AddManager(QStringLiteral("Сидоров"));
+        DeviceId = AddDevice(QStringLiteral("1041"));
+    }
+
+    // A process set up on the workstation: a thermometer under test, a reference
+    // thermometer channel and a generation channel chosen from the directory.
+    void StoreWorkstationProcess()
+    {
+        StoreProcess();
+        Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("генератор")));
+        EtrId = AddEtr(QStringLiteral("ЭТС-1"));
+        AddChannel(1, Codes::Sig1Rtd, QStringLiteral("UUT"));
+        TMeasureChannel& reference = AddChannel(2, Codes::Sig1RefRtd, QStringLiteral("REF"));
+        reference.EtalonRef = uint8_t(EtrId);
+        ASSERT_TRUE(Db.UpdateChannel(reference, Process));
+    }
+
+    // A process as the new-process flow stores a verification record from the archive:
+    // its own generation channel, a copy of the reference thermometer and its channel with
+    // readings; the points are in memory only.
+    void StoreArchiveProcess(uint8_t archiveKind = 0)
+    {
+        Process.ArchiveSource = 1;
+        Process.General.ArchiveKind = archiveKind;
+        Process.General.ProcessType = archiveKind == 0 ? Codes::Verification : Codes::Series;
+        Process.CommonEtalon = Codes::EtalonGeneration;
+        StoreProcess();
+        if (archiveKind == 0) {
+            ASSERT_TRUE(Db.InsertGenChannel(Process.GenChannel, Process.DeviceType));
+            ASSERT_TRUE(Db.UpdatePartyColumn(Process, PartyColumnGenChannel, Process.PartyId));
+            EtrId = AddEtr(QStringLiteral("копия ЭТС"));
+            TEtalon copy;
+            ASSERT_TRUE(Db.LoadEtr(copy, EtrId, Process));
+            Process.Etalons = {copy};
+            Process.General.EtrId = uint16_t(EtrId);
+        }
+        TMeasureChannel channel;
+        channel.Stage = 6;
+        channel.Serial = QStringLiteral("1002");
+        channel.SetSignalType(Process.DeviceType, Codes::Sig1Rtd);
+        channel.RtdType = 6;
+        channel.RtdClass = 255;
+        channel.SetRtdNominal(Process.DeviceType, 2);
+        for (int k = 0; k < 3; ++k) {
+            TMIRTMeasure measure;
+            measure.Samples = {{100.0f + 19.5f * float(k), 0}};
+            channel.Measures.push_back(measure);
+            TTemperPointSettings point;
+            point.PointNumber = int16_t(k + 1);
+            point.TargetValue = 50.0f * float(k);
+            Process.Points.push_back(point);
+        }
+        ASSERT_TRUE(Db.InsertChannel(channel, Process));
+        Process.Channels = {channel};
+    }
+
+    TConfigForm& Open()
+    {
+        Form = std::make_unique<TConfigForm>(Process, Db);
+        Form->SetParameterEntry(&Entry);
+        return *Form;
+    }
+    // The entries of the step tree in display order.
+    QStringList Entries() const
+    {
+        QStringList texts;
+        for (QTreeWidgetItem* item = Form->Ui.Steps->topLevelItem(0); item; item = Form->Ui.Steps->itemBelow(item))
+            texts << item->text(0);
+        return texts;
+    }
+    QTreeWidgetItem* EntryOf(int stage, int step) const
+    {
+        for (QTreeWidgetItem* item = Form->Ui.Steps->topLevelItem(0); item; item = Form->Ui.Steps->itemBelow(item)) {
+            if (TConfigForm::StageOf(item) == stage && TConfigForm::StepOf(item) == step)
+                return item;
+        }
+        return nullptr;
+    }
+    int Step() const { return TConfigForm::StepOf(Form->CurrentEntry()); }
+    // Goes to a step of the ordinary stage, answering "Нет" to any check on the way.
+    void GoTo(int step)
+    {
+        Messages.Script.assign(8, TMessageAnswer::No);
+        ASSERT_TRUE(Form->SelectEntry(EntryOf(6, step)));
+        Messages.Script.clear();
+        Messages.Clear();
+    }
+    QVariant PartyColumn(const QString& column)
+    {
+        return Column(QStringLiteral("SELECT %1 FROM Party_Table WHERE ID=:Id").arg(column), {{QStringLiteral("Id"), Process.PartyId}});
+    }
+    double GeneralSetting(int number)
+    {
+        return Column(QStringLiteral("SELECT Param_Value FROM General_Sett_Table WHERE PartyID=:Id AND Param_Number=:N"),
+                      {{QStringLiteral("Id"), Process.PartyId}, {QStringLiteral("N"), number}})
+            .toDouble();
+    }
+
+    int ManagerId = 0;
+    int DeviceId = 0;
+    int EtrId = 0;
+    TScriptedEntry Entry;
+    std::unique_ptr<TConfigForm> Form;
+};
+
+QStringList Steps(std::initializer_list<int> steps)
+{
+    QStringList texts;
+    for (int step : steps)
+        texts << StringText(272 + step);
+    return texts;
+}
+
+} // namespace
+
+TEST_F(Wizard, StepTreeFollowsTheOriginOfTheProcess)
+{
+    struct Case {
+        const char* what;
+        uint8_t source, kind;
+        QStringList steps;
+    } cases[] = {
+        {"set up on the workstation", 0, 0, Steps({0, 1, 2, 3, 4, 5, 6})},
+        {"verification archive", 1, 0, Steps({4, 6})},
+        {"series archive", 1, 1, Steps({6})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process.ArchiveSource = c.source;
+        Process.General.ArchiveKind = c.kind;
+        Open();
+        EXPECT_EQ(Entries(), QStringList{StringText(270)} + c.steps);
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("Конфигурация"));
+        EXPECT_EQ(Step(), int(StepRoot));
+        EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
+        // The sample count belongs to processes set up here.
+        EXPECT_EQ(Form->Ui.SampleGroup->isHidden(), c.source != 0);
+    }
+}
+
+TEST_F(Wizard, MultiFunctionProcessListsItsStages)
+{
+    Process.General.ProcessKind = Codes::MultiFunction;
+    Process.General.StageFlags = {1, 0, 1, 0, 0};
+    StoreProcess();
+    Open();
+    const QStringList steps = Steps({0, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(Entries(), QStringList{StringText(270)} + QStringList{QStringLiteral("Этап 'ток'")} + steps
+                             + QStringList{QStringLiteral("Этап 'сопротивление'")} + steps);
+    // A stage entry acts as the reference step of its stage.
+    QTreeWidgetItem* stage3 = Form->Ui.Steps->topLevelItem(2);
+    EXPECT_EQ(TConfigForm::StageOf(stage3), 3);
+    ASSERT_TRUE(Form->SelectEntry(stage3));
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ReferencePage));
+    // Channels of a stage are listed and stored under it.
+    ASSERT_TRUE(Form->SelectEntry(EntryOf(3, StepChannels)));
+    EXPECT_EQ(Process.General.Stage, 3);
+}
+
+TEST_F(Wizard, NavigationEnablesItsButtons)
+{
+    StoreWorkstationProcess();
+    Open();
+    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+    EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
+    EXPECT_TRUE(Form->Ui.ReportButton->isHidden());     // a new process shows it at its results
+    EXPECT_EQ(Form->Ui.NextButton->toolTip(), QStringLiteral("Следующий шаг конфигурации"));
+    EXPECT_EQ(Form->Ui.BackButton->toolTip(), QStringLiteral("Предыдущий шаг конфигурации"));
+    // The operator and the device are the only ones: chosen at opening.
+    EXPECT_EQ(Form->Ui.Manager->currentData().toInt(), ManagerId);
+    EXPECT_EQ(Process.ManagerId, ManagerId);
+    EXPECT_EQ(Process.General.DeviceId, DeviceId);
+    // A new process has its additional parameters asked for; the box cannot be cleared.
+    EXPECT_TRUE(Form->Ui.ChangeAdditional->isChecked());
+    EXPECT_FALSE(Form->Ui.ChangeAdditional->isEnabled());
+
+    for (int step = 0; step < kStepCount; ++step) {
+        Form->Next();
+        ASSERT_EQ(Step(), step) << Form->StatusText().toStdString() << Shown().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
+        EXPECT_EQ(Form->Ui.NextButton->isEnabled(), step < kStepCount - 1);
+        EXPECT_EQ(Form->Ui.ReportButton->isEnabled(), step == kStepCount - 1);
+    }
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
+    // A process set up here shows only its headings as results.
+    ASSERT_EQ(Form->Ui.ResultView->topLevelItemCount(), 1);
+    EXPECT_EQ(Form->Ui.ResultView->topLevelItem(0)->text(0), StringText(510));
+    EXPECT_EQ(Form->Ui.ResultView->topLevelItem(0)->childCount(), 2);
+    Form->Next();
+    EXPECT_EQ(Step(), int(StepResults));
+    for (int step = kStepCount - 2; step >= 0; --step) {
+        Form->Back();
+        EXPECT_EQ(Step(), step);
+        EXPECT_FALSE(Form->Ui.ReportButton->isEnabled());
+    }
+    Form->Back();
+    EXPECT_EQ(Step(), int(StepRoot));
+    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+
+    // A completed process can print from any step.
+    Process.Condition = 2;
+    Open();
+    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
+    EXPECT_TRUE(Form->Ui.ReportButton->isEnabled());
+    EXPECT_TRUE(Form->Ui.ChangeAdditional->isEnabled());
+    EXPECT_FALSE(Form->Ui.ChangeAdditional->isChecked());
+}
+
+TEST_F(Wizard, LeavingTheProcessParametersChecksEveryField)
+{
+    AddManager(QStringLiteral("Кузнецов"));   // two operators: none is chosen for the operator
+    StoreWorkstationProcess();
+    struct Case {
+        const char* what;
+        std::function<void(TConfigForm&)> spoil;
+        int question;
+        std::function<QWidget*(TConfigForm&)> field;
+    } cases[] = {
+        {"no operator", [](TConfigForm&) {}, 375, [](TConfigForm& f) { return f.Ui.Manager; }},
+        {"no device", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); f.Ui.Device->setCurrentIndex(-1); }, 378,
+         [](TConfigForm& f) { return f.Ui.Device; }},
+        {"air temperature", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.AirTemperature, QString()); }, 330,
+         [](TConfigForm& f) { return f.Ui.AirTemperature; }},
+        {"humidity", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.Humidity, QStringLiteral("4,5,")); }, 332,
+         [](TConfigForm& f) { return f.Ui.Humidity; }},
+        {"pressure", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.Pressure, QString()); }, 334,
+         [](TConfigForm& f) { return f.Ui.Pressure; }},
+        {"sample count 0", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.SampleCount, QStringLiteral("0")); }, 336,
+         [](TConfigForm& f) { return f.Ui.SampleCount; }},
+        {"sample count not a number", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.SampleCount, QStringLiteral("пять")); },
+         336, [](TConfigForm& f) { return f.Ui.SampleCount; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "Да": the change is refused, the status line says why, the field has the focus.
+        Process.ManagerId = 0;
+        Process.General.AirTemperature = 20.0f;
+        Process.General.Pressure = 750.0f;
+        Open();
+        c.spoil(*Form);
+        Messages.Clear();
+        Messages.Answer(TMessageAnswer::Yes);
+        Form->Next();
+        EXPECT_EQ(Step(), int(StepRoot));
+        ASSERT_EQ(Shown(), QStringList{StringText(c.question)});
+        EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNo);
+        EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Question);
+        EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + StringText(c.question + 1));
+        EXPECT_EQ(Form->focusWidget(), c.field(*Form));
+
+        // "Нет": the wizard moves on without the rest of the page.
+        if (c.question != 334)
+            Put(Form->Ui.Pressure, QStringLiteral("700"));
+        Messages.Clear();
+        Messages.Answer(TMessageAnswer::No);
+        Form->Next();
+        EXPECT_EQ(Step(), int(StepReferences));
+        EXPECT_FLOAT_EQ(Process.General.Pressure, c.question == 336 ? 700.0f : 750.0f);
+        if (c.question == 375) {
+            EXPECT_EQ(Process.ManagerId, 0);   // the operator stays as it was
+        }
+    }
+    // The questions have the texts they name; 336 serves both sample count failures.
+    EXPECT_TRUE(StringText(375).endsWith(QStringLiteral("Изменить? В случае отказа данные на странице не будут сохранены")));
+}
+
+TEST_F(Wizard, PassingTheProcessParametersStoresThem)
+{
+    StoreWorkstationProcess();
+    Process.PartyDateTime = ToDayCount(QDateTime(QDate(2016, 3, 1), QTime(14, 30)));
+    Open();
+    EXPECT_EQ(Form->Ui.Date->date(), QDate(2016, 3, 1));
+    Put(Form->Ui.AirTemperature, QStringLiteral("21,5"));
+    Put(Form->Ui.Humidity, QStringLiteral("45"));
+    Put(Form->Ui.Pressure, QStringLiteral("748,3"));
+    Put(Form->Ui.SampleCount, QStringLiteral("10"));
+    Form->Ui.Date->setDate(QDate(2016, 3, 4));
+    Form->Next();
+    EXPECT_TRUE(Shown().isEmpty());
+    ASSERT_EQ(Step(), int(StepReferences));
+    EXPECT_EQ(FromDayCount(Process.PartyDateTime), QDateTime(QDate(2016, 3, 4), QTime(14, 30)));
+    EXPECT_FLOAT_EQ(float(GeneralSetting(0)), 21.5f);
+    EXPECT_FLOAT_EQ(float(GeneralSetting(1)), 45.0f);
+    EXPECT_FLOAT_EQ(float(GeneralSetting(2)), 748.3f);
+    EXPECT_EQ(GeneralSetting(3), DeviceId);
+    EXPECT_EQ(GeneralSetting(4), 10);
+}
+
+TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
+{
+    StoreWorkstationProcess();
+    AddPoints(3);
+    Open();
+    GoTo(StepChannels);
+    // Leaving the channels collects the reference instruments and fills the choice.
+    GoTo(StepPoints);
+    ASSERT_EQ(Process.Etalons.size(), 1u);
+    EXPECT_EQ(Process.Etalons[0].EtrId, EtrId);
+    QComboBox* reference = Form->Ui.Reference;
+    const QStringList expectedTexts{
+        StringFormat(395, {1, QStringLiteral("UUT"), StringText(114)}),
+        StringFormat(395, {2, QStringLiteral("REF"), StringText(117)}),
+        StringFormat(397, {unsigned(Process.GenChannel.GenChanId), StringText(430), QStringLiteral("---")}),
+        StringText(481),
+        StringText(482),
+    };
+    QStringList texts;
+    QList<int> codes;
+    for (int i = 0; i < reference->count(); ++i) {
+        texts << reference->itemText(i);
+        codes << reference->itemData(i).toInt();
+    }
+    EXPECT_EQ(texts, expectedTexts);
+    EXPECT_EQ(codes, (QList<int>{0, 65536, Process.GenChannel.GenChanId + 256, 512, 768}));
+    EXPECT_EQ(reference->currentIndex(), 3);    // the process's virtual reference
+
+    // A measuring channel is stamped into every point when the step is left.
+    reference->setCurrentIndex(1);
+    EXPECT_EQ(Process.CommonEtalon, Codes::EtalonMeasuring);
+    EXPECT_EQ(Process.CommonEtalonChannel, 1);
+    EXPECT_FALSE(Form->Ui.Points->isColumnHidden(3));
+    EXPECT_TRUE(Form->Ui.Points->isColumnHidden(2));
+    Form->Ui.Units->setCurrentIndex(1);
+    GoTo(StepSwitcher);
+    EXPECT_EQ(Process.ToleranceMode, 1);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Etalon_Type=0 AND Etalon_Channel=1")), 3);
+    ASSERT_EQ(Process.Points.size(), 3u);
+    EXPECT_EQ(Process.Points[2].EtalonChannel, 1);
+
+    // Per point, every point keeps its own reference.
+    ASSERT_TRUE(Db.Execute(QStringLiteral("UPDATE Point_Param_Table SET Etalon_Type=2 WHERE Point_Number=2"), {}));
+    GoTo(StepPoints);
+    reference->setCurrentIndex(4);
+    EXPECT_FALSE(Form->Ui.Points->isColumnHidden(2));
+    EXPECT_TRUE(Form->Ui.Points->isColumnHidden(3));
+    GoTo(StepSwitcher);
+    EXPECT_EQ(Process.CommonEtalon, Codes::EtalonPerPoint);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Etalon_Type=2")), 1);
+    EXPECT_EQ(Process.Points[1].EtalonType, Codes::EtalonVirtual);
+    EXPECT_EQ(Process.Points[0].EtalonType, Codes::EtalonMeasuring);
+}
+
+TEST_F(Wizard, PointsAreAddedEditedAndDeletedFromTheEnd)
+{
+    StoreWorkstationProcess();
+    AddPoints(4);
+    Open();
+    GoTo(StepPoints);
+    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 4);
+    EXPECT_EQ(Form->Ui.Points->CellText(3, 1), QStringLiteral("40"));
+
+    // A new point takes the values of the last one and the next number.
+    WhenModal<TPointDialogForm>([](TPointDialogForm* editor) {
+        EXPECT_EQ(editor->Ui.Target->text(), QStringLiteral("40"));
+        Put(editor->Ui.Target, QStringLiteral("-20"));
+        editor->accept();
+    });
+    Form->AddPoint();
+    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 5);
+    EXPECT_EQ(Form->Ui.Points->CellText(4, 0), QStringLiteral("5"));
+    EXPECT_EQ(Form->Ui.Points->CellText(4, 1), QStringLiteral("-20"));
+    ASSERT_EQ(Process.Points.size(), 5u);
+    EXPECT_EQ(Process.Points[4].PointNumber, 5);
+
+    // Editing changes the stored point and its place in the process.
+    Form->Ui.Points->SelectRow(1);
+    WhenModal<TPointDialogForm>([](TPointDialogForm* editor) {
+        Put(editor->Ui.Target, QStringLiteral("25,5"));
+        editor->accept();
+    });
+    Form->EditPoint();
+    EXPECT_EQ(Form->Ui.Points->CellText(1, 1), QStringLiteral("25,5"));
+    EXPECT_FLOAT_EQ(Process.Points[1].TargetValue, 25.5f);
+    EXPECT_EQ(Form->Ui.Points->CurrentRow(), 1);
+
+    // "Удалить" with point 2 selected removes point 5, outright.
+    Form->Ui.Points->SelectRow(1);
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->DeletePoint();
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Подтвердите удаление")});
+    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 4);
+    EXPECT_EQ(Form->Ui.Points->CellText(1, 1), QStringLiteral("25,5"));
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Point_Number=5")), 0);
+    EXPECT_EQ(Process.Points.size(), 4u);
+    // "Нет" keeps it.
+    Messages.Answer(TMessageAnswer::No);
+    Form->DeletePoint();
+    EXPECT_EQ(Form->Ui.Points->model()->rowCount(), 4);
+}
+
+TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
+{
+    // Another process's channel is the newest of the whole table.
+    {
+        TCalibrator other;
+        other.DeviceType = Codes::DeviceFerida;
+        ASSERT_TRUE(Db.InsertPartyWithSettings(other));
+        TMeasureChannel channel;
+        channel.Stage = 6;
+        channel.ChannelNumber = 7;
+        channel.Serial = QStringLiteral("CHUZHOY");
+        channel.SetSignalType(Codes::DeviceFerida, Codes::Sig1Rtd);
+        channel.RtdType = 6;
+        channel.Measures.resize(2);
+        ASSERT_TRUE(Db.InsertChannel(channel, other));
+    }
+    StoreProcess();
+    Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("генератор")));
+    Open();
+    GoTo(StepChannels);
+    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 0);
+
+    // The first channel of a stage starts from the newest stored channel, numbered on,
+    // without that sensor's readings.
+    WhenModal<TChannelDialogForm>([](TChannelDialogForm* editor) {
+        EXPECT_EQ(editor->Ui.Number->text(), QStringLiteral("8"));
+        EXPECT_EQ(editor->Ui.Serial->text(), QStringLiteral("CHUZHOY"));
+        Put(editor->Ui.Serial, QStringLiteral("NEW-1"));
+        editor->accept();
+    });
+    Form->AddChannel();
+    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 1);
+    EXPECT_EQ(Form->Ui.Channels->CellText(0, 1), QStringLiteral("NEW-1"));
+    ASSERT_EQ(Process.Channels.size(), 1u);
+    EXPECT_TRUE(Process.Channels[0].Measures.empty());
+    EXPECT_EQ(Db.MeasureRowCount(Process.Channels[0].ChanId), 0);
+    // The parameter view shows the stored parameters of the channel.
+    ASSERT_EQ(Form->Ui.Parameters->rowCount(), 22);
+    EXPECT_EQ(Form->Ui.Parameters->item(0, 1)->text(), QStringLiteral("ТС"));
+
+    // The next one starts from this stage's own newest channel.
+    WhenModal<TChannelDialogForm>([](TChannelDialogForm* editor) {
+        EXPECT_EQ(editor->Ui.Number->text(), QStringLiteral("9"));
+        editor->Ui.Signal->setCurrentIndex(Codes::Sig1RefRtd);
+        editor->accept();
+    });
+    Form->AddChannel();
+    ASSERT_EQ(Process.Channels.size(), 2u);
+
+    // Editing follows into the process's copy of that channel.
+    Form->Ui.Channels->SelectRow(0);
+    WhenModal<TChannelDialogForm>([](TChannelDialogForm* editor) {
+        Put(editor->Ui.Serial, QStringLiteral("EDITED"));
+        editor->accept();
+    });
+    Form->EditChannel();
+    EXPECT_EQ(Process.Channels[0].Serial, QStringLiteral("EDITED"));
+    EXPECT_EQ(Process.Channels[1].Serial, QStringLiteral("NEW-1"));
+
+    // Deleting marks it deleted and takes it out of the process.
+    Form->Ui.Channels->SelectRow(0);
+    const int deleted = Process.Channels[0].ChanId;
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->DeleteChannel();
+    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 1);
+    ASSERT_EQ(Process.Channels.size(), 1u);
+    EXPECT_NE(Process.Channels[0].ChanId, deleted);
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Chan_ID=:Id AND Deleted=1"), {{QStringLiteral("Id"), deleted}}), 1);
+
+    // Leaving the channels needs a generation channel.
+    Form->Ui.GenChannelChoice->setCurrentIndex(-1);
+    Messages.Clear();
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->Next();
+    EXPECT_EQ(Step(), int(StepChannels));
+    EXPECT_EQ(Shown(), QStringList{StringText(362)});
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + StringText(363));
+    Form->Ui.GenChannelChoice->setCurrentIndex(0);
+    Form->Next();
+    EXPECT_EQ(Step(), int(StepPoints));
+    EXPECT_EQ(Process.GenChannel.Serial, QStringLiteral("генератор"));
+}
+
+TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
+{
+    StoreArchiveProcess();
+    Open();
+    GoTo(StepAdditional);
+    EXPECT_FALSE(Form->Ui.UncertaintyGroup->isHidden());
+    // Never entered: the laboratory's usual values are offered.
+    EXPECT_EQ(Form->Ui.Uncertainty[UThermostatInstability]->text(), QStringLiteral("0,02"));
+    struct Case {
+        size_t field;
+        QString text;
+    } cases[] = {{UMeterErrorLimit, QString()}, {UMeterResolution, QStringLiteral("0")}};
+    for (const Case& c : cases) {
+        const QString before = Form->Ui.Uncertainty[c.field]->text();
+        Put(Form->Ui.Uncertainty[c.field], c.text);
+        Messages.Clear();
+        Messages.Answer(TMessageAnswer::Yes);
+        Form->Next();
+        EXPECT_EQ(Step(), int(StepAdditional));
+        EXPECT_EQ(Shown(), QStringList{StringText(372)});
+        EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + StringText(373));
+        EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[c.field]);
+        Put(Form->Ui.Uncertainty[c.field], before);
+    }
+    Put(Form->Ui.Uncertainty[UVerticalDifference], QStringLiteral("0,015"));
+    Messages.Clear();
+    Entry.ConfirmChannel = false;      // stay away from the results for now
+    Form->Next();
+    EXPECT_EQ(Step(), int(StepAdditional));
+    EXPECT_DOUBLE_EQ(Process.General.Uncertainty[UThermostatInstability], 0.02);
+    EXPECT_DOUBLE_EQ(Process.General.Uncertainty[UVerticalDifference], 0.015);
+    EXPECT_DOUBLE_EQ(GeneralSetting(7 + UMeterResolution), 0.001);
+    EXPECT_DOUBLE_EQ(GeneralSetting(7 + UVerticalDifference), 0.015);
+}
+
+TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)
+{
+    StoreArchiveProcess();
+    Open();
+    GoTo(StepAdditional);
+    // Cancelling the entry goes back to the additional parameters.
+    Entry.ConfirmChannel = false;
+    Form->Next();
+    EXPECT_EQ(Entry.Opened, std::vector<int>{-1});
+    EXPECT_EQ(Step(), int(StepAdditional));
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
+    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
+
+    // Confirmed: the tree is built, asking the point inputs of every point, fully expanded.
+    Entry.ConfirmChannel = true;
+    Entry.Opened.clear();
+    Form->Next();
+    ASSERT_EQ(Step(), int(StepResults));
+    EXPECT_EQ(Entry.Opened, (std::vector<int>{-1, 0, 1, 2}));
+    QTreeWidgetItem* root = Form->Ui.ResultView->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), StringText(510));
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(root->child(root->childCount() - 1)->text(0).left(StringText(566).size()), StringText(566));
+    int nodes = 0;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        ++nodes;
+        EXPECT_TRUE(item->childCount() == 0 || item->isExpanded()) << item->text(0).toStdString();
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    walk(root);
+    EXPECT_GT(nodes, 20);
+    EXPECT_TRUE(Form->Ui.ReportButton->isEnabled());
+
+    // A point entry cancelled while the tree is built stops it: back to the parameters.
+    Form->Back();
+    Entry.ConfirmPoints = false;
+    Entry.Opened.clear();
+    Form->Next();
+    EXPECT_EQ(Step(), int(StepAdditional));
+}
+
+TEST_F(Wizard, ExitSavesTheWholeProcess)
+{
+    StoreArchiveProcess();
+    Open();
+    Process.Channels[0].RtdClass = 2;
+    Form->show();
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->ExitClicked();
+    ASSERT_EQ(Shown(), QStringList{StringText(800)});
+    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoCancel);
+    EXPECT_EQ(Form->result(), int(ConfigSaved));
+    EXPECT_FALSE(Form->isVisible());
+
+    // A record from the archive is completed; the row, the channel and the points are stored.
+    EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 2);
+    EXPECT_EQ(PartyColumn(QStringLiteral("Manager_ID")).toInt(), ManagerId);
+    EXPECT_EQ(PartyColumn(QStringLiteral("Device_ID")).toInt(), DeviceId);
+    EXPECT_EQ(PartyColumn(QStringLiteral("GenChan_ID")).toInt(), Process.GenChannel.GenChanId);
+    EXPECT_EQ(GeneralSetting(3), DeviceId);
+    const TSqlParams party{{QStringLiteral("Id"), Process.PartyId}};
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 1);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 3);
+    TMeasureChannel stored;
+    ASSERT_TRUE(Db.LoadChannel(stored, Process, Process.Channels[0].ChanId));
+    EXPECT_EQ(stored.RtdClass, 2);
+    EXPECT_EQ(stored.Measures.size(), 3u);
+
+    // Saved again, the points and the channel are updated, not added; a generation channel
+    // that differs from the stored one is written.
+    TCalibrator reloaded;
+    ASSERT_TRUE(Db.LoadWholeProcess(reloaded, Process.PartyId));
+    EXPECT_EQ(reloaded.Points.size(), 3u);
+    Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("другой")));
+    Open();
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->ReportClicked();
+    EXPECT_EQ(Messages.Log.back().Text, StringText(801));
+    EXPECT_EQ(Form->result(), int(ConfigSavedForReport));
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), party), 3);
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id"), party), 1);
+    EXPECT_EQ(PartyColumn(QStringLiteral("GenChan_ID")).toInt(), Process.GenChannel.GenChanId);
+}
+
+TEST_F(Wizard, ExitWithoutSavingDiscardsOnlyANewRecord)
+{
+    StoreArchiveProcess();
+    const int genChannel = Process.GenChannel.GenChanId;
+    const TSqlParams party{{QStringLiteral("Id"), Process.PartyId}};
+
+    // "Отмена", and "Нет" to the report, keep the wizard open with nothing changed.
+    Open();
+    Form->show();
+    Messages.Answer(TMessageAnswer::Cancel);
+    Form->ExitClicked();
+    Messages.Answer(TMessageAnswer::No);
+    Form->ReportClicked();
+    Messages.Answer(TMessageAnswer::Cancel);
+    Form->ReportClicked();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), party), 0);
+
+    // A completed process stays as stored.
+    Process.Condition = 2;
+    Open();
+    Messages.Answer(TMessageAnswer::No);
+    Form->ExitClicked();
+    EXPECT_EQ(Form->result(), int(ConfigClosedWithoutSaving));
+    EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 0);
+
+    // A new record is discarded: its thermometer copy, settings, generation channel and row
+    // are marked deleted; its channel stays in its table.
+    Process.Condition = 0;
+    Open();
+    Messages.Answer(TMessageAnswer::No);
+    Form->ExitClicked();
+    EXPECT_EQ(Form->result(), int(ConfigClosedWithoutSaving));
+    EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 1);
+    EXPECT_EQ(CountRows(QStringLiteral("General_Sett_Table"), QStringLiteral("PartyID=:Id AND Deleted=1"), party), 13);
+    EXPECT_EQ(CountRows(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Chan_ID=:Id AND Deleted=1"),
+                        {{QStringLiteral("Id"), genChannel}}),
+              1);
+    EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("ETR_Type_ID=:Id AND Deleted=1"),
+                        {{QStringLiteral("Id"), EtrId}}),
+              1);
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 1);
+    EXPECT_FALSE(Shown().contains(StringText(381)));
+    // The process list of the device type no longer shows it.
+    EXPECT_EQ(Db.PartyList().RowCount(), 0);
+}
+
+TEST_F(Wizard, ExitWithoutSavingLeavesSharedRecordsAlone)
+{
+    // A process set up on the workstation uses directory records: "Нет" leaves it stored.
+    StoreWorkstationProcess();
+    Open();
+    Messages.Answer(TMessageAnswer::No);
+    Form->ExitClicked();
+    EXPECT_EQ(Form->result(), int(ConfigClosedWithoutSaving));
+    EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Deleted=1")), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("Deleted=1")), 0);
+}
+
+TEST_F(Wizard, ClickingTheTreeRunsTheLeavingRulesFirst)
+{
+    AddManager(QStringLiteral("Кузнецов"));
+    StoreWorkstationProcess();
+    Open();
+    // No operator chosen and "Да": the tree goes back to the root.
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    EXPECT_EQ(Step(), int(StepRoot));
+    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
+    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+
+    Choose(Form->Ui.Manager, 1);
+    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    EXPECT_EQ(Step(), int(StepPoints));
+    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::PointPage));
+    EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
+    EXPECT_NE(Process.ManagerId, 0);
+}

@@ -1,0 +1,248 @@
+// The reference thermometer and thermocouple editors, the operator and device directories
+// and the confirmation of deletion.
+#include "setup/directory_forms.h"
+#include "setup/etc_dialog.h"
+#include "setup/etr_dialog.h"
+#include "setup/numeric_edit.h"
+#include "setup/record_grid.h"
+#include "setup_fixture.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+
+using ReferenceEditors = SetupTest;
+
+TEtalon Thermometer()
+{
+    TEtalon record;
+    record.ResetThermistor();
+    record.EtrId = 12;
+    record.Thermistor.Name = QStringLiteral("ЭТС-100 № 5");
+    record.Thermistor.Coeffs = {25.4987, -1.2345e-4, 3.1e-6, 1.2e-7, 0.0, 0.0025, 0.0031};
+    return record;
+}
+
+} // namespace
+
+TEST_F(ReferenceEditors, ThermometerChecksInOrder)
+{
+    struct Case {
+        const char* what;
+        int field;          // -1 the serial number, else the coefficient
+        QString text;
+        QString message;
+    } cases[] = {
+        {"no serial number", -1, QString(), StringText(346)},
+        {"no Rттв", CoeffRttw, QString(), StringText(349)},
+        {"no coefficient M", CoeffM, QStringLiteral(" "), StringText(349)},
+        {"a coefficient that is no number", CoeffB, QStringLiteral("1,2,3"),
+         QStringLiteral("Поле «Коэффициент b»: «1,2,3» не является числом")},
+    };
+    Process.General.ProcessKind = Codes::Rtd1994;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEtalon record = Thermometer();
+        TEtrDialogForm form(Process, record);
+        QLineEdit* field = c.field < 0 ? form.Ui.Serial : form.Ui.Coeffs[size_t(c.field)];
+        Put(field, c.text);
+        Messages.Clear();
+        form.accept();
+        EXPECT_EQ(Shown(), QStringList{c.message});
+        EXPECT_EQ(form.focusWidget(), field);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_EQ(record.Thermistor.Name, Thermometer().Thermistor.Name);
+    }
+}
+
+TEST_F(ReferenceEditors, ThermometerKeepsEveryCoefficient)
+{
+    for (uint8_t kind : {Codes::Rtd1994, Codes::Rtd2009, Codes::MultiFunction}) {
+        Process.General.ProcessKind = kind;
+        TEtalon record = Thermometer();
+        TEtrDialogForm form(Process, record);
+        EXPECT_TRUE(form.Ui.Number->isReadOnly());
+        EXPECT_EQ(form.Ui.Number->text(), QStringLiteral("12"));
+        // A 2009 process enters these two with the additional parameters.
+        const bool hidden = kind != Codes::Rtd1994;
+        EXPECT_EQ(form.Ui.Coeffs[CoeffInstability]->isHidden(), hidden);
+        EXPECT_EQ(form.Ui.Coeffs[CoeffGraduationU]->isHidden(), hidden);
+        form.accept();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+        // Confirming unchanged fields gives back what was stored, tiny coefficients included.
+        for (size_t i = 0; i < record.Thermistor.Coeffs.size(); ++i)
+            EXPECT_EQ(float(record.Thermistor.Coeffs[i]), float(Thermometer().Thermistor.Coeffs[i])) << i;
+    }
+    // Deviation coefficients take a sign typed by the operator.
+    TEtalon record = Thermometer();
+    TEtrDialogForm form(Process, record);
+    Put(form.Ui.Coeffs[CoeffA], QString());
+    Type(form.Ui.Coeffs[CoeffA], QStringLiteral("-0.000234"));
+    Put(form.Ui.Coeffs[CoeffRttw], QString());
+    Type(form.Ui.Coeffs[CoeffRttw], QStringLiteral("-25"));
+    EXPECT_EQ(form.Ui.Coeffs[CoeffRttw]->text(), QStringLiteral("25"));
+    form.accept();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(record.Thermistor.Coeffs[CoeffA], -0.000234);
+}
+
+TEST_F(ReferenceEditors, ThermocoupleCertificateTable)
+{
+    TEtalon record;
+    record.ResetThermocouple();
+    record.EtcId = 7;
+    record.Thermocouple.Serial = QStringLiteral("ППО 331");
+    record.Thermocouple.Type = 1;
+    record.Thermocouple.PointCount = 5;
+    for (int k = 0; k < 5; ++k)
+        record.Thermocouple.Table[size_t(k)] = {0.645123f * float(k), 100.05f * float(k)};
+    TEtcDialogForm form(record);
+    EXPECT_EQ(form.Ui.Number->text(), QStringLiteral("7"));
+    EXPECT_TRUE(form.Ui.Number->isReadOnly());
+    ASSERT_EQ(form.Ui.Table->rowCount(), 5);
+    EXPECT_EQ(form.Ui.Table->verticalHeaderItem(2)->text(), QStringLiteral("№3"));
+    EXPECT_EQ(form.Ui.Table->horizontalHeaderItem(0)->text(), QStringLiteral("T, °C"));
+    EXPECT_EQ(form.Ui.Table->horizontalHeaderItem(1)->text(), QStringLiteral("E, мВ"));
+    // Values are shown in full, not as whole numbers.
+    EXPECT_EQ(form.Ui.Table->item(1, TEtcDialogForm::TemperatureColumn)->text(), QStringLiteral("100,05"));
+    EXPECT_EQ(form.Ui.Table->item(1, TEtcDialogForm::EmfColumn)->text(), QStringLiteral("0,645123"));
+
+    // Four points and an empty temperature in row 3: the cell is shown and the editor stays.
+    form.Ui.PointCount->setValue(4);
+    form.Ui.Table->item(2, TEtcDialogForm::TemperatureColumn)->setText(QString());
+    form.accept();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.Ui.Table->currentRow(), 2);
+    EXPECT_EQ(form.Ui.Table->currentColumn(), int(TEtcDialogForm::TemperatureColumn));
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("№3"))) << Messages.Log[0].Text.toStdString();
+
+    // Lowering the count to 3 drops the rows; three pairs are taken over, negative ones too.
+    form.Ui.PointCount->setValue(3);
+    EXPECT_EQ(form.Ui.Table->rowCount(), 3);
+    form.Ui.Table->item(2, TEtcDialogForm::TemperatureColumn)->setText(QStringLiteral("200,1"));
+    form.Ui.Table->item(0, TEtcDialogForm::TemperatureColumn)->setText(QStringLiteral("-10,5"));
+    form.Ui.Table->item(0, TEtcDialogForm::EmfColumn)->setText(QStringLiteral("-0,051"));
+    Messages.Clear();
+    form.accept();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(record.Thermocouple.PointCount, 3);
+    EXPECT_FLOAT_EQ(record.Thermocouple.Table[0][0], -0.051f);
+    EXPECT_FLOAT_EQ(record.Thermocouple.Table[0][1], -10.5f);
+    EXPECT_FLOAT_EQ(record.Thermocouple.Table[1][0], 0.645123f);
+    EXPECT_FLOAT_EQ(record.Thermocouple.Table[2][1], 200.1f);
+
+    // Growing the count adds zero rows numbered on.
+    TEtcDialogForm grown(record);
+    grown.Ui.PointCount->setValue(6);
+    EXPECT_EQ(grown.Ui.Table->verticalHeaderItem(5)->text(), QStringLiteral("№6"));
+    EXPECT_EQ(grown.Ui.Table->item(5, 0)->text(), QStringLiteral("0"));
+
+    // Serial and type are checked first.
+    Put(grown.Ui.Serial, QString());
+    Messages.Clear();
+    grown.accept();
+    EXPECT_EQ(Shown(), QStringList{StringText(345)});
+    Put(grown.Ui.Serial, QStringLiteral("X"));
+    grown.Ui.Type->setCurrentIndex(-1);
+    Messages.Clear();
+    grown.accept();
+    EXPECT_EQ(Shown(), QStringList{StringText(347)});
+    EXPECT_EQ(grown.focusWidget(), grown.Ui.Type);
+}
+
+TEST_F(ReferenceEditors, OperatorDirectory)
+{
+    AddManager(QStringLiteral("Иванов"));
+    TDirectoryForm form(ManagerDirectory(Db));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Список поверителей"));
+    ASSERT_EQ(form.Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(form.Grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Отчество"));
+
+    // Every field is needed: an empty patronymic is refused.
+    WhenModal<TTextRecordDialog>([this](TTextRecordDialog* editor) {
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Поверитель"));
+        Put(editor->Fields[0], QStringLiteral("Петров"));
+        Put(editor->Fields[1], QStringLiteral("Пётр"));
+        editor->accept();
+        EXPECT_EQ(Shown(), QStringList{StringText(374)});
+        EXPECT_EQ(editor->focusWidget(), editor->Fields[2]);
+        Put(editor->Fields[2], QStringLiteral("Петрович"));
+        editor->accept();
+    });
+    form.AddRecord();
+    ASSERT_EQ(form.Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(form.Grid()->CellText(1, 0), QStringLiteral("Петров"));
+
+    form.Grid()->SelectRow(0);
+    WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
+        EXPECT_EQ(editor->Fields[0]->text(), QStringLiteral("Иванов"));
+        Put(editor->Fields[0], QStringLiteral("Иванова"));
+        editor->accept();
+    });
+    form.EditRecord();
+    EXPECT_EQ(form.Grid()->CellText(0, 0), QStringLiteral("Иванова"));
+    EXPECT_EQ(form.Grid()->CurrentRow(), 0);
+
+    // Deleting asks "Удаление..." and only "Да" deletes.
+    for (TMessageAnswer answer : {TMessageAnswer::No, TMessageAnswer::Yes}) {
+        Messages.Clear();
+        Messages.Answer(answer);
+        form.Grid()->SelectRow(0);
+        form.DeleteRecord();
+        ASSERT_EQ(Messages.Log.size(), 1u);
+        EXPECT_EQ(Messages.Log[0].Caption, QStringLiteral("Удаление..."));
+        EXPECT_EQ(Messages.Log[0].Text, QStringLiteral("Подтвердите удаление"));
+    }
+    ASSERT_EQ(form.Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(form.Grid()->CellText(0, 0), QStringLiteral("Петров"));
+    EXPECT_EQ(CountRows(QStringLiteral("Manager_Table"), QStringLiteral("Deleted=1")), 1);
+
+    // Columns stay in place, and one dragged wider than the list is narrowed on release.
+    form.resize(500, 300);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.Grid()->horizontalHeader()->sectionsMovable());
+    form.Grid()->setColumnWidth(1, 2000);
+    QTest::mouseClick(form.Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const int limit = form.Grid()->width() - 30;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Grid()->columnWidth(1) == limit; }, 5000));
+
+    // "Выход" ends the directory confirmed.
+    QTest::mouseClick(form.ExitButton(), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(ReferenceEditors, DeviceDirectoryKeepsToItsDeviceType)
+{
+    AddDevice(QStringLiteral("1041"));
+    TCalibrator other;
+    other.DeviceType = Codes::DeviceTornek;
+    ASSERT_TRUE(Db.InsertDevice(other, {QStringLiteral("T-9"), QStringLiteral("другой тип")}));
+    TDirectoryForm form(DeviceDirectory(Db, Process));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Список приборов"));
+    EXPECT_EQ(form.ExitButton()->toolTip(), QStringLiteral("Выход из редактирования списка приборов"));
+    ASSERT_EQ(form.Grid()->model()->rowCount(), 1);
+    WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Введите параметры прибора"));
+        ASSERT_EQ(editor->Fields.size(), 2u);
+        EXPECT_EQ(editor->Fields[0]->maxLength(), 15);
+        Put(editor->Fields[0], QStringLiteral("1042"));
+        Put(editor->Fields[1], QStringLiteral("второй"));
+        editor->accept();
+    });
+    form.AddRecord();
+    ASSERT_EQ(form.Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(form.Grid()->CellText(1, 1), QStringLiteral("второй"));
+    EXPECT_EQ(Db.DevicePickList(other).Ids.size(), 1u);
+    // Commands that need a row do nothing on an empty list.
+    TCalibrator none;
+    TDirectoryForm empty(DeviceDirectory(Db, none));
+    EXPECT_EQ(empty.Grid()->model()->rowCount(), 0);
+    empty.EditRecord();
+    empty.DeleteRecord();
+    EXPECT_TRUE(Messages.Log.empty());
+}
