@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/qt_messages.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 #include "db/data_module.h"
 #include "model/messages.h"
 #include "model/string_table.h"
@@ -67,6 +68,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     }
 
     LoadRussianTranslation(app);
+    TTerminationSignals terminationSignals;
 
     // The database module comes first and goes last; it connects at the first show.
     TDataModuleForm database;

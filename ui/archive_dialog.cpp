@@ -3,6 +3,8 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -139,6 +142,24 @@ void TArchiveDialogForm::SetUpColumns()
     ListView1->setHorizontalHeaderLabels(captions);
     for (int i = 0; i < captions.size(); ++i)
         ListView1->setColumnWidth(i, TArchiveBrowser::ColumnWidth(captions[i]));
+    FitColumns();
+}
+
+void TArchiveDialogForm::FitColumns()
+{
+    // The nominal widths were made for a narrower font: a column widens to its caption and
+    // its texts ("напряжение", "сопротивление"), and the list to all its columns.
+    int total = 0;
+    for (int i = 0; i < ListView1->columnCount(); ++i) {
+        const int nominal = ListView1->columnWidth(i);
+        ListView1->resizeColumnToContents(i);
+        ListView1->setColumnWidth(i, std::max(nominal, ListView1->columnWidth(i)));
+        total += ListView1->columnWidth(i);
+    }
+    const int frame = 2 * ListView1->frameWidth() + ListView1->verticalScrollBar()->sizeHint().width();
+    ListView1->setMinimumWidth(total + frame);
+    if (layout() && width() < layout()->minimumSize().width())
+        resize(layout()->minimumSize().width(), height());
 }
 
 void TArchiveDialogForm::SyncView()
@@ -158,6 +179,8 @@ void TArchiveDialogForm::SyncView()
         for (int c = 0; c < cells.size() && c < ListView1->columnCount(); ++c)
             ListView1->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    if (ListView1->rowCount() > 0)
+        FitColumns();
     if (Logic.RowToSelect >= 0 && Logic.RowToSelect < rows) {
         ListView1->selectRow(Logic.RowToSelect);
         Logic.RowToSelect = -1;

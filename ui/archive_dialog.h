@@ -39,6 +39,7 @@ protected:
 private:
     void SyncView();
     void SetUpColumns();
+    void FitColumns();
     int SelectedRow() const;
 
     TCalibrator& Process;

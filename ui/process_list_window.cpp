@@ -212,7 +212,15 @@ void TProcessListWindow::NewProcess()
             reference.ResetThermistor();
             reference.ResetThermocouple();
             const int newest = Database.LastEtrId(reference);
-            stored = newest != 0 && Database.LoadEtr(reference, newest, Process) && Database.InsertEtr(reference);
+            if (newest != 0) {
+                stored = Database.LoadEtr(reference, newest, Process);
+            } else {
+                // No thermometer in the directory yet: the process gets a blank one of its own,
+                // filled in with the wizard, instead of being left without its channels.
+                reference.PartyId = int16_t(Process.PartyId);
+                reference.Stage = Process.General.Stage;
+            }
+            stored = stored && Database.InsertEtr(reference);
             if (stored) {
                 Process.Etalons = {reference};
                 Process.General.EtrId = reference.EtrId;

@@ -45,6 +45,7 @@ struct TBand {
     bool Unbound = false;       // names a data set that is not registered
     int RowCount = 0;
     bool PrintIfDetailEmpty = false;
+    bool KeepTogether = false;
     TBand* Header = nullptr;
     TBand* Footer = nullptr;
     std::vector<TBand*> Details;
@@ -310,6 +311,7 @@ private:
             b.ReprintOnNewPage = src->ReprintOnNewPage();
             b.Level = src->DataLevel();
             b.PrintIfDetailEmpty = src->PrintIfDetailEmpty();
+            b.KeepTogether = src->KeepTogether();
             b.RowCount = src->RowCount();
             const QString dataSetName = BandDataSetName(*src);
             if (b.Level > 0 && !dataSetName.isEmpty()) {
@@ -683,6 +685,55 @@ private:
         PrintBand(band->Child, 0, depth + 1);
     }
 
+    // --- keeping a row with its details -------------------------------------------------------
+
+    // The height of a band with its child bands, as it would print now.
+    double ChainHeight(TBand* band, int depth)
+    {
+        double height = 0;
+        for (; band && depth <= 32; band = band->Child, ++depth)
+            if (band->Visible)
+                height += Evaluate(*band).Height;
+        return height;
+    }
+
+    // The height the current row of `band` takes with its child bands and all its details
+    // (their headers, rows and footers), counted only as far as `budget`: beyond it the
+    // answer is just "more".
+    double RowWithDetailsHeight(TBand* band, double budget, int depth = 0)
+    {
+        double height = ChainHeight(band, depth);
+        for (TBand* detail : band->Details) {
+            if (height > budget || depth > 32)
+                break;
+            if (!detail->Visible || detail->Unbound || !HasRows(detail))
+                continue;
+            height += ChainHeight(detail->Header, depth + 1);
+            TReportDataSet* set = detail->Set;
+            for (int row = 0; height <= budget && row < Report.MaxRowsPerBand; ++row) {
+                if (set ? set->Eof() : row >= detail->RowCount)
+                    break;
+                height += RowWithDetailsHeight(detail, budget - height, depth + 1);
+                if (set)
+                    set->Next();
+            }
+            height += ChainHeight(detail->Footer, depth + 1);
+        }
+        return height;
+    }
+
+    // A row that asks to be kept together starts a new page when it would break here but
+    // fits on a page of its own, so that a channel's title, table and conclusion stay on
+    // one sheet.
+    void KeepRowTogether(TBand* band)
+    {
+        if (!band->KeepTogether || !PageHasContent)
+            return;
+        const double needed = RowWithDetailsHeight(band, Limit);
+        if (CurY + needed > Limit + 0.01 && needed <= Limit)
+            NewPage();
+    }
+
     // --- data ---------------------------------------------------------------------------------
 
     bool HasRows(TBand* band)
@@ -780,6 +831,7 @@ private:
                 groupValues = values;
                 printedAny = true;
                 ++band->Line;
+                KeepRowTogether(band);
                 PrintBand(band);
                 Accumulate(band);
                 for (TBand* d : band->Details)

@@ -214,6 +214,8 @@ public:
     void BindDataSet(const QString& dataSetName, const QString& componentName = QString());
     int RowCount() const { return int(Integer(u"RowCount", 0)); }
     bool PrintIfDetailEmpty() const { return Bool(u"PrintIfDetailEmpty", false); }
+    // A row printed with its details on one page when they fit on a page.
+    bool KeepTogether() const { return Bool(u"KeepTogether", false); }
 
     // Page header and footer, headers.
     bool PrintOnFirstPage() const { return Bool(u"PrintOnFirstPage", true); }

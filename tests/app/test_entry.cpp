@@ -10,7 +10,10 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <csignal>
 #include <thread>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -166,4 +169,54 @@ TEST(Entry, StandardButtonsSpeakRussian)
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+}
+
+// The program as an operator's session runs it, on its own database, ended by the signal
+// of a log-out or shutdown (SIGTERM) or by Ctrl+C in its terminal (SIGINT) while it shows
+// a message box. It must close as if its windows were closed, not keep running.
+TEST(Entry, TerminationSignalsEndTheProgramAfterTheDatabaseIsOpen)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TTestFolder home;
+        const QString config = home.File(QStringLiteral("config"));
+        QSettings settings(config + QStringLiteral("/Pelicor/Settings.conf"), QSettings::IniFormat);
+        const QString databasePath = home.File(QStringLiteral("pelicor.fdb"));
+        QString error;
+        ASSERT_TRUE(CreateDatabaseFile(databasePath, QString(), &error)) << error.toStdString();
+        settings.setValue(SettingNames::DBPath, databasePath);
+        settings.setValue(SettingNames::DefaultDevice, 1);   // no port: the program says so in a box
+        settings.sync();
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.File(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.Path());
+        environment.insert(QStringLiteral("FIREBIRD_LOCK"), home.File(QStringLiteral("lock")));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PELICOR_PATH), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+
+        // The embedded engine is loaded once the program has opened its database.
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+        bool engineLoaded = false;
+        for (int waited = 0; waited < 30000 && !engineLoaded && program.state() == QProcess::Running; waited += 20) {
+            engineLoaded = ReadFile(maps).contains(QStringLiteral("libEngine"));
+            if (!engineLoaded)
+                program.waitForFinished(20);
+        }
+        ASSERT_TRUE(engineLoaded) << program.readAllStandardError().toStdString();
+
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(15000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }

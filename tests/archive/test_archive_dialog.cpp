@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace SimTest;
@@ -77,9 +78,16 @@ TEST_F(ArchiveDialog, ListsChoosesReadsAndClosesWithOk)
     QTableWidget* list = List(dialog);
     ASSERT_EQ(list->columnCount(), 6);
     EXPECT_EQ(list->horizontalHeaderItem(4)->text(), QStringLiteral("Вх. сигнал ИП"));
-    EXPECT_EQ(list->columnWidth(4), 2 * 13 + 50);
+    EXPECT_GE(list->columnWidth(4), 2 * 13 + 50);
 
     ListArchive(dialog);
+    // Every caption and text shows in full, and all columns at once.
+    for (int c = 0; c < list->columnCount(); ++c) {
+        EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << c;
+        EXPECT_GE(list->columnWidth(c), static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(c)) << c;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(Child<QProgressBar>(dialog, "ProgressBar1")->value(), 7);
     EXPECT_EQ(list->item(2, 1)->text(), QStringLiteral("1002"));
     EXPECT_EQ(list->item(3, 1)->text(), QStringLiteral("Empty"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 const QDateTime kStart(QDate(2024, 12, 13), QTime(10, 30));
@@ -187,6 +189,55 @@ TEST_F(TEngineFixture, HeadersFootersChildrenAndPageBands)
     EXPECT_EQ(last.mid(last.size() - 4),
               (QStringList{"40: 39", "ребенок 40", "Конец таблицы", "Сводка"}));   // no footer on the last page
     EXPECT_EQ(AllTexts(out).count(QStringLiteral("Конец таблицы")), 1);
+}
+
+// A channel's title, its table and its conclusion belong on one sheet: a master row that
+// asks to be kept together moves to the next page rather than break, unless it is taller
+// than a page, which then breaks as usual. Page numbers count the moved rows.
+TEST_F(TEngineFixture, RowsKeptTogetherWithTheirDetailsMoveWholeToTheNextPage)
+{
+    struct Case {
+        int channels, points;
+        bool kept;
+    } cases[] = {{30, 5, true}, {30, 5, false}, {2, 80, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.points << " points, kept " << c.kept);
+        Channels.Fill(c.channels);
+        Points.SetRowCount(c.points);
+        const TPreparedReport out = Run(
+            Band("TfrxPageFooter", "PageFooter1", 0, 20, Memo("Foot", "[Page#]/[TotalPages#]")) +
+            DataBand("TfrxMasterData", "MasterData1", 40, 25, "Каналы", Memo("Title", "Канал [Каналы.\"Номер канала\"]"),
+                     c.kept ? "KeepTogether=\"True\"" : "") +
+            Band("TfrxHeader", "Header1", 80, 20, Memo("Head", "Точки")) +
+            DataBand("TfrxDetailData", "DetailData1", 110, 15, "Измерения", Memo("Point", "[Line#]", 0, 15)) +
+            Band("TfrxFooter", "Footer1", 140, 20, Memo("End", "Заключение [Каналы.\"Номер канала\"]")));
+
+        // The page each channel's title and conclusion are on.
+        std::map<QString, int> titlePage, endPage;
+        int points = 0;
+        for (int p = 0; p < out.PageCount(); ++p) {
+            for (const TPreparedObject& o : out.Pages[size_t(p)].Objects) {
+                if (o.Name == QLatin1String("Title"))
+                    titlePage[o.Text.mid(6)] = p;
+                else if (o.Name == QLatin1String("End"))
+                    endPage[o.Text.mid(11)] = p;
+                else if (o.Name == QLatin1String("Point"))
+                    ++points;
+                else if (o.Name == QLatin1String("Foot")) {
+                    EXPECT_EQ(o.Text, QStringLiteral("%1/%2").arg(p + 1).arg(out.PageCount()));
+                }
+            }
+        }
+        EXPECT_EQ(points, c.channels * c.points);
+        ASSERT_EQ(titlePage.size(), size_t(c.channels));
+        int split = 0;
+        for (const auto& [channel, page] : titlePage)
+            split += endPage.at(channel) != page ? 1 : 0;
+        if (c.kept && c.points < 10)
+            EXPECT_EQ(split, 0);
+        else
+            EXPECT_GT(split, 0);   // plain rows break where the page ends; a row taller than a page must
+    }
 }
 
 TEST_F(TEngineFixture, ABandNamingOnlyItsComponentBindsThroughTheList)

@@ -107,6 +107,21 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
                                "14.02.2025 10:15:30", "Годен", "Т-2", "12.0000 мА", "14.02.2025 10:16:00", "Годен",
                                "Оператор:"}))
         << text.toStdString();
+
+    // The conditions run over two lines; the table starts clear of them.
+    const TPreparedReport prepared = Protocol->Report().Prepare();
+    ASSERT_FALSE(prepared.Pages.empty());
+    const TPreparedObject* conditions = nullptr;
+    const TPreparedObject* tableTop = nullptr;
+    for (const TPreparedObject& o : prepared.Pages[0].Objects) {
+        if (o.Text.startsWith(QStringLiteral("температура окружающего")))
+            conditions = &o;
+        else if (o.Text == QStringLiteral("Канал") && !tableTop)
+            tableTop = &o;
+    }
+    ASSERT_TRUE(conditions && tableTop);
+    EXPECT_GT(conditions->Rect.height(), 30);
+    EXPECT_GE(tableTop->Rect.top() - conditions->Rect.bottom(), kPxPerMm);
 }
 
 TEST_F(ShippedTemplates, ManyChannelsRunOverPagesWithTheirNumbers)
@@ -125,6 +140,17 @@ TEST_F(ShippedTemplates, ManyChannelsRunOverPagesWithTheirNumbers)
         order << QStringLiteral("Канал № %1 ").arg(i);
     EXPECT_TRUE(InOrder(text, order));
     EXPECT_EQ(text.count("Заключение: Годен"), 30);
+
+    // A channel's title, table and conclusion are never split over two sheets.
+    const TPreparedReport prepared = Protocol->Report().Prepare();
+    for (size_t p = 0; p < prepared.Pages.size(); ++p) {
+        int titles = 0, conclusions = 0;
+        for (const TPreparedObject& o : prepared.Pages[p].Objects) {
+            titles += o.Text.startsWith(QStringLiteral("Канал № ")) ? 1 : 0;
+            conclusions += o.Text.startsWith(QStringLiteral("Заключение:")) ? 1 : 0;
+        }
+        EXPECT_EQ(titles, conclusions) << "page " << p + 1;
+    }
 }
 
 } // namespace

@@ -506,6 +506,25 @@ TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
     EXPECT_EQ(Seeder.ChannelIds(process.PartyId, 6).size(), 2u);
 }
 
+TEST_F(ProcessList, AnArchiveRecordIsStoredWholeWhileNoReferenceThermometerIsKnown)
+{
+    Start();
+    Hooks.Archive = ConvertVerificationRecord;
+    List().ImportArchive();
+    EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+    const int id = Form->Calibrator().PartyId;
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Hooks.WizardParties, QList<int>{id});
+
+    // The process has a blank thermometer of its own for the wizard, and all its channels.
+    TCalibrator stored;
+    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, id));
+    EXPECT_NE(stored.General.EtrId, 0);
+    ASSERT_EQ(stored.Etalons.size(), 1u);
+    EXPECT_TRUE(stored.Etalons[0].Thermistor.Name.isEmpty());
+    EXPECT_EQ(Seeder.ChannelIds(id, 6).size(), 2u);
+}
+
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)
 {
     Start();
