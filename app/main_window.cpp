@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -45,8 +46,18 @@ TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* 
     setWindowTitle(StringText(2000));
     ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
     setCentralWidget(ListWindow);
-    connect(ListWindow, &TProcessListWindow::WizardStarting, this, &QWidget::hide);
-    connect(ListWindow, &TProcessListWindow::WizardFinished, this, &QWidget::show);
+    // The setup wizard and the protocol preview after it belong to the hidden main window.
+    // Hidden, it no longer keeps the program alive: the first message box that closes
+    // would count as the last window and end the program under the open wizard. The
+    // program ends with the main window only.
+    connect(ListWindow, &TProcessListWindow::WizardStarting, this, [this] {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        hide();
+    });
+    connect(ListWindow, &TProcessListWindow::WizardFinished, this, [this] {
+        show();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    });
 
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("MainStatusBar"));

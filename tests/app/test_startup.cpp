@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QMenuBar>
@@ -230,4 +231,31 @@ TEST(MainMenu, MissingManualNamesWhereItIsExpected)
         EXPECT_TRUE(messages.Log.empty());   // a manual is shipped: it is handed to the viewer
         EXPECT_TRUE(QFile::exists(hooks.Opened.first()));
     }
+}
+
+TEST(MainWindow, WindowsClosingUnderTheOpenWizardDoNotEndTheProgram)
+{
+    TIsolatedUser user;
+    TScriptedMessages messages;
+    TDataModuleForm database;
+    TMainForm form(database);
+    form.show();
+    QApplication& app = TestApp();
+    constexpr int kStillRunning = 7;
+    QTimer::singleShot(0, &form, [&] {
+        // The wizard hides the main window; a message box without an owner comes and goes.
+        Q_EMIT form.ProcessList().WizardStarting();
+        QDialog wizard(&form);
+        wizard.show();
+        QWidget box;
+        box.show();
+        box.close();
+        QCoreApplication::processEvents();
+        wizard.close();
+        Q_EMIT form.ProcessList().WizardFinished();
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(kStillRunning); });
+    });
+    EXPECT_EQ(app.exec(), kStillRunning);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
