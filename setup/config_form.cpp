@@ -31,6 +31,7 @@
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -628,23 +629,36 @@ void TConfigForm::Back()
     UpdateNavigation();
 }
 
-void TConfigForm::TreeEntryChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+void TConfigForm::TreeEntryChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
 {
     if (Suppressed || !current || current == Current)
         return;
-    // A click has already moved the selection: put it back until the leaving rules allow.
+    // The tree is still inside the click (or key) that moved it and selects the clicked
+    // entry once this returns; the leaving and entering rules run after that, so that
+    // their question boxes and editors, a refusal, or a results page that sends the
+    // operator back one step leave the tree marking the entry whose page is shown.
+    QTimer::singleShot(0, this, [this, current] {
+        if (current != Current)
+            SelectEntry(current);
+        ShowCurrentEntry();
+    });
+}
+
+void TConfigForm::ShowCurrentEntry()
+{
     Suppressed = true;
-    Ui.Steps->setCurrentItem(previous ? previous : Current);
+    Ui.Steps->setCurrentItem(Current);
     Suppressed = false;
-    SelectEntry(current);
 }
 
 bool TConfigForm::SelectEntry(QTreeWidgetItem* entry)
 {
     if (!entry || entry == Current)
         return false;
-    if (!LeaveEntry(Current))
+    if (!LeaveEntry(Current)) {
+        ShowCurrentEntry();
         return false;
+    }
     Suppressed = true;
     Ui.Steps->setCurrentItem(entry);
     Suppressed = false;

@@ -171,6 +171,8 @@ private:
     void Open();
 
     void TreeEntryChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // The tree marks the entry whose page is shown.
+    void ShowCurrentEntry();
     void UpdateNavigation();
     // Entering rules; true when the entry asks to go back one step (a results page whose
     // inputs were not given).

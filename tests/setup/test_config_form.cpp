@@ -117,6 +117,23 @@ protected:
         return nullptr;
     }
     int Step() const { return TConfigForm::StepOf(Form->CurrentEntry()); }
+    // Clicks an entry of the shown tree as the operator does and lets the wizard act on it.
+    void Click(QTreeWidgetItem* entry)
+    {
+        ASSERT_NE(entry, nullptr);
+        QWidget* viewport = Form->Ui.Steps->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Form->Ui.Steps->visualItemRect(entry).center());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // The entries the tree shows as current and selected.
+    QList<QTreeWidgetItem*> MarkedEntries() const
+    {
+        QList<QTreeWidgetItem*> marked = Form->Ui.Steps->selectedItems();
+        if (!marked.contains(Form->Ui.Steps->currentItem()))
+            marked << Form->Ui.Steps->currentItem();
+        return marked;
+    }
     // Goes to a step of the ordinary stage, answering "Нет" to any check on the way.
     void GoTo(int step)
     {
@@ -698,20 +715,35 @@ TEST_F(Wizard, ClickingTheTreeRunsTheLeavingRulesFirst)
 {
     AddManager(QStringLiteral("Кузнецов"));
     StoreWorkstationProcess();
-    Open();
+    Open().show();
     // No operator chosen and "Да": the tree goes back to the root.
     Messages.Answer(TMessageAnswer::Yes);
-    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    Click(EntryOf(6, StepPoints));
     EXPECT_EQ(Step(), int(StepRoot));
-    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{Form->CurrentEntry()});
     EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
     EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
 
     Choose(Form->Ui.Manager, 1);
-    Form->Ui.Steps->setCurrentItem(EntryOf(6, StepPoints));
+    Click(EntryOf(6, StepPoints));
     EXPECT_EQ(Step(), int(StepPoints));
-    EXPECT_EQ(Form->Ui.Steps->currentItem(), Form->CurrentEntry());
+    EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{Form->CurrentEntry()});
     EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::PointPage));
     EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
     EXPECT_NE(Process.ManagerId, 0);
+}
+
+TEST_F(Wizard, ClickedResultsThatSendTheOperatorBackMarkTheStepShown)
+{
+    StoreArchiveProcess();
+    Open().show();
+    GoTo(StepAdditional);
+    // The class is not given: the results page sends the operator back.
+    Entry.ConfirmChannel = false;
+    Click(EntryOf(6, StepResults));
+    EXPECT_EQ(Entry.Opened, std::vector<int>{-1});
+    EXPECT_EQ(Step(), int(StepAdditional));
+    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
+    EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{EntryOf(6, StepAdditional)});
+    EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
 }
