@@ -230,6 +230,13 @@ void TProcessListWindow::NewProcess()
             if (stored)
                 stored = Database.InsertChannel(channel, Process);
         }
+        // The readings belong to the points by position: stored together, so that a process
+        // continued after the program ended under the wizard still has its points.
+        for (TTemperPointSettings& point : Process.Points) {
+            point.PartyId = int16_t(Process.PartyId);
+            if (stored)
+                stored = Database.InsertPoint(point);
+        }
     }
     // The general settings were stored empty; they take the type, kind and reference
     // thermometer now, so that the stored process is whole even before the wizard saves.

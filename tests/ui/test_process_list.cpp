@@ -504,6 +504,13 @@ TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
     EXPECT_EQ(stored.Etalons[0].Thermistor.Name, QStringLiteral("ЭТС-новый"));
     EXPECT_DOUBLE_EQ(stored.Etalons[0].Thermistor.Coeffs[CoeffRttw], 25.5);
     EXPECT_EQ(Seeder.ChannelIds(process.PartyId, 6).size(), 2u);
+    // The points the readings belong to, before the wizard has saved anything.
+    ASSERT_FALSE(process.Points.empty());
+    ASSERT_EQ(stored.Points.size(), process.Points.size());
+    for (size_t k = 0; k < stored.Points.size(); ++k) {
+        EXPECT_EQ(stored.Points[k].PointNumber, int16_t(k + 1));
+        EXPECT_FLOAT_EQ(stored.Points[k].TargetValue, process.Points[k].TargetValue);
+    }
 }
 
 TEST_F(ProcessList, AnArchiveRecordIsStoredWholeWhileNoReferenceThermometerIsKnown)
