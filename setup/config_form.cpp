@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlQueryModel>
@@ -184,6 +185,9 @@ QWidget* TConfigForm::BuildProcessPage()
     Ui.Humidity = new TNumericEdit(TNumberSign::Unsigned, conditions);
     Ui.Pressure = new TNumericEdit(TNumberSign::Unsigned, conditions);
     Ui.Date = new QDateEdit(conditions);
+    // Day, month and the calendar's names in Russian whatever the desktop's language.
+    Ui.Date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    Ui.Date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     Ui.Date->setCalendarPopup(true);
     conditionForm->addRow(QStringLiteral("Температура воздуха в лаборатории, °С:"), Ui.AirTemperature);
     conditionForm->addRow(QStringLiteral("Относительная влажность воздуха, %:"), Ui.Humidity);

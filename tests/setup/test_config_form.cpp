@@ -8,6 +8,7 @@
 #include "setup/record_grid.h"
 #include "setup_fixture.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -342,6 +343,17 @@ TEST_F(Wizard, PassingTheProcessParametersStoresThem)
     EXPECT_FLOAT_EQ(float(GeneralSetting(2)), 748.3f);
     EXPECT_EQ(GeneralSetting(3), DeviceId);
     EXPECT_EQ(GeneralSetting(4), 10);
+}
+
+TEST_F(Wizard, TheProcessDateReadsInRussianOnAnyDesktop)
+{
+    // A workstation whose desktop runs in English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    StoreWorkstationProcess();
+    Process.PartyDateTime = ToDayCount(QDateTime(QDate(2014, 3, 5), QTime(10, 20)));
+    Open();
+    EXPECT_EQ(Form->Ui.Date->text(), QStringLiteral("05.03.2014"));
+    EXPECT_EQ(Form->Ui.Date->calendarWidget()->locale().language(), QLocale::Russian);
 }
 
 TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
