@@ -4,10 +4,13 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTimer>
 
 namespace {
+
+constexpr int kWidestHint = 900;     // a list never asks for more of the screen
 
 class TColumnGuard : public QObject
 {
@@ -98,6 +101,7 @@ TRecordGrid::TRecordGrid(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
     verticalHeader()->setVisible(false);
     QHeaderView* header = horizontalHeader();
     header->setHighlightSections(false);
@@ -115,6 +119,9 @@ void TRecordGrid::Bind(TBrowseQuery& query, std::vector<TGridColumn> columns)
     Rows = new TRecordGridModel(query.Model(), std::move(columns), this);
     setModel(Rows);
     ApplyWidths();
+    // A re-opened list brings new texts.
+    connect(Rows, &QAbstractItemModel::modelReset, this, &TRecordGrid::ApplyWidths);
+    connect(Rows, &QAbstractItemModel::rowsInserted, this, &TRecordGrid::ApplyWidths);
     connect(&query, &TBrowseQuery::CurrentRowChanged, this, &TRecordGrid::FollowCursor);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (!Following && current.isValid() && BrowseQuery)
@@ -125,10 +132,27 @@ void TRecordGrid::Bind(TBrowseQuery& query, std::vector<TGridColumn> columns)
 
 void TRecordGrid::ApplyWidths()
 {
+    // Every column shows its title and its texts whole, or keeps its designed width when
+    // that is wider; the shown list then narrows what it cannot hold.
     for (size_t c = 0; c < Widths.size(); ++c) {
-        if (Widths[c] > 0)
+        resizeColumnToContents(int(c));
+        if (Widths[c] > columnWidth(int(c)))
             setColumnWidth(int(c), Widths[c]);
     }
+    if (isVisible())
+        NarrowWideColumns(*this);
+    updateGeometry();
+}
+
+QSize TRecordGrid::sizeHint() const
+{
+    // Wide enough for all its columns, so that a window holding the list opens showing them.
+    QSize hint = QTableView::sizeHint();
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < horizontalHeader()->count(); ++c)
+        width += horizontalHeader()->isSectionHidden(c) ? 0 : columnWidth(c);
+    hint.setWidth(std::min(std::max(hint.width(), width), kWidestHint));
+    return hint;
 }
 
 int TRecordGrid::CurrentRow() const

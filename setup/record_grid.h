@@ -62,6 +62,7 @@ public:
     void SelectRow(int row);
     // The shown text of a cell (for the operator's eyes and for tests).
     QString CellText(int row, int column) const;
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The operator clicked a row or pressed a key in the list.

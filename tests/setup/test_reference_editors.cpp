@@ -246,3 +246,28 @@ TEST_F(ReferenceEditors, DeviceDirectoryKeepsToItsDeviceType)
     empty.DeleteRecord();
     EXPECT_TRUE(Messages.Log.empty());
 }
+
+TEST_F(ReferenceEditors, DirectoryListsShowTheirTitlesAndTextsWhole)
+{
+    AddManager(QStringLiteral("Константинопольский"));
+    ASSERT_TRUE(Db.InsertDevice(Process, {QStringLiteral("A-1234"), QStringLiteral("Основной прибор поверочной лаборатории")}));
+    struct Case {
+        const char* name;
+        TDirectorySpec spec;
+    };
+    for (const Case& c : {Case{"operators", ManagerDirectory(Db)}, Case{"devices", DeviceDirectory(Db, Process)}}) {
+        SCOPED_TRACE(c.name);
+        TDirectoryForm form(c.spec);
+        form.show();
+        TRecordGrid* grid = form.Grid();
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        int total = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            EXPECT_GE(grid->columnWidth(column), grid->horizontalHeader()->sectionSizeHint(column)) << column;
+            EXPECT_GT(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(grid->CellText(0, column))) << column;
+            total += grid->columnWidth(column);
+        }
+        // The window opens wide enough for every column.
+        EXPECT_GE(grid->viewport()->width(), total);
+    }
+}
