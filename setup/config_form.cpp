@@ -448,6 +448,9 @@ QWidget* TConfigForm::BuildResultPage()
     Ui.ResultView = new QTreeWidget(this);
     Ui.ResultView->setHeaderHidden(true);
     Ui.ResultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Long budget lines are read whole, scrolling sideways, never cut short.
+    Ui.ResultView->header()->setStretchLastSection(false);
+    Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return Ui.ResultView;
 }
 

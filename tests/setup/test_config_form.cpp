@@ -619,6 +619,26 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)
     EXPECT_EQ(Step(), int(StepAdditional));
 }
 
+TEST_F(Wizard, ResultLinesAreShownWhole)
+{
+    StoreArchiveProcess();
+    Open().resize(600, 400);
+    Form->show();
+    GoTo(StepResults);
+    QTreeWidget* view = Form->Ui.ResultView;
+    int lines = 0;
+    std::function<void(QTreeWidgetItem*)> check = [&](QTreeWidgetItem* item) {
+        ++lines;
+        EXPECT_GE(view->visualItemRect(item).width(), view->fontMetrics().horizontalAdvance(item->text(0)))
+            << item->text(0).toStdString();
+        for (int i = 0; i < item->childCount(); ++i)
+            check(item->child(i));
+    };
+    ASSERT_NE(view->topLevelItem(0), nullptr);
+    check(view->topLevelItem(0));
+    EXPECT_GT(lines, 20);
+}
+
 TEST_F(Wizard, ExitSavesTheWholeProcess)
 {
     StoreArchiveProcess();
