@@ -105,13 +105,17 @@ inline TSimFaultRule Fault(TSimFault fault, const QByteArray& command = {}, int 
 class TSimulatorTest : public ::testing::Test
 {
 protected:
-    void StartSimulator(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {})
+    // `bitsPerSecond` paces the replies as on a real line (0: as fast as the terminal takes them).
+    void StartSimulator(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {},
+                        int bitsPerSecond = 0)
     {
         EnsureApplication();
         DiagnosticLog::Clear();
         Sim = std::make_unique<TCalibratorSimulator>(archive);
         for (const TSimFaultRule& f : faults)
             Sim->AddFault(f);
+        if (bitsPerSecond > 0)
+            Sim->SetBitRate(bitsPerSecond);
         QString error;
         ASSERT_TRUE(Sim->Start(error)) << error.toStdString();
         Process = std::make_unique<TCalibrator>();

@@ -213,6 +213,29 @@ TEST_F(Transport, ArchiveRepliesThroughTheLine)
     EXPECT_TRUE(Link().SeriesItems.empty());        // the browser appends, not the handler
 }
 
+// At the slowest line rate a reply trickles in a character every 4 ms; the worker reads it
+// whole, as it does a reply that comes in one piece.
+class SlowLine : public TSimulatorTest
+{
+};
+
+TEST_F(SlowLine, RepliesAtTheSlowestRateArriveWhole)
+{
+    StartSimulator(MakeArchive(3, 3, 1, 2), {}, 2400);
+    ASSERT_TRUE(Link().Open());
+    Link().ReadArchive(1, 0, 0);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseAccepted);
+    EXPECT_EQ(Link().Archive.CurrentHeader.SensorNumber, 1001);
+    Link().ReadArchive(1, 1, 2);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseAccepted);
+    EXPECT_EQ(Link().ReceiveBuffer().size(), 12);
+    Link().ReadArchive(7, 0, 0);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseEmpty);
+}
+
 TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)
 {
     ASSERT_TRUE(Link().Open());
