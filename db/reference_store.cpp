@@ -46,6 +46,18 @@ int EtcParamCount(const TRefThermocoupleCertRec& cert)
     return std::min(2 * int(cert.PointCount), kEtcParamCount);
 }
 
+// One parameter row of a reference thermocouple's certificate.
+const QString kInsertEtcParam = QStringLiteral("INSERT INTO ETC_Param_Table (ETC_Type, ETC_Param_Number, ETC_Param_Value, "
+                                               "Deleted) VALUES (:ETC_Type_ID, :ETC_Param_Number, :ETC_Param_Value,:Deleted)");
+
+TSqlParams EtcParamRow(int etcId, const TRefThermocoupleCertRec& cert, int number)
+{
+    return {{QStringLiteral("ETC_Type_ID"), etcId},
+            {QStringLiteral("ETC_Param_Number"), number},
+            {QStringLiteral("ETC_Param_Value"), EtcParamValue(cert, number)},
+            {QStringLiteral("Deleted"), 0}};
+}
+
 // The first row of a query by identifier; empty when there is none.
 bool FirstRow(TDataModuleForm& db, const QString& sql, int id, QVariantMap& row)
 {
@@ -249,15 +261,8 @@ bool TDataModuleForm::InsertEtc(TEtalon& record)
     if (!inserted || !newId)
         return false;
     record.EtcId = int16_t(*newId);
-    return ExecuteForNumbers(
-        QStringLiteral("INSERT INTO ETC_Param_Table (ETC_Type, ETC_Param_Number, ETC_Param_Value, Deleted) VALUES "
-                       "(:ETC_Type_ID, :ETC_Param_Number, :ETC_Param_Value,:Deleted)"),
-        EtcParamCount(cert), [&](int number) {
-            return TSqlParams{{QStringLiteral("ETC_Type_ID"), *newId},
-                              {QStringLiteral("ETC_Param_Number"), number},
-                              {QStringLiteral("ETC_Param_Value"), EtcParamValue(cert, number)},
-                              {QStringLiteral("Deleted"), 0}};
-        });
+    return ExecuteForNumbers(kInsertEtcParam, EtcParamCount(cert),
+                             [&](int number) { return EtcParamRow(*newId, cert, number); });
 }
 
 bool TDataModuleForm::UpdateEtc(const TEtalon& record)
@@ -282,13 +287,7 @@ bool TDataModuleForm::UpdateEtc(const TEtalon& record)
                              {QStringLiteral("ETC_Param_Number"), number}},
                             &updated))
                 return false;
-            if (updated == 0 &&
-                !group.Exec(QStringLiteral("INSERT INTO ETC_Param_Table (ETC_Type, ETC_Param_Number, ETC_Param_Value, "
-                                           "Deleted) VALUES (:ETC_Type_ID, :ETC_Param_Number, :ETC_Param_Value,:Deleted)"),
-                            {{QStringLiteral("ETC_Type_ID"), record.EtcId},
-                             {QStringLiteral("ETC_Param_Number"), number},
-                             {QStringLiteral("ETC_Param_Value"), EtcParamValue(cert, number)},
-                             {QStringLiteral("Deleted"), 0}}))
+            if (updated == 0 && !group.Exec(kInsertEtcParam, EtcParamRow(record.EtcId, cert, number)))
                 return false;
         }
         return true;

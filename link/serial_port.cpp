@@ -80,7 +80,12 @@ bool TSerialPort::Open(const QString& devicePath, const TLineSettings& settings,
 void TSerialPort::Close()
 {
     if (Fd >= 0) {
-        ::close(Fd);   // also drops the lock and the exclusive mode
+        // The exclusive mode belongs to the terminal, not to this descriptor: it would
+        // outlive the close while another descriptor holds the terminal open (the
+        // simulator's end of a pseudo-terminal) and refuse every later open of an
+        // unprivileged user with "Device or resource busy".
+        ::ioctl(Fd, TIOCNXCL);
+        ::close(Fd);   // drops the advisory lock
         Fd = -1;
     }
 }

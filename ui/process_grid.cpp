@@ -1,15 +1,14 @@
 #include "ui/process_grid.h"
 
 #include "model/codes.h"
+#include "setup/record_grid.h"
 
 #include <QDate>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTime>
-#include <QTimer>
 
 namespace {
 
@@ -163,12 +162,13 @@ TProcessGrid::TProcessGrid(QWidget* parent)
     setShowGrid(true);
     verticalHeader()->setVisible(false);
     QHeaderView* header = horizontalHeader();
-    header->setSectionsMovable(false);
+    // Columns stay in their order; over-wide ones are narrowed after every left-button
+    // release, as in every other list of the program.
+    GuardColumns(*this);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    header->viewport()->installEventFilter(this);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     for (size_t c = 0; c < Widths.size(); ++c) {
@@ -233,30 +233,3 @@ void TProcessGrid::ApplyLayout()
     }
 }
 
-void TProcessGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    QTableView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        NarrowWideColumns();
-}
-
-bool TProcessGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // Narrowed once the header has finished the resize.
-        QTimer::singleShot(0, this, &TProcessGrid::NarrowWideColumns);
-    }
-    return QTableView::eventFilter(watched, event);
-}
-
-void TProcessGrid::NarrowWideColumns()
-{
-    const int limit = width() - 30;
-    if (limit <= 0 || !model())
-        return;
-    for (int section = 0; section < model()->columnCount(); ++section) {
-        if (!isColumnHidden(section) && columnWidth(section) > limit)
-            setColumnWidth(section, limit);
-    }
-}

@@ -69,13 +69,6 @@ public:
     explicit TProcessGrid(QWidget* parent = nullptr);
     void SetListModel(TProcessListModel* model);
     TProcessListModel* ListModel() const { return List; }
-    // Narrows every column wider than the grid less 30 pixels to that width.
-    void NarrowWideColumns();
-
-protected:
-    // A left-button release over the rows or the titles (the end of a column resize).
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SaveWidths();

@@ -1037,26 +1037,22 @@ void TReport::Clear()
 
 bool TReport::LoadFromData(const QByteArray& bytes)
 {
-    TTemplateReadResult r = ReadTemplate(bytes);
-    Warnings = r.Warnings;
-    if (!r.Template) {
-        Error = r.Error;
-        return false;
-    }
-    Model = std::move(r.Template);
-    Error.clear();
-    return true;
+    return Adopt(ReadTemplate(bytes));
 }
 
 bool TReport::LoadFromFile(const QString& path)
 {
-    TTemplateReadResult r = ReadTemplateFile(path);
-    Warnings = r.Warnings;
-    if (!r.Template) {
-        Error = r.Error;
+    return Adopt(ReadTemplateFile(path));
+}
+
+bool TReport::Adopt(TTemplateReadResult&& read)
+{
+    Warnings = read.Warnings;
+    if (!read.Template) {
+        Error = read.Error;
         return false;
     }
-    Model = std::move(r.Template);
+    Model = std::move(read.Template);
     Error.clear();
     return true;
 }

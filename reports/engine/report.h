@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+struct TTemplateReadResult;
+
 class TReport
 {
 public:
@@ -68,6 +70,9 @@ public:
     TPreparedReport Prepare();
 
 private:
+    // Takes a read template in place of the current one; a failed read keeps the current.
+    bool Adopt(TTemplateReadResult&& read);
+
     std::unique_ptr<TReportTemplate> Model;
     std::vector<TReportDataSet*> Sets;
     QString Error;

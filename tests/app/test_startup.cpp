@@ -8,6 +8,7 @@
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"
+#include "support/wait.h"
 #include "ui/process_list_window.h"
 #include "ui/search_panel.h"
 #include "ui/workflow_hooks.h"
@@ -108,7 +109,8 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
     TDataModuleForm database;
     TMainForm form(database);
     form.show();   // the checks run once the window is shown
-    QTRY_VERIFY_WITH_TIMEOUT(form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name; }, 10000))
+        << form.StatusText(PortPanel).toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form.Calibrator().DeviceType, 3);
     EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Торнек"));

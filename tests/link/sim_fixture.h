@@ -6,11 +6,10 @@
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "support/wait.h"
 #include "tools/calsim/calsim_engine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -30,13 +29,10 @@ inline void EnsureApplication()
     new QCoreApplication(argc, argv);
 }
 
-// Runs the event loop until `done` holds or `timeoutMs` has passed; returns `done()`.
+// The bounded wait of every test, with the link's bound as its default.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return ::WaitUntil(done, timeoutMs);
 }
 
 inline TArchiveHeader Header(int32_t sensor, uint8_t pointCount, uint8_t outSignal = Codes::Sig1Rtd,
@@ -109,13 +105,17 @@ inline TSimFaultRule Fault(TSimFault fault, const QByteArray& command = {}, int 
 class TSimulatorTest : public ::testing::Test
 {
 protected:
-    void StartSimulator(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {})
+    // `bitsPerSecond` paces the replies as on a real line (0: as fast as the terminal takes them).
+    void StartSimulator(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {},
+                        int bitsPerSecond = 0)
     {
         EnsureApplication();
         DiagnosticLog::Clear();
         Sim = std::make_unique<TCalibratorSimulator>(archive);
         for (const TSimFaultRule& f : faults)
             Sim->AddFault(f);
+        if (bitsPerSecond > 0)
+            Sim->SetBitRate(bitsPerSecond);
         QString error;
         ASSERT_TRUE(Sim->Start(error)) << error.toStdString();
         Process = std::make_unique<TCalibrator>();

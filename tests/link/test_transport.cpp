@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace SimTest;
 
 namespace {
@@ -66,6 +70,27 @@ TEST_F(Transport, OpenFailuresAreShownLoggedAndLeaveThePortClosed)
     holder.Close();
     EXPECT_TRUE(Link().Open());
     EXPECT_EQ(RemoteText(), QStringLiteral("Связь с прибором установлена"));
+}
+
+TEST_F(Transport, ClosingGivesUpTheExclusiveModeOfTheTerminal)
+{
+    // The simulator keeps its end of the terminal open, so the exclusive mode would outlive
+    // the link's descriptor; an unprivileged user could then never open the port again.
+    auto exclusive = [this] {
+        const int fd = ::open(Sim->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        int flag = -1;
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCGEXCL, &flag);
+            ::close(fd);
+        }
+        return flag;
+    };
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged user can look at a terminal held exclusively";
+    ASSERT_TRUE(Link().Open());
+    EXPECT_EQ(exclusive(), 1);
+    Link().Close();
+    EXPECT_EQ(exclusive(), 0);
 }
 
 TEST_F(Transport, LineSettingsFollowTheIndexesAndAnOpenPortIsLeftAlone)
@@ -211,6 +236,29 @@ TEST_F(Transport, ArchiveRepliesThroughTheLine)
     EXPECT_EQ(Link().ParseResult, ParseAccepted);
     EXPECT_EQ(Link().Archive.CurrentSeriesItem.SensorNumber, 501);
     EXPECT_TRUE(Link().SeriesItems.empty());        // the browser appends, not the handler
+}
+
+// At the slowest line rate a reply trickles in a character every 4 ms; the worker reads it
+// whole, as it does a reply that comes in one piece.
+class SlowLine : public TSimulatorTest
+{
+};
+
+TEST_F(SlowLine, RepliesAtTheSlowestRateArriveWhole)
+{
+    StartSimulator(MakeArchive(3, 3, 1, 2), {}, 2400);
+    ASSERT_TRUE(Link().Open());
+    Link().ReadArchive(1, 0, 0);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseAccepted);
+    EXPECT_EQ(Link().Archive.CurrentHeader.SensorNumber, 1001);
+    Link().ReadArchive(1, 1, 2);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseAccepted);
+    EXPECT_EQ(Link().ReceiveBuffer().size(), 12);
+    Link().ReadArchive(7, 0, 0);
+    ASSERT_TRUE(WaitForAnswer());
+    EXPECT_EQ(Link().ParseResult, ParseEmpty);
 }
 
 TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)

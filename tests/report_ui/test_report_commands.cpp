@@ -4,6 +4,7 @@
 #include "report_ui_fixture.h"
 #include "reports/report_fixture.h"
 
+#include "evaluation/channel_evaluation.h"
 #include "model/string_table.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_variables.h"
@@ -239,4 +240,22 @@ TEST_F(TReportCommandsTest, TemplatesThatCannotBePrintedAsTheyStand)
                                                         QStringLiteral("Ферида-Ранта/Сельва-7")));
                                                 }));
     EXPECT_TRUE(Messages.Log.empty());
+}
+
+TEST_F(TReportCommandsTest, AProcessBeyondTheResultStoreIsShownWithOneWarning)
+{
+    auto process = UnifiedProcess();
+    while (process->Channels.size() <= size_t(kMaxResultChannels))
+        process->Channels.push_back(process->Channels.front());
+    bool shown = false;
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(
+        *process, *Results, ShippedTemplate(QStringLiteral("Протокол унифицированный сигнал.fr3")), nullptr,
+        [&](TReportPreviewForm& form) {
+            shown = true;
+            EXPECT_GE(form.PageCount(), 1);
+        }));
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Text, EvaluationLimitText());
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Warning);
 }

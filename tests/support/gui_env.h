@@ -75,6 +75,16 @@ void WhenModal(std::function<void(T*)> action, int boundMs = 10000)
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            // A dialog that the action leaves open (a failed check inside it, a read that
+            // never ends) would keep its event loop and the test running for ever.
+            QPointer<T> watched(dialog);
+            QTimer::singleShot(boundMs * 6, [watched] {
+                if (!watched || !watched->isVisible())
+                    return;
+                ADD_FAILURE() << "the dialog stayed open";
+                while (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
             action(dialog);
             return;
         }

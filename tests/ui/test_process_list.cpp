@@ -653,7 +653,7 @@ TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, 5));
     EXPECT_TRUE(animator->IsRunning());
     animator->Toggle();   // a click during the animation is ignored
-    QTRY_VERIFY_WITH_TIMEOUT(!animator->IsRunning(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !animator->IsRunning(); }, 10000));
     EXPECT_EQ(group->height(), TAnimateGroupBox::kCollapsedHeight);
     EXPECT_EQ(group->title(), QStringLiteral("Поиск [+]"));
     EXPECT_FALSE(List().Search()->isVisible());
@@ -661,7 +661,7 @@ TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)
     animator->Toggle();
     EXPECT_TRUE(List().Search()->isVisible());   // shown from the first step on
     EXPECT_EQ(group->title(), QStringLiteral("Поиск [-]"));
-    QTRY_VERIFY_WITH_TIMEOUT(!animator->IsRunning(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !animator->IsRunning(); }, 10000));
     EXPECT_EQ(group->height(), full);
 }
 
@@ -672,10 +672,15 @@ TEST_F(ProcessList, OverWideColumnsAreNarrowedAfterAMouseRelease)
     const int comment = Model()->SourceColumn(TProcessColumn::Commentary);
     const int date = Model()->SourceColumn(TProcessColumn::Date);
     const int dateWidth = Grid()->columnWidth(date);
-    Grid()->setColumnWidth(comment, Grid()->width() * 3);
-    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(Grid()->columnWidth(comment), Grid()->width() - 30);
-    EXPECT_EQ(Grid()->columnWidth(date), dateWidth);
+    // A release over the rows and one over the titles (where a column resize ends).
+    for (QWidget* target : {Grid()->viewport(), Grid()->horizontalHeader()->viewport()}) {
+        Grid()->setColumnWidth(comment, Grid()->width() * 3);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(WaitUntil([&] { return Grid()->columnWidth(comment) == Grid()->width() - 30; }, 5000))
+            << Grid()->columnWidth(comment);
+        EXPECT_EQ(Grid()->columnWidth(date), dateWidth);
+    }
+    EXPECT_FALSE(Grid()->horizontalHeader()->sectionsMovable());
 }
 
 namespace {
