@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -62,6 +63,8 @@ TSearchPanel::TSearchPanel(QWidget* parent)
     // Digits only; a process number is never negative.
     Number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Number));
     for (QDateTimeEdit* edit : {Begin, End}) {
+        // Russian month and day names in the calendar, whatever the desktop's language.
+        edit->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         edit->setCalendarPopup(true);
     }

@@ -274,6 +274,9 @@ TEST_F(ProcessList, SearchCombinesNumberDatesTypeAndKind)
     Start();
     TSearchPanel* search = List().Search();
     const QDate today = QDate::currentDate();
+    // The calendars speak Russian whatever the desktop's language.
+    EXPECT_EQ(search->BeginEdit()->locale().language(), QLocale::Russian);
+    EXPECT_EQ(search->EndEdit()->locale().language(), QLocale::Russian);
     struct Case {
         const char* what;
         QString number;
