@@ -132,6 +132,18 @@ void TReportPageView::GoToPage(int page)
     viewport()->update();
 }
 
+void TReportPageView::ReportReplaced()
+{
+    MarkPage = MarkObject = -1;
+    Current = 0;
+    Relayout();
+    ApplyFit();
+    if (Report.Pages.empty())
+        NotifyPage();
+    else
+        GoToPage(0);
+}
+
 void TReportPageView::SetMark(int page, int object)
 {
     MarkPage = page;

@@ -36,6 +36,9 @@ public:
     QRectF ObjectRect(int page, int object) const;
     // Scrolls so that the object is in sight.
     void EnsureVisible(int page, int object);
+    // The report the view shows was replaced by another: lays it out afresh from its
+    // first page, without a mark.
+    void ReportReplaced();
 
 Q_SIGNALS:
     void CurrentPageChanged(int page);

@@ -1,6 +1,7 @@
 #include "ui/report_preview.h"
 
 #include "model/messages.h"
+#include "reports/engine/prepared_file.h"
 #include "reports/engine/render.h"
 #include "ui/report_page_view.h"
 #include "ui/report_window_texts.h"
@@ -88,8 +89,26 @@ QString DefaultExtension(TReportExportFormat format)
     case TReportExportFormat::Pdf: return QStringLiteral("pdf");
     case TReportExportFormat::Csv: return QStringLiteral("csv");
     case TReportExportFormat::Text: return QStringLiteral("txt");
+    case TReportExportFormat::Prepared: return QString::fromLatin1(kPreparedReportSuffix);
     }
     return QString();
+}
+
+QString ExportCaption(TReportExportFormat format)
+{
+    switch (format) {
+    case TReportExportFormat::Pdf: return ReportWindowText::ExportPdf();
+    case TReportExportFormat::Csv: return ReportWindowText::ExportCsv();
+    case TReportExportFormat::Text: return ReportWindowText::ExportText();
+    case TReportExportFormat::Prepared: return ReportWindowText::SavePrepared();
+    }
+    return QString();
+}
+
+// A command's text as a caption or a hint: without the mnemonic and the dots.
+QString Caption(const QString& command)
+{
+    return QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
 }
 
 QString ExportFilter(TReportExportFormat format)
@@ -98,6 +117,7 @@ QString ExportFilter(TReportExportFormat format)
     case TReportExportFormat::Pdf: return ReportWindowText::PdfFilter();
     case TReportExportFormat::Csv: return ReportWindowText::CsvFilter();
     case TReportExportFormat::Text: return ReportWindowText::TextFilter();
+    case TReportExportFormat::Prepared: return ReportWindowText::PreparedFilter();
     }
     return QString();
 }
@@ -124,8 +144,6 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, const QString& ti
     Outline->setObjectName(QStringLiteral("Outline"));
     Outline->setItemDelegate(new TPageThumbnailDelegate(Prepared, Outline));
     Outline->setUniformItemSizes(false);
-    for (int i = 0; i < PageCount(); ++i)
-        Outline->addItem(ReportWindowText::PageItem(i + 1));
     Outline->setMinimumWidth(TPageThumbnailDelegate::kWidth + 40);
     View = new TReportPageView(Prepared, split);
     split->addWidget(Outline);
@@ -137,9 +155,7 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, const QString& ti
     vertical->addWidget(split);
     RemarkList = new QListWidget(vertical);
     RemarkList->setObjectName(QStringLiteral("Remarks"));
-    RemarkList->addItems(Prepared.Warnings);
     RemarkList->setToolTip(ReportWindowText::Remarks());
-    RemarkList->setVisible(!Prepared.Warnings.isEmpty());
     vertical->addWidget(RemarkList);
     vertical->setStretchFactor(0, 1);
     vertical->setSizes({640, 80});
@@ -157,9 +173,26 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, const QString& ti
         if (row >= 0 && row != CurrentPage())
             GoToPage(row);
     });
-    PageChanged(CurrentPage());
+    ShowReport();
     ZoomChanged(View->Zoom());
     View->setFocus();
+}
+
+// Fills the page list, the page box and the remarks from the report shown.
+void TReportPreviewForm::ShowReport()
+{
+    {
+        const QSignalBlocker block(Outline);
+        Outline->clear();
+        for (int i = 0; i < PageCount(); ++i)
+            Outline->addItem(ReportWindowText::PageItem(i + 1));
+    }
+    RemarkList->clear();
+    RemarkList->addItems(Prepared.Warnings);
+    RemarkList->setVisible(!Prepared.Warnings.isEmpty());
+    PageBox->setRange(PageCount() > 0 ? 1 : 0, std::max(1, PageCount()));
+    PageBox->setEnabled(PageCount() > 0);
+    PageChanged(CurrentPage());
 }
 
 TReportPreviewForm::~TReportPreviewForm() = default;
@@ -170,12 +203,15 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     const auto add = [this, tools](const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key,
                                    auto slot) {
         QAction* a = tools->addAction(style()->standardIcon(icon), text);
-        a->setToolTip(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+        a->setToolTip(Caption(text));
         if (!key.isEmpty())
             a->setShortcut(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    add(T::OpenPrepared(), QStyle::SP_DialogOpenButton, QKeySequence::Open, [this] { Open(); });
+    add(T::SavePrepared(), QStyle::SP_DriveFDIcon, QKeySequence::Save, [this] { Export(TReportExportFormat::Prepared); });
+    tools->addSeparator();
     QAction* print = add(T::Print(), QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { Print(); });
     QAction* pdf =
         add(T::ExportPdf(), QStyle::SP_DialogSaveButton, QKeySequence(), [this] { Export(TReportExportFormat::Pdf); });
@@ -211,8 +247,6 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     add(T::PriorPage(), QStyle::SP_MediaSeekBackward, QKeySequence(), [this] { PriorPage(); });
     PageBox = new QSpinBox(tools);
     PageBox->setObjectName(QStringLiteral("Page"));
-    PageBox->setRange(PageCount() > 0 ? 1 : 0, std::max(1, PageCount()));
-    PageBox->setEnabled(PageCount() > 0);
     PageBox->setAccelerated(true);
     tools->addWidget(PageBox);
     connect(PageBox, &QSpinBox::editingFinished, this, [this] { GoToPage(PageBox->value() - 1); });
@@ -326,8 +360,8 @@ void TReportPreviewForm::PageChanged(int page)
     PageBox->setValue(page + 1);
     PageCountLabel->setText(QStringLiteral("/ %1").arg(PageCount()));
     Outline->setCurrentRow(page);
-    if (page >= 0)
-        Outline->scrollToItem(Outline->item(page));
+    if (QListWidgetItem* item = Outline->item(page))
+        Outline->scrollToItem(item);
     Status->showMessage(PageCount() > 0 ? ReportWindowText::PageOf(page + 1, PageCount()) : ReportWindowText::NoPages());
 }
 
@@ -446,11 +480,7 @@ bool TReportPreviewForm::PrintTo(QPrinter& printer)
 
 QString TReportPreviewForm::RunExportDialog(TReportExportFormat format)
 {
-    QFileDialog dialog(this, QString(QString(format == TReportExportFormat::Pdf   ? ReportWindowText::ExportPdf()
-                                            : format == TReportExportFormat::Csv ? ReportWindowText::ExportCsv()
-                                                                                  : ReportWindowText::ExportText()))
-                                 .remove(QLatin1Char('&'))
-                                 .remove(QStringLiteral("...")),
+    QFileDialog dialog(this, Caption(ExportCaption(format)),
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), ExportFilter(format));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultExtension(format));
@@ -475,12 +505,50 @@ bool TReportPreviewForm::ExportTo(TReportExportFormat format, const QString& pat
     case TReportExportFormat::Pdf: written = ExportPdf(Prepared, path, &error, windowTitle()); break;
     case TReportExportFormat::Csv: written = ExportCsv(Prepared, path, &error); break;
     case TReportExportFormat::Text: written = ExportText(Prepared, path, &error); break;
+    case TReportExportFormat::Prepared: written = SavePreparedReport(Prepared, path, &error); break;
     }
     if (!written) {
         ShowError(error);
         return false;
     }
     ShowStatus(ReportWindowText::ExportDone(path));
+    return true;
+}
+
+QString TReportPreviewForm::RunOpenDialog()
+{
+    QFileDialog dialog(this, Caption(ReportWindowText::OpenPrepared()),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       ReportWindowText::PreparedFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TReportPreviewForm::Open()
+{
+    const QString path = ChooseOpenFile ? ChooseOpenFile() : RunOpenDialog();
+    if (path.isEmpty())
+        return false;
+    return OpenFrom(path);
+}
+
+bool TReportPreviewForm::OpenFrom(const QString& path)
+{
+    TPreparedReport opened;
+    QString error;
+    if (!LoadPreparedReport(path, &opened, &error)) {
+        ShowError(error);
+        return false;
+    }
+    Prepared = std::move(opened);
+    SearchText.clear();
+    MatchPage = MatchObject = -1;
+    ShowReport();
+    View->ReportReplaced();
+    ShowStatus(ReportWindowText::PreparedOpened(path));
     return true;
 }
 

@@ -19,7 +19,8 @@ class QStatusBar;
 class QToolBar;
 class TReportPageView;
 
-enum class TReportExportFormat { Pdf, Csv, Text };
+// Prepared: the laid-out report itself, to be opened again in the preview.
+enum class TReportExportFormat { Pdf, Csv, Text, Prepared };
 
 class TReportPreviewForm : public QDialog
 {
@@ -69,6 +70,13 @@ public:
     // Replaces the save-file dialog; an empty answer cancels.
     std::function<QString(TReportExportFormat)> ChooseExportFile;
 
+    // Opening a saved report: the file dialog (or the replacement below) names the
+    // file, whose pages then replace those shown. False when nothing was opened; a
+    // file that cannot be read is told to the operator and the pages shown stay.
+    bool Open();
+    bool OpenFrom(const QString& path);
+    std::function<QString()> ChooseOpenFile;
+
     QString StatusText() const;
 
 protected:
@@ -82,6 +90,8 @@ private:
     void FindFromEdit();
     bool RunPrintDialog(QPrinter& printer, int pageCount);
     QString RunExportDialog(TReportExportFormat format);
+    QString RunOpenDialog();
+    void ShowReport();
     void ShowStatus(const QString& text);
 
     TPreparedReport Prepared;

@@ -1,5 +1,6 @@
 #include "ui/report_window_texts.h"
 
+#include "reports/engine/prepared_file.h"
 #include "reports/engine/template_model.h"
 
 #include <QFileInfo>
@@ -16,6 +17,10 @@ QString Print() { return QStringLiteral("&Печать..."); }
 QString ExportPdf() { return QStringLiteral("Экспорт в &PDF..."); }
 QString ExportCsv() { return QStringLiteral("Экспорт в &CSV..."); }
 QString ExportText() { return QStringLiteral("Экспорт в &текст..."); }
+QString OpenPrepared() { return QStringLiteral("&Открыть отчет..."); }
+QString SavePrepared() { return QStringLiteral("&Сохранить отчет..."); }
+QString PreparedFilter() { return QStringLiteral("Сохраненный отчет (*.%1)").arg(QLatin1String(kPreparedReportSuffix)); }
+QString PreparedOpened(const QString& path) { return QStringLiteral("Открыт отчет %1").arg(path); }
 QString FirstPage() { return QStringLiteral("Первая страница"); }
 QString PriorPage() { return QStringLiteral("Предыдущая страница"); }
 QString NextPage() { return QStringLiteral("Следующая страница"); }

@@ -112,4 +112,24 @@ QString NoPages()
     return QStringLiteral("В шаблоне нет страниц отчета.");
 }
 
+QString PreparedUnreadable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Не удалось прочитать файл отчета «%1»: %2").arg(path, reason);
+}
+
+QString NotAPreparedReport(const QString& path)
+{
+    return QStringLiteral("Файл «%1» не является сохраненным отчетом.").arg(path);
+}
+
+QString PreparedFromLaterVersion(const QString& path)
+{
+    return QStringLiteral("Отчет «%1» сохранен более новой версией программы и не может быть открыт.").arg(path);
+}
+
+QString PreparedDamaged(const QString& path)
+{
+    return QStringLiteral("Файл отчета «%1» поврежден.").arg(path);
+}
+
 } // namespace EngineText

@@ -26,5 +26,9 @@ QString EndlessDataSet(const QString& dataSetName, int rows);
 QString BandTooTall(const QString& name);
 QString PageLimit(int pages);
 QString NoPages();
+QString PreparedUnreadable(const QString& path, const QString& reason);
+QString NotAPreparedReport(const QString& path);
+QString PreparedFromLaterVersion(const QString& path);
+QString PreparedDamaged(const QString& path);
 
 } // namespace EngineText

@@ -1,5 +1,6 @@
 // Painting prepared reports, PDF output read back through pdftotext, CSV and text.
 #include "engine_fixture.h"
+#include "reports/engine/prepared_file.h"
 #include "reports/engine/render.h"
 #include "support/pdf_text.h"
 #include "support/temp_dir.h"
@@ -43,6 +44,52 @@ struct TRenderFixture : ::testing::Test {
         Report.Format = {QStringLiteral(","), QStringLiteral(" ")};
     }
 };
+
+// A title band with one object of every kind: filled and framed, rotated and justified
+// memos, lines, every shape, a picture and an object shown as a placeholder.
+QByteArray EveryKindOfObject()
+{
+    // A 1x1 red PNG embedded after a header, as templates store pictures.
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString pictureHex = QString::fromLatin1((QByteArray("\x03\x00\x00\x00PNG", 7) + png).toHex().toUpper());
+    return ReportXml(
+        QStringLiteral(
+            "<TfrxReportTitle Name=\"T\" Height=\"400\" Top=\"0\" Width=\"718\">"
+            "<TfrxMemoView Name=\"Filled\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"40\" Color=\"16711680\" "
+            "Frame.Typ=\"15\" Frame.Width=\"3\" Frame.Style=\"fsDouble\" Text=\"синий фон\"/>"
+            "<TfrxMemoView Name=\"Turned\" Left=\"120\" Top=\"0\" Width=\"20\" Height=\"100\" Rotation=\"90\" "
+            "Text=\"повернутый текст\"/>"
+            "<TfrxMemoView Name=\"Block\" Left=\"150\" Top=\"0\" Width=\"100\" Height=\"60\" HAlign=\"haBlock\" "
+            "Text=\"по ширине по ширине по ширине по ширине\"/>"
+            "<TfrxLineView Name=\"HLine\" Left=\"0\" Top=\"100\" Width=\"300\" Height=\"0\" Frame.Typ=\"4\" "
+            "Frame.Width=\"4\" Frame.Color=\"255\"/>"
+            "<TfrxLineView Name=\"Diag\" Left=\"0\" Top=\"150\" Width=\"50\" Height=\"-30\" Diagonal=\"True\"/>"
+            "<TfrxShapeView Name=\"Ellipse\" Left=\"300\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skEllipse\" "
+            "Color=\"65280\"/>"
+            "<TfrxShapeView Name=\"Tri\" Left=\"370\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skTriangle\"/>"
+            "<TfrxShapeView Name=\"Dia\" Left=\"440\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skDiamond\"/>"
+            "<TfrxShapeView Name=\"Round\" Left=\"510\" Top=\"0\" Width=\"60\" Height=\"60\" "
+            "Shape=\"skRoundRectangle\" Curve=\"5\"/>"
+            "<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"200\" Width=\"40\" Height=\"40\" Picture.PropData=\"%1\"/>"
+            "<TfrxCrossView Name=\"Cross\" Left=\"100\" Top=\"200\" Width=\"80\" Height=\"40\"/>"
+            "</TfrxReportTitle>")
+            .arg(pictureHex));
+}
+
+// The page as it paints on white paper at 96 dpi.
+QImage Painted(const TPreparedPage& page)
+{
+    QImage image(page.SizePx().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintPage(p, page);
+    return image;
+}
 
 } // namespace
 
@@ -146,47 +193,12 @@ TEST_F(TRenderFixture, ExportsToAPlaceThatCannotBeWrittenFailWithAReason)
 
 TEST_F(TRenderFixture, PaintsEveryKindOfObject)
 {
-    // A 1x1 red PNG embedded after a header, as templates store pictures.
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    const QString pictureHex = QString::fromLatin1((QByteArray("\x03\x00\x00\x00PNG", 7) + png).toHex().toUpper());
-    ASSERT_TRUE(Report.LoadFromData(ReportXml(
-        QStringLiteral(
-            "<TfrxReportTitle Name=\"T\" Height=\"400\" Top=\"0\" Width=\"718\">"
-            "<TfrxMemoView Name=\"Filled\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"40\" Color=\"16711680\" "
-            "Frame.Typ=\"15\" Frame.Width=\"3\" Frame.Style=\"fsDouble\" Text=\"синий фон\"/>"
-            "<TfrxMemoView Name=\"Turned\" Left=\"120\" Top=\"0\" Width=\"20\" Height=\"100\" Rotation=\"90\" "
-            "Text=\"повернутый текст\"/>"
-            "<TfrxMemoView Name=\"Block\" Left=\"150\" Top=\"0\" Width=\"100\" Height=\"60\" HAlign=\"haBlock\" "
-            "Text=\"по ширине по ширине по ширине по ширине\"/>"
-            "<TfrxLineView Name=\"HLine\" Left=\"0\" Top=\"100\" Width=\"300\" Height=\"0\" Frame.Typ=\"4\" "
-            "Frame.Width=\"4\" Frame.Color=\"255\"/>"
-            "<TfrxLineView Name=\"Diag\" Left=\"0\" Top=\"150\" Width=\"50\" Height=\"-30\" Diagonal=\"True\"/>"
-            "<TfrxShapeView Name=\"Ellipse\" Left=\"300\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skEllipse\" "
-            "Color=\"65280\"/>"
-            "<TfrxShapeView Name=\"Tri\" Left=\"370\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skTriangle\"/>"
-            "<TfrxShapeView Name=\"Dia\" Left=\"440\" Top=\"0\" Width=\"60\" Height=\"60\" Shape=\"skDiamond\"/>"
-            "<TfrxShapeView Name=\"Round\" Left=\"510\" Top=\"0\" Width=\"60\" Height=\"60\" "
-            "Shape=\"skRoundRectangle\" Curve=\"5\"/>"
-            "<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"200\" Width=\"40\" Height=\"40\" Picture.PropData=\"%1\"/>"
-            "<TfrxCrossView Name=\"Cross\" Left=\"100\" Top=\"200\" Width=\"80\" Height=\"40\"/>"
-            "</TfrxReportTitle>")
-            .arg(pictureHex))));
+    ASSERT_TRUE(Report.LoadFromData(EveryKindOfObject()));
     const TPreparedReport out = Report.Prepare();
     ASSERT_EQ(out.PageCount(), 1);
     EXPECT_FALSE(ObjectsNamed(out, QStringLiteral("Pic"))[0]->Image.isNull());
 
-    const QSizeF size = out.Pages[0].SizePx();
-    QImage image(size.toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        PaintPage(p, out.Pages[0]);
-    }
+    const QImage image = Painted(out.Pages[0]);
     const double x0 = 10 * kPxPerMm, y0 = 10 * kPxPerMm;
     const auto at = [&](double x, double y) { return QColor(image.pixel(int(x0 + x), int(y0 + y))); };
     EXPECT_EQ(at(50, 25), QColor(0, 0, 255));     // fill colour 0xFF0000 is BGR blue
@@ -202,4 +214,82 @@ TEST_F(TRenderFixture, PaintsEveryKindOfObject)
             ink = at(x, y) != QColor(255, 255, 255);
     EXPECT_TRUE(ink);
     EXPECT_TRUE(out.Warnings.join('\n').contains(QStringLiteral("TfrxCrossView")));
+}
+
+TEST_F(TRenderFixture, SavedReportOpensAndPaintsAsPrepared)
+{
+    ASSERT_TRUE(Report.LoadFromData(EveryKindOfObject()));
+    TPreparedReport out = Report.Prepare();
+    ASSERT_EQ(out.PageCount(), 1);
+    // A second, landscape sheet with a page of its own size.
+    TPreparedPage wide = out.Pages[0];
+    wide.PaperWidthMm = 297;
+    wide.PaperHeightMm = 210;
+    wide.Landscape = true;
+    out.Pages.push_back(wide);
+    out.ContainsScript = true;
+
+    const QString path = Folder.File(QStringLiteral("protocol.prep"));
+    QString error;
+    ASSERT_TRUE(SavePreparedReport(out, path, &error)) << error.toStdString();
+    TPreparedReport opened;
+    ASSERT_TRUE(LoadPreparedReport(path, &opened, &error)) << error.toStdString();
+
+    EXPECT_EQ(opened.Warnings, out.Warnings);
+    EXPECT_TRUE(opened.ContainsScript);
+    ASSERT_EQ(opened.PageCount(), 2);
+    EXPECT_TRUE(opened.Pages[1].Landscape);
+    EXPECT_EQ(opened.Pages[1].SizePx(), out.Pages[1].SizePx());
+    EXPECT_EQ(CsvText(opened), CsvText(out));
+    for (int p = 0; p < 2; ++p)
+        EXPECT_TRUE(Painted(opened.Pages[size_t(p)]) == Painted(out.Pages[size_t(p)])) << "page " << p;
+}
+
+TEST_F(TRenderFixture, DamagedOrForeignReportFilesAreRefused)
+{
+    Channels.Channels = {{1, true, QStringLiteral("Годен")}};
+    ASSERT_TRUE(Report.LoadFromFile(FixturePath(QStringLiteral("minimal.fr3"))));
+    const QString good = Folder.File(QStringLiteral("good.prep"));
+    ASSERT_TRUE(SavePreparedReport(Report.Prepare(), good, nullptr));
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = goodFile.readAll();
+    const qsizetype versionAt = bytes.indexOf('\n') + 1;   // after the signature line
+    const auto patched = [&](qsizetype at, QByteArray with) {
+        QByteArray b = bytes;
+        b.replace(at, with.size(), with);
+        return b;
+    };
+
+    struct Case {
+        const char* what;
+        QByteArray content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a template", QByteArray("<?xml version=\"1.0\"?><TfrxReport/>"), "не является сохраненным отчетом"},
+        {"an empty file", QByteArray(), "не является сохраненным отчетом"},
+        {"cut short", bytes.left(bytes.size() / 2), "поврежден"},
+        {"trailing bytes", bytes + QByteArray(7, 'x'), "поврежден"},
+        {"a later version", patched(versionAt, QByteArray("\x00\x00\x00\x02", 4)), "более новой версией"},
+        {"version zero", patched(versionAt, QByteArray(4, '\0')), "поврежден"},
+        {"an absurd count of remarks", patched(versionAt + 4, QByteArray(4, '\xFF')), "поврежден"},
+    };
+    for (const Case& c : cases) {
+        const QString path = Folder.File(QStringLiteral("bad.prep"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        TPreparedReport kept;
+        kept.Warnings = {QStringLiteral("прежний")};
+        QString error;
+        EXPECT_FALSE(LoadPreparedReport(path, &kept, &error)) << c.what;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(kept.Warnings, QStringList{QStringLiteral("прежний")}) << c.what;
+    }
+    QString error;
+    EXPECT_FALSE(LoadPreparedReport(Folder.File(QStringLiteral("missing.prep")), nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing.prep")));
+    EXPECT_FALSE(SavePreparedReport(TPreparedReport(), Folder.File(QStringLiteral("no/folder/x.prep")), &error));
 }

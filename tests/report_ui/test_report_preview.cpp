@@ -223,7 +223,8 @@ TEST_F(TPreviewTest, ExportsWriteTheReportInEachFormat)
 TEST_F(TPreviewTest, AnExportThatCannotBeWrittenIsToldAndLeavesNoFile)
 {
     TReportPreviewForm form(Prepare());
-    for (TReportExportFormat format : {TReportExportFormat::Pdf, TReportExportFormat::Csv, TReportExportFormat::Text}) {
+    for (TReportExportFormat format : {TReportExportFormat::Pdf, TReportExportFormat::Csv, TReportExportFormat::Text,
+                                       TReportExportFormat::Prepared}) {
         Messages.Clear();
         const QString path = Folder.File(QStringLiteral("missing/folder/report"));
         EXPECT_FALSE(form.ExportTo(format, path));
@@ -232,6 +233,52 @@ TEST_F(TPreviewTest, AnExportThatCannotBeWrittenIsToldAndLeavesNoFile)
         EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Error);
         EXPECT_TRUE(Messages.Log[0].Text.contains(path));
     }
+}
+
+TEST_F(TPreviewTest, ASavedReportOpensInPlaceOfTheOneShown)
+{
+    const TPreparedReport prepared = Prepare();
+    const QString saved = Folder.File(QStringLiteral("protocol.prep"));
+    {
+        TReportPreviewForm form(prepared);
+        form.ChooseExportFile = [&](TReportExportFormat format) {
+            EXPECT_EQ(format, TReportExportFormat::Prepared);
+            return saved;
+        };
+        ASSERT_TRUE(form.Export(TReportExportFormat::Prepared));
+    }
+
+    // A preview of a report without pages, with a remark, opens the saved protocol.
+    TPreparedReport empty;
+    empty.Warnings << QStringLiteral("замечание");
+    TReportPreviewForm form(empty);
+    form.show();
+    form.ChooseOpenFile = [&] { return saved; };
+    ASSERT_TRUE(form.Open());
+    EXPECT_TRUE(Messages.Log.empty());
+    EXPECT_EQ(form.PageCount(), prepared.PageCount());
+    EXPECT_EQ(form.CurrentPage(), 0);
+    EXPECT_EQ(form.findChild<QListWidget*>(QStringLiteral("Outline"))->count(), prepared.PageCount());
+    EXPECT_FALSE(form.findChild<QListWidget*>(QStringLiteral("Remarks"))->isVisible());
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("Page"))->maximum(), prepared.PageCount());
+    form.LastPage();
+    EXPECT_EQ(form.CurrentPage(), prepared.PageCount() - 1);
+    ASSERT_TRUE(form.FindText(QStringLiteral("Канал № 70")));
+    EXPECT_EQ(form.FoundPage(), PageHolding(prepared, QStringLiteral("Канал № 70")));
+
+    // A file that is not a saved report is told and the pages shown stay.
+    const QString foreign = Folder.File(QStringLiteral("protocol.csv"));
+    ASSERT_TRUE(form.ExportTo(TReportExportFormat::Csv, foreign));
+    Messages.Clear();
+    EXPECT_FALSE(form.OpenFrom(foreign));
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Error);
+    EXPECT_TRUE(Messages.Log[0].Text.contains(foreign));
+    EXPECT_EQ(form.PageCount(), prepared.PageCount());
+
+    // A cancelled choice opens nothing.
+    form.ChooseOpenFile = [] { return QString(); };
+    EXPECT_FALSE(form.Open());
 }
 
 TEST_F(TPreviewTest, PrintsTheChosenPagesToAPdfPrinter)
