@@ -56,6 +56,15 @@ void Report(bool stored)
 // ---------------------------------------------------------------------------
 // reference thermometers and thermocouples
 
+void TConfigForm::ShowStoredReference(bool stored, TBrowseQuery& list, int id)
+{
+    Report(stored);
+    Database.ListEtrs();
+    Database.ListEtcs();
+    list.Locate(id);
+    FillChoiceLists();
+}
+
 void TConfigForm::AddEtr()
 {
     // A new thermometer starts from the values of the one added last.
@@ -66,11 +75,8 @@ void TConfigForm::AddEtr()
     TEtrDialogForm editor(Process, record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    Report(Database.InsertEtr(record));
-    Database.ListEtrs();
-    Database.ListEtcs();
-    Database.EtrList().Locate(record.EtrId);
-    FillChoiceLists();
+    const bool stored = Database.InsertEtr(record);   // gives the record its id
+    ShowStoredReference(stored, Database.EtrList(), record.EtrId);
 }
 
 void TConfigForm::EditEtr()
@@ -86,11 +92,7 @@ void TConfigForm::EditEtr()
     TEtrDialogForm editor(Process, record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    Report(Database.UpdateEtr(record));
-    Database.ListEtrs();
-    Database.ListEtcs();
-    Database.EtrList().Locate(id);
-    FillChoiceLists();
+    ShowStoredReference(Database.UpdateEtr(record), Database.EtrList(), id);
 }
 
 void TConfigForm::DeleteEtr()
@@ -110,11 +112,8 @@ void TConfigForm::AddEtc()
     TEtcDialogForm editor(record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    Report(Database.InsertEtc(record));
-    Database.ListEtrs();
-    Database.ListEtcs();
-    Database.EtcList().Locate(record.EtcId);
-    FillChoiceLists();
+    const bool stored = Database.InsertEtc(record);   // gives the record its id
+    ShowStoredReference(stored, Database.EtcList(), record.EtcId);
 }
 
 void TConfigForm::EditEtc()
@@ -130,11 +129,7 @@ void TConfigForm::EditEtc()
     TEtcDialogForm editor(record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    Report(Database.UpdateEtc(record));
-    Database.ListEtrs();
-    Database.ListEtcs();
-    Database.EtcList().Locate(id);
-    FillChoiceLists();
+    ShowStoredReference(Database.UpdateEtc(record), Database.EtcList(), id);
 }
 
 void TConfigForm::DeleteEtc()

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TBrowseQuery;
 class TCalibrator;
 class TDataModuleForm;
 class TNumericEdit;
@@ -207,6 +208,9 @@ private:
     void FillUnits();
     void ApplyReferenceChoice();
     void ShowChannelParameters();
+    // After a reference thermometer or thermocouple was stored: both lists reopened,
+    // the stored record selected in `list`, the choice lists filled afresh.
+    void ShowStoredReference(bool stored, TBrowseQuery& list, int id);
     bool IsMultiFunction() const;
     bool IsArchiveProcess() const;
     bool IsCompleted() const;
