@@ -13,12 +13,12 @@
 #include "setup/parameter_entry_form.h"
 #include "setup/process_type_form.h"
 #include "sim_fixture.h"
+#include "support/archive_reading.h"
 #include "support/gui_env.h"
 #include "support/pdf_text.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_messages.h"
 #include "support/test_database.h"
-#include "ui/archive_dialog.h"
 #include "ui/process_grid.h"
 #include "ui/process_list_window.h"
 #include "ui/report_commands.h"
@@ -31,8 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -156,28 +154,11 @@ protected:
     // `row` and confirms the proposed process type; the wizard is then left to `walk`.
     void ReadAndWalk(int type, int row, std::function<void(TConfigForm*)> walk)
     {
-        WhenModal<TArchiveDialogForm>(
-            [this, type, row, walk](TArchiveDialogForm* dialog) {
-                auto* refresh = dialog->findChild<QPushButton*>(QStringLiteral("Button3"));
-                auto* read = dialog->findChild<QPushButton*>(QStringLiteral("Button2"));
-                auto* list = dialog->findChild<QTableWidget*>(QStringLiteral("ListView1"));
-                ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled(); }));
-                if (type == 1)
-                    dialog->findChild<QRadioButton*>(QStringLiteral("ArchiveType1"))->click();
-                refresh->click();
-                ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled() && list->rowCount() == 25; }));
-                list->selectRow(row);
-                WhenModal<TProcessTypeForm>(
-                    [this, walk](TProcessTypeForm* typeForm) {
-                        ProposedType = typeForm->TypeChoice()->checkedId();
-                        ProposedKind = typeForm->KindChoice()->checkedId();
-                        WhenModal<TConfigForm>(walk, SimTest::kWaitMs);
-                        typeForm->accept();
-                    },
-                    SimTest::kWaitMs * 3);
-                read->click();
-            },
-            SimTest::kWaitMs);
+        WhenArchiveBrowserOpensReadPlace(type, row, [this, walk](TProcessTypeForm* typeForm) {
+            ProposedType = typeForm->TypeChoice()->checkedId();
+            ProposedKind = typeForm->KindChoice()->checkedId();
+            WhenModal<TConfigForm>(walk, SimTest::kWaitMs);
+        });
         QTest::mouseClick(Form->ProcessList().ReadArchiveButton(), Qt::LeftButton);
     }
 

@@ -6,8 +6,8 @@
 #include "model/codes.h"
 #include "setup/process_type_form.h"
 #include "sim_fixture.h"
+#include "support/archive_reading.h"
 #include "support/gui_env.h"
-#include "ui/archive_dialog.h"
 #include "support/scripted_messages.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
@@ -23,8 +23,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
 #include <QtTest/QTest>
 
 namespace {
@@ -688,27 +686,13 @@ TEST_F(ProcessList, OverWideColumnsAreNarrowedAfterAMouseRelease)
 
 namespace {
 
-// Drives "Чтение архива прибора" as an operator would: waits for the calibrator, lists the
-// archive of `type` (0 verification, 1 series), reads `row` and confirms the process type
-// selection that follows.
+// Reads place `row` of the archive of `type` when the browser opens and notes the
+// process type and kind the selection that follows proposes.
 void ReadFromArchive(int type, int row, int& typeShown, int& kindShown)
 {
-    WhenModal<TArchiveDialogForm>([=, &typeShown, &kindShown](TArchiveDialogForm* dialog) {
-        auto* refresh = dialog->findChild<QPushButton*>(QStringLiteral("Button3"));
-        auto* read = dialog->findChild<QPushButton*>(QStringLiteral("Button2"));
-        auto* list = dialog->findChild<QTableWidget*>(QStringLiteral("ListView1"));
-        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled(); }));
-        if (type == 1)
-            dialog->findChild<QRadioButton*>(QStringLiteral("ArchiveType1"))->click();
-        refresh->click();
-        ASSERT_TRUE(SimTest::WaitUntil([&] { return refresh->isEnabled() && list->rowCount() == 25; }));
-        list->selectRow(row);
-        WhenModal<TProcessTypeForm>([&typeShown, &kindShown](TProcessTypeForm* form) {
-            typeShown = form->TypeChoice()->checkedId();
-            kindShown = form->KindChoice()->checkedId();
-            form->accept();
-        }, SimTest::kWaitMs * 3);
-        read->click();
+    WhenArchiveBrowserOpensReadPlace(type, row, [&typeShown, &kindShown](TProcessTypeForm* form) {
+        typeShown = form->TypeChoice()->checkedId();
+        kindShown = form->KindChoice()->checkedId();
     });
 }
 
