@@ -1,5 +1,7 @@
 #include "app/termination_signals.h"
 
+#include "db/database_file.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -38,6 +40,7 @@ TTerminationSignals::TTerminationSignals(QObject* parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &PreviousTerm);
     sigaction(SIGINT, &action, &PreviousInt);
+    KeepEngineRunningOnTerminationSignals();
 }
 
 TTerminationSignals::~TTerminationSignals()

@@ -3,9 +3,10 @@
 // the program) end the program the way closing its windows does: open dialogs close, the
 // diagnostic log is written and the database is closed in order.
 //
-// Installed before the database is first opened: the embedded database engine then hands
-// these signals on to the program instead of cutting its own connections and leaving the
-// program running without its data.
+// Installed before the database is first opened. The embedded database engine keeps its own
+// handlers for these signals: it calls ours as well, and it is told to refuse the stop it
+// would otherwise make on its own (which crashed a program caught attaching, and left one
+// running without its data).
 
 #include <QObject>
 

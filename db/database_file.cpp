@@ -86,6 +86,25 @@ void PrepareFirebirdEnvironment()
     }
 }
 
+namespace {
+
+// Asked by the client library before any stop of the engine; a non-zero answer refuses it.
+int RefuseSignalShutdown(const int reason, const int, void*)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+} // namespace
+
+void KeepEngineRunningOnTerminationSignals()
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status {};
+        return fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr) == 0;
+    }();
+    (void)registered;
+}
+
 bool IsServerPath(const QString& path)
 {
     if (path.startsWith(QLatin1Char('/')))

@@ -15,6 +15,13 @@ inline const QString kDatabaseUser = QStringLiteral("SYSDBA");
 // every embedded open fails. Safe to call more than once.
 void PrepareFirebirdEnvironment();
 
+// The client library stops the embedded engine by itself on SIGINT and SIGTERM, from a
+// thread of its own, even while the program is attaching or writing; that crashes the
+// program or cuts a store in half. After this call the engine refuses such a stop, and the
+// program ends on these signals in its own order (windows, log, then the database).
+// Safe to call more than once.
+void KeepEngineRunningOnTerminationSignals();
+
 // True for "host:/path", "host/port:alias" and the like: a Firebird server is reached.
 // A plain file path is opened by the embedded engine in this process.
 bool IsServerPath(const QString& path);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <ibase.h>
+
 TEST(DatabaseConnection, OpenReportsFailureQuietlyAndStoresFailAfterwards)
 {
     EnsureApplicationObject();
@@ -43,6 +45,20 @@ TEST(DatabaseConnection, DatabaseNameCanChangeOnlyWhileClosed)
     database.Db().CloseDatabase();
     EXPECT_TRUE(database.Db().SetDatabaseName(QStringLiteral("/elsewhere.fdb")));
     EXPECT_EQ(database.Db().DatabaseName(), QStringLiteral("/elsewhere.fdb"));
+}
+
+// On SIGINT or SIGTERM the client library stops the engine from its own thread, which is
+// this very call; the program must keep its connection until it closes it itself.
+TEST(DatabaseConnection, TheEngineRefusesToStopOnATerminationSignal)
+{
+    TTestDatabase database;
+    ASSERT_TRUE(database.Ready());
+    KeepEngineRunningOnTerminationSignals();
+    KeepEngineRunningOnTerminationSignals();
+    EXPECT_NE(fb_shutdown(0, fb_shutrsn_signal), 0);
+    const auto answer = database.Db().SelectValue(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {});
+    ASSERT_TRUE(answer.has_value()) << database.Db().LastError().toStdString();
+    EXPECT_EQ(answer->toInt(), 1);
 }
 
 TEST(DatabaseFile, CreationRefusesAnExistingFileAndABadFolder)
