@@ -90,7 +90,7 @@ TEST_F(ArchiveDialog, ListsChoosesReadsAndClosesWithOk)
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(Child<QProgressBar>(dialog, "ProgressBar1")->value(), 7);
     EXPECT_EQ(list->item(2, 1)->text(), QStringLiteral("1002"));
-    EXPECT_EQ(list->item(3, 1)->text(), QStringLiteral("Empty"));
+    EXPECT_EQ(list->item(3, 1)->text(), QStringLiteral("Пусто"));
     EXPECT_EQ(list->selectedRanges().value(0).topRow(), 0);       // the first row is selected
 
     Sim->ClearRequests();

@@ -90,7 +90,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     ASSERT_EQ(Logic->Rows.size(), 25u);
     EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС", "ТС", "3"}));
     for (size_t r = 3; r < 25; ++r)
-        EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Empty", "", "", "", ""}));
+        EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Пусто", "", "", "", ""}));
     EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
     EXPECT_TRUE(Logic->ControlsEnabled);
     EXPECT_EQ(Logic->RowToSelect, 0);
@@ -140,7 +140,7 @@ TEST_F(Browser, ListsAndReadsAFiveItemSeries)
     Drive();
     ASSERT_EQ(Logic->Rows.size(), 25u);
     EXPECT_EQ(Logic->Rows[0], (QStringList{"1", "500", "5.3.2014", "ток"}));
-    EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Empty", "", ""}));
+    EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Пусто", "", ""}));
     EXPECT_EQ(Sim->Requests().value(25), QByteArray("SERIESR 24 0"));
 
     Sim->ClearRequests();
