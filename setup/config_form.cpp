@@ -286,6 +286,7 @@ QWidget* TConfigForm::BuildChannelPage()
     Ui.Parameters->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     Ui.Parameters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Ui.Parameters->verticalHeader()->setVisible(false);
+    Ui.Parameters->resizeColumnsToContents();   // the titles whole at any font
     GuardColumns(*Ui.Parameters);
     auto* listLayout = new QHBoxLayout(listBox);
     listLayout->addWidget(Ui.Channels);
@@ -615,6 +616,7 @@ void TConfigForm::ShowChannelParameters()
         Ui.Parameters->setItem(int(row), 0, new QTableWidgetItem(shown[row].first));
         Ui.Parameters->setItem(int(row), 1, new QTableWidgetItem(shown[row].second));
     }
+    Ui.Parameters->resizeColumnsToContents();
 }
 
 // ---------------------------------------------------------------------------

@@ -103,7 +103,8 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
     searchLayout->addWidget(SearchFields);
-    SearchBox->setFixedHeight(kSearchHeight);
+    // The designed height, or more when the desktop's font needs it for the whole panel.
+    SearchBox->setFixedHeight(std::max(kSearchHeight, SearchBox->sizeHint().height()));
     SearchBox->installEventFilter(this);
     Animator = new TAnimateGroupBox(SearchBox, SearchFields, kSearchExpanded, kSearchCollapsed, this);
     connect(SearchFields, &TSearchPanel::SearchRequested, this, &TProcessListWindow::RunSearch);

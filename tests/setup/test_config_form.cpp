@@ -8,6 +8,7 @@
 #include "setup/record_grid.h"
 #include "setup_fixture.h"
 
+#include <QLabel>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>

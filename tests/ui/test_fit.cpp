@@ -34,6 +34,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <functional>
@@ -82,7 +84,8 @@ QStringList CutTexts(QWidget* window)
                 if (header->isSectionHidden(section))
                     continue;
                 const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
-                if (fm.horizontalAdvance(text) + 8 > header->sectionSize(section))
+                const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                if (fm.horizontalAdvance(text) + margins > header->sectionSize(section))
                     cut << QStringLiteral("столбец «%1» (%2 px)").arg(text).arg(header->sectionSize(section));
             }
         }
@@ -171,7 +174,7 @@ TEST_P(Fit, SetupWizardPagesAndEditors)
     for (int signal : {Codes::Sig1Current, Codes::Sig1Resistance, Codes::Sig1Tc, Codes::Sig1Rtd, Codes::Sig1RefRtd}) {
         TMeasureChannel channel = Process.Channels.front();
         channel.SetSignalType(Process.DeviceType, uint8_t(signal));
-        TChannelDialogForm editor(TChannelDialogMode::Edit, Process, channel);
+        TChannelDialogForm editor(TChannelDialogMode::Edit, Process, channel, Db(), nullptr);
         Expect(editor);
     }
     TGenChannelDialogForm generation(Process, Process.GenChannel);
