@@ -123,7 +123,7 @@ TEST_F(ArchiveDialog, SeriesTypeHasItsOwnColumnsAndEmptyRowsCannotBeRead)
     ListArchive(dialog);
     EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("ток"));
     list->selectRow(7);
-    Button(dialog, "Button2")->click();     // an "Empty" place
+    Button(dialog, "Button2")->click();     // an empty place
     EXPECT_EQ(messages.Texts(), QStringList(2, QStringLiteral("Архив считать невозможно")));
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject();

@@ -310,7 +310,7 @@ TEST_F(Browser, ReadIsRefusedWithoutAUsableRow)
     Logic->Read(0);                       // nothing listed yet
     ShowAndList();
     Logic->Read(-1);                      // no row selected
-    Logic->Read(5);                       // an "Empty" place
+    Logic->Read(5);                       // an empty place
     Logic->Read(25);                      // past the list
     EXPECT_EQ(messages.Texts(), QStringList(4, kCannotRead));
     EXPECT_EQ(Sim->RequestCount(), 0);
