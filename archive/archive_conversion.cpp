@@ -89,7 +89,7 @@ void SetMeasuredQuantity(TMeasureChannel& channel, const TSide& in)
 {
     const bool temperature = in.Signal == Codes::Sig1Rtd || in.Signal == Codes::Sig1Tc;
     channel.MeasureType = temperature ? 0 : 1;
-    channel.Units = Codes::Text(Codes::SignalUnitBase1, temperature ? Codes::Sig1Tc : in.Signal);
+    channel.Units = Codes::Text(Codes::SignalUnitBase1, temperature ? uint8_t(Codes::Sig1Tc) : in.Signal);
     switch (in.Signal) {
     case Codes::Sig1Current: channel.Precision = 3; break;
     case Codes::Sig1Voltage: channel.Precision = in.Detail1 <= 1 ? 6 : 3; break;
