@@ -82,6 +82,22 @@ void SetDisplay(TMeasureChannel& channel, const TSide& side)
     }
 }
 
+// The measured quantity of a unified-signal channel is what the calibrator generated at
+// its input: a temperature for a simulated sensor, else the generated signal in its own
+// unit; the set values and the range of the record are in it.
+void SetMeasuredQuantity(TMeasureChannel& channel, const TSide& in)
+{
+    const bool temperature = in.Signal == Codes::Sig1Rtd || in.Signal == Codes::Sig1Tc;
+    channel.MeasureType = temperature ? 0 : 1;
+    channel.Units = Codes::Text(Codes::SignalUnitBase1, temperature ? uint8_t(Codes::Sig1Tc) : in.Signal);
+    switch (in.Signal) {
+    case Codes::Sig1Current: channel.Precision = 3; break;
+    case Codes::Sig1Voltage: channel.Precision = in.Detail1 <= 1 ? 6 : 3; break;
+    case Codes::Sig1Resistance: channel.Precision = in.Detail1 == 1 ? 3 : 2; break;
+    default: channel.Precision = 2; break;
+    }
+}
+
 // The members that depend on the measured signal.
 void SetSignalMembers(TMeasureChannel& channel, const TSide& side, QStringList& warnings)
 {
@@ -172,6 +188,10 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
     TMeasureChannel channel = NewChannel(1, header.SensorNumber);
     channel.TransferFunction = header.TransferFunction;
     SetDisplay(channel, out);
+    const bool unifiedOutput = out.Signal == Codes::Sig1Current || out.Signal == Codes::Sig1Voltage
+                            || out.Signal == Codes::Sig1Resistance;
+    if (unifiedOutput)
+        SetMeasuredQuantity(channel, in);
     channel.MaxError = -1.0;
     channel.LowSignal = Scale(out.Signal, out.Detail1, header.OutputLow);
     channel.HighSignal = Scale(out.Signal, out.Detail1, header.OutputHigh);
@@ -186,9 +206,15 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
         TTemperPointSettings point;
         point.PointNumber = int16_t(i < pointNumbers.size() ? pointNumbers[i] : int(i + 1));
         point.TargetValue = float(Scale(in.Signal, in.Detail1, points[i].Generated));
+        // The record carries no budget inputs: none is made up; the wizard asks for them.
+        point.EtrSense = 0.0;
+        point.SluchEffRtd = 0.0;
+        point.SluchEffThermo = 0.0;
         process.Points.push_back(point);
     }
     process.Channels.push_back(channel);
+    // Each point holds the one reading the record carries.
+    process.General.SampleCount = 1;
 
     // The calibrator's own output is the reference.
     process.CommonEtalon = Codes::EtalonGeneration;

@@ -74,8 +74,7 @@ void BM_EvaluateProcess(benchmark::State& state)
     auto process = FullProcess(uint8_t(state.range(0)));
     auto store = std::make_unique<TChannelDataStore>();
     for (auto _ : state) {
-        TEvaluationRun run;
-        TProcessEvaluation result = EvaluateProcess(*process, *store, run);
+        TProcessEvaluation result = EvaluateProcess(*process, *store);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kMaxResultChannels * kMaxResultPoints);

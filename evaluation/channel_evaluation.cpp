@@ -1,6 +1,6 @@
 #include "evaluation/channel_evaluation.h"
 
-#include "evaluation/parameter_entry.h"
+#include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/metrology_error.h"
@@ -9,7 +9,6 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
-#include "model/messages.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -18,8 +17,6 @@ namespace {
 
 using namespace ResultKey;
 using Codes::Signal1;
-
-constexpr int kMessageParametersMissing = 377;
 
 QString Celsius()
 {
@@ -91,11 +88,20 @@ void SetSignalKeys(TResultMap& map, const TMeasureChannel& channel, double mean,
         SetText(map, Signal + TextUnit, ReadingTextUnit(channel, referenceDecimals, mean, text) ? text : overload);
 }
 
-// Tallies of one channel's points.
+// Tallies of one channel's points, with the reasons of the undetermined ones.
 struct TTally {
     int Evaluated = 0;
     int Passed = 0;
     bool Undetermined = false;
+    TInputGapVector Reasons;
+
+    void Undetermine(const TInputGapVector& gaps)
+    {
+        Undetermined = true;
+        for (const TInputGap& gap : gaps)
+            if (std::find(Reasons.begin(), Reasons.end(), gap) == Reasons.end())
+                Reasons.push_back(gap);
+    }
 
     int Result() const
     {
@@ -212,7 +218,7 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
 // ---------------------------------------------------------------------------------------
 // Verification and series
 
-void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, TEvaluationRun& run, TTally& tally)
+void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, TTally& tally)
 {
     const uint8_t kind = process.General.ProcessKind;
     const bool suits = SignalSuitsKind(kind, process.Channels[size_t(i)].Signal1);
@@ -220,20 +226,26 @@ void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, 
     if (kind == Codes::Rtd2009 && suits)
         ResetBudgetSeries(process.Channels[size_t(i)], process.Points.size());
 
+    // What was never entered for the channel leaves every point of it undetermined.
+    const TInputGapVector channelGaps = kind == Codes::MultiFunction ? TInputGapVector() : ChannelInputGaps(process, i);
     TRtdChannelState rtd;
     TTcChannelState tc;
-    const TPointInputCheck inputCheck = [&](int k) { run.CheckPointInputs(process, k); };
     for (int k = 0; k < count; ++k) {
         TResultMap& map = record.Points[size_t(k)];
         FillPointValues(process, i, k, map);
         ++tally.Evaluated;
         if (kind == Codes::MultiFunction)
             continue;       // nothing to judge: the point counts, unpassed
-        if (!suits) {
-            tally.Undetermined = true;
+        TInputGapVector gaps = channelGaps;
+        for (const TInputGap& gap : PointInputGaps(process, i, k))
+            gaps.push_back(gap);
+        if (!gaps.empty()) {
+            SetText(map, Reason, JoinGapTexts(gaps));
+            tally.Undetermine(gaps);
             continue;
         }
         bool determined = true;
+        bool limitUndefined = false;
         bool passed = false;
         try {
             switch (kind) {
@@ -250,14 +262,16 @@ void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, 
                 EvaluateTcPoint(process, i, k, tc, p);
                 WriteTcPoint(p, map);
                 determined = !p.Failed && p.ToleranceDefined;
+                limitUndefined = !p.Failed && !p.ToleranceDefined;
                 passed = p.Passed;
                 break;
             }
             default: {
                 TRtdPoint p;
-                EvaluateRtdPoint(process, i, k, rtd, p, inputCheck);
+                EvaluateRtdPoint(process, i, k, rtd, p);
                 WriteRtdPoint(p, map, record.Channel);
                 determined = !p.Failed && p.LimitDefined;
+                limitUndefined = !p.Failed && !p.LimitDefined;
                 passed = p.Passed;
                 break;
             }
@@ -265,10 +279,13 @@ void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, 
         } catch (const TMetrologyError&) {
             determined = false;
         }
-        if (!determined)
-            tally.Undetermined = true;
-        else if (passed)
+        if (!determined) {
+            const TInputGapVector why{{limitUndefined ? TInputGapKind::ToleranceUndefined : TInputGapKind::Calculation, i, k}};
+            SetText(map, Reason, JoinGapTexts(why));
+            tally.Undetermine(why);
+        } else if (passed) {
             ++tally.Passed;
+        }
     }
 }
 
@@ -281,7 +298,7 @@ void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, 
     if (kind == Codes::MultiFunction)
         return;
     if (!SignalSuitsKind(kind, channel.Signal1)) {
-        tally.Undetermined = true;
+        tally.Undetermine({{TInputGapKind::SignalKind, i, -1}});
         return;
     }
     TResultMap& map = record.Points[0];
@@ -306,31 +323,15 @@ void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, 
         }
         }
         tally.Evaluated = tally.Passed = 1;
-    } catch (const TMetrologyError&) {
-        tally.Undetermined = true;
+    } catch (const TMetrologyError& error) {
+        const bool empty = error.Kind() == TMetrologyError::TKind::EmptySet;
+        tally.Undetermine({{empty ? TInputGapKind::NoReadings : TInputGapKind::Calculation, i, -1}});
     }
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-
-void TEvaluationRun::CheckPointInputs(TCalibrator& process, int pointIndex)
-{
-    if (process.General.Uncertainty[UMeterErrorLimit] != 0.0 || GivenUp || pointIndex < 0)
-        return;
-    if (AskedPoints.size() <= size_t(pointIndex))
-        AskedPoints.resize(size_t(pointIndex) + 1, false);
-    if (AskedPoints[size_t(pointIndex)])
-        return;
-    AskedPoints[size_t(pointIndex)] = true;
-    const bool confirmed = Entry && !process.Channels.empty() && Entry->Open(process, process.Channels[0], pointIndex);
-    if (!confirmed) {
-        GivenUp = true;
-        Messages().Show(ApplicationTitle(), StringText(kMessageParametersMissing), TMessageIcon::Error,
-                        TMessageButtons::Ok);
-    }
-}
 
 void ClearChannelResults(TChannelDataStore& store, int channelIndex)
 {
@@ -389,7 +390,9 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
         SetMeasureFamily(map, HighMeasure, channel, channel.HighMeasure);
         SetText(map, MeasureType, Codes::Text(Codes::MeasureTypeBase, channel.MeasureType));
         SetText(map, MeasureUnits, channel.MeasureType != 0 ? channel.Units : Celsius());
-        SetKey(map, MaxError, TResultValue(channel.MaxError));
+        // A tolerance never entered (−1) is no tolerance: the field stays empty.
+        if (channel.MaxError >= 0.0)
+            SetKey(map, MaxError, TResultValue(channel.MaxError));
         SetText(map, View, Codes::Text(Codes::ViewBase, channel.View));
     }
     if (signal != Signal1::Sig1None)
@@ -458,7 +461,7 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
     }
 }
 
-int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record, TEvaluationRun& run)
+int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record)
 {
     if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return ChannelUndetermined;
@@ -469,7 +472,7 @@ int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& rec
     TTally tally;
     switch (process.General.ProcessType) {
     case Codes::Verification:
-        EvaluateVerification(process, channelIndex, record, run, tally);
+        EvaluateVerification(process, channelIndex, record, tally);
         break;
     case Codes::Series:
         EvaluateSeries(process, channelIndex, record, tally);
@@ -477,13 +480,10 @@ int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& rec
     default:
         return ChannelFailed;
     }
-    return tally.Result();
-}
-
-int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record)
-{
-    TEvaluationRun run;
-    return EvaluateChannel(process, channelIndex, record, run);
+    const int result = tally.Result();
+    if (result == ChannelUndetermined)
+        SetText(record.Channel, Reason, JoinGapTexts(tally.Reasons));
+    return result;
 }
 
 void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& map)
@@ -506,7 +506,7 @@ void WriteConclusion(const TCalibrator& process, int channelIndex, int result, T
     SetText(map, Range, range);
 }
 
-TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store, TEvaluationRun& run)
+TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store)
 {
     TProcessEvaluation evaluation;
     evaluation.ChannelCount = int(process.Channels.size());
@@ -519,7 +519,7 @@ TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& stor
         ClearChannelResults(store, i);
         TChannelDataRec& record = store[size_t(i)];
         FillChannelParameters(process, i, record.Channel);
-        const int result = EvaluateChannel(process, i, record, run);
+        const int result = EvaluateChannel(process, i, record);
         WriteConclusion(process, i, result, record.Channel);
         evaluation.Results.push_back(result);
     }

@@ -8,33 +8,11 @@
 #include <QString>
 #include <vector>
 
-class TAdditionalParameterEntry;
 class TCalibrator;
 struct TMeasureChannel;
 
 // The outcome of EvaluateChannel.
 enum TChannelResult : int { ChannelUndetermined = -1, ChannelFailed = 0, ChannelPassed = 1 };
-
-// One evaluation run over a process. It carries the additional-parameter entry for the
-// budget inputs of a kind-4 archive process and remembers the operator's answers, so the
-// entry opens at most once per point and, once cancelled, the warning is shown once.
-class TEvaluationRun
-{
-public:
-    // Without an entry the inputs cannot be asked for: missing inputs give the warning.
-    explicit TEvaluationRun(TAdditionalParameterEntry* entry = nullptr) : Entry(entry) {}
-
-    // The missing-input check at point k: when the meter's error limit is 0 the inputs
-    // count as missing and the entry opens on the point page (with the first channel);
-    // cancelling it shows "Параметры не введены, результаты могут содержать ошибки!"
-    // and the evaluation goes on with the values as they are.
-    void CheckPointInputs(TCalibrator& process, int pointIndex);
-
-private:
-    TAdditionalParameterEntry* Entry = nullptr;
-    std::vector<bool> AskedPoints;
-    bool GivenUp = false;
-};
 
 // Empties the channel map and the point maps of record i.
 void ClearChannelResults(TChannelDataStore& store, int channelIndex);
@@ -55,11 +33,12 @@ TTargetValueForm TargetValueForm(const TCalibrator& process, const TMeasureChann
 void FillPointValues(const TCalibrator& process, int channelIndex, int pointIndex, TResultMap& pointMap);
 
 // Evaluates every point of channel i (at most kMaxResultPoints) into the record and
-// returns ChannelPassed, ChannelFailed or ChannelUndetermined. Errors inside a point are
-// caught there: the keys written before stay, the channel becomes undetermined and the
-// next point follows. Fills the channel's budget series for kind 4 and may write the
-// ReferenceValue of points with a virtual reference.
-int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record, TEvaluationRun& run);
+// returns ChannelPassed, ChannelFailed or ChannelUndetermined. It never asks for anything:
+// a point whose inputs were never entered (see missing_inputs.h) is not evaluated and is
+// undetermined, and so is a point whose permissible value is not defined or whose
+// metrology fails (the keys written before stay); each such point gets the reason under
+// "Причина", and the channel the reasons of all its points. Fills the channel's budget
+// series for kind 4.
 int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record);
 
 // The conclusion keys for the result of channel i; nothing for an undetermined result.
@@ -76,7 +55,7 @@ struct TProcessEvaluation {
 // The report preparation's pass over a process: for every channel position below the
 // store's size, clear, fill the parameters, evaluate and write the conclusion. Nothing
 // happens unless the device type is 1. The caller tells the operator when Limited().
-TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store, TEvaluationRun& run);
+TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store);
 
 // What to tell the operator when a process exceeds the store.
 QString EvaluationLimitText();

@@ -1,6 +1,7 @@
 #include "evaluation/point_evaluation.h"
 
 #include "metrology/metrology_error.h"
+#include "metrology/reference_texts.h"
 #include "metrology/resistance_thermometer.h"
 #include "metrology/signal_scaling.h"
 #include "metrology/thermocouple.h"
@@ -21,11 +22,22 @@ const TMeasureChannel& ChannelAt(const TCalibrator& process, int position)
     return process.Channels[size_t(position)];
 }
 
-const TEtalon& EtalonAt(const TCalibrator& process, int position)
+// A reference channel names its instrument by database id; an instrument the process
+// does not hold gives no value.
+const TRefThermocoupleCertRec& EtcOf(const TCalibrator& process, const TMeasureChannel& reference)
 {
-    if (position < 0 || size_t(position) >= process.Etalons.size())
+    const TEtalon* etalon = FindEtcById(process, reference.EtalonNumber);
+    if (!etalon)
         throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-    return process.Etalons[size_t(position)];
+    return etalon->Thermocouple;
+}
+
+const TRefThermistorRec& EtrOf(const TCalibrator& process, const TMeasureChannel& reference)
+{
+    const TEtalon* etalon = FindEtrById(process, reference.EtalonRef);
+    if (!etalon)
+        throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+    return etalon->Thermistor;
 }
 
 // EMF in mV of a reference thermocouple channel at point k, reduced to a 0 °C cold
@@ -38,7 +50,7 @@ struct TRefTcValue {
 TRefTcValue RefTcValue(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
 {
     const TMIRTMeasure& set = MeasureSet(reference, pointIndex);
-    const TRefThermocoupleCertRec& certificate = EtalonAt(process, reference.EtalonNumber).Thermocouple;
+    const TRefThermocoupleCertRec& certificate = EtcOf(process, reference);
     TRefTcValue v;
     v.Emf = 1000.0 * SampleMean(set);
     v.ReducedEmf = v.Emf + 1000.0 * TcEmf(TcTableCode(certificate.Type), set.ColdJunction);
@@ -49,16 +61,14 @@ TRefTcValue RefTcValue(const TCalibrator& process, const TMeasureChannel& refere
 double RefPrtValue(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
 {
     const double mean = SampleMean(MeasureSet(reference, pointIndex));
-    return RefPrtTemperature(EtalonAt(process, reference.EtalonRef).Thermistor, mean);
+    return RefPrtTemperature(EtrOf(process, reference), mean);
 }
 
 // Tэт of a virtual reference: an archive process takes the set value as reference.
-double VirtualReference(TCalibrator& process, int pointIndex)
+double VirtualReference(const TCalibrator& process, int pointIndex)
 {
-    TTemperPointSettings& point = process.Points[size_t(pointIndex)];
-    if (process.ArchiveSource)
-        point.ReferenceValue = point.TargetValue;
-    return point.ReferenceValue;
+    const TTemperPointSettings& point = process.Points[size_t(pointIndex)];
+    return process.ArchiveSource ? point.TargetValue : point.ReferenceValue;
 }
 
 } // namespace
@@ -90,6 +100,17 @@ bool SignalSuitsKind(uint8_t processKind, uint8_t signal1)
     case Codes::Rtd2009: return signal1 == Signal1::Sig1Rtd;
     default: return false;
     }
+}
+
+bool IsUpAndDownRun(const TCalibrator& process)
+{
+    const size_t count = process.Points.size();
+    if (count < 2)
+        return false;
+    for (size_t k = 0; k < count / 2; ++k)
+        if (process.Points[k].TargetValue != process.Points[count - 1 - k].TargetValue)
+            return false;
+    return true;
 }
 
 bool UsesTwoPointMethod(const TCalibrator& process)
@@ -132,7 +153,7 @@ TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channe
 }
 
 void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
-                      TRtdPoint& point, const TPointInputCheck& inputCheck)
+                      TRtdPoint& point)
 {
     const bool kind4 = process.General.ProcessKind == Codes::Rtd2009;
     const bool twoPoint = UsesTwoPointMethod(process);
@@ -160,9 +181,6 @@ void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TR
             throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
         }
         point.RefTemperature = state.RefTemperature;
-
-        if (kind4 && referenceKind == TReferenceKind::Generation && process.ArchiveSource && inputCheck)
-            inputCheck(pointIndex);
 
         // 2. the thermometer under test
         const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
@@ -337,14 +355,15 @@ void EvaluateSignalPoint(const TCalibrator& process, int channelIndex, int point
         const double x = CheckedDivide(point.Reference - channel.LowMeasure, channel.HighMeasure - channel.LowMeasure);
         const double span = channel.HighSignal - channel.LowSignal;
         point.Expected = ExpectedSignal(channel, x);
-        point.Error = CheckedDivide((point.Expected - point.Mean) * 100.0, span);
+        // the usual sign of an error of measurement: measured minus expected
+        point.Error = CheckedDivide((point.Mean - point.Expected) * 100.0, span);
         point.Passed = std::fabs(point.Error) <= channel.MaxError;
         point.Complete = true;
 
-        // The list is an up-run followed by the down-run in reverse order: a point of the
-        // second half faces its mirror in the first half.
+        // A list that is an up-run followed by the same points going down: a point of the
+        // second half faces its mirror in the first half. Any other list is one run.
         const int count = int(process.Points.size());
-        point.VariationDue = pointIndex >= count / 2;
+        point.VariationDue = IsUpAndDownRun(process) && pointIndex >= count / 2;
         if (point.VariationDue) {
             const double mirror = SampleMean(MeasureSet(channel, count - pointIndex - 1));
             point.Variation = CheckedDivide(std::fabs(mirror - point.Mean) * 100.0, span);

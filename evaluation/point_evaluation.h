@@ -21,6 +21,11 @@ TReferenceKind PointReferenceKind(const TCalibrator& process, int pointIndex);
 // kinds 3 and 4; nothing for the other kinds.
 bool SignalSuitsKind(uint8_t processKind, uint8_t signal1);
 
+// Whether the points of a unified-signal verification are an up-run followed by the same
+// set values going down (point k and point n − k − 1 alike): only then does a point of
+// the second half have a reverse run and a variation.
+bool IsUpAndDownRun(const TCalibrator& process);
+
 // Kind 3 with exactly two points set at 0 °C and 100 °C checks R0 and W100 instead of
 // the deviation at each point.
 bool UsesTwoPointMethod(const TCalibrator& process);
@@ -28,11 +33,6 @@ bool UsesTwoPointMethod(const TCalibrator& process);
 // Measurement set k of a channel. Throws TMetrologyError (EmptySet) when the channel has
 // no set at that position.
 const TMIRTMeasure& MeasureSet(const TMeasureChannel& channel, int pointIndex);
-
-// Called by the resistance-thermometer evaluation of a kind-4 archive process at a point
-// whose reference is the generation channel, right after the reference temperature is
-// known; it may ask the operator for the point's budget inputs.
-using TPointInputCheck = std::function<void(int pointIndex)>;
 
 // ---------------------------------------------------------------------------------------
 // Resistance thermometers
@@ -80,11 +80,10 @@ struct TRtdPoint {
     double U = 0.0, Rnsh = 0.0, DeltaTUp = 0.0, DeltaTDown = 0.0;
 };
 
-// Point k of channel i of a kind-3 or kind-4 verification. Writes the point's
-// ReferenceValue for a virtual reference of an archive process and, for kind 4, entry k
+// Point k of channel i of a kind-3 or kind-4 verification. Writes, for kind 4, entry k
 // of the channel's budget series.
 void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
-                      TRtdPoint& point, const TPointInputCheck& inputCheck = {});
+                      TRtdPoint& point);
 
 // Resets the channel's four budget series to one zero per point of the process.
 void ResetBudgetSeries(TMeasureChannel& channel, size_t pointCount);
@@ -122,8 +121,7 @@ struct TTcPoint {
     bool Passed = false;
 };
 
-// Point k of channel i of a kind-2 verification. Writes the point's ReferenceValue for
-// a virtual reference of an archive process.
+// Point k of channel i of a kind-2 verification.
 void EvaluateTcPoint(TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
                      TTcPoint& point);
 
@@ -140,7 +138,7 @@ struct TSignalPoint {
     uint8_t ReferenceMeasureType = 1;   // measurement type of the reference channel (1 otherwise)
     double Mean = 0.0;              // mean measured signal
     double Expected = 0.0;          // signal expected at the reference
-    double Error = 0.0;             // (expected − mean) in % of the signal span
+    double Error = 0.0;             // (mean − expected) in % of the signal span
     double Variation = 0.0;         // |mirror mean − mean| in % of the signal span
     bool Passed = false;
 };

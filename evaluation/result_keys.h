@@ -14,6 +14,8 @@ constexpr int Conclusion = 900;                 // boolean
 constexpr int ConclusionText = 901;             // "Годен" / "Не годен"
 constexpr int OverloadText = 902;               // "Перегрузка"
 constexpr int UndefinedText = 903;              // "?"
+// why a point or a channel is not determined ("не задан класс допуска", ...)
+constexpr int Reason = 1700;
 
 // channel parameters
 constexpr int ChannelNumber = 920;

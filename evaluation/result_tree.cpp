@@ -1,6 +1,6 @@
 #include "evaluation/result_tree.h"
 
-#include "evaluation/parameter_entry.h"
+#include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/metrology_error.h"
@@ -9,6 +9,8 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/string_table.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -142,19 +144,11 @@ QString RtdDescription(uint8_t kind, uint8_t rtdType, uint8_t make, uint8_t nomi
            + Line(kRtdClass, Codes::Text(Codes::RtdClassBase, rtdClass));
 }
 
-// Unit of the signal range of a unified-signal channel: millivolts in the lowest
-// voltage range.
-QString SignalRangeUnit(const TMeasureChannel& channel)
+// Unit of the measured quantity of a unified-signal channel: its own units for another
+// quantity, else °C.
+QString MeasureUnit(const TMeasureChannel& channel)
 {
-    switch (channel.Signal1) {
-    case Signal1::Sig1Current: return SignalUnitName(channel);
-    case Signal1::Sig1Voltage:
-        if (channel.VoltRange == 0)
-            return StringText(ResultText::Millivolt);
-        return channel.VoltRange <= 3 ? SignalUnitName(channel) : QString();
-    case Signal1::Sig1Resistance: return StringText(ResultText::Ohm);
-    default: return QString();
-    }
+    return channel.MeasureType == 1 ? channel.Units.trimmed() : StringText(ResultText::Celsius);
 }
 
 void AddDescription(TResultTreeNode& root, const TCalibrator& process)
@@ -165,9 +159,10 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
         root.Add(StringText(kOutputSignalLine) + Codes::Text(kSignalNames, first->Signal1));
         switch (kind) {
         case Codes::UnifiedInput: {
-            const QString unit = SignalRangeUnit(*first);
-            root.Add(StringText(kTypeLine) + Line(kLowMeasure, FormatDecimals(3, 6, first->LowSignal)) + QLatin1Char(' ')
-                     + unit + QStringLiteral(", ") + Line(kHighMeasure, FormatDecimals(3, 6, first->HighSignal))
+            // the range of the measured quantity, in its own unit
+            const QString unit = MeasureUnit(*first);
+            root.Add(StringText(kTypeLine) + Line(kLowMeasure, FormatDecimals(3, 6, first->LowMeasure)) + QLatin1Char(' ')
+                     + unit + QStringLiteral(", ") + Line(kHighMeasure, FormatDecimals(3, 6, first->HighMeasure))
                      + QLatin1Char(' ') + unit);
             break;
         }
@@ -212,19 +207,19 @@ TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process
         return TreeUndetermined;
     if (p.ReferenceMeasureType == 1) {
         const int decimals = process.ArchiveSource ? p.ReferenceDecimals : channel.Precision;
-        node.Add(Line(kReference, FormatPlainUnit(decimals, QString(), p.Reference)));
+        node.Add(Line(kReference, FormatPlainUnit(decimals, MeasureUnit(channel), p.Reference)));
     } else {
         node.Add(Line(kReference, Plain(3, kCelsiusRtd, p.Reference)));
     }
     QString text;
     const bool shown = ReadingTextUnit(channel, p.ReferenceDecimals, p.Mean, text);
     node.Add(Line(kSignalValue, shown ? text : StringText(kOverload)));
-    // shown as measured minus expected
-    node.Add(Line(kError, FormatPlainUnit(2, kPercent, -p.Error)));
+    node.Add(Line(kError, FormatPlainUnit(2, kPercent, p.Error)));
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TTcChannelState& state)
+TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TTcChannelState& state,
+                           TInputGapKind& why)
 {
     TTcPoint p;
     EvaluateTcPoint(process, i, k, state, p);
@@ -248,6 +243,7 @@ TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, i
     }
     if (!p.ToleranceDefined) {
         node.Add(Line(kTcTolerance, StringText(ResultKey::UndefinedText)));
+        why = TInputGapKind::ToleranceUndefined;
         return TreeUndetermined;
     }
     node.Add(Line(kTcTolerance, Plain(3, kCelsiusTc, p.Tolerance)));
@@ -282,7 +278,8 @@ void AddBudget(TResultTreeNode& node, const TRtdPoint& p)
     add(budget, kBudgetCombinedT, b.CombinedTemperature);
 }
 
-TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TRtdChannelState& state)
+TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TRtdChannelState& state,
+                            TInputGapKind& why)
 {
     TRtdPoint p;
     EvaluateRtdPoint(process, i, k, state, p);
@@ -325,49 +322,61 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, 
             break;
         }
     }
-    if (!p.LimitDefined)
+    if (!p.LimitDefined) {
+        why = TInputGapKind::ToleranceUndefined;
         return TreeUndetermined;
+    }
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-// The channels and points of a verification; false when the operator cancelled.
-bool AddVerification(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options)
+// The channels and points of a verification.
+void AddVerification(TResultTree& tree, TCalibrator& process)
 {
     const uint8_t kind = process.General.ProcessKind;
-    // The inputs of a point are the same for every channel: asked for once per point.
-    std::vector<bool> asked(process.Points.size(), false);
+    TInputGapVector reasons;
+    auto remember = [&reasons](const TInputGapVector& gaps) {
+        for (const TInputGap& gap : gaps)
+            if (std::find(reasons.begin(), reasons.end(), gap) == reasons.end())
+                reasons.push_back(gap);
+    };
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
         const bool suits = SignalSuitsKind(kind, process.Channels[i].Signal1);
         if (kind == Codes::Rtd2009 && suits)
             ResetBudgetSeries(process.Channels[i], process.Points.size());
+        const int ci = int(i);
+        const TInputGapVector channelGaps = kind == Codes::MultiFunction ? TInputGapVector() : ChannelInputGaps(process, ci);
         TChannelCode code;
         TRtdChannelState rtd;
         TTcChannelState tc;
         for (size_t k = 0; k < process.Points.size(); ++k) {
-            const int ci = int(i);
             const int pk = int(k);
-            if (kind == Codes::Rtd2009 && suits && options.ChangeAdditionalParameters && process.ArchiveSource
-                && !asked[k] && PointReferenceKind(process, pk) == TReferenceKind::Generation) {
-                asked[k] = true;
-                if (!options.Entry || !options.Entry->Open(process, process.Channels.front(), pk))
-                    return false;
-            }
             TResultTreeNode& pointNode = channelNode.Add(StringFormat(kPointHeading, {k + 1}));
+            TInputGapVector gaps = channelGaps;
+            if (kind != Codes::MultiFunction)
+                for (const TInputGap& gap : PointInputGaps(process, ci, pk))
+                    gaps.push_back(gap);
             TTreeResultCode outcome = TreeUndetermined;
-            try {
-                if (kind == Codes::MultiFunction)
-                    outcome = TreeFailed;
-                else if (!suits)
+            TInputGapKind why = TInputGapKind::Calculation;
+            if (gaps.empty()) {
+                try {
+                    if (kind == Codes::MultiFunction)
+                        outcome = TreeFailed;
+                    else if (kind == Codes::UnifiedInput)
+                        outcome = AddSignalPoint(pointNode, process, ci, pk);
+                    else if (kind == Codes::Thermocouple)
+                        outcome = AddTcPoint(pointNode, process, ci, pk, tc, why);
+                    else
+                        outcome = AddRtdPoint(pointNode, process, ci, pk, rtd, why);
+                } catch (const TMetrologyError&) {
                     outcome = TreeUndetermined;
-                else if (kind == Codes::UnifiedInput)
-                    outcome = AddSignalPoint(pointNode, process, ci, pk);
-                else if (kind == Codes::Thermocouple)
-                    outcome = AddTcPoint(pointNode, process, ci, pk, tc);
-                else
-                    outcome = AddRtdPoint(pointNode, process, ci, pk, rtd);
-            } catch (const TMetrologyError&) {
-                outcome = TreeUndetermined;
+                }
+                if (outcome == TreeUndetermined)
+                    gaps.push_back({why, ci, pk});
+            }
+            if (!gaps.empty()) {
+                pointNode.Add(Line(ResultKey::Reason, JoinGapTexts(gaps)));
+                remember(gaps);
             }
             pointNode.Add(Line(kConclusion, VerdictText(outcome)));
             code.Apply(outcome);
@@ -382,8 +391,15 @@ bool AddVerification(TResultTree& tree, TCalibrator& process, const TResultTreeO
             break;
         }
     }
+    // Why the process has no conclusion, channel and point named, just above it.
+    if (conclusion == TreeUndetermined && !reasons.empty()) {
+        QStringList texts;
+        for (const TInputGap& gap : reasons)
+            if (!texts.contains(gap.ListText()))
+                texts.push_back(gap.ListText());
+        tree.Root.Add(Line(ResultKey::Reason, texts.join(QStringLiteral("; "))));
+    }
     tree.Root.Add(Line(kConclusion, VerdictText(conclusion)));
-    return true;
 }
 
 void AddSeries(TResultTree& tree, const TCalibrator& process)
@@ -450,7 +466,7 @@ void TResultTree::Clear()
     ResultCodes.clear();
 }
 
-bool BuildResultTree(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options)
+void BuildResultTree(TResultTree& tree, TCalibrator& process)
 {
     tree.Clear();
     if (process.ArchiveSource)
@@ -465,12 +481,10 @@ bool BuildResultTree(TResultTree& tree, TCalibrator& process, const TResultTreeO
         if (process.General.ProcessType == Codes::Verification) {
             if (process.ArchiveSource)
                 AddDescription(tree.Root, process);
-            if (!AddVerification(tree, process, options))
-                return false;
+            AddVerification(tree, process);
         } else if (process.General.ProcessType == Codes::Series) {
             AddSeries(tree, process);
         }
     }
     tree.Expanded = true;
-    return true;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-class TAdditionalParameterEntry;
 class TCalibrator;
 
 struct TResultTreeNode {
@@ -32,16 +31,8 @@ struct TResultTree {
     void Clear();
 };
 
-struct TResultTreeOptions {
-    // The wizard's tick box "Изменить дополнительные параметры": a kind-4 archive process
-    // then asks for the inputs of every point whose reference is the generation channel.
-    bool ChangeAdditionalParameters = false;
-    TAdditionalParameterEntry* Entry = nullptr;
-};
-
-// Clears and rebuilds the tree from the process, marks it expanded and returns true.
-// Returns false, leaving the tree partly built and not expanded, when the operator
-// cancels the additional-parameter entry. Sets the process's ArchiveOpened mark when it
-// comes from the archive; the channel's budget series and the points' ReferenceValue
-// are written as by the evaluation.
-bool BuildResultTree(TResultTree& tree, TCalibrator& process, const TResultTreeOptions& options = {});
+// Clears and rebuilds the tree from the process and marks it expanded. It never asks for
+// anything: a point whose inputs were never entered shows why under "Причина" and no
+// verdict. Sets the process's ArchiveOpened mark when it comes from the archive; the
+// channel's budget series are written as by the evaluation.
+void BuildResultTree(TResultTree& tree, TCalibrator& process);

@@ -2,6 +2,7 @@
 
 #include "evaluation/point_evaluation.h"
 #include "metrology/metrology_error.h"
+#include "metrology/reference_texts.h"
 #include "metrology/resistance_thermometer.h"
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
@@ -123,19 +124,27 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         in.RefRtdType = reference.RtdType;
         in.RefNominalR0 = NominalR0(reference.RtdNominal1);
         if (reference.Signal1 == Codes::Sig1RefRtd) {
-            // the reference channel's own record: the one its temperature came from
-            if (reference.EtalonRef >= process.Etalons.size())
+            // the reference channel's own record, by its database id: the one its
+            // temperature came from
+            const TEtalon* etalon = FindEtrById(process, reference.EtalonRef);
+            if (!etalon)
                 throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-            const TRefThermistorRec& thermometer = process.Etalons[reference.EtalonRef].Thermistor;
-            in.EtrInstability = thermometer.Coeffs[CoeffInstability];
-            in.EtrCalibrationU = thermometer.Coeffs[CoeffGraduationU];
+            in.EtrInstability = etalon->Thermistor.Coeffs[CoeffInstability];
+            in.EtrCalibrationU = etalon->Thermistor.Coeffs[CoeffGraduationU];
         }
         break;
     }
     case TReferenceKind::Generation:
-        // the calibrator's archive names its built-in reference thermometer; its
-        // sensitivity is the point's, its own terms are not known
+        // The calibrator's archive names its built-in reference thermometer: its
+        // sensitivity is the point's. Its instability and calibration uncertainty are
+        // those the operator entered into the process's own reference-thermometer record
+        // (the first of Etalons); never entered, they are 0 and their terms vanish.
         in.RefSignal = process.ArchiveSource ? Codes::Sig1RefRtd : 0;
+        if (process.ArchiveSource && !process.Etalons.empty()) {
+            const TRefThermistorRec& own = process.Etalons.front().Thermistor;
+            in.EtrInstability = own.Coeffs[CoeffInstability];
+            in.EtrCalibrationU = own.Coeffs[CoeffGraduationU];
+        }
         break;
     case TReferenceKind::Virtual:
     case TReferenceKind::Unknown:

@@ -52,8 +52,9 @@ double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& inputs, TUncertainty
 
 // The budget inputs of point k of channel `channelIndex` at the reference temperature
 // `refTemperature`, drawn from the channel, the point, its reference and the process.
-// The reference thermometer's instability and calibration uncertainty are taken only
-// when the point's reference is a reference-thermometer channel and are 0 otherwise.
+// The reference thermometer's instability and calibration uncertainty come from the
+// reference-thermometer channel's record, or, for the generation channel of an archive
+// process, from the process's own reference-thermometer record as entered; 0 otherwise.
 // Throws TMetrologyError when the reference channel or its reference record is missing.
 TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int channelIndex, int pointIndex,
                                            float refTemperature);

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -64,4 +65,32 @@ QString FormatValueUnit(int decimals, const QString& unit, double value)
 QString FormatPlainUnit(int decimals, const QString& unit, double value)
 {
     return FormatPlain(decimals, value) + QLatin1Char(' ') + unit;
+}
+
+bool ParseNumberText(const QString& text, double& value)
+{
+    QString normal = text.trimmed();
+    if (normal.isEmpty())
+        return false;
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Only a plain decimal number: an optional sign, digits and one separator.
+    int digits = 0;
+    int separators = 0;
+    for (qsizetype i = 0; i < normal.size(); ++i) {
+        const QChar c = normal.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.'))
+            ++separators;
+        else if (!(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+            return false;
+    }
+    if (digits == 0 || separators > 1)
+        return false;
+    bool ok = false;
+    const double parsed = QLocale::c().toDouble(normal, &ok);
+    if (!ok || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
 }

@@ -24,3 +24,7 @@ QString FormatValueUnit(int decimals, const QString& unit, double value);
 
 // FormatPlain text, one blank, the unit (the result tree's form).
 QString FormatPlainUnit(int decimals, const QString& unit, double value);
+
+// Reads a number written with either "," or "." as decimal separator, blanks around it
+// allowed. No group separators, no exponent-free infinities: only finite values.
+bool ParseNumberText(const QString& text, double& value);

@@ -8,14 +8,27 @@ namespace {
 constexpr int kTcjVirtualId = 246;   // "виртуальный"
 constexpr int kTcjChannelId = 245;   // "канал %u"
 
-const TEtalon* EtalonAt(const TCalibrator& process, int position)
+} // namespace
+
+const TEtalon* FindEtcById(const TCalibrator& process, int id)
 {
-    if (position < 0 || size_t(position) >= process.Etalons.size())
+    if (id <= 0)
         return nullptr;
-    return &process.Etalons[size_t(position)];
+    for (const TEtalon& etalon : process.Etalons)
+        if (etalon.EtcId == id)
+            return &etalon;
+    return nullptr;
 }
 
-} // namespace
+const TEtalon* FindEtrById(const TCalibrator& process, int id)
+{
+    if (id <= 0)
+        return nullptr;
+    for (const TEtalon& etalon : process.Etalons)
+        if (etalon.EtrId == id)
+            return &etalon;
+    return nullptr;
+}
 
 QString TcjChannelText(uint8_t coldJunctionChannel)
 {
@@ -24,15 +37,15 @@ QString TcjChannelText(uint8_t coldJunctionChannel)
     return StringFormat(kTcjChannelId, {coldJunctionChannel + 1});
 }
 
-QString EtcSerialText(const TCalibrator& process, int position)
+QString EtcSerialText(const TCalibrator& process, int id)
 {
-    const TEtalon* etalon = EtalonAt(process, position);
+    const TEtalon* etalon = FindEtcById(process, id);
     return etalon ? etalon->Thermocouple.Serial.trimmed() : QString();
 }
 
-QString EtrNameText(const TCalibrator& process, int position)
+QString EtrNameText(const TCalibrator& process, int id)
 {
-    const TEtalon* etalon = EtalonAt(process, position);
+    const TEtalon* etalon = FindEtrById(process, id);
     return etalon ? etalon->Thermistor.Name.trimmed() : QString();
 }
 

@@ -9,10 +9,15 @@
 
 // Cold-junction channel: "виртуальный" for code 0, else "канал N" with N = code + 1.
 QString TcjChannelText(uint8_t coldJunctionChannel);
-// Serial of the reference thermocouple at position n of Etalons, without surrounding blanks.
-QString EtcSerialText(const TCalibrator& process, int position);
-// Name of the reference thermometer at position n of Etalons, without surrounding blanks.
-QString EtrNameText(const TCalibrator& process, int position);
+// The reference instrument of the process whose database id is `id`: a channel names its
+// reference thermocouple ("ЭТП") and its reference thermometer ("ЭТС") by that id. The
+// id 0 names none (never chosen); nullptr when the process does not hold it.
+const TEtalon* FindEtcById(const TCalibrator& process, int id);
+const TEtalon* FindEtrById(const TCalibrator& process, int id);
+// Serial of the reference thermocouple with database id `id`, without surrounding blanks.
+QString EtcSerialText(const TCalibrator& process, int id);
+// Name of the reference thermometer with database id `id`, without surrounding blanks.
+QString EtrNameText(const TCalibrator& process, int id);
 // The process's reference choice: "Канал измерения №N", "Канал генерации", "Виртуальный",
 // "По точкам".
 QString CommonEtalonText(const TCalibrator& process);

@@ -15,93 +15,93 @@ namespace {
 // add D(t − 100)t²; the copper row of type 7 below 0 °C is 1 + At + B·t(t + 6.7) + Ct³.
 constexpr PiecewisePolynomial kRatioTables[kRtdTypeCount] = {
     // 0: Pt 1.3910
-    Poly(-200.0f, {
-        Range(0.0f, {1.0f, 3.9692e-3f, -5.829e-7f, 4.3303e-10f, -4.3303e-12f}),
-        Range(600.0f, {1.0f, 3.9692e-3f, -5.829e-7f}),
-        Range(kAbove, {1.0f, 3.9692e-3f, -5.8621e-7f}),
+    Poly(-200.0, {
+        Range(0.0, {1.0, 3.9692e-3, -5.829e-7, 4.3303e-10, -4.3303e-12}),
+        Range(600.0, {1.0, 3.9692e-3, -5.829e-7}),
+        Range(kAbove, {1.0, 3.9692e-3, -5.8621e-7}),
     }),
     // 1: Pt 1.3850
-    Poly(-200.0f, {
-        Range(0.0f, {1.0f, 3.9083e-3f, -5.775e-7f, 4.183e-10f, -4.183e-12f}),
-        Range(kAbove, {1.0f, 3.9083e-3f, -5.775e-7f}),
+    Poly(-200.0, {
+        Range(0.0, {1.0, 3.9083e-3, -5.775e-7, 4.183e-10, -4.183e-12}),
+        Range(kAbove, {1.0, 3.9083e-3, -5.775e-7}),
     }),
     // 2: Cu 1.4280
-    Poly(-184.0f, {
-        Range(-100.0f, {1.0f, 4.2829136e-3f, -5.4136e-7f, 9.8265e-10f}),
-        Range(-10.0f, {1.0f, 4.2829136e-3f, -5.4136e-7f}),
-        Range(kAbove, {1.0f, 4.2775e-3f}),
+    Poly(-184.0, {
+        Range(-100.0, {1.0, 4.2829136e-3, -5.4136e-7, 9.8265e-10}),
+        Range(-10.0, {1.0, 4.2829136e-3, -5.4136e-7}),
+        Range(kAbove, {1.0, 4.2775e-3}),
     }),
     // 3: Cu 1.4260
-    Poly(-50.0f, {
-        Range(kAbove, {1.0f, 4.2615e-3f}),
+    Poly(-50.0, {
+        Range(kAbove, {1.0, 4.2615e-3}),
     }),
     // 4: Ni 1.6170
-    Poly(-60.0f, {
-        Range(100.0f, {1.0f, 5.4963e-3f, 6.7556e-6f}),
-        Range(kAbove, {1.0f, 5.4963e-3f, 5.83556e-6f, 9.2004e-9f}),
+    Poly(-60.0, {
+        Range(100.0, {1.0, 5.4963e-3, 6.7556e-6}),
+        Range(kAbove, {1.0, 5.4963e-3, 5.83556e-6, 9.2004e-9}),
     }),
     // 5: Pt 1.3910 (2009)
-    Poly(-200.0f, {
-        Range(0.0f, {1.0f, 3.969e-3f, -5.841e-7f, 4.33e-10f, -4.33e-12f}),
-        Range(kAbove, {1.0f, 3.969e-3f, -5.841e-7f}),
+    Poly(-200.0, {
+        Range(0.0, {1.0, 3.969e-3, -5.841e-7, 4.33e-10, -4.33e-12}),
+        Range(kAbove, {1.0, 3.969e-3, -5.841e-7}),
     }),
     // 6: Pt 1.3850 (2009)
-    Poly(-200.0f, {
-        Range(0.0f, {1.0f, 3.9083e-3f, -5.775e-7f, 4.183e-10f, -4.183e-12f}),
-        Range(kAbove, {1.0f, 3.9083e-3f, -5.775e-7f}),
+    Poly(-200.0, {
+        Range(0.0, {1.0, 3.9083e-3, -5.775e-7, 4.183e-10, -4.183e-12}),
+        Range(kAbove, {1.0, 3.9083e-3, -5.775e-7}),
     }),
     // 7: Cu 1.4280 (2009)
-    Poly(-180.0f, {
-        Range(0.0f, {1.0f, 4.27584e-3f, -6.2032e-7f, 8.5154e-10f}),
-        Range(kAbove, {1.0f, 4.28e-3f}),
+    Poly(-180.0, {
+        Range(0.0, {1.0, 4.27584e-3, -6.2032e-7, 8.5154e-10}),
+        Range(kAbove, {1.0, 4.28e-3}),
     }),
     // 8: Ni 1.6170 (2009)
-    Poly(-60.0f, {
-        Range(100.0f, {1.0f, 5.4963e-3f, 6.7556e-6f}),
-        Range(kAbove, {1.0f, 5.4963e-3f, 5.83556e-6f, 9.2004e-9f}),
+    Poly(-60.0, {
+        Range(100.0, {1.0, 5.4963e-3, 6.7556e-6}),
+        Range(kAbove, {1.0, 5.4963e-3, 5.83556e-6, 9.2004e-9}),
     }),
 };
 
 // t in °C from W for the types 0..4; types 5..8 have closed forms.
 constexpr PiecewisePolynomial kTemperatureTables[5] = {
     // 0: Pt 1.3910
-    Poly(0.173f, {
-        Range(3.1717f, {-238.18735f, 215.76054f, 37.68185f, -24.173893f, 11.5749655f, -3.0813437f,
-                        0.43694848f, -0.02510413f}),
-        Range(kAbove, {-248.18262f, 244.82906f, -0.02094352f, 3.4618053f, -0.5436847f, 0.05235526f}),
+    Poly(0.173, {
+        Range(3.1717, {-238.18735, 215.76054, 37.68185, -24.173893, 11.5749655, -3.0813437,
+                        0.43694848, -0.02510413}),
+        Range(kAbove, {-248.18262, 244.82906, -0.02094352, 3.4618053, -0.5436847, 0.05235526}),
     }),
     // 1: Pt 1.3850
-    Poly(0.1852f, {
-        Range(kAbove, {-241.62476f, 218.4785f, 38.76027f, -24.727036f, 11.832466f, -3.162695f,
-                       0.4550049f, -0.02694427f}),
+    Poly(0.1852, {
+        Range(kAbove, {-241.62476, 218.4785, 38.76027, -24.727036, 11.832466, -3.162695,
+                       0.4550049, -0.02694427}),
     }),
     // 2: Cu 1.4280
-    Poly(0.1833f, {
-        Range(0.5653f, {-224.5714f, 214.3892f, 10.5728f}),
-        Range(0.9571f, {-226.8225f, 220.2107f, 6.608547f}),
-        Range(kAbove, {-233.78142f, 233.78142f}),
+    Poly(0.1833, {
+        Range(0.5653, {-224.5714, 214.3892, 10.5728}),
+        Range(0.9571, {-226.8225, 220.2107, 6.608547}),
+        Range(kAbove, {-233.78142, 233.78142}),
     }),
     // 3: Cu 1.4260
-    Poly(0.7869f, {
-        Range(kAbove, {-234.6591f, 234.6591f}),
+    Poly(0.7869, {
+        Range(kAbove, {-234.6591, 234.6591}),
     }),
     // 4: Ni 1.6170
-    Poly(0.6945f, {
-        Range(1.6172f, {-249.1108f, 350.0292f, -142.1788f, 48.79243f, -7.52862f}),
-        Range(kAbove, {-227.4292f, 280.6077f, -62.40971f, 9.866196f, -0.7126501f}),
+    Poly(0.6945, {
+        Range(1.6172, {-249.1108, 350.0292, -142.1788, 48.79243, -7.52862}),
+        Range(kAbove, {-227.4292, 280.6077, -62.40971, 9.866196, -0.7126501}),
     }),
 };
 
 // ITS-90 inverse reference functions: D from 0 °C to 961.78 °C in ((Wr − 2.64)/1.64),
 // B from 13.8033 K to 273.16 K in ((Wr^(1/6) − 0.65)/0.35).
-constexpr PiecewisePolynomial kIts90D = Poly(-1.0f, {
-    Range(kAbove, {439.932854f, 472.418020f, 37.684494f, 7.472018f, 2.920828f, 0.005184f, -0.963864f,
-                   -0.188732f, 0.191203f, 0.049025f}),
+constexpr PiecewisePolynomial kIts90D = Poly(-1.0, {
+    Range(kAbove, {439.932854, 472.418020, 37.684494, 7.472018, 2.920828, 0.005184, -0.963864,
+                   -0.188732, 0.191203, 0.049025}),
 });
-constexpr PiecewisePolynomial kIts90B = Poly(-1.0f, {
-    Range(kAbove, {0.183324722f, 0.240975303f, 0.209108771f, 0.190439972f, 0.142648498f, 0.077993465f,
-                   0.012475611f, -0.032267127f, -0.075291522f, -0.056470670f, 0.076201285f, 0.123893204f,
-                   -0.029201193f, -0.091173542f, 0.001317696f, 0.026025526f}),
+constexpr PiecewisePolynomial kIts90B = Poly(-1.0, {
+    Range(kAbove, {0.183324722, 0.240975303, 0.209108771, 0.190439972, 0.142648498, 0.077993465,
+                   0.012475611, -0.032267127, -0.075291522, -0.056470670, 0.076201285, 0.123893204,
+                   -0.029201193, -0.091173542, 0.001317696, 0.026025526}),
 });
 
 // The root of the quadratic 1 + At + Bt² = W.
@@ -181,7 +181,7 @@ float RtdRatio(uint8_t rtdType, float t)
 {
     if (rtdType >= kRtdTypeCount)
         throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-    return CheckedFinite(kRatioTables[rtdType].Evaluate(t));
+    return CheckedFinite(float(kRatioTables[rtdType].Evaluate(t)));
 }
 
 float RtdTemperature(uint8_t rtdType, float w)
@@ -189,7 +189,7 @@ float RtdTemperature(uint8_t rtdType, float w)
     double t = 0.0;
     switch (rtdType) {
     case 0: case 1: case 2: case 3: case 4:
-        return CheckedFinite(kTemperatureTables[rtdType].Evaluate(w));
+        return CheckedFinite(float(kTemperatureTables[rtdType].Evaluate(w)));
     case 5:
         t = w > 1.0f ? QuadraticRoot(3.969e-3f, -5.841e-7f, w)
                      : QuarticInD(double(w) - 1.0, 251.903f, 8.80035f, -2.91506f, 1.67611f);
@@ -297,11 +297,11 @@ float RefPrtTemperature(const TRefThermistorRec& thermometer, double resistance)
     if (w >= 1.0f) {
         const double deltaW = k[CoeffA] * d + k[CoeffB] * d * d + k[CoeffC] * d * d * d;
         const double wr = double(w) - deltaW;
-        return CheckedFinite(kIts90D.Evaluate(float((wr - 2.64) / 1.64)));
+        return CheckedFinite(float(kIts90D.Evaluate((wr - 2.64) / 1.64)));
     }
     const double wr = double(w) - k[CoeffM] * d;
     if (!(wr >= 0.0))
         throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-    const double t90Kelvin = 273.16 * double(kIts90B.Evaluate(float((std::pow(wr, 1.0 / 6.0) - 0.65) / 0.35)));
+    const double t90Kelvin = 273.16 * kIts90B.Evaluate((std::pow(wr, 1.0 / 6.0) - 0.65) / 0.35);
     return CheckedFinite(float(t90Kelvin - 273.15));
 }

@@ -384,8 +384,10 @@ public:
     }
 };
 
-// "ИзмеренияПО": row k pairs point k of the upward run with point N − 1 − k, the same
-// target approached from above; the middle row of an odd N has no downward values.
+// "ИзмеренияПО": when the points are an up-run followed by the same set values going
+// down, row k pairs point k of the upward run with point N − 1 − k, the same target
+// approached from above, and the middle row of an odd N has no downward values. Any other
+// list is one run: a row per point, upward values only.
 class TUpDownMeasuresSet final : public TDataSetBase
 {
 public:
@@ -396,8 +398,9 @@ public:
         const int c = Cursors().Channel;
         const int k = RecNo();
         const int n = C.PointCount();
-        const int half = n / 2;
-        if (!C.IsFerida() || c >= C.ChannelCount() || k >= (n + 1) / 2)
+        const bool paired = IsUpAndDownRun(C.Process);
+        const int half = paired ? n / 2 : 0;
+        if (!C.IsFerida() || c >= C.ChannelCount() || k >= (paired ? (n + 1) / 2 : n))
             return QVariant();
         if (field == C.Id)
             return k;
@@ -529,7 +532,7 @@ void TReportDataSets::SetRowCounts()
     Set(TReportDataSetId::Samples).SetRowCount(process.General.SampleCount);
     Set(TReportDataSetId::RefThermometer).SetRowCount(1);
     Set(TReportDataSetId::RefThermocouple).SetRowCount(1);
-    Set(TReportDataSetId::UpDownMeasures).SetRowCount(series ? 1 : (points + 1) / 2);
+    Set(TReportDataSetId::UpDownMeasures).SetRowCount(series ? 1 : IsUpAndDownRun(process) ? (points + 1) / 2 : points);
 }
 
 void TReportDataSets::RegisterWith(TReport& report)

@@ -2,6 +2,7 @@
 
 #include "db/data_module.h"
 #include "model/calibrator.h"
+#include "metrology/reference_texts.h"
 #include "model/codes.h"
 #include "reports/report_variables.h"
 
@@ -20,7 +21,7 @@ TProtocolReport::TProtocolReport(TCalibrator& process)
 
 TProtocolReport::~TProtocolReport() = default;
 
-TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath, TAdditionalParameterEntry* entry)
+TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
 {
     TReportPreparation result;
     if (ProcessObject.DeviceType != Codes::DeviceFerida)
@@ -40,16 +41,59 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath, T
         result.Warnings = Engine.LoadWarnings();
     }
     PublishReportVariables(ProcessObject, Engine.Variables());
-    TEvaluationRun run(entry);
-    result.Evaluation = EvaluateProcess(ProcessObject, Store, run);
+    result.Evaluation = EvaluateProcess(ProcessObject, Store);
     result.Prepared = true;
     return result;
 }
+
+namespace {
+
+// The reference thermometer and reference thermocouple certificate that the process's
+// reference channels name by database id, unless the process already holds them. The
+// protocol's reference sets read the first entry, so an instrument goes there while its
+// part of that entry is empty. An id the store does not know is left out: the evaluation
+// then says which reference is missing.
+void LoadReferenceInstruments(TDataModuleForm& db, TCalibrator& process)
+{
+    for (const TMeasureChannel& channel : process.Channels) {
+        if (!channel.Keep)
+            continue;
+        const bool thermometer = channel.Signal1 == Codes::Sig1RefRtd;
+        const bool thermocouple = channel.Signal1 == Codes::Sig1RefTc;
+        if (!thermometer && !thermocouple)
+            continue;
+        const int id = thermometer ? channel.EtalonRef : channel.EtalonNumber;
+        if (id <= 0 || (thermometer ? FindEtrById(process, id) : FindEtcById(process, id)))
+            continue;
+        TEtalon loaded;
+        loaded.ResetThermistor();
+        loaded.ResetThermocouple();
+        if (!(thermometer ? db.LoadEtr(loaded, id, process) : db.LoadEtc(loaded, id, process)))
+            continue;
+        if (process.Etalons.empty()) {
+            process.Etalons.push_back(loaded);
+            continue;
+        }
+        TEtalon& first = process.Etalons.front();
+        if (thermometer && first.EtrId == 0) {
+            first.EtrId = loaded.EtrId;
+            first.Thermistor = loaded.Thermistor;
+        } else if (thermocouple && first.EtcId == 0) {
+            first.EtcId = loaded.EtcId;
+            first.Thermocouple = loaded.Thermocouple;
+        } else {
+            process.Etalons.push_back(loaded);
+        }
+    }
+}
+
+} // namespace
 
 bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId)
 {
     if (partyId <= 0 || !db.LoadWholeProcess(process, partyId))
         return false;
+    LoadReferenceInstruments(db, process);
     if (process.ArchiveSource)
         process.ArchiveOpened = 1;
     return true;

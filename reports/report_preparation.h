@@ -6,7 +6,7 @@
 //
 //   if (!LoadProcessForReport(db, process, partyId)) ...tell the operator...;
 //   TProtocolReport protocol(process, results);   // the main window's result store
-//   const TReportPreparation r = protocol.PrepareReport(templateFile, &parameterEntry);
+//   const TReportPreparation r = protocol.PrepareReport(templateFile);
 //   if (!r.Error.isEmpty()) ...show r.Error, open nothing...;
 //   if (r.Evaluation.Limited()) ...show EvaluationLimitText()...;
 //   preview or design protocol.Report() (warn once when it ContainsScript()).
@@ -20,7 +20,6 @@
 #include <QStringList>
 #include <memory>
 
-class TAdditionalParameterEntry;
 class TCalibrator;
 class TDataModuleForm;
 
@@ -56,9 +55,9 @@ public:
     // For device type 1: an empty template when `templatePath` is empty; the row counts;
     // the nine data sets registered in their order; the template read from the file; the
     // variables published anew (the file's own are replaced); every channel cleared,
-    // filled, evaluated and concluded. `entry` asks for missing budget inputs of a
-    // kind-4 archive process; without it the evaluation warns and goes on.
-    TReportPreparation PrepareReport(const QString& templatePath, TAdditionalParameterEntry* entry = nullptr);
+    // filled, evaluated and concluded. Nothing is asked: inputs never entered leave their
+    // points undetermined, with the reason in the protocol.
+    TReportPreparation PrepareReport(const QString& templatePath);
 
 private:
     TCalibrator& ProcessObject;
@@ -68,7 +67,9 @@ private:
     TReport Engine;
 };
 
-// Loads process `partyId` whole for a report; a process read from the calibrator's archive
-// is marked ArchiveOpened, so its channels appear in the data sets. False when there is
-// no such process or the database fails.
+// Loads process `partyId` whole for a report, with the reference instruments its channels
+// name (the reference thermometer and the reference thermocouple certificate, by database
+// id); a process read from the calibrator's archive is marked ArchiveOpened, so its
+// channels appear in the data sets. False when there is no such process or the database
+// fails.
 bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId);

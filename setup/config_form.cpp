@@ -36,11 +36,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 constexpr int kStageRole = Qt::UserRole;
 constexpr int kStepRole = Qt::UserRole + 1;
 constexpr uint8_t kCompleted = 2;
+constexpr int kProposedNote = 1729;     // "(предложено по предыдущему процессу — ...)"
 
 // The uncertainty inputs: label and the value offered before any was entered.
 struct TUncertaintyField {
@@ -80,6 +83,7 @@ TConfigForm::TConfigForm(TCalibrator& process, TDataModuleForm& database, QWidge
     : QDialog(parent)
     , Process(process)
     , Database(database)
+    , Rules(process)
     , OwnEntry(this)
     , Entry(&OwnEntry)
 {
@@ -192,6 +196,10 @@ QWidget* TConfigForm::BuildProcessPage()
     conditionForm->addRow(QStringLiteral("Температура воздуха в лаборатории, °С:"), Ui.AirTemperature);
     conditionForm->addRow(QStringLiteral("Относительная влажность воздуха, %:"), Ui.Humidity);
     conditionForm->addRow(QStringLiteral("Атмосферное давление, мм.рт.ст.:"), Ui.Pressure);
+    Ui.ConditionsProposed = new QLabel(StringText(kProposedNote), conditions);
+    Ui.ConditionsProposed->setWordWrap(true);
+    Ui.ConditionsProposed->hide();
+    conditionForm->addRow(Ui.ConditionsProposed);
     conditionForm->addRow(QStringLiteral("Дата проведения процесса:"), Ui.Date);
 
     Ui.SampleGroup = new QGroupBox(QStringLiteral("Параметры выборки"), page);
@@ -416,6 +424,10 @@ QWidget* TConfigForm::BuildAdditionalPage()
                                                   "вводить нечего: нажмите «Далее ->»."),
                                    page);
     Ui.NothingToEnter->setWordWrap(true);
+    Ui.UncertaintyProposed = new QLabel(StringText(kProposedNote), Ui.UncertaintyGroup);
+    Ui.UncertaintyProposed->setWordWrap(true);
+    Ui.UncertaintyProposed->hide();
+    form->addRow(Ui.UncertaintyProposed);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(Ui.ChangeAdditional);
     layout->addWidget(Ui.UncertaintyGroup);
@@ -517,6 +529,7 @@ void TConfigForm::Open()
     Ui.ChangeAdditional->setEnabled(IsCompleted());
     Ui.ChangeAdditional->setChecked(!IsCompleted());
     Database.RefreshReferenceLists(Process);
+    Proposal = Rules.Propose(Database);
     Suppressed = false;
     EnterRoot();
     Ui.ReportButton->setVisible(IsCompleted());
@@ -682,8 +695,12 @@ bool TConfigForm::SelectEntry(QTreeWidgetItem* entry)
     Current = entry;
     const bool goBack = EnterEntry(entry);
     UpdateNavigation();
-    if (goBack)
+    if (goBack) {
+        // A step that sends the operator back says why; that reason stays on the step shown.
+        const QString why = Ui.Status->text();
         Back();
+        Ui.Status->setText(why);
+    }
     return true;
 }
 
@@ -709,9 +726,14 @@ bool TConfigForm::EnterEntry(QTreeWidgetItem* entry)
 
 void TConfigForm::EnterRoot()
 {
-    Ui.AirTemperature->setText(NumberFieldText(Process.General.AirTemperature, 1));
-    Ui.Humidity->setText(NumberFieldText(Process.General.Humidity, 1));
-    Ui.Pressure->setText(NumberFieldText(Process.General.Pressure, 1));
+    // Conditions never entered are proposed from the previous process, marked as such
+    // until the operator leaves the page with them.
+    const TGeneralSettings& g = Process.General;
+    const bool proposed = Proposal.Conditions && g.AirTemperature == 0.0f && g.Humidity == 0.0f && g.Pressure == 0.0f;
+    Ui.AirTemperature->setText(NumberFieldText(proposed ? Proposal.AirTemperature : g.AirTemperature, 1));
+    Ui.Humidity->setText(NumberFieldText(proposed ? Proposal.Humidity : g.Humidity, 1));
+    Ui.Pressure->setText(NumberFieldText(proposed ? Proposal.Pressure : g.Pressure, 1));
+    Ui.ConditionsProposed->setVisible(proposed);
     Ui.SampleCount->setText(QString::number(Process.General.SampleCount));
     Ui.Date->setDate(FromDayCount(Process.PartyDateTime).date());
     FillDevices();
@@ -754,50 +776,53 @@ void TConfigForm::EnterAdditional()
     }
     Ui.UncertaintyGroup->setVisible(shown);
     Ui.NothingToEnter->setVisible(!shown);
-    // Inputs never entered are offered with the laboratory's usual values.
+    // The page shows what is stored; inputs never entered are proposed from the previous
+    // process, marked as proposals, and stored only when the operator leaves the page.
     const auto& values = Process.General.Uncertainty;
     const bool neverEntered = std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
+    const bool proposed = neverEntered && Proposal.Uncertainty;
     for (size_t i = 0; i < values.size(); ++i)
-        Ui.Uncertainty[i]->setText(neverEntered ? LocalText(kUncertaintyFields[i].Initial) : NumberFieldText(values[i], 6));
+        Ui.Uncertainty[i]->setText(NumberFieldText(proposed ? Proposal.UncertaintyInputs[i] : values[i], 6));
+    Ui.UncertaintyProposed->setVisible(proposed);
     Ui.Pages->setCurrentIndex(AdditionalPage);
+    if (QWidget* field = FieldWidget(PendingFocus))
+        field->setFocus();
+    PendingFocus = TWizardField::None;
 }
 
 bool TConfigForm::EnterResults()
 {
     Ui.Pages->setCurrentIndex(ResultPage);
     Ui.ReportButton->setVisible(true);
-    if (!IsArchiveProcess() || Process.DeviceType != Codes::DeviceFerida || Process.Channels.empty())
-        return !BuildResults();
-
-    // The inputs the archive lacks are asked for before the first results of a new record,
-    // and again for a completed one when the operator wants to change them.
-    TMeasureChannel& first = Process.Channels.front();
-    bool missing = false;
-    switch (SignalKindOf(Process.DeviceType, Process.SignalType(first))) {
-    case TSignalKind::Tc: missing = first.TcClass == 255; break;
-    case TSignalKind::Rtd: missing = first.RtdClass == 255; break;
-    case TSignalKind::Current:
-    case TSignalKind::Voltage:
-    case TSignalKind::Resistance: missing = first.MaxError == -1.0; break;
-    default: break;
+    // Everything the evaluation of a new record will lack is asked for before its results,
+    // where it belongs; a completed record asks again when the operator wants to change
+    // its inputs. Nothing is asked while the results are built.
+    if (IsArchiveProcess() && Process.DeviceType == Codes::DeviceFerida && Process.General.ArchiveKind == 0
+        && !Process.Channels.empty()) {
+        const bool changeAll = IsCompleted() && Ui.ChangeAdditional->isChecked();
+        if (!IsCompleted() || changeAll) {
+            std::optional<TWizardQuestion> page;
+            if (!Rules.Ask(*Entry, changeAll, page)) {
+                Ui.ResultView->clear();
+                return true;
+            }
+            if (page) {
+                // an input of the uncertainty page: back there, naming it
+                Ui.ResultView->clear();
+                SetStatus(page->Why);
+                PendingFocus = page->Field;
+                return true;
+            }
+        }
     }
-    const bool ask = Process.General.ArchiveKind == 0
-                  && ((missing && !IsCompleted()) || (IsCompleted() && Ui.ChangeAdditional->isChecked()));
-    if (ask && !Entry->Open(Process, first, -1)) {
-        Ui.ResultView->clear();
-        return true;
-    }
-    return !BuildResults();
+    BuildResults();
+    return false;
 }
 
-bool TConfigForm::BuildResults()
+void TConfigForm::BuildResults()
 {
-    TResultTreeOptions options;
-    options.ChangeAdditionalParameters = Ui.ChangeAdditional->isChecked();
-    options.Entry = Entry;
-    const bool built = BuildResultTree(Tree, Process, options);
+    BuildResultTree(Tree, Process);
     ShowResultTree();
-    return built;
 }
 
 void TConfigForm::ShowResultTree()

@@ -7,6 +7,7 @@
 // or in the stores.
 
 #include "evaluation/result_tree.h"
+#include "process/wizard_session.h"
 #include "setup/parameter_entry_form.h"
 
 #include <QDialog>
@@ -94,6 +95,7 @@ public:
     TAdditionalParameterEntry& ParameterEntry() { return *Entry; }
     void SetParameterEntry(TAdditionalParameterEntry* entry) { Entry = entry ? entry : &OwnEntry; }
     const TResultTree& Results() const { return Tree; }
+    TWizardSession& Session() { return Rules; }
     QString StatusText() const;
 
     struct TFields {
@@ -112,6 +114,7 @@ public:
         TNumericEdit* AirTemperature;
         TNumericEdit* Humidity;
         TNumericEdit* Pressure;
+        QLabel* ConditionsProposed;     // the conditions shown are the previous process's
         QDateEdit* Date;
         QGroupBox* SampleGroup;
         QLineEdit* SampleCount;
@@ -150,6 +153,7 @@ public:
         QGroupBox* UncertaintyGroup;
         QLabel* NothingToEnter;   // says why the step is empty when the budget does not apply
         std::array<TNumericEdit*, 5> Uncertainty;
+        QLabel* UncertaintyProposed;    // the inputs shown are the previous process's
         // process status
         QPushButton* Work;
         // results
@@ -184,7 +188,7 @@ private:
     void EnterPoints();
     void EnterAdditional();
     bool EnterResults();
-    bool BuildResults();
+    void BuildResults();
     void ShowResultTree();
 
     // Leaving rules (checks, taking over, rebuilding); false refuses the change.
@@ -199,6 +203,8 @@ private:
     // the rest of the page.
     TCheck FailedCheck(int questionId, int statusId, QWidget* field);
     TCheck FailedCheck(const QString& question, const QString& status, QWidget* field);
+    TCheck FailedCheck(const TLeaveCheck& check);
+    QWidget* FieldWidget(TWizardField field) const;
     void SetStatus(const QString& text);
 
     // The wizard's choice lists filled as on opening.
@@ -221,6 +227,9 @@ private:
 
     TCalibrator& Process;
     TDataModuleForm& Database;
+    TWizardSession Rules;
+    TProposal Proposal;                     // what the previous process suggests
+    TWizardField PendingFocus = TWizardField::None;
     TParameterEntryDialogs OwnEntry;
     TAdditionalParameterEntry* Entry;
     TResultTree Tree;

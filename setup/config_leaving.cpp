@@ -2,6 +2,7 @@
 #include "setup/config_form.h"
 
 #include "db/data_module.h"
+#include "metrology/number_format.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/datetime.h"
@@ -16,8 +17,34 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
+
+TConfigForm::TCheck TConfigForm::FailedCheck(const TLeaveCheck& check)
+{
+    return FailedCheck(check.QuestionId, check.StatusId, FieldWidget(check.Field));
+}
+
+QWidget* TConfigForm::FieldWidget(TWizardField field) const
+{
+    switch (field) {
+    case TWizardField::Manager: return Ui.Manager;
+    case TWizardField::Device: return Ui.Device;
+    case TWizardField::AirTemperature: return Ui.AirTemperature;
+    case TWizardField::Humidity: return Ui.Humidity;
+    case TWizardField::Pressure: return Ui.Pressure;
+    case TWizardField::SampleCount: return Ui.SampleCount;
+    case TWizardField::GenChannel: return Ui.GenChannelChoice;
+    case TWizardField::Uncertainty0: return Ui.Uncertainty[0];
+    case TWizardField::Uncertainty1: return Ui.Uncertainty[1];
+    case TWizardField::Uncertainty2: return Ui.Uncertainty[2];
+    case TWizardField::Uncertainty3: return Ui.Uncertainty[3];
+    case TWizardField::Uncertainty4: return Ui.Uncertainty[4];
+    case TWizardField::None: break;
+    }
+    return nullptr;
+}
 
 TConfigForm::TCheck TConfigForm::FailedCheck(int questionId, int statusId, QWidget* field)
 {
@@ -29,7 +56,8 @@ TConfigForm::TCheck TConfigForm::FailedCheck(const QString& question, const QStr
     if (AskQuestion(question, TMessageButtons::YesNo) != TMessageAnswer::Yes)
         return TCheck::Skipped;
     SetStatus(status);
-    field->setFocus();
+    if (field)
+        field->setFocus();
     return TCheck::Refused;
 }
 
@@ -47,40 +75,23 @@ bool TConfigForm::LeaveEntry(QTreeWidgetItem* entry)
 
 bool TConfigForm::LeaveRoot()
 {
+    TProcessPageInput input;
+    if (Ui.Manager->currentIndex() >= 0)
+        input.ManagerId = SelectedData(Ui.Manager, 0);
+    if (Ui.Device->currentIndex() >= 0)
+        input.DeviceId = SelectedData(Ui.Device, 0);
+    input.AirTemperature = Ui.AirTemperature->text();
+    input.Humidity = Ui.Humidity->text();
+    input.Pressure = Ui.Pressure->text();
+    input.SampleCountShown = !Ui.SampleGroup->isHidden();
+    input.SampleCount = Ui.SampleCount->text();
+    input.Date = Ui.Date->date();
     // Each check that passes takes its value over; "No" to a failed one moves on without
     // the rest of the page.
-    auto outcome = [](TCheck check) { return check == TCheck::Skipped; };
-    if (Ui.Manager->currentIndex() < 0)
-        return outcome(FailedCheck(375, 376, Ui.Manager));
-    Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0));
-    if (Ui.Device->currentIndex() < 0)
-        return outcome(FailedCheck(378, 379, Ui.Device));
-    Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0));
-
-    struct TCondition {
-        TNumericEdit* Field;
-        float& Member;
-        int Question;
-    };
-    for (const TCondition& condition : {TCondition{Ui.AirTemperature, Process.General.AirTemperature, 330},
-                                        TCondition{Ui.Humidity, Process.General.Humidity, 332},
-                                        TCondition{Ui.Pressure, Process.General.Pressure, 334}}) {
-        double value = 0.0;
-        if (!ParseNumberText(condition.Field->text(), value))
-            return outcome(FailedCheck(condition.Question, condition.Question + 1, condition.Field));
-        condition.Member = float(value);
-    }
-    // An archive process keeps the number of readings its record brought.
-    if (!Ui.SampleGroup->isHidden()) {
-        double count = 0.0;
-        if (!ParseNumberText(Ui.SampleCount->text(), count) || count < 1.0 || count >= 256.0)
-            return outcome(FailedCheck(336, 337, Ui.SampleCount));
-        Process.General.SampleCount = uint8_t(count);
-    }
-
-    // The date comes from the picker; the time of day stays.
-    const QDateTime stored = FromDayCount(Process.PartyDateTime);
-    Process.PartyDateTime = ToDayCount(QDateTime(Ui.Date->date(), stored.time()));
+    const TLeaveCheck check = Rules.LeaveProcessPage(input);
+    if (!check.Passed)
+        return FailedCheck(check) == TCheck::Skipped;
+    Ui.ConditionsProposed->hide();
     if (!Database.UpdateGeneralSettings(Process))
         ShowError(StoreFailedText());
     return true;
@@ -121,23 +132,27 @@ bool TConfigForm::LeavePoints()
 
 bool TConfigForm::LeaveAdditional()
 {
-    for (size_t i = 0; i < Ui.Uncertainty.size(); ++i) {
-        TNumericEdit* field = Ui.Uncertainty[i];
+    std::array<QString, kUncertaintyCount> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = Ui.Uncertainty[i]->text();
+    const TLeaveCheck check = Rules.LeaveUncertaintyPage(texts);
+    if (!check.Passed) {
+        // The message names the field and what it needs; the question keeps the usual
+        // "Изменить?" line of 372.
+        const size_t i = size_t(int(check.Field) - int(TWizardField::Uncertainty0));
+        QWidget* field = FieldWidget(check.Field);
         double value = 0.0;
-        const bool empty = field->text().trimmed().isEmpty();
-        if (!empty && !ReadNumberField(field, field->accessibleName(), value))
-            return false;
-        // A resolution of 0 would divide the budget by zero. The message names the field
-        // and what it needs; the question keeps the usual "Изменить?" line of 372.
-        if (empty || (i == UMeterResolution && value == 0.0)) {
-            const QString status = StringText(373) + QStringLiteral(" «") + field->accessibleName()
-                                 + (empty ? QStringLiteral("»: значение не задано")
-                                          : QStringLiteral("»: значение не должно быть равно 0"));
-            const QString question = status + QLatin1Char('\n') + StringText(372).section(QLatin1Char('\n'), 1);
-            return FailedCheck(question, status, field) == TCheck::Skipped;
-        }
-        Process.General.Uncertainty[i] = value;
+        const QString text = texts[i].trimmed();
+        const QString need = text.isEmpty()                      ? QStringLiteral("значение не задано")
+                           : !ParseNumberText(text, value)       ? QStringLiteral("«") + text + QStringLiteral("» не является числом")
+                           : value == 0.0                        ? QStringLiteral("значение не должно быть равно 0")
+                                                                 : QStringLiteral("значение не может быть отрицательным");
+        const QString status = StringText(check.StatusId) + QStringLiteral(" «") + Ui.Uncertainty[i]->accessibleName()
+                             + QStringLiteral("»: ") + need;
+        const QString question = status + QLatin1Char('\n') + StringText(check.QuestionId).section(QLatin1Char('\n'), 1);
+        return FailedCheck(question, status, field) == TCheck::Skipped;
     }
+    Ui.UncertaintyProposed->hide();
     if (!Database.UpdateGeneralSettings(Process))
         ShowError(StoreFailedText());
     return true;
@@ -186,8 +201,30 @@ bool TConfigForm::SaveProcess()
         Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0));
     if (Ui.Device->currentIndex() >= 0)
         Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0));
-    if (SaveWholeProcess(Database, Process))
-        return true;
-    ShowError(StoreFailedText());
-    return false;
+    // A record read from the archive becomes "Завершен" only when operator, unit and
+    // conditions are set and every channel has a verdict, or the operator confirms the
+    // channels that stay undetermined.
+    bool complete = false;
+    QString notice;
+    if (IsArchiveProcess() && !IsCompleted()) {
+        const TCompletion completion = Rules.CheckCompletion();
+        if (!completion.Possible()) {
+            notice = completion.BlockersText();
+        } else if (completion.Undetermined.isEmpty()) {
+            complete = true;
+        } else {
+            switch (AskQuestion(completion.QuestionText(), TMessageButtons::YesNoCancel)) {
+            case TMessageAnswer::Yes: complete = true; break;
+            case TMessageAnswer::No: notice = StringText(1728); break;
+            default: return false;
+            }
+        }
+    }
+    if (!SaveWholeProcess(Database, Process, complete)) {
+        ShowError(StoreFailedText());
+        return false;
+    }
+    if (!notice.isEmpty())
+        ShowInformation(notice);
+    return true;
 }

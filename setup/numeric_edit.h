@@ -6,6 +6,8 @@
 // is parsed when the dialog takes it over, and a text that is not a number is named to
 // the operator with its field.
 
+#include "metrology/number_format.h"
+
 #include <QLineEdit>
 #include <QString>
 
@@ -24,10 +26,6 @@ protected:
 private:
     TNumberSign AllowedSign;
 };
-
-// Reads a number written with either "," or "." as decimal separator, blanks around it
-// allowed. No group separators, no exponent-free infinities: only finite values.
-bool ParseNumberText(const QString& text, double& value);
 
 // The text a numeric field shows for a stored value: the pattern "0.0…#" with at least
 // `minDecimals` and at most `maxDecimals` digits, as few as give the stored

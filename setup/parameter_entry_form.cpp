@@ -1,5 +1,6 @@
 #include "setup/parameter_entry_form.h"
 
+#include "evaluation/missing_inputs.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,7 +66,17 @@ TParameterEntryForm::TParameterEntryForm(TCalibrator& process, TMeasureChannel& 
 
 void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
 {
-    Ui.Heading->hide();
+    // The heading names the channel and what it lacks.
+    const auto position = std::find_if(Process.Channels.begin(), Process.Channels.end(),
+                                       [this](const TMeasureChannel& c) { return &c == &Channel; });
+    if (position != Process.Channels.end()) {
+        const int i = int(position - Process.Channels.begin());
+        const QString heading = StringFormat(391, {i + 1});     // "Канал N"
+        const QString gaps = JoinGapTexts(ChannelInputGaps(Process, i));
+        Ui.Heading->setText(gaps.isEmpty() ? heading : heading + QStringLiteral(": ") + gaps);
+    } else {
+        Ui.Heading->hide();
+    }
     const TSignalKind kind = SignalKindOf(Process.DeviceType, Process.SignalType(Channel));
     const bool unifiedInput = Process.General.ProcessKind == Codes::UnifiedInput;
 
@@ -120,6 +133,9 @@ void TParameterEntryForm::BuildPointPage(QFormLayout* form)
     // thermometers, whose points are temperatures).
     Ui.Heading->setText(QStringLiteral("Точка ") + QString::number(Index + 1) + QStringLiteral(": заданное значение ")
                         + NumberFieldText(Process.Points[size_t(Index)].TargetValue, 4) + QStringLiteral(" °C"));
+    for (const TInputGap& gap : PointInputGaps(Process, 0, Index))
+        if (gap.Kind == TInputGapKind::EtrSense)
+            Ui.Heading->setText(Ui.Heading->text() + QStringLiteral("; ") + StringText(int(gap.Kind)));
     // The reference thermometer's values live in the first reference instrument.
     if (Process.Etalons.empty()) {
         TEtalon empty;

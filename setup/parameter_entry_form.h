@@ -5,7 +5,7 @@
 // sensitivity and the random effects at that point and, at the first point, for the
 // reference thermometer's instability and calibration uncertainty.
 
-#include "evaluation/parameter_entry.h"
+#include "process/parameter_entry.h"
 
 #include <QDialog>
 

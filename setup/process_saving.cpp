@@ -56,7 +56,7 @@ bool CollectReferenceInstruments(TDataModuleForm& database, TCalibrator& process
     return ok;
 }
 
-bool SaveWholeProcess(TDataModuleForm& database, TCalibrator& process)
+bool SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete)
 {
     if (!database.UpdateGeneralSettings(process))
         return false;
@@ -85,7 +85,7 @@ bool SaveWholeProcess(TDataModuleForm& database, TCalibrator& process)
         return false;
 
     const uint8_t condition = process.Condition;
-    if (process.ArchiveSource)
+    if (complete)
         process.Condition = kCompleted;
     const bool genChannelStored = database.GenChannelMatches(process);
     for (int selector = PartyColumnDeviceType; selector <= PartyColumnProcessKind; ++selector) {

@@ -20,9 +20,10 @@ bool CollectReferenceInstruments(TDataModuleForm& database, TCalibrator& process
 // Writes the whole process: general settings, generation channel, channels (updated when
 // stored under their number, else inserted), points (likewise), the process's own
 // reference thermometer of a 2009-standard verification, and the process row column by
-// column. A process read from the archive becomes completed. Stops at the first failure
-// and returns false; the process is then not marked completed in the store.
-bool SaveWholeProcess(TDataModuleForm& database, TCalibrator& process);
+// column. With `complete` the process becomes completed ("Завершен"); the wizard decides
+// that by its completion rule. Stops at the first failure and returns false; the process
+// is then not marked completed in the store.
+bool SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete);
 
 // Marks a process that was never completed deleted: its reference thermometer copy, its
 // general settings, its generation channel and its row, each only after the previous one

@@ -5,7 +5,6 @@
 #include "model/messages.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_preparation.h"
-#include "setup/parameter_entry_form.h"
 #include "ui/report_designer.h"
 #include "ui/report_preview.h"
 #include "ui/report_window_texts.h"
@@ -18,11 +17,9 @@ namespace {
 
 // Prepares the protocol; false (the operator told why) when the template could not be
 // read. `remarks` gets what the operator should know beside the pages.
-bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks, QWidget* parent)
+bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks)
 {
-    // Missing budget inputs of a point are asked for in the wizard's own entry dialog.
-    TParameterEntryDialogs entry(parent);
-    const TReportPreparation r = protocol.PrepareReport(templateFile, &entry);
+    const TReportPreparation r = protocol.PrepareReport(templateFile);
     if (!r.Error.isEmpty()) {
         ShowError(r.Error);
         return false;
@@ -50,7 +47,7 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;
-    if (!Prepare(protocol, templateFile, &remarks, parent))
+    if (!Prepare(protocol, templateFile, &remarks))
         return false;
     TPreparedReport prepared = protocol.Report().Prepare();
     for (const QString& w : prepared.Warnings)
@@ -70,7 +67,7 @@ bool DesignTemplate(TCalibrator& process, TChannelDataStore& results, const QStr
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;
-    if (!Prepare(protocol, templateFile, &remarks, parent))
+    if (!Prepare(protocol, templateFile, &remarks))
         return false;
     TReportDesignerForm form(protocol.Report(), templateFile, parent);
     if (show)

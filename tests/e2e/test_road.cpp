@@ -347,14 +347,19 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
         FillConditions(wizard);
         wizard->Next();                                     // "Дополнительно"
         EXPECT_FALSE(wizard->Ui.UncertaintyGroup->isHidden());
-        wizard->Ui.Uncertainty[UThermostatInstability]->setText(QStringLiteral("0,01"));
+        // nothing stored and no process before: the page shows zeros, the operator types
+        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0"));
+        const QStringList inputs = {QStringLiteral("0,01"), QStringLiteral("0,001"), QStringLiteral("0,001"),
+                                    QStringLiteral("0"), QStringLiteral("0,01")};
+        for (int i = 0; i < kUncertaintyCount; ++i)
+            wizard->Ui.Uncertainty[size_t(i)]->setText(inputs[i]);
         wizard->Next();                                     // "Результаты процесса"
         See(wizard);
         wizard->ReportClicked();
     });
     EXPECT_EQ(ProposedType, Codes::Verification);
     EXPECT_EQ(ProposedKind, Codes::Rtd2009);
-    EXPECT_EQ(responder.Answered, 4);       // the channel, then each of the three points
+    EXPECT_EQ(responder.Answered, 4);       // the class, then the sensitivity at each of the three points
     EXPECT_EQ(Seen.Entries, (QStringList{StringText(270), StringText(276), StringText(278)}));
     EXPECT_TRUE(Seen.ReportVisible);
     // Nothing went wrong on the way; "Отчет" saved and asked for the protocol's template.
@@ -466,7 +471,7 @@ TEST_F(Road, UnifiedSignal)
     EXPECT_EQ(Conclusion(), StringText(262));
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"Поверка Универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100 мА",
-                                   "20,1120 мА", "-0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
+                                   "20,1120 мА", "0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
         << protocol.toStdString();
     CheckVerificationRows(Codes::UnifiedInput, 3);
     EXPECT_DOUBLE_EQ(ChannelParam(ChanId, 8), 0.5);     // the tolerance from the entry

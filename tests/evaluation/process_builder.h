@@ -3,7 +3,7 @@
 // conversion or the setup wizard leaves them, and a scripted additional-parameter entry.
 
 #include "evaluation/channel_data.h"
-#include "evaluation/parameter_entry.h"
+#include "process/parameter_entry.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/string_table.h"

@@ -2,6 +2,8 @@
 // three kinds of sensors and the conclusion, as the report templates read them.
 
 #include "evaluation/channel_evaluation.h"
+#include "evaluation/missing_inputs.h"
+#include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "process_builder.h"
 #include "support/scripted_messages.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -23,12 +26,11 @@ struct TEvaluated {
     const TResultMap& Channel() const { return Record->Channel; }
     const TResultMap& Point(int k) const { return Record->Points[size_t(k)]; }
 };
-TEvaluated Evaluate(TCalibrator& process, int channelIndex, TEvaluationRun* run = nullptr)
+TEvaluated Evaluate(TCalibrator& process, int channelIndex)
 {
     TEvaluated e;
     FillChannelParameters(process, channelIndex, e.Record->Channel);
-    TEvaluationRun localRun;
-    e.Result = EvaluateChannel(process, channelIndex, *e.Record, run ? *run : localRun);
+    e.Result = EvaluateChannel(process, channelIndex, *e.Record);
     WriteConclusion(process, channelIndex, e.Result, e.Record->Channel);
     return e;
 }
@@ -131,7 +133,10 @@ TEST_F(ChannelParameters, ValuesOfAResistanceThermometerChannel)
 TEST_F(ChannelParameters, ValuesOfUnifiedSignalAndReferenceChannels)
 {
     auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    // the reference channels name their instruments by database id
     process->Etalons.resize(1);
+    process->Etalons[0].EtcId = 12;
+    process->Etalons[0].EtrId = 30;
     process->Etalons[0].Thermocouple.Serial = QStringLiteral("  ЭТП-12 ");
     process->Etalons[0].Thermistor.Name = QStringLiteral(" 305 ");
     {
@@ -147,8 +152,10 @@ TEST_F(ChannelParameters, ValuesOfUnifiedSignalAndReferenceChannels)
         ch.View = 1;
         ch.MaxError = 0.25;
     }
-    AddChannel(*process, Codes::Sig1RefTc, {}).TcjChannel = 2;
-    AddChannel(*process, Codes::Sig1RefRtd, {});
+    TMeasureChannel& referenceTc = AddChannel(*process, Codes::Sig1RefTc, {});
+    referenceTc.TcjChannel = 2;
+    referenceTc.EtalonNumber = 12;
+    AddChannel(*process, Codes::Sig1RefRtd, {}).EtalonRef = 30;
     AddChannel(*process, Codes::Sig1Tc, {}).TcjChannel = 0;
 
     TResultMap current;
@@ -192,8 +199,7 @@ TEST_F(ChannelParameters, OnlyTheFirstDeviceFamilyHasResults)
     FillChannelParameters(*process, 0, map);
     EXPECT_TRUE(map.IsEmpty());
     auto store = std::make_unique<TChannelDataStore>();
-    TEvaluationRun run;
-    EXPECT_TRUE(EvaluateProcess(*process, *store, run).Results.empty());
+    EXPECT_TRUE(EvaluateProcess(*process, *store).Results.empty());
     EXPECT_TRUE((*store)[0].Channel.IsEmpty());
 }
 
@@ -469,9 +475,10 @@ TEST_F(RtdEvaluation, ReferenceTemperatureByReferenceChannel)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {100.0f}, {100.0f}});
     ch.RtdType = 1;
     ch.RtdNominal1 = 2;
-    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}, {25.5f}});
+    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}, {25.5f}}).EtalonRef = 12;
     AddChannel(*process, Codes::Sig1Current, {{12.0f}, {12.0f}, {12.0f}});
     process->Etalons.resize(1);
+    process->Etalons[0].EtrId = 12;
     process->Etalons[0].Thermistor.Coeffs[CoeffRttw] = 25.5;     // R = Rттв: the triple point of water
 
     const TEvaluated e = Evaluate(*process, 0);
@@ -490,7 +497,7 @@ TEST_F(RtdEvaluation, ArchiveSamplesAreTemperaturesAndAVirtualReferenceIsTheSetV
     ch.RtdClass = 2;
     ch.RtdNominal1 = 2;
     const TEvaluated e = Evaluate(*process, 0);
-    EXPECT_FLOAT_EQ(process->Points[0].ReferenceValue, 50.0f);
+    EXPECT_FLOAT_EQ(process->Points[0].ReferenceValue, 7.0f);     // the evaluation writes nothing back
     EXPECT_EQ(Text(e.Point(0), RtdRefTemperature + 1), QStringLiteral("50.000"));
     EXPECT_EQ(Text(e.Point(0), RtdTemperature + 1), QStringLiteral("50.200"));
     EXPECT_EQ(Text(e.Point(0), RtdDeltaT + 1), QStringLiteral("0.200"));
@@ -562,9 +569,11 @@ TEST_F(TcEvaluation, ReferenceThermocoupleChannel)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{0.0096f}});
     ch.TcType1 = 1;
     ch.TcClass = 0;
-    AddChannel(*process, Codes::Sig1RefTc, {{0.0096f}}).EtalonNumber = 0;
-    process->Etalons.resize(1);
-    TRefThermocoupleCertRec& cert = process->Etalons[0].Thermocouple;
+    // the channel names its certificate by database id, not by its place in the list
+    AddChannel(*process, Codes::Sig1RefTc, {{0.0096f}}).EtalonNumber = 5;
+    process->Etalons.resize(2);
+    process->Etalons[1].EtcId = 5;
+    TRefThermocoupleCertRec& cert = process->Etalons[1].Thermocouple;
     cert.Type = 1;
     cert.PointCount = 1;
     cert.Table[0] = {9.587f, 1000.0f};
@@ -584,8 +593,9 @@ TEST_F(TcEvaluation, ReferencesWithoutEmfWriteNoReferenceEmf)
     auto virtualRef = KAt100(Codes::EtalonVirtual, 0.004096f, 0.0f);
     auto thermometerRef = KAt100(Codes::EtalonMeasuring, 0.004096f, 0.0f);
     thermometerRef->Points[0].EtalonChannel = 1;
-    AddChannel(*thermometerRef, Codes::Sig1RefRtd, {{25.5f}});
+    AddChannel(*thermometerRef, Codes::Sig1RefRtd, {{25.5f}}).EtalonRef = 3;
     thermometerRef->Etalons.resize(1);
+    thermometerRef->Etalons[0].EtrId = 3;
     thermometerRef->Etalons[0].Thermistor.Coeffs[CoeffRttw] = 25.5;
     for (TCalibrator* process : {virtualRef.get(), thermometerRef.get()}) {
         const TEvaluated e = Evaluate(*process, 0);
@@ -663,9 +673,9 @@ TEST_F(SignalEvaluation, FivePointsUpAndDownWithVariation)
     EXPECT_EQ(Text(e.Point(2), Variation + 2), QStringLiteral("0.00 %"));
     EXPECT_EQ(Text(e.Point(3), Variation + 1), QStringLiteral("0.50"));
     EXPECT_EQ(Text(e.Point(4), Variation + 1), QStringLiteral("0.50"));
-    // error = (expected − measured) in % of 16 mA; 0.5 % is still within the limit
-    EXPECT_EQ(Text(e.Point(3), Error + 2), QStringLiteral("-0.50 %"));
-    EXPECT_EQ(Text(e.Point(4), Error + 1), QStringLiteral("0.50"));
+    // error = (measured − expected) in % of 16 mA; 0.5 % is still within the limit
+    EXPECT_EQ(Text(e.Point(3), Error + 2), QStringLiteral("0.50 %"));
+    EXPECT_EQ(Text(e.Point(4), Error + 1), QStringLiteral("-0.50"));
     EXPECT_EQ(Text(e.Point(3), ConclusionText), QStringLiteral("Годен"));
 
     const TResultMap& p1 = e.Point(1);
@@ -689,6 +699,25 @@ TEST_F(SignalEvaluation, FivePointsUpAndDownWithVariation)
     EXPECT_EQ(Text(p2, Signal + 2), QStringLiteral("Перегрузка"));
     EXPECT_TRUE(Has(p2, Error));        // the error still comes from the raw mean
     EXPECT_EQ(overload.Result, ChannelFailed);
+}
+
+TEST_F(SignalEvaluation, PointsThatAreNotRunsHaveNoVariation)
+{
+    // five points going up, as an archive record holds them: one run, nothing to pair
+    auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    for (float t : {0.0f, 25.0f, 50.0f, 75.0f, 100.0f})
+        AddPoint(*process, t);
+    SetTransmitter(AddChannel(*process, Codes::Sig1Current, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}));
+    EXPECT_FALSE(IsUpAndDownRun(*process));
+    const TEvaluated e = Evaluate(*process, 0);
+    EXPECT_EQ(e.Result, ChannelPassed);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FALSE(Has(e.Point(k), Variation)) << k;
+    // the same set values coming back down are runs
+    process->Points[3].TargetValue = 25.0f;
+    process->Points[4].TargetValue = 0.0f;
+    EXPECT_TRUE(IsUpAndDownRun(*process));
+    EXPECT_TRUE(Has(Evaluate(*process, 0).Point(4), Variation));
 }
 
 TEST_F(SignalEvaluation, ShownReadingFollowsTheView)
@@ -976,8 +1005,7 @@ TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
             ch.Measures.assign(size_t(points), TMIRTMeasure{{{100.0f, 0}}, 0.0f, 0, 0.0f});
     }
     auto store = std::make_unique<TChannelDataStore>();
-    TEvaluationRun run;
-    const TProcessEvaluation result = EvaluateProcess(*process, *store, run);
+    const TProcessEvaluation result = EvaluateProcess(*process, *store);
     EXPECT_TRUE(result.Limited());
     EXPECT_EQ(result.Results.size(), size_t(kMaxResultChannels));
     EXPECT_EQ(result.Results[0], ChannelPassed);
@@ -989,26 +1017,27 @@ TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
     // a smaller process rebuilds its own records and leaves the others alone
     process->Channels.resize(1);
     process->Points.resize(1);
-    EXPECT_FALSE(EvaluateProcess(*process, *store, run).Limited());
+    EXPECT_FALSE(EvaluateProcess(*process, *store).Limited());
     EXPECT_FALSE(Has((*store)[0].Points[1], TargetValue));
     EXPECT_TRUE(Has((*store)[1].Channel, ChannelNumber));
 }
 
 // ---------------------------------------------------------------------------------------
-// The missing-input check of a kind-4 archive process
+// Inputs never entered: no verdict, and the reason
 
-class MissingInputs : public EvaluationTest
+class UnsetInputs : public EvaluationTest
 {
 protected:
-    // Two thermometers, three points against the calibrator's generation channel; the
-    // meter's error limit is not entered.
+    // A kind-4 archive record of two thermometers at three points against the calibrator's
+    // generation channel, every input entered.
     static std::unique_ptr<TCalibrator> ArchiveProcess()
     {
         auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
         process->ArchiveSource = 1;
-        process->General.Uncertainty = {0.02, 0.0, 0.001, 0.0, 0.01};
+        process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
         for (float t : {0.0f, 50.0f, 100.0f}) {
             TTemperPointSettings& p = AddPoint(*process, t);
+            p.EtrSense = 0.1;
             p.SluchEffRtd = 0.0;
             p.SluchEffThermo = 0.0;
         }
@@ -1020,74 +1049,121 @@ protected:
         }
         return process;
     }
-    static void EvaluateAll(TCalibrator& process, TEvaluationRun& run)
-    {
-        auto store = std::make_unique<TChannelDataStore>();
-        const TProcessEvaluation result = EvaluateProcess(process, *store, run);
-        // the evaluation goes on whatever the operator answered
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_TRUE(Has((*store)[size_t(i)].Points[size_t(k)], BudgetU)) << i << " " << k;
-        EXPECT_EQ(result.Results, (std::vector<int>{ChannelPassed, ChannelPassed}));
-    }
 };
 
-TEST_F(MissingInputs, EachPointIsAskedForOnceAndItsAnswerIsUsed)
+// Each unset input leaves the channel undetermined with the reason in its channel map and
+// in the points it concerns; the process is not changed and nothing is asked.
+TEST_F(UnsetInputs, GiveNoVerdictButAReason)
 {
-    auto process = ArchiveProcess();
-    TScriptedMessages messages;
-    TScriptedEntry entry;
-    // the operator enters a large random effect at 100 °C
-    entry.OnOpen = [](TCalibrator& p, int k) {
-        if (k == 2)
-            p.Points[size_t(k)].SluchEffRtd = 0.05;
+    struct TCase {
+        const char* Name;
+        std::function<void(TCalibrator&)> Unset;
+        const char* ChannelReason;
+        int Point;                  // a point whose reason is checked
+        const char* PointReason;
     };
-    TEvaluationRun run(&entry);
-    EvaluateAll(*process, run);
-    EXPECT_EQ(entry.Opened, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(entry.Channels.front(), &process->Channels.front());
-    EXPECT_TRUE(messages.Log.empty());
-    EXPECT_LT(process->Channels[1].BudgetU[0], 0.05);
-    EXPECT_GT(process->Channels[1].BudgetU[2], 0.1);
-}
-
-TEST_F(MissingInputs, CancellingWarnsOnceAndGoesOn)
-{
-    auto process = ArchiveProcess();
+    const TCase cases[] = {
+        {"meter error limit 0", [](TCalibrator& p) { p.General.Uncertainty = {}; },
+         "не задан предел погрешности измерителя", 0, "не задан предел погрешности измерителя"},
+        {"reference sensitivity 0 at point 2", [](TCalibrator& p) { p.Points[1].EtrSense = 0.0; },
+         "не задана чувствительность эталона в точке 2", 1, "не задана чувствительность эталона в точке 2"},
+        {"class 255", [](TCalibrator& p) { p.Channels[0].RtdClass = 255; }, "не задан класс допуска", 2,
+         "не задан класс допуска"},
+        {"nominal R0 unknown", [](TCalibrator& p) { p.Channels[0].RtdNominal1 = 200; },
+         "не задано номинальное сопротивление R0", 0, "не задано номинальное сопротивление R0"},
+        {"no readings at point 3", [](TCalibrator& p) { p.Channels[0].Measures[2].Samples.clear(); },
+         "нет отсчетов в точке 3", 2, "нет отсчетов в точке 3"},
+    };
     TScriptedMessages messages;
-    TScriptedEntry entry;
-    entry.Answers = {false};
-    TEvaluationRun run(&entry);
-    EvaluateAll(*process, run);
-    EXPECT_EQ(entry.Opened, std::vector<int>{0});
-    ASSERT_EQ(messages.Log.size(), 1u);
-    EXPECT_EQ(messages.Log[0].Text, QStringLiteral("Параметры не введены, результаты могут содержать ошибки!"));
-    EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
-    EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Error);
-}
-
-TEST_F(MissingInputs, WithoutAnEntryTheWarningIsShown)
-{
-    auto process = ArchiveProcess();
-    TScriptedMessages messages;
-    TEvaluationRun run;
-    EvaluateAll(*process, run);
-    EXPECT_EQ(messages.Texts(), QStringList{StringText(377)});
-}
-
-TEST_F(MissingInputs, NotAskedWhenEnteredOrNotFromTheArchive)
-{
-    auto entered = ArchiveProcess();
-    entered->General.Uncertainty[UMeterErrorLimit] = 0.001;
-    auto local = ArchiveProcess();
-    local->ArchiveSource = 0;
-    for (auto& [readings, process] : {std::pair{0, entered.get()}, std::pair{1, local.get()}}) {
-        TScriptedMessages messages;
-        TScriptedEntry entry;
-        TEvaluationRun run(&entry);
-        auto store = std::make_unique<TChannelDataStore>();
-        EvaluateProcess(*process, *store, run);
-        EXPECT_TRUE(entry.Opened.empty()) << readings;
-        EXPECT_TRUE(messages.Log.empty()) << readings;
+    for (const TCase& c : cases) {
+        auto process = ArchiveProcess();
+        c.Unset(*process);
+        const auto before = process->Points;
+        const TEvaluated e = Evaluate(*process, 0);
+        EXPECT_EQ(e.Result, ChannelUndetermined) << c.Name;
+        EXPECT_FALSE(Has(e.Channel(), Conclusion)) << c.Name;
+        EXPECT_EQ(Text(e.Channel(), Reason), QString::fromUtf8(c.ChannelReason)) << c.Name;
+        EXPECT_EQ(Text(e.Point(c.Point), Reason), QString::fromUtf8(c.PointReason)) << c.Name;
+        EXPECT_FALSE(Has(e.Point(c.Point), Conclusion)) << c.Name;
+        EXPECT_EQ(process->Points.size(), before.size()) << c.Name;
+        EXPECT_EQ(process->Points[1].EtrSense, before[1].EtrSense) << c.Name;
     }
+    EXPECT_TRUE(messages.Log.empty());
+    // every input entered: verdicts and no reason
+    auto complete = ArchiveProcess();
+    const TEvaluated e = Evaluate(*complete, 0);
+    EXPECT_NE(e.Result, ChannelUndetermined);
+    EXPECT_FALSE(Has(e.Channel(), Reason));
+}
+
+TEST_F(UnsetInputs, ThermocoupleClassAndUnifiedToleranceNeverJudge)
+{
+    // class 255 used to take the row of type M; tolerance −1 failed every point
+    auto tc = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonGeneration);
+    AddPoint(*tc, 100.0f);
+    TMeasureChannel& thermocouple = AddChannel(*tc, Codes::Sig1Tc, {{0.004096f}});
+    thermocouple.TcType1 = 4;
+    thermocouple.TcClass = 255;
+    const TEvaluated t = Evaluate(*tc, 0);
+    EXPECT_EQ(t.Result, ChannelUndetermined);
+    EXPECT_EQ(Text(t.Channel(), Reason), QStringLiteral("не задан класс допуска"));
+    EXPECT_FALSE(Has(t.Point(0), ConclusionText));
+
+    auto unified = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    AddPoint(*unified, 50.0f);
+    TMeasureChannel& transmitter = AddChannel(*unified, Codes::Sig1Current, {{12.0f}});
+    transmitter.LowSignal = 4.0;
+    transmitter.HighSignal = 20.0;
+    transmitter.HighMeasure = 100.0;
+    transmitter.MaxError = -1.0;
+    const TEvaluated u = Evaluate(*unified, 0);
+    EXPECT_EQ(u.Result, ChannelUndetermined);
+    EXPECT_EQ(Text(u.Channel(), Reason), QStringLiteral("не задан допуск"));
+    EXPECT_FALSE(Has(u.Point(0), ConclusionText));
+}
+
+TEST_F(UnsetInputs, AReferenceChannelNamesItsInstrumentByDatabaseId)
+{
+    // a thermometer against a reference thermometer channel whose record has id 9
+    auto process = Process(Codes::Verification, Codes::Rtd1994, Codes::EtalonMeasuring);
+    AddPoint(*process, 0.0f).EtalonChannel = 1;
+    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}});
+    ch.RtdType = 1;
+    ch.RtdNominal1 = 2;
+    ch.RtdClass = 1;
+    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}}).EtalonRef = 9;
+    process->Etalons.resize(2);
+    process->Etalons[0].EtrId = 4;      // another thermometer, first in the list
+    process->Etalons[0].Thermistor.Name = QStringLiteral("ЭТС 4");
+    process->Etalons[0].Thermistor.Coeffs[CoeffRttw] = 30.0;
+    process->Etalons[1].EtrId = 9;
+    process->Etalons[1].Thermistor.Name = QStringLiteral(" ЭТС 9 ");
+    process->Etalons[1].Thermistor.Coeffs[CoeffRttw] = 25.5;
+
+    const TEvaluated e = Evaluate(*process, 0);
+    EXPECT_EQ(e.Result, ChannelPassed);
+    EXPECT_EQ(Text(e.Point(0), RtdRefTemperature + 1), QStringLiteral("0.010"));
+    const TEvaluated reference = Evaluate(*process, 1);
+    EXPECT_EQ(Text(reference.Channel(), EtrName), QStringLiteral("ЭТС 9"));
+
+    // a record the process does not hold: undetermined, naming the reference channel
+    process->Etalons.erase(process->Etalons.begin() + 1);
+    const TEvaluated missing = Evaluate(*process, 0);
+    EXPECT_EQ(missing.Result, ChannelUndetermined);
+    EXPECT_EQ(Text(missing.Channel(), Reason), QStringLiteral("не задан эталонный термометр (ЭТС) канала 2"));
+    EXPECT_EQ(Text(Evaluate(*process, 1).Channel(), EtrName), QString());
+}
+
+TEST_F(UnsetInputs, ThePassListsEveryGapOnceWithChannelAndPoint)
+{
+    auto process = ArchiveProcess();
+    process->Channels[1].RtdClass = 255;
+    process->Points[2].EtrSense = 0.0;
+    process->General.Uncertainty[UMeterErrorLimit] = 0.0;
+    QStringList texts;
+    for (const TInputGap& gap : ProcessInputGaps(*process))
+        texts << gap.ListText();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("не задан предел погрешности измерителя"),
+                                  QStringLiteral("не задана чувствительность эталона в точке 3"),
+                                  QStringLiteral("Канал 2: не задан класс допуска")}));
 }

@@ -45,7 +45,7 @@ TEST_F(ResultTree, ProcessSetUpOnThisWorkstationShowsOnlyItsType)
     AddChannel(*process, Codes::Sig1Tc, {{0.004096f}});
     TResultTree tree;
     tree.ResultCodes = {1, 2, 3};
-    EXPECT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(tree.Root.Text, QStringLiteral("Результаты процесса"));
     EXPECT_EQ(Texts(tree.Root), (QStringList{QStringLiteral("Тип процесса: Поверка"), QStringLiteral("Вид процесса: ТП")}));
     EXPECT_TRUE(tree.Expanded);
@@ -59,7 +59,7 @@ TEST_F(ResultTree, ArchiveThermocoupleProcess)
     auto process = ArchiveTc({{101.0f, 1}, {110.0f, 1}}, 100.0f);
     process->Channels[0].Units = QStringLiteral("°C");
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(process->ArchiveOpened, 1);
     EXPECT_TRUE(tree.Expanded);
     const QStringList top = Texts(tree.Root);
@@ -87,7 +87,7 @@ TEST_F(ResultTree, ThermocoupleLinesOfAProcessSetUpHere)
     ch.TcType1 = 4;
     ch.TcClass = 1;
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     const QStringList lines = Texts(tree.Root.Children[2].Children[0]);
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[0], QStringLiteral("Eпов.: 4.096 мВ"));
@@ -116,7 +116,7 @@ TEST_F(ResultTree, FirstNonPassingCodeDecidesTheConclusion)
     for (const Case& c : cases) {
         auto process = ArchiveTc({c.First, c.Second}, 1200.0f);
         TResultTree tree;
-        ASSERT_TRUE(BuildResultTree(tree, *process));
+        BuildResultTree(tree, *process);
         EXPECT_EQ(tree.ResultCodes, c.Codes);
         EXPECT_EQ(Texts(tree.Root).last(), QString::fromUtf8(c.Conclusion));
     }
@@ -124,7 +124,9 @@ TEST_F(ResultTree, FirstNonPassingCodeDecidesTheConclusion)
     TResultTree tree;
     BuildResultTree(tree, *undefined);
     const QStringList lines = Texts(tree.Root.Child(QStringLiteral("Канал 1"))->Children[0]);
-    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("ΔTдоп.: ?"), QStringLiteral("Заключение: <нет>")}));
+    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("ΔTдоп.: ?"),
+                                         QStringLiteral("Причина: допуск не определен для класса и температуры в точке 1"),
+                                         QStringLiteral("Заключение: <нет>")}));
 }
 
 TEST_F(ResultTree, ChannelCodeKeepsItsFirstFailureUntilAPointIsUndetermined)
@@ -138,7 +140,7 @@ TEST_F(ResultTree, ChannelCodeKeepsItsFirstFailureUntilAPointIsUndetermined)
     ch.TcType1 = 4;
     ch.TcClass = 0;
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(tree.ResultCodes, (std::vector<uint8_t>{TreeFailed, TreeFailed, TreeUndetermined}));
     EXPECT_EQ(Texts(tree.Root).last(), QStringLiteral("Заключение: Не годен"));
 }
@@ -160,26 +162,27 @@ TEST_F(ResultTree, UnifiedSignalLines)
     }
     AddChannel(*process, Codes::Sig1Tc, {{1.0f}, {1.0f}});
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     const QStringList top = Texts(tree.Root);
     EXPECT_EQ(top.mid(2, 5), (QStringList{QStringLiteral("Выходной сигнал ИП: ток"),
-                                          QStringLiteral("Тип: НП ИВ: 4.000 мА, ВП ИВ: 20.000 мА"),
+                                          QStringLiteral("Тип: НП ИВ: 0.000 °C, ВП ИВ: 100.000 °C"),
                                           QStringLiteral("Входной сигнал ИП: напряжение"),
                                           QStringLiteral("Допуск,%: 0.5"),
                                           QStringLiteral("Единицы измерения: °C")}));
-    // virtual reference of an archive process: four decimals, no unit; the error is shown
-    // as measured minus expected
+    // virtual reference of an archive process: four decimals in the measured quantity's
+    // unit; the error is measured minus expected
     const TResultTreeNode& first = tree.Root.Children[7];
-    EXPECT_EQ(Texts(first.Children[0]), (QStringList{QStringLiteral("Эталон: 50.0000 "),
+    EXPECT_EQ(Texts(first.Children[0]), (QStringList{QStringLiteral("Эталон: 50.0000 °C"),
                                                      QStringLiteral("Сигнал: 50.500 °C"),
                                                      QStringLiteral("Ошибка: 0.50 %"),
                                                      QStringLiteral("Заключение: Годен")}));
     // an overloaded reading shows "---"
     const TResultTreeNode& overload = tree.Root.Children[8];
     EXPECT_EQ(overload.Children[1].Children[1].Text, QStringLiteral("Сигнал: ---"));
-    // a channel of another signal gets only the verdict "<нет>"
+    // a channel of another signal gets only the reason and the verdict "<нет>"
     const TResultTreeNode& other = tree.Root.Children[9];
-    EXPECT_EQ(Texts(other.Children[0]), QStringList{QStringLiteral("Заключение: <нет>")});
+    EXPECT_EQ(Texts(other.Children[0]), (QStringList{QStringLiteral("Причина: тип сигнала канала не соответствует виду процесса"),
+                                                     QStringLiteral("Заключение: <нет>")}));
     EXPECT_EQ(top.last(), QStringLiteral("Заключение: Не годен"));
 }
 
@@ -194,7 +197,7 @@ TEST_F(ResultTree, TwoPointResistanceThermometer)
     ch.RtdClass = 1;
     ch.RtdNominal1 = 2;
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(Texts(tree.Root)[3], QStringLiteral("Тип: Pt 1,3850, 100 Ом, Класс ТС: A"));
     const TResultTreeNode& channel = *tree.Root.Child(QStringLiteral("Канал 1"));
     EXPECT_EQ(Texts(channel.Children[0]), (QStringList{QStringLiteral("Tэт.: 0.000 °C"), QStringLiteral("Rпов.: 100.000 Ом"),
@@ -202,8 +205,9 @@ TEST_F(ResultTree, TwoPointResistanceThermometer)
                                                        QStringLiteral("Отклонение R0: 0.000 Ом"),
                                                        QStringLiteral("Допустимое отклонение R0доп.: 0.060 Ом"),
                                                        QStringLiteral("Заключение: Годен")}));
-    EXPECT_EQ(Texts(channel.Children[1]), (QStringList{QStringLiteral("Tэт.: 100.000 °C"), QStringLiteral("Rпов.: 138.506 Ом"),
-                                                       QStringLiteral("W100: 1.38506 "),
+    // W(100 °C) = 1.385055 exactly; as a single it is a little below the half
+    EXPECT_EQ(Texts(channel.Children[1]), (QStringList{QStringLiteral("Tэт.: 100.000 °C"), QStringLiteral("Rпов.: 138.505 Ом"),
+                                                       QStringLiteral("W100: 1.38505 "),
                                                        QStringLiteral("W100мин.: 1.38450 "),
                                                        QStringLiteral("Заключение: Годен")}));
 }
@@ -223,7 +227,7 @@ TEST_F(ResultTree, Kind4PointShowsTheBudget)
     ch.RtdNominal1 = 2;
     ch.RtdMake = 0;
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(Texts(tree.Root)[3], QStringLiteral("Тип: Pt 1,3850(6651-2009), Метод изготовления: Проволочный, 100 Ом, Класс ТС: A"));
     const TResultTreeNode& point = tree.Root.Child(QStringLiteral("Канал 1"))->Children[0];
     const QStringList lines = Texts(point);
@@ -264,12 +268,14 @@ TEST_F(ResultTree, ReferenceThermometerTermsDoNotCarryOverToLaterPoints)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {0.0f}});
     ch.RtdType = 6;
     ch.RtdNominal1 = 2;
-    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}});
-    process->Etalons.resize(1);
-    process->Etalons[0].Thermistor.Coeffs[CoeffRttw] = 25.5;
-    process->Etalons[0].Thermistor.Coeffs[CoeffGraduationU] = 0.02;
+    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}}).EtalonRef = 5;
+    // the process's own thermometer record, entered empty, and the channel's, id 5
+    process->Etalons.resize(2);
+    process->Etalons[1].EtrId = 5;
+    process->Etalons[1].Thermistor.Coeffs[CoeffRttw] = 25.5;
+    process->Etalons[1].Thermistor.Coeffs[CoeffGraduationU] = 0.02;
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     const TResultTreeNode& channel = *tree.Root.Child(QStringLiteral("Канал 1"));
     const TResultTreeNode& thermostat0 = channel.Children[0].Children[4].Children[1];
     const TResultTreeNode& thermostat1 = channel.Children[1].Children[4].Children[1];
@@ -280,39 +286,38 @@ TEST_F(ResultTree, ReferenceThermometerTermsDoNotCarryOverToLaterPoints)
     EXPECT_EQ(thermostat1.Children.size(), 7u);
 }
 
-TEST_F(ResultTree, CancellingTheEntryStopsTheTree)
+TEST_F(ResultTree, NeverAsksAndSaysWhatIsMissing)
 {
+    // two points against the calibrator; the reference sensitivity of point 2 was never
+    // entered, and the class of channel 2
     auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
     process->ArchiveSource = 1;
     process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
-    AddPoint(*process, 0.0f);
-    AddPoint(*process, 50.0f);
+    for (float t : {0.0f, 50.0f}) {
+        TTemperPointSettings& p = AddPoint(*process, t);
+        p.SluchEffRtd = 0.0;
+        p.SluchEffThermo = 0.0;
+    }
+    process->Points[1].EtrSense = 0.0;
     for (int i = 0; i < 2; ++i) {
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {50.0f}});
         ch.RtdType = 6;
         ch.RtdNominal1 = 2;
+        ch.RtdClass = i == 0 ? 1 : 255;
     }
-
-    // each point's inputs are asked for once, on the first channel
-    TScriptedEntry confirming;
     TResultTree tree;
-    EXPECT_TRUE(BuildResultTree(tree, *process, {true, &confirming}));
-    EXPECT_EQ(confirming.Opened, (std::vector<int>{0, 1}));
-    EXPECT_EQ(confirming.Channels, (std::vector<const TMeasureChannel*>(2, &process->Channels.front())));
-
-    TScriptedEntry entry;
-    entry.Answers = {true, false};
-    EXPECT_FALSE(BuildResultTree(tree, *process, {true, &entry}));
-    EXPECT_EQ(entry.Opened, (std::vector<int>{0, 1}));
-    EXPECT_FALSE(tree.Expanded);
-    EXPECT_EQ(Texts(tree.Root).last(), QStringLiteral("Канал 1"));
-    EXPECT_EQ(tree.Root.Children.back().Children.size(), 1u);
-
-    // without the tick the entry is not opened
-    TScriptedEntry unused;
-    EXPECT_TRUE(BuildResultTree(tree, *process, {false, &unused}));
-    EXPECT_TRUE(unused.Opened.empty());
+    BuildResultTree(tree, *process);
     EXPECT_TRUE(tree.Expanded);
+    const TResultTreeNode& first = *tree.Root.Child(QStringLiteral("Канал 1"));
+    EXPECT_EQ(Texts(first.Children[0]).last(), QStringLiteral("Заключение: Годен"));
+    EXPECT_EQ(Texts(first.Children[1]), (QStringList{QStringLiteral("Причина: не задана чувствительность эталона в точке 2"),
+                                                     QStringLiteral("Заключение: <нет>")}));
+    const TResultTreeNode& second = *tree.Root.Child(QStringLiteral("Канал 2"));
+    EXPECT_EQ(Texts(second.Children[0]).first(), QStringLiteral("Причина: не задан класс допуска"));
+    const QStringList top = Texts(tree.Root);
+    EXPECT_EQ(top.mid(top.size() - 2),
+              (QStringList{QStringLiteral("Причина: не задана чувствительность эталона в точке 2; Канал 2: не задан класс допуска"),
+                           QStringLiteral("Заключение: <нет>")}));
 }
 
 TEST_F(ResultTree, SeriesLines)
@@ -330,7 +335,7 @@ TEST_F(ResultTree, SeriesLines)
         ch.WireScheme = 0;
     }
     TResultTree tree;
-    ASSERT_TRUE(BuildResultTree(tree, *process));
+    BuildResultTree(tree, *process);
     EXPECT_EQ(Texts(tree.Root.Children[2]), (QStringList{QStringLiteral("Номер датчика: A-17"),
                                                          QStringLiteral("Дата/Время: 05.03.2024 14:30:00"),
                                                          QStringLiteral("Сигнал: ток"),

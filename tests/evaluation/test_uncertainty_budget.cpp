@@ -148,10 +148,13 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
         ch.RtdNominal1 = 2;
     }
     TMeasureChannel& reference = AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}, {25.5f}});
-    reference.EtalonRef = 1;
+    // the channel names its record by database id; the first record is the process's own
+    reference.EtalonRef = 21;
     process->Etalons.resize(2);
+    process->Etalons[1].EtrId = 21;
     process->Etalons[1].Thermistor.Coeffs[CoeffInstability] = 0.01;
     process->Etalons[1].Thermistor.Coeffs[CoeffGraduationU] = 0.03;
+    process->Etalons[0].EtrId = 20;
     process->Etalons[0].Thermistor.Coeffs[CoeffInstability] = 0.5;     // not the reference channel's
 
     const TUncertaintyBudgetInputs measuring = PointBudgetInputs(*process, 0, 0, 1.5f);
@@ -175,13 +178,20 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     EXPECT_EQ(generation.RefSignal, 0);
     EXPECT_DOUBLE_EQ(generation.EtrInstability, 0.0);
 
-    // from the archive it names the calibrator's reference thermometer, whose own terms
-    // are unknown whatever the records hold
+    // from the archive it names the calibrator's reference thermometer: its instability and
+    // calibration uncertainty are those entered into the process's own record (0 unless
+    // entered), whatever the reference channel's record holds
     process->ArchiveSource = 1;
     const TUncertaintyBudgetInputs archive = PointBudgetInputs(*process, 0, 1, 0.0f);
     EXPECT_EQ(archive.RefSignal, Codes::Sig1RefRtd);
-    EXPECT_DOUBLE_EQ(archive.EtrInstability, 0.0);
+    EXPECT_DOUBLE_EQ(archive.EtrInstability, 0.5);
     EXPECT_DOUBLE_EQ(archive.EtrCalibrationU, 0.0);
+    TUncertaintyBudgetRec entered, unentered;
+    const double withTerms = RtdUncertaintyBudget(archive, entered);
+    process->Etalons[0].Thermistor.Coeffs[CoeffInstability] = 0.0;
+    const double withoutTerms = RtdUncertaintyBudget(PointBudgetInputs(*process, 0, 1, 0.0f), unentered);
+    EXPECT_GT(withTerms, withoutTerms);
+    EXPECT_DOUBLE_EQ(unentered.EtrInstability, 0.0);
 
     const TUncertaintyBudgetInputs virtualRef = PointBudgetInputs(*process, 0, 2, 0.0f);
     EXPECT_EQ(virtualRef.RefSignal, 0);

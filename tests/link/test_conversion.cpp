@@ -85,30 +85,33 @@ TEST(ArchiveConversion, RtdCodeMapAndUnknownCodes)
     EXPECT_TRUE(DiagnosticLog::Lines().contains(warnings[0]));
 }
 
-TEST(ArchiveConversion, DisplaySettingsAndUnitsByOutputSignal)
+// The shown reading follows the output signal; the measured quantity of a unified-signal
+// output (its units, type and decimals) is what the calibrator generated at the input.
+TEST(ArchiveConversion, DisplayByOutputSignalAndMeasuredQuantityByInput)
 {
-    struct Case { uint8_t signal, detail1, measureType, view, precision; const char* units; };
+    struct Case { uint8_t signal, detail1, input, inputDetail1, measureType, view, precision; const char* units; };
     const Case cases[] = {
-        {Codes::Sig1Current, 0, 1, 1, 3, "мА"},
-        {Codes::Sig1Voltage, 0, 1, 1, 6, "В"},
-        {Codes::Sig1Voltage, 1, 1, 1, 6, "В"},
-        {Codes::Sig1Voltage, 2, 1, 1, 3, "В"},
-        {Codes::Sig1Resistance, 1, 1, 1, 3, "Ом"},
-        {Codes::Sig1Resistance, 0, 1, 1, 2, "Ом"},
-        {Codes::Sig1Rtd, 2, 0, 0, 2, "°C"},
-        {Codes::Sig1Tc, 3, 0, 0, 2, "°C"},
-        {Codes::Sig1None, 0, 0, 0, 1, ""},          // reset values
-        {6, 0, 0, 0, 1, "°C"},                     // string 126, as for every code
+        {Codes::Sig1Current, 0, Codes::Sig1Rtd, 2, 0, 1, 2, "°C"},
+        {Codes::Sig1Current, 0, Codes::Sig1Tc, 3, 0, 1, 2, "°C"},
+        {Codes::Sig1Voltage, 0, Codes::Sig1Current, 0, 1, 1, 3, "мА"},
+        {Codes::Sig1Voltage, 2, Codes::Sig1Voltage, 1, 1, 1, 6, "В"},
+        {Codes::Sig1Voltage, 2, Codes::Sig1Voltage, 2, 1, 1, 3, "В"},
+        {Codes::Sig1Current, 0, Codes::Sig1Resistance, 1, 1, 1, 3, "Ом"},
+        {Codes::Sig1Resistance, 0, Codes::Sig1Resistance, 0, 1, 1, 2, "Ом"},
+        {Codes::Sig1Rtd, 2, Codes::Sig1Current, 0, 0, 0, 2, "°C"},
+        {Codes::Sig1Tc, 3, Codes::Sig1Current, 0, 0, 0, 2, "°C"},
+        {Codes::Sig1None, 0, Codes::Sig1Current, 0, 0, 0, 1, ""},     // reset values
+        {6, 0, Codes::Sig1Current, 0, 0, 0, 1, "°C"},                // string 126, as for every code
     };
     for (const Case& c : cases) {
         TCalibrator process;
-        ArchiveConversion::FromRecord(process, RecordHeader(c.signal, c.detail1, Codes::Sig1Current, 0), {});
+        ArchiveConversion::FromRecord(process, RecordHeader(c.signal, c.detail1, c.input, c.inputDetail1), {});
         ASSERT_EQ(process.Channels.size(), 1u);
         const TMeasureChannel& ch = process.Channels[0];
-        EXPECT_EQ(ch.MeasureType, c.measureType) << int(c.signal) << '/' << int(c.detail1);
-        EXPECT_EQ(ch.View, c.view) << int(c.signal) << '/' << int(c.detail1);
-        EXPECT_EQ(ch.Precision, c.precision) << int(c.signal) << '/' << int(c.detail1);
-        EXPECT_EQ(ch.Units, QString::fromUtf8(c.units)) << int(c.signal);
+        EXPECT_EQ(ch.MeasureType, c.measureType) << int(c.signal) << '/' << int(c.input);
+        EXPECT_EQ(ch.View, c.view) << int(c.signal) << '/' << int(c.input);
+        EXPECT_EQ(ch.Precision, c.precision) << int(c.signal) << '/' << int(c.input);
+        EXPECT_EQ(ch.Units, QString::fromUtf8(c.units)) << int(c.signal) << '/' << int(c.input);
     }
 }
 
@@ -141,6 +144,11 @@ TEST(ArchiveConversion, VerificationRecordBuildsChannelPointsAndGenerationChanne
     EXPECT_EQ(ch.TcClass, 255);
     EXPECT_EQ(ch.RtdClass, 255);
     EXPECT_EQ(ch.ChanDateTime, 0.0);
+    // the measured quantity is the generated resistance (kilo-ohm range, in ohms)
+    EXPECT_EQ(ch.MeasureType, 1);
+    EXPECT_EQ(ch.Units, QStringLiteral("Ом"));
+    // every point holds the one reading the record carries
+    EXPECT_EQ(process.General.SampleCount, 1);
     ASSERT_EQ(ch.Measures.size(), 5u);
     for (size_t k = 0; k < 5; ++k) {
         const TMIRTMeasure& m = ch.Measures[k];
@@ -165,9 +173,10 @@ TEST(ArchiveConversion, VerificationRecordBuildsChannelPointsAndGenerationChanne
         EXPECT_FLOAT_EQ(p.MaxTravel, 10.0f);
         EXPECT_EQ(p.EtalonType, 0);
         EXPECT_EQ(p.EtalonChannel, 2);
-        EXPECT_DOUBLE_EQ(p.EtrSense, 0.1);
-        EXPECT_DOUBLE_EQ(p.SluchEffRtd, 0.01);
-        EXPECT_DOUBLE_EQ(p.SluchEffThermo, 0.05);
+        // no budget input is made up: never entered, they are 0
+        EXPECT_DOUBLE_EQ(p.EtrSense, 0.0);
+        EXPECT_DOUBLE_EQ(p.SluchEffRtd, 0.0);
+        EXPECT_DOUBLE_EQ(p.SluchEffThermo, 0.0);
     }
     EXPECT_FLOAT_EQ(process.Points[0].TargetValue, 100.0f);
     EXPECT_FLOAT_EQ(process.Points[2].TargetValue, 200.0f);

@@ -37,19 +37,14 @@ TEST(PiecewisePolynomial, FirstRangeWhoseBoundIsNotBelowTheArgument)
     EXPECT_TRUE(std::isnan(kSteps.Evaluate(std::numeric_limits<float>::quiet_NaN())));
 }
 
-TEST(PiecewisePolynomial, SumIsHeldInSinglePrecision)
+TEST(PiecewisePolynomial, CoefficientsAndSumKeepDoublePrecision)
 {
-    // 2^24 + 1 is not a single-precision number: each added term is rounded into the sum,
-    // as the laboratory's reference values are computed.
-    constexpr PiecewisePolynomial sum = Poly(0.0f, {Range(kAbove, {16777216.0f, 1.0f, 1.0f})});
-    EXPECT_EQ(sum.Evaluate(1.0f), 16777216.0f);
-    // Each term is formed exactly before it is added, as an extended-precision unit does:
-    // (1 + 2^-13)·x is a little above 2^-24 but rounds to 2^-24 in single precision, and
-    // 1 + 2^-24 alone would round back to 1.
-    const float a = 1.0f + 0x1p-13f;
-    const float x = 0x1p-24f * (1.0f - 0x1p-13f + 0x1p-24f);
-    const PiecewisePolynomial term = Poly(0.0f, {Range(kAbove, {1.0f, a})});
-    EXPECT_EQ(term.Evaluate(x), std::nextafter(1.0f, 2.0f));
+    // 2^24 + 1 is not a single-precision number; the sum keeps it.
+    constexpr PiecewisePolynomial sum = Poly(0.0, {Range(kAbove, {16777216.0, 1.0, 1.0})});
+    EXPECT_EQ(sum.Evaluate(1.0), 16777218.0);
+    // A coefficient written with more digits than a single holds keeps them.
+    constexpr PiecewisePolynomial published = Poly(0.0, {Range(kAbove, {0.0, 0.387481063640E-01})});
+    EXPECT_EQ(published.Evaluate(1.0), 0.387481063640E-01);
 }
 
 } // namespace

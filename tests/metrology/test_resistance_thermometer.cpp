@@ -133,7 +133,8 @@ TEST(ResistanceThermometer, FailuresAreErrorsNotInfinities)
     // Beyond W ≈ 7.7 the platinum quadratic has no real root.
     EXPECT_EQ(ErrorKindOf([] { RtdTemperature(5, 10.0f); }), int(TKind::InvalidOperation));
     EXPECT_NE(ErrorKindOf([] { RtdTemperature(1, std::numeric_limits<float>::infinity()); }), -1);
-    EXPECT_EQ(ErrorKindOf([] { RtdRatio(6, 1e20f); }), int(TKind::Overflow));
+    // a ratio beyond single precision (B·t² near 6·10^43) is an overflow, not an infinity
+    EXPECT_EQ(ErrorKindOf([] { RtdRatio(6, 1e25f); }), int(TKind::Overflow));
 }
 
 TEST(ResistanceThermometer, ToleranceByClassAndMake)

@@ -321,14 +321,19 @@ TEST(ReferenceTexts, ColdJunctionAndInstruments)
     EXPECT_EQ(TcjChannelText(2), QStringLiteral("канал 3"));
     EXPECT_EQ(TcjChannelText(255), QStringLiteral("канал 256"));
 
+    // Instruments are named by their database id, not by their place in the list.
     TCalibrator process;
     process.Etalons.resize(2);
+    process.Etalons[0].EtrId = 3;
+    process.Etalons[1].EtcId = 17;
+    process.Etalons[1].EtrId = 4;
     process.Etalons[1].Thermocouple.Serial = QStringLiteral("  ТП-17 ");
     process.Etalons[1].Thermistor.Name = QStringLiteral("ЭТС 4\t");
-    EXPECT_EQ(EtcSerialText(process, 1), QStringLiteral("ТП-17"));
-    EXPECT_EQ(EtrNameText(process, 1), QStringLiteral("ЭТС 4"));
-    EXPECT_EQ(EtcSerialText(process, 0), QString());
-    EXPECT_EQ(EtcSerialText(process, 2), QString());
+    EXPECT_EQ(EtcSerialText(process, 17), QStringLiteral("ТП-17"));
+    EXPECT_EQ(EtrNameText(process, 4), QStringLiteral("ЭТС 4"));
+    EXPECT_EQ(EtcSerialText(process, 1), QString());
+    EXPECT_EQ(EtrNameText(process, 1), QString());
+    EXPECT_EQ(EtcSerialText(process, 0), QString());   // id 0: never chosen
     EXPECT_EQ(EtrNameText(process, -1), QString());
 }
 

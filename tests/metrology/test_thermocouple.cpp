@@ -17,8 +17,8 @@ constexpr double kNoInverse = std::numeric_limits<double>::quiet_NaN();
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 
 // ITS-90 check values: E(t) from the published coefficients in double precision and the
-// published inverse function applied to that E. Points below −200 °C, beyond the nominal
-// range of the tables, are left out.
+// published inverse function applied to that E, at the ends of every type's published
+// range and between.
 struct TEmfCheck {
     uint8_t Code;
     double T;
@@ -65,6 +65,7 @@ const TEmfCheck kEmfChecks[] = {
     {TcJ, 760, 42.918641, 760.0375},
     {TcJ, 1000, 57.953410, 1000.0149},
     {TcJ, 1200, 69.553180, 1199.9634},
+    {TcT, -270, -6.257505, kNoInverse},
     {TcT, -200, -5.602961, -199.9616},
     {TcT, -100, -3.378582, -99.9956},
     {TcT, -50, -1.819036, -50.0076},
@@ -74,6 +75,7 @@ const TEmfCheck kEmfChecks[] = {
     {TcT, 200, 9.288102, 199.9904},
     {TcT, 300, 14.861928, 300.0023},
     {TcT, 400, 20.871970, 399.9746},
+    {TcE, -270, -9.834951, kNoInverse},
     {TcE, -200, -8.824581, -199.9783},
     {TcE, -100, -5.237184, -99.9958},
     {TcE, 0, 0.000000, 0.0000},
@@ -83,6 +85,7 @@ const TEmfCheck kEmfChecks[] = {
     {TcE, 700, 53.112392, 700.0051},
     {TcE, 900, 68.786591, 900.0082},
     {TcE, 1000, 76.372826, 1000.0155},
+    {TcK, -270, -6.457738, kNoInverse},
     {TcK, -200, -5.891404, -199.9592},
     {TcK, -100, -3.553631, -99.9916},
     {TcK, 0, 0.000000, 0.0000},
@@ -93,6 +96,7 @@ const TEmfCheck kEmfChecks[] = {
     {TcK, 1000, 41.275606, 999.9771},
     {TcK, 1300, 52.410275, 1299.9672},
     {TcK, 1372, 54.886364, 1372.0535},
+    {TcN, -270, -4.345135, kNoInverse},
     {TcN, -200, -3.990376, -199.9735},
     {TcN, -100, -2.406811, -100.0001},
     {TcN, 0, 0.000000, 0.0000},
@@ -104,10 +108,10 @@ const TEmfCheck kEmfChecks[] = {
     {TcN, 1300, 47.512772, 1299.9613},
 };
 
-// Single-precision coefficients move E by up to 0.83 µV (type T at −200 °C) and the
-// single-precision sum adds a few tenths of a µV where the terms reach thousands of mV
-// (type J above 760 °C): 1 µV, the resolution of the published tables.
-constexpr double kEmfToleranceMv = 0.001;
+// The functions agree with the published values within 0.1 µV over every type's whole
+// range, −270 °C included, where the terms of types T and E cancel; the check values are
+// given to 1 nV.
+constexpr double kEmfToleranceMv = 0.0001;
 
 TEST(Thermocouple, EmfMatchesTheReferenceFunctions)
 {
@@ -115,15 +119,14 @@ TEST(Thermocouple, EmfMatchesTheReferenceFunctions)
         EXPECT_NEAR(TcEmf(c.Code, float(c.T)) * 1000.0, c.EmfMv, kEmfToleranceMv) << int(c.Code) << " at " << c.T;
 }
 
-// The inverse coefficients rounded to single precision move t by up to 8 mK (R and S at the
-// top of their range), and the terms of those top ranges reach 10^5 so the single-precision
-// sum adds about as much: 0.02 °C.
+// The inverse functions as published, in double precision: only the single-precision EMF
+// argument (a few nV) separates them from the check values.
 TEST(Thermocouple, TemperatureMatchesTheInverseFunctions)
 {
     for (const TEmfCheck& c : kEmfChecks) {
         if (std::isnan(c.InverseT))
             continue;
-        EXPECT_NEAR(TcTemperature(c.Code, float(c.EmfMv / 1000.0)), c.InverseT, 0.02) << int(c.Code) << " at " << c.T;
+        EXPECT_NEAR(TcTemperature(c.Code, float(c.EmfMv / 1000.0)), c.InverseT, 0.0005) << int(c.Code) << " at " << c.T;
     }
 }
 

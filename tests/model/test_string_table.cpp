@@ -79,9 +79,9 @@ TEST(StringTable, FieldListsHaveTheirLineCount)
     // The data-set field lists are split at line feeds; their sizes are part of the
     // report interface.
     const struct { int Id; int Fields; const char* Last; } lists[] = {
-        {1130, 64, "Диапазон"}, {1131, 87, "DeltaTExtDown"}, {1132, 7, "M"}, {1133, 4, "Количество точек"},
+        {1130, 65, "Причина"}, {1131, 88, "Причина"}, {1132, 7, "M"}, {1133, 4, "Количество точек"},
         {1134, 4, "T"}, {1135, 12, "Ход ТЕ"}, {1136, 4, "Значение"}, {1137, 36, "ВариацияТЕ"},
-        {1138, 56, "ВариацияТЕ"},
+        {1138, 57, "Причина"},
     };
     for (const auto& l : lists) {
         const QStringList fields = StringText(l.Id).split(QLatin1Char('\n'));
@@ -102,7 +102,7 @@ TEST(StringTable, AbsentIdentifiersGiveEmptyText)
 TEST(StringTable, EveryIdentifierIsInRange)
 {
     const QList<int> ids = StringIds();
-    EXPECT_EQ(ids.size(), 615);
+    EXPECT_EQ(ids.size(), 644);
     EXPECT_EQ(ids.first(), 1);
     EXPECT_EQ(ids.last(), 2000);
 }

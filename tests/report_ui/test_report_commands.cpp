@@ -66,8 +66,8 @@ protected:
             EXPECT_EQ(tree.topLevelItem(i)->text(0), TReportDataSets::DisplayName(id));
             EXPECT_EQ(Children(tree.topLevelItem(i)), TReportDataSets::DeclaredFields(id)) << i;
         }
-        EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 64);
-        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 87);
+        EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65);
+        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 88);
         const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
         ASSERT_EQ(variables->childCount(), 1);
         EXPECT_EQ(variables->child(0)->text(0), StringText(kReportVariableCategoryId));

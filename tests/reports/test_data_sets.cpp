@@ -3,6 +3,7 @@
 #include "report_fixture.h"
 
 #include "evaluation/result_keys.h"
+#include "metrology/number_format.h"
 #include "reports/report_data_sets.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_F(DataSets, NamesAndFieldListsComeFromTheStringTable)
 {
     const QStringList names = {"Каналы", "Измерения", "Отсчеты", "Параметры ЭТС", "Параметры ЭТП",
                                "Градуировка ЭТП", "Точки поверки", "ИзмеренияПО", "Измерения2"};
-    const std::vector<int> fieldCounts = {64, 87, 4, 7, 4, 4, 12, 36, 56};
+    const std::vector<int> fieldCounts = {65, 88, 4, 7, 4, 4, 12, 36, 57};
     auto process = UnifiedProcess();
     TProtocolReport protocol(*process);
     const std::vector<TReportDataSet*>& registered = protocol.Report().DataSets();
@@ -177,8 +178,9 @@ TEST_F(DataSets, RowCountsOfTheCountedSets)
         int Measures, VerificationPoints, UpDown;
     };
     const Case cases[] = {
-        {Codes::Verification, 7, 7, 7, 4},
-        {Codes::Verification, 6, 6, 6, 3},
+        // set values 0, 1, 2, ...: one run, a row per point
+        {Codes::Verification, 7, 7, 7, 7},
+        {Codes::Verification, 6, 6, 6, 6},
         {Codes::Verification, 0, 0, 0, 0},
         {Codes::Series, 7, 1, 1, 1},
         {Codes::Series, 0, 1, 1, 1},
@@ -370,18 +372,32 @@ TEST_F(DataSets, VerificationPointTextsFollowTheFirstChannel)
 TEST_F(DataSets, UpAndDownRunsArePairedByMirrorPosition)
 {
     auto process = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
-    for (float t : {0.0f, 25.0f, 50.0f, 75.0f, 100.0f})
+    for (float t : {0.0f, 50.0f, 100.0f, 50.0f, 0.0f})
         AddPoint(*process, t);
-    AddTransmitter(*process, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}, "М-1");
+    AddTransmitter(*process, {{4.0f}, {12.0f}, {20.0f}, {12.08f}, {4.16f}}, "М-1");
     TReportDataSets& sets = Prepare(*process);
     sets.Set(Id::Channels).First();
-    const auto rows = Walk(sets.Set(Id::UpDownMeasures),
-                           {"ID", "Канал", "Целевое значение Т", "СигналТ ПХ", "СигналТ ОХ", "ВариацияТ", "ВариацияТЕ"});
+    const QStringList fields = {"ID", "Канал", "Целевое значение Т", "СигналТ ПХ", "СигналТ ОХ", "ВариацияТ", "ВариацияТЕ"};
+    const auto rows = Walk(sets.Set(Id::UpDownMeasures), fields);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], QVariantList({0, 0, "0.000", "0.000", "100.000", "100.00", "100.00 %"}));
-    EXPECT_EQ(rows[1], QVariantList({1, 0, "25.000", "25.000", "75.000", "50.00", "50.00 %"}));
+    EXPECT_EQ(rows[0], QVariantList({0, 0, "0.000", "0.000", "1.000", "1.00", "1.00 %"}));
+    EXPECT_EQ(rows[1], QVariantList({1, 0, "50.000", "50.000", "50.500", "0.50", "0.50 %"}));
     // the middle of an odd run has no downward values; its variation is its own
-    EXPECT_EQ(rows[2], QVariantList({2, 0, "50.000", "50.000", QVariant(), "0.00", "0.00 %"}));
+    EXPECT_EQ(rows[2], QVariantList({2, 0, "100.000", "100.000", QVariant(), "0.00", "0.00 %"}));
+
+    // Five points going up are one run: a row each, no downward values, no variation.
+    auto upward = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    for (float t : {0.0f, 25.0f, 50.0f, 75.0f, 100.0f})
+        AddPoint(*upward, t);
+    AddTransmitter(*upward, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}, "М-2");
+    TReportDataSets& one = Prepare(*upward);
+    one.Set(Id::Channels).First();
+    const auto run = Walk(one.Set(Id::UpDownMeasures), fields);
+    ASSERT_EQ(run.size(), 5u);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(run[size_t(k)], QVariantList({k, 0, FormatPlain(3, 25.0 * k), FormatPlain(3, 25.0 * k), QVariant(),
+                                                QVariant(), QVariant()}))
+            << k;
 }
 
 TEST_F(DataSets, FlatMeasuresWalkChannelMajorOverIncludedChannels)
@@ -398,8 +414,9 @@ TEST_F(DataSets, FlatMeasuresWalkChannelMajorOverIncludedChannels)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], QVariantList({0, 1, 1, 1, "А", "0.00"}));
     EXPECT_EQ(rows[1], QVariantList({1, 1, 2, 1, "А", "0.00"}));
-    EXPECT_EQ(rows[2], QVariantList({2, 3, 1, 3, "В", "-5.00"}));
-    EXPECT_EQ(rows[3], QVariantList({3, 3, 2, 3, "В", "5.00"}));
+    // the error is measured minus expected
+    EXPECT_EQ(rows[2], QVariantList({2, 3, 1, 3, "В", "5.00"}));
+    EXPECT_EQ(rows[3], QVariantList({3, 3, 2, 3, "В", "-5.00"}));
 
     // Back from the first point of a channel to the previous included channel.
     flat.First();

@@ -5,6 +5,7 @@
 
 #include "db/sample_process.h"
 #include "evaluation/result_keys.h"
+#include "metrology/reference_texts.h"
 #include "reports/engine/template_io.h"
 #include "reports/report_variables.h"
 #include "support/test_database.h"
@@ -244,6 +245,37 @@ TEST_F(StoredProcess, MissingProcessesAreNotLoaded)
     EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, PartyId + 100));
     EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, 0));
     EXPECT_EQ(process.ArchiveOpened, 0);
+}
+
+TEST_F(StoredProcess, LoadBringsTheReferenceInstrumentsItsChannelsName)
+{
+    // a reference thermocouple channel naming its certificate by database id
+    TEtalon certificate;
+    certificate.ResetThermocouple();
+    certificate.Thermocouple.Type = 1;
+    certificate.Thermocouple.Serial = QStringLiteral("ЭТП-77");
+    certificate.Thermocouple.PointCount = 2;
+    certificate.Thermocouple.Table[0] = {9.587f, 1000.0f};
+    certificate.Thermocouple.Table[1] = {11.951f, 1200.0f};
+    ASSERT_TRUE(Database.Db().InsertEtc(certificate));
+    ASSERT_GT(certificate.EtcId, 0);
+    TMeasureChannel reference;
+    reference.Stage = 6;
+    reference.ChannelNumber = 3;
+    reference.SetSignalType(Stored.DeviceType, Codes::Sig1RefTc);
+    reference.EtalonNumber = uint8_t(certificate.EtcId);
+    ASSERT_TRUE(Database.Db().InsertChannel(reference, Stored));
+
+    TCalibrator process;
+    ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));
+    const TEtalon* loaded = FindEtcById(process, certificate.EtcId);
+    ASSERT_NE(loaded, nullptr);
+    // the protocol's sets "Параметры ЭТП" and "Градуировка ЭТП" read the first entry
+    EXPECT_EQ(loaded, &process.Etalons.front());
+    EXPECT_EQ(loaded->Thermocouple.PointCount, 2);
+    EXPECT_EQ(EtcSerialText(process, certificate.EtcId), QStringLiteral("ЭТП-77"));
+    // the process's own reference thermometer stays
+    EXPECT_EQ(process.Etalons.front().EtrId, Stored.General.EtrId);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "evaluation/result_keys.h"
 
+#include <functional>
+
 namespace {
 
 class ShippedTemplates : public ReportTest
@@ -26,6 +28,42 @@ protected:
     QString PointText(int channel, int point, const char* key)
     {
         return Protocol->Results()[size_t(channel)].Points[size_t(point)].Value(QString::fromUtf8(key)).ToText();
+    }
+
+    // A kind-4 record from the calibrator's archive: a class A Pt 100 (2009) against the
+    // calibrator's own reference thermometer, the samples are temperatures.
+    static std::unique_ptr<TCalibrator> Archive2009Process()
+    {
+        auto process = Opened(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
+        process->ArchiveSource = 1;
+        process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
+        for (float t : {0.0f, 100.0f}) {
+            TTemperPointSettings& p = AddPoint(*process, t, t);
+            p.EtrSense = 0.39;
+            p.SluchEffRtd = 0.0;
+            p.SluchEffThermo = 0.0;
+        }
+        AddPt100(*process, 6, {{0.03f}, {100.05f}}, QStringLiteral("ТС-А"));
+        return process;
+    }
+
+    // A thermometer (1994) against a reference thermometer channel that names its record by
+    // database id 9; the process also holds another thermometer record first.
+    static std::unique_ptr<TCalibrator> MeasuringReferenceProcess()
+    {
+        auto process = Opened(Codes::Verification, Codes::Rtd1994, Codes::EtalonMeasuring);
+        process->CommonEtalonChannel = 1;
+        AddPoint(*process, 0.0f).EtalonChannel = 1;
+        AddPoint(*process, 50.0f).EtalonChannel = 1;
+        AddPt100(*process, 1, {{100.0f}, {119.4f}}, QStringLiteral("ТС-5"));
+        TMeasureChannel& reference = AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {30.5f}});
+        reference.EtalonRef = 9;
+        TEtalon etalon;
+        etalon.EtrId = 9;
+        etalon.Thermistor.Name = QStringLiteral("ЭТС № 9");
+        etalon.Thermistor.Coeffs = {25.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        process->Etalons.push_back(etalon);
+        return process;
     }
 
     std::unique_ptr<TProtocolReport> Protocol;
@@ -50,8 +88,8 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
     EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталон:", "Виртуальный", "абсолютное значение"}));
     // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA)
     EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4.0000 мА … 20.0000 мА", "0.000 °C … 100.000 °C", "±0.5 %",
-                               "Заданное", "50.000 °C", "50.000 °C", "50.250 °C", "-0.25", "50.000 °C", "50.500 °C",
-                               "-0.50", "0.25", "Заключение: Годен"}))
+                               "Заданное", "50.000 °C", "50.000 °C", "50.250 °C", "0.25", "50.000 °C", "50.500 °C",
+                               "0.50", "0.25", "Заключение: Годен"}))
         << text.toStdString();
     EXPECT_TRUE(InOrder(text, {"Заключение: Годен", "Канал № 2", "П-102", "Заключение: Не годен", "Сводные результаты",
                                "П-101", "Годен", "П-102", "Не годен", "Поверитель:"}))
@@ -94,7 +132,7 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0.000", "0.000", "100.000",
                                "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "годен", "100.000",
-                               "138.506", "0.350", "годен", "Заключение: Годен"}))
+                               "138.505", "0.350", "годен", "Заключение: Годен"}))
         << text.toStdString();
 }
 
@@ -151,6 +189,87 @@ TEST_F(ShippedTemplates, ManyChannelsRunOverPagesWithTheirNumbers)
         }
         EXPECT_EQ(titles, conclusions) << "page " << p + 1;
     }
+}
+
+// Inputs that were never entered: the channel gets no verdict, and the protocol says why.
+TEST_F(ShippedTemplates, UnsetInputsPrintUndeterminedWithTheReason)
+{
+    struct TCase {
+        const char* Name;
+        const char* Template;
+        std::function<std::unique_ptr<TCalibrator>()> Build;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"thermocouple class 255", "Протокол ТП.fr3",
+         [] {
+             auto p = ThermocoupleProcess();
+             p->Channels[0].TcClass = 255;
+             return p;
+         },
+         "не задан класс допуска"},
+        {"unified tolerance -1", "Протокол унифицированный сигнал.fr3",
+         [] {
+             auto p = UnifiedProcess();
+             p->Channels[0].MaxError = -1.0;
+             return p;
+         },
+         "не задан допуск"},
+        {"reference sensitivity 0", "Протокол ТС ГОСТ 6651-2009.fr3",
+         [] {
+             auto p = Archive2009Process();
+             p->Points[0].EtrSense = 0.0;
+             return p;
+         },
+         "не задана чувствительность эталона в точке 1"},
+        {"laboratory inputs 0", "Протокол ТС ГОСТ 6651-2009.fr3",
+         [] {
+             auto p = Archive2009Process();
+             p->General.Uncertainty = {};
+             return p;
+         },
+         "не задан предел погрешности измерителя"},
+        {"reference record not held", "Протокол ТС ГОСТ 6651-94.fr3",
+         [] {
+             auto p = MeasuringReferenceProcess();
+             p->Etalons.back().EtrId = 10;
+             return p;
+         },
+         "не задан эталонный термометр (ЭТС) канала 2"},
+    };
+    for (const TCase& c : cases) {
+        auto process = c.Build();
+        const QString text = Print(*process, c.Template);
+        const TResultMap& channel = Protocol->Results()[0].Channel;
+        EXPECT_FALSE(channel.Contains(StringText(ResultKey::Conclusion))) << c.Name;
+        EXPECT_EQ(channel.Value(StringText(ResultKey::Reason)).ToText(), QString::fromUtf8(c.Reason)) << c.Name;
+        const QString printed = QStringLiteral("Заключение: не определено (%1)").arg(QString::fromUtf8(c.Reason));
+        EXPECT_TRUE(text.simplified().contains(printed)) << c.Name << "\n" << text.toStdString();
+        EXPECT_FALSE(InOrder(text, {"Канал № 1", "Заключение: Годен", "Канал № 2"})) << c.Name;
+    }
+    // the same processes with every input entered have verdicts
+    auto archive = Archive2009Process();
+    Print(*archive, "Протокол ТС ГОСТ 6651-2009.fr3");
+    EXPECT_TRUE(Protocol->Results()[0].Channel.Contains(StringText(ResultKey::Conclusion)));
+    auto measuring = MeasuringReferenceProcess();
+    Print(*measuring, "Протокол ТС ГОСТ 6651-94.fr3");
+    EXPECT_TRUE(Protocol->Results()[0].Channel.Contains(StringText(ResultKey::Conclusion)));
+}
+
+TEST_F(ShippedTemplates, FiveUpwardPointsPrintOneRunWithoutVariation)
+{
+    auto process = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    for (float t : {0.0f, 25.0f, 50.0f, 75.0f, 100.0f})
+        AddPoint(*process, t);
+    AddTransmitter(*process, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}, QStringLiteral("П-5"));
+    const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
+    // every set value once, in its own row, and no paired row 0 ↔ 100
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "0.000 °C", "25.000 °C", "50.000 °C", "75.000 °C", "100.000 °C",
+                               "Заключение: Годен"}))
+        << text.toStdString();
+    EXPECT_EQ(Protocol->DataSets().Set(TReportDataSetId::UpDownMeasures).RowCount(), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FALSE(Protocol->Results()[0].Points[size_t(k)].Contains(StringText(1066))) << k;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The setup wizard "Конфигурация": its step tree, navigation, leaving checks, the record
 // buttons of its pages, the reference choice, saving, discarding and the results page.
-#include "evaluation/parameter_entry.h"
+#include "process/parameter_entry.h"
 #include "setup/channel_dialog.h"
 #include "setup/config_form.h"
 #include "setup/numeric_edit.h"
@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -24,13 +25,16 @@ namespace {
 class TScriptedEntry : public TAdditionalParameterEntry
 {
 public:
-    bool Open(TCalibrator&, TMeasureChannel&, int index) override
+    bool Open(TCalibrator&, TMeasureChannel& channel, int index) override
     {
         Opened.push_back(index);
+        if (index < 0 && ConfirmChannel && ClassGiven != 255)
+            channel.RtdClass = ClassGiven;
         return index < 0 ? ConfirmChannel : ConfirmPoints;
     }
     bool ConfirmChannel = true;
     bool ConfirmPoints = true;
+    uint8_t ClassGiven = 255;      // the class the operator picks on the channel page
     std::vector<int> Opened;
 };
 
@@ -219,6 +223,7 @@ TEST_F(Wizard, MultiFunctionProcessListsItsStages)
 TEST_F(Wizard, NavigationEnablesItsButtons)
 {
     StoreWorkstationProcess();
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};   // the laboratory's inputs, stored
     Open();
     EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
     EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
@@ -543,16 +548,20 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
     EXPECT_EQ(Process.GenChannel.Serial, QStringLiteral("генератор"));
 }
 
-TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
+TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
 {
     StoreArchiveProcess();
     Open();
     GoTo(StepAdditional);
     EXPECT_FALSE(Form->Ui.UncertaintyGroup->isHidden());
     EXPECT_TRUE(Form->Ui.NothingToEnter->isHidden());
-    // Never entered: the laboratory's usual values are offered.
-    EXPECT_EQ(Form->Ui.Uncertainty[UThermostatInstability]->text(), QStringLiteral("0,02"));
-    // The message names the field and what it needs.
+    // Never entered and no process before: the stored zeros, nothing proposed.
+    EXPECT_EQ(Form->Ui.Uncertainty[UThermostatInstability]->text(), QStringLiteral("0"));
+    EXPECT_TRUE(Form->Ui.UncertaintyProposed->isHidden());
+    const QStringList typed = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
+                               QStringLiteral("0"), QStringLiteral("0,015")};
+    for (size_t i = 0; i < typed.size(); ++i)
+        Put(Form->Ui.Uncertainty[i], typed[int(i)]);
     struct Case {
         size_t field;
         QString text;
@@ -564,7 +573,6 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
                   QStringLiteral("Ошибка ввода параметра неопределенности «Разрешающая способность измерительного "
                                  "прибора(Ом)»: значение не должно быть равно 0")}};
     for (const Case& c : cases) {
-        const QString before = Form->Ui.Uncertainty[c.field]->text();
         Put(Form->Ui.Uncertainty[c.field], c.text);
         Messages.Clear();
         Messages.Answer(TMessageAnswer::Yes);
@@ -574,9 +582,8 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
                                                                   "будут сохранены")});
         EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + c.status);
         EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[c.field]);
-        Put(Form->Ui.Uncertainty[c.field], before);
+        Put(Form->Ui.Uncertainty[c.field], typed[int(c.field)]);
     }
-    Put(Form->Ui.Uncertainty[UVerticalDifference], QStringLiteral("0,015"));
     Messages.Clear();
     Entry.ConfirmChannel = false;      // stay away from the results for now
     Form->Next();
@@ -585,6 +592,8 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
     EXPECT_DOUBLE_EQ(Process.General.Uncertainty[UVerticalDifference], 0.015);
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UMeterResolution), 0.001);
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UVerticalDifference), 0.015);
+    // Back on the page, the stored values.
+    EXPECT_EQ(Form->Ui.Uncertainty[UVerticalDifference]->text(), QStringLiteral("0,015"));
 }
 
 TEST_F(Wizard, AnAdditionalStepWithNothingToEnterSaysWhy)
@@ -598,12 +607,50 @@ TEST_F(Wizard, AnAdditionalStepWithNothingToEnterSaysWhy)
     EXPECT_TRUE(Form->Ui.NothingToEnter->text().contains(QStringLiteral("вводить нечего")));
 }
 
-TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)
+TEST_F(Wizard, ANewProcessIsOfferedThePreviousOnesInputsAsProposals)
 {
+    TCalibrator previous;
+    previous.DeviceType = Codes::DeviceFerida;
+    previous.General.ProcessType = Codes::Verification;
+    previous.General.ProcessKind = Codes::Rtd2009;
+    previous.General.AirTemperature = 22.5f;
+    previous.General.Humidity = 41.0f;
+    previous.General.Pressure = 748.0f;
+    previous.General.Uncertainty = {0.03, 0.002, 0.001, 0.0, 0.02};
+    ASSERT_TRUE(Db.InsertPartyWithSettings(previous));
+    previous.PartyId = Db.LastPartyId(previous);
+    ASSERT_TRUE(Db.UpdateGeneralSettings(previous));
     StoreArchiveProcess();
     Open();
+    EXPECT_EQ(Form->Ui.Humidity->text(), QStringLiteral("41"));
+    EXPECT_FALSE(Form->Ui.ConditionsProposed->isHidden());
+    EXPECT_EQ(Process.General.Humidity, 0.0f);     // nothing taken over before the operator leaves
     GoTo(StepAdditional);
-    // Cancelling the entry goes back to the additional parameters.
+    EXPECT_EQ(Process.General.Humidity, 41.0f);
+    EXPECT_EQ(Form->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0,002"));
+    EXPECT_FALSE(Form->Ui.UncertaintyProposed->isHidden());
+    EXPECT_EQ(Form->Ui.UncertaintyProposed->text(), StringText(1729));
+    EXPECT_EQ(Process.General.Uncertainty[UMeterErrorLimit], 0.0);
+}
+
+TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacksFirst)
+{
+    StoreArchiveProcess();
+    // readings as temperatures at the set values, no random effects: every point that can
+    // be judged passes
+    for (size_t k = 0; k < 3; ++k) {
+        Process.Channels[0].Measures[k].Samples = {{Process.Points[k].TargetValue + 0.02f, 0}};
+        Process.Points[k].SluchEffRtd = 0.0;
+        Process.Points[k].SluchEffThermo = 0.0;
+        Process.Points[k].EtrSense = k == 1 ? 0.0 : 0.39;
+    }
+    Open();
+    GoTo(StepAdditional);
+    const QStringList typed = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
+                               QStringLiteral("0"), QStringLiteral("0,01")};
+    for (size_t i = 0; i < typed.size(); ++i)
+        Put(Form->Ui.Uncertainty[i], typed[int(i)]);
+    // The class first, on the channel's page; cancelling goes back to the parameters.
     Entry.ConfirmChannel = false;
     Form->Next();
     EXPECT_EQ(Entry.Opened, std::vector<int>{-1});
@@ -611,17 +658,29 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)
     EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
     EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
 
-    // Confirmed: the tree is built, asking the point inputs of every point, fully expanded.
+    // Then the point without a reference sensitivity, on its page.
     Entry.ConfirmChannel = true;
+    Entry.ClassGiven = 1;
+    Entry.ConfirmPoints = false;
+    Entry.Opened.clear();
+    Form->Next();
+    EXPECT_EQ(Entry.Opened, (std::vector<int>{-1, 1}));
+    EXPECT_EQ(Step(), int(StepAdditional));
+
+    // Confirmed without a value: the tree is built and says what the point lacks; only
+    // what is missing was asked for.
+    Entry.ConfirmPoints = true;
     Entry.Opened.clear();
     Form->Next();
     ASSERT_EQ(Step(), int(StepResults));
-    EXPECT_EQ(Entry.Opened, (std::vector<int>{-1, 0, 1, 2}));
+    EXPECT_EQ(Entry.Opened, std::vector<int>{1});
     QTreeWidgetItem* root = Form->Ui.ResultView->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), StringText(510));
     EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(root->child(root->childCount() - 1)->text(0).left(StringText(566).size()), StringText(566));
+    EXPECT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Заключение: <нет>"));
+    EXPECT_EQ(root->child(root->childCount() - 2)->text(0),
+              QStringLiteral("Причина: не задана чувствительность эталона в точке 2"));
     int nodes = 0;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
         ++nodes;
@@ -633,17 +692,20 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)
     EXPECT_GT(nodes, 20);
     EXPECT_TRUE(Form->Ui.ReportButton->isEnabled());
 
-    // A point entry cancelled while the tree is built stops it: back to the parameters.
+    // A meter error limit of 0 sends the operator to its field, naming it.
     Form->Back();
-    Entry.ConfirmPoints = false;
-    Entry.Opened.clear();
+    Put(Form->Ui.Uncertainty[UMeterErrorLimit], QStringLiteral("0"));
     Form->Next();
     EXPECT_EQ(Step(), int(StepAdditional));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("   не задан предел погрешности измерителя"));
+    EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[UMeterErrorLimit]);
 }
 
 TEST_F(Wizard, ResultLinesAreShownWhole)
 {
     StoreArchiveProcess();
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};   // the laboratory's inputs, stored
+    Entry.ClassGiven = 1;
     Open().resize(600, 400);
     Form->show();
     GoTo(StepResults);
@@ -664,6 +726,9 @@ TEST_F(Wizard, ResultLinesAreShownWhole)
 TEST_F(Wizard, ExitSavesTheWholeProcess)
 {
     StoreArchiveProcess();
+    Process.General.Humidity = 45.0f;
+    Process.General.Pressure = 750.0f;
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
     Open();
     Process.Channels[0].RtdClass = 2;
     Form->show();
@@ -702,6 +767,41 @@ TEST_F(Wizard, ExitSavesTheWholeProcess)
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), party), 3);
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id"), party), 1);
     EXPECT_EQ(PartyColumn(QStringLiteral("GenChan_ID")).toInt(), Process.GenChannel.GenChanId);
+}
+
+TEST_F(Wizard, CompletedOnlyWithOperatorUnitConditionsAndVerdicts)
+{
+    // the class was never entered: the channel stays undetermined
+    StoreArchiveProcess();
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
+    Open();
+    ASSERT_EQ(Process.ManagerId, ManagerId);   // the only operator and unit are chosen
+    ASSERT_EQ(Process.General.DeviceId, DeviceId);
+
+    // No conditions: saved, not completed, and told why.
+    Messages.Answer(TMessageAnswer::Yes);
+    Form->ExitClicked();
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_TRUE(Shown()[1].contains(StringText(1725))) << Shown()[1].toStdString();
+    EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 0);
+
+    // With conditions, one question lists the channel that stays undetermined; "Нет" saves
+    // without completing, "Отмена" keeps the wizard open, "Да" completes.
+    Process.General.Humidity = 45.0f;
+    Process.General.Pressure = 750.0f;
+    for (TMessageAnswer answer : {TMessageAnswer::No, TMessageAnswer::Cancel, TMessageAnswer::Yes}) {
+        Open();
+        Messages.Clear();
+        Messages.Answer(TMessageAnswer::Yes);
+        Messages.Answer(answer);
+        Form->ExitClicked();
+        ASSERT_GE(Shown().size(), 2);
+        EXPECT_EQ(Shown()[1], QStringLiteral("Каналы без заключения:\nКанал 1: не задан класс допуска\n\n"
+                                             "Завершить процесс с каналами без заключения?"));
+        EXPECT_EQ(Messages.Log[1].Buttons, TMessageButtons::YesNoCancel);
+        EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), answer == TMessageAnswer::Yes ? 2 : 0);
+        EXPECT_EQ(Form->result(), answer == TMessageAnswer::Cancel ? int(ConfigStillOpen) : int(ConfigSaved));
+    }
 }
 
 TEST_F(Wizard, ExitWithoutSavingDiscardsOnlyANewRecord)
@@ -790,6 +890,7 @@ TEST_F(Wizard, ClickingTheTreeRunsTheLeavingRulesFirst)
 TEST_F(Wizard, ClickedResultsThatSendTheOperatorBackMarkTheStepShown)
 {
     StoreArchiveProcess();
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};   // the laboratory's inputs, stored
     Open().show();
     GoTo(StepAdditional);
     // The class is not given: the results page sends the operator back.

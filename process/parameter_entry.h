@@ -1,7 +1,7 @@
 #pragma once
-// The additional-parameter entry as the evaluation sees it: the inputs of a channel or a
-// point that the calibrator's archive does not carry, asked from the operator. The setup
-// wizard's dialog implements it; tests script it.
+// The additional-parameter entry: the inputs of a channel or a point that the calibrator's
+// archive does not carry, asked from the operator before the process is evaluated. The
+// setup wizard's dialog implements it; tests script it.
 
 class TCalibrator;
 struct TMeasureChannel;

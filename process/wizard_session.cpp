@@ -1,0 +1,231 @@
+#include "process/wizard_session.h"
+
+#include "db/data_module.h"
+#include "evaluation/channel_data.h"
+#include "evaluation/channel_evaluation.h"
+#include "evaluation/point_evaluation.h"
+#include "evaluation/result_keys.h"
+#include "metrology/number_format.h"
+#include "model/codes.h"
+#include "model/datetime.h"
+#include "model/string_table.h"
+#include "process/parameter_entry.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace {
+
+// String-table ids of the texts of the completion rule.
+enum : int {
+    kCannotComplete = 1722,         // "Процесс не может быть завершен:"
+    kNoManager = 1723,
+    kNoDevice = 1724,
+    kNoConditions = 1725,
+    kUndeterminedChannels = 1726,   // "Каналы без заключения:"
+    kCompleteAnyway = 1727,
+    kSavedNotCompleted = 1728,
+    kChannelPrefix = 1720,          // "Канал %u: "
+};
+
+constexpr TWizardField kUncertaintyFields[kUncertaintyCount] = {
+    TWizardField::Uncertainty0, TWizardField::Uncertainty1, TWizardField::Uncertainty2,
+    TWizardField::Uncertainty3, TWizardField::Uncertainty4,
+};
+
+bool IsChannelPageGap(TInputGapKind kind)
+{
+    return kind == TInputGapKind::TcClass || kind == TInputGapKind::RtdClass || kind == TInputGapKind::Tolerance;
+}
+
+} // namespace
+
+QString TCompletion::QuestionText() const
+{
+    return StringText(kUndeterminedChannels) + QLatin1Char('\n') + Undetermined.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + StringText(kCompleteAnyway);
+}
+
+QString TCompletion::BlockersText() const
+{
+    return StringText(kSavedNotCompleted) + QLatin1Char('\n') + StringText(kCannotComplete) + QLatin1Char('\n')
+           + Blockers.join(QLatin1Char('\n'));
+}
+
+TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
+{
+    if (!input.ManagerId)
+        return TLeaveCheck::Fail(375, 376, TWizardField::Manager);
+    Process.ManagerId = int16_t(*input.ManagerId);
+    if (!input.DeviceId)
+        return TLeaveCheck::Fail(378, 379, TWizardField::Device);
+    Process.General.DeviceId = uint16_t(*input.DeviceId);
+
+    struct TCondition {
+        const QString& Text;
+        float& Member;
+        int Question;
+        TWizardField Field;
+    };
+    for (const TCondition& c : {TCondition{input.AirTemperature, Process.General.AirTemperature, 330, TWizardField::AirTemperature},
+                                TCondition{input.Humidity, Process.General.Humidity, 332, TWizardField::Humidity},
+                                TCondition{input.Pressure, Process.General.Pressure, 334, TWizardField::Pressure}}) {
+        double value = 0.0;
+        if (!ParseNumberText(c.Text, value))
+            return TLeaveCheck::Fail(c.Question, c.Question + 1, c.Field);
+        c.Member = float(value);
+    }
+    if (input.SampleCountShown) {
+        double count = 0.0;
+        if (!ParseNumberText(input.SampleCount, count) || count < 1.0 || count >= 256.0)
+            return TLeaveCheck::Fail(336, 337, TWizardField::SampleCount);
+        Process.General.SampleCount = uint8_t(count);
+    }
+    // The date comes from the picker; the time of day stays.
+    if (input.Date.isValid()) {
+        const QDateTime stored = FromDayCount(Process.PartyDateTime);
+        Process.PartyDateTime = ToDayCount(QDateTime(input.Date, stored.time()));
+    }
+    return {};
+}
+
+TLeaveCheck TWizardSession::LeaveUncertaintyPage(const std::array<QString, kUncertaintyCount>& texts)
+{
+    std::array<double, kUncertaintyCount> values{};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const bool read = ParseNumberText(texts[i], values[i]);
+        // An empty or unreadable field, and a resolution of 0, are not inputs.
+        if (!read || values[i] < 0.0 || (i == UMeterResolution && values[i] == 0.0))
+            return TLeaveCheck::Fail(372, 373, kUncertaintyFields[i]);
+    }
+    Process.General.Uncertainty = values;
+    return {};
+}
+
+TInputGapVector TWizardSession::MissingInputs() const
+{
+    return ProcessInputGaps(Process);
+}
+
+std::vector<TWizardQuestion> TWizardSession::Questions(bool changeAll) const
+{
+    std::vector<TWizardQuestion> questions;
+    if (Process.Channels.empty())
+        return questions;
+    auto has = [&questions](int channel, int point) {
+        return std::any_of(questions.begin(), questions.end(), [&](const TWizardQuestion& q) {
+            return q.Field == TWizardField::None && q.Channel == channel && q.Point == point;
+        });
+    };
+    const TInputGapVector gaps = MissingInputs();
+    // the channels' pages first, then the points', then the uncertainty page
+    for (const TInputGap& gap : gaps)
+        if (IsChannelPageGap(gap.Kind) && gap.Channel >= 0 && !has(gap.Channel, -1))
+            questions.push_back({gap.Channel, -1, TWizardField::None, gap.ListText()});
+    if (changeAll) {
+        for (size_t i = 0; i < Process.Channels.size(); ++i)
+            if (!has(int(i), -1))
+                questions.push_back({int(i), -1, TWizardField::None, QString()});
+    }
+    // the point pages in point order; the budget inputs of a point are the same for every
+    // channel, so the page opens once, with the first channel
+    std::set<int> points;
+    std::vector<QString> why(Process.Points.size());
+    for (const TInputGap& gap : gaps) {
+        if (gap.Kind == TInputGapKind::EtrSense && gap.Point >= 0 && size_t(gap.Point) < why.size()) {
+            points.insert(gap.Point);
+            why[size_t(gap.Point)] = gap.ListText();
+        }
+    }
+    if (changeAll && Process.General.ProcessKind == Codes::Rtd2009 && Process.ArchiveSource)
+        for (size_t k = 0; k < Process.Points.size(); ++k)
+            if (PointReferenceKind(Process, int(k)) == TReferenceKind::Generation)
+                points.insert(int(k));
+    for (int k : points)
+        questions.push_back({0, k, TWizardField::None, why[size_t(k)]});
+    for (const TInputGap& gap : gaps)
+        if (gap.Kind == TInputGapKind::MeterErrorLimit) {
+            questions.push_back({0, -1, TWizardField::Uncertainty1, gap.ListText()});
+            break;
+        }
+    return questions;
+}
+
+bool TWizardSession::Ask(TAdditionalParameterEntry& entry, bool changeAll, std::optional<TWizardQuestion>& pageQuestion)
+{
+    pageQuestion.reset();
+    for (const TWizardQuestion& q : Questions(changeAll)) {
+        if (q.Field != TWizardField::None) {
+            pageQuestion = q;
+            return true;
+        }
+        if (size_t(q.Channel) >= Process.Channels.size())
+            continue;
+        if (!entry.Open(Process, Process.Channels[size_t(q.Channel)], q.Point))
+            return false;
+    }
+    return true;
+}
+
+TCompletion TWizardSession::CheckCompletion()
+{
+    TCompletion completion;
+    if (Process.ManagerId <= 0)
+        completion.Blockers.push_back(StringText(kNoManager));
+    if (Process.General.DeviceId == 0)
+        completion.Blockers.push_back(StringText(kNoDevice));
+    if (!(Process.General.Humidity > 0.0f) || !(Process.General.Pressure > 0.0f))
+        completion.Blockers.push_back(StringText(kNoConditions));
+
+    if (Process.DeviceType != Codes::DeviceFerida || Process.General.ProcessType != Codes::Verification)
+        return completion;
+    // Every channel evaluated as the protocol will be; one record serves them all.
+    auto record = std::make_unique<TChannelDataRec>();
+    const int count = std::min<int>(int(Process.Channels.size()), kMaxResultChannels);
+    for (int i = 0; i < count; ++i) {
+        record->Clear();
+        if (EvaluateChannel(Process, i, *record) != ChannelUndetermined)
+            continue;
+        completion.Undetermined.push_back(StringFormat(kChannelPrefix, {i + 1})
+                                          + record->Channel.Value(StringText(ResultKey::Reason)).ToText());
+    }
+    return completion;
+}
+
+TProposal TWizardSession::Propose(TDataModuleForm& database) const
+{
+    TProposal proposal;
+    const auto& general = Process.General;
+    const bool noConditions = general.AirTemperature == 0.0f && general.Humidity == 0.0f && general.Pressure == 0.0f;
+    const bool noInputs = std::all_of(general.Uncertainty.begin(), general.Uncertainty.end(), [](double v) { return v == 0.0; });
+    if (!noConditions && !noInputs)
+        return proposal;
+
+    // The latest live process of the same device type stored before this one.
+    int previousId = 0;
+    database.Select(QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
+                                   "AND Device_Type = :DeviceType"),
+                    {{QStringLiteral("PartyId"), Process.PartyId}, {QStringLiteral("Deleted"), 0},
+                     {QStringLiteral("DeviceType"), int(Process.DeviceType)}},
+                    [&previousId](const QSqlQuery& row) { previousId = row.value(0).toInt(); });
+    if (previousId <= 0)
+        return proposal;
+    TCalibrator previous;
+    previous.PartyId = previousId;
+    if (!database.LoadGeneralSettings(previous))
+        return proposal;
+    const auto& p = previous.General;
+    if (noConditions && (p.AirTemperature != 0.0f || p.Humidity != 0.0f || p.Pressure != 0.0f)) {
+        proposal.Conditions = true;
+        proposal.AirTemperature = p.AirTemperature;
+        proposal.Humidity = p.Humidity;
+        proposal.Pressure = p.Pressure;
+    }
+    if (noInputs && std::any_of(p.Uncertainty.begin(), p.Uncertainty.end(), [](double v) { return v != 0.0; })) {
+        proposal.Uncertainty = true;
+        proposal.UncertaintyInputs = p.Uncertainty;
+    }
+    return proposal;
+}
