@@ -2,6 +2,7 @@
 
 #include "report_fixture.h"
 
+#include "evaluation/individual_characteristic.h"
 #include "evaluation/result_keys.h"
 #include "reports/report_data_sets.h"
 
@@ -37,7 +38,10 @@ TEST_F(DataSets, NamesAndFieldListsComeFromTheStringTable)
 {
     const QStringList names = {"Каналы", "Измерения", "Отсчеты", "Параметры ЭТС", "Параметры ЭТП",
                                "Градуировка ЭТП", "Точки поверки", "ИзмеренияПО", "Измерения2"};
-    const std::vector<int> fieldCounts = {64, 87, 4, 7, 4, 4, 12, 36, 56};
+    // "Каналы" adds the deviation chart and "Измерения" the residuals to the string table's lists.
+    const int channelExtras = 1 + int(CharacteristicChannelFields().size());
+    const int pointExtras = int(CharacteristicPointFields().size());
+    const std::vector<int> fieldCounts = {64 + channelExtras, 87 + pointExtras, 4, 7, 4, 4, 12, 36, 56};
     auto process = UnifiedProcess();
     TProtocolReport protocol(*process);
     const std::vector<TReportDataSet*>& registered = protocol.Report().DataSets();
