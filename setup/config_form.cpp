@@ -13,6 +13,7 @@
 #include "setup/record_grid.h"
 #include "setup/reference_choice.h"
 #include "setup/signal_kinds.h"
+#include "ui/deviation_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -451,7 +453,13 @@ QWidget* TConfigForm::BuildResultPage()
     // Long budget lines are read whole, scrolling sideways, never cut short.
     Ui.ResultView->header()->setStretchLastSection(false);
     Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    return Ui.ResultView;
+    Ui.Deviation = new TDeviationPanel(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(Ui.ResultView);
+    split->addWidget(Ui.Deviation);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    return split;
 }
 
 void TConfigForm::BuildStepTree()
@@ -774,6 +782,7 @@ bool TConfigForm::EnterResults()
                   && ((missing && !IsCompleted()) || (IsCompleted() && Ui.ChangeAdditional->isChecked()));
     if (ask && !Entry->Open(Process, first, -1)) {
         Ui.ResultView->clear();
+        Ui.Deviation->Clear();
         return true;
     }
     return !BuildResults();
@@ -786,6 +795,14 @@ bool TConfigForm::BuildResults()
     options.Entry = Entry;
     const bool built = BuildResultTree(Tree, Process, options);
     ShowResultTree();
+    // The charts read the results of the same inputs the tree has just settled.
+    if (built && Process.ArchiveOpened) {
+        auto store = std::make_unique<TChannelDataStore>();
+        EvaluateForCharts(Process, *store);
+        Ui.Deviation->ShowResults(Process, *store);
+    } else {
+        Ui.Deviation->Clear();
+    }
     return built;
 }
 

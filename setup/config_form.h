@@ -22,6 +22,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
+class TDeviationPanel;
 class QTreeWidgetItem;
 class TBrowseQuery;
 class TCalibrator;
@@ -153,6 +154,7 @@ public:
         QPushButton* Work;
         // results
         QTreeWidget* ResultView;
+        TDeviationPanel* Deviation;     // charts and characteristics beside the tree
     } Ui;
 
     // Pages of the stack.
