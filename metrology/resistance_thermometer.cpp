@@ -305,3 +305,17 @@ float RefPrtTemperature(const TRefThermistorRec& thermometer, double resistance)
     const double t90Kelvin = 273.16 * kIts90B.Evaluate((std::pow(wr, 1.0 / 6.0) - 0.65) / 0.35);
     return CheckedFinite(float(t90Kelvin - 273.15));
 }
+
+bool RtdIsPlatinum(uint8_t rtdType)
+{
+    return rtdType == 0 || rtdType == 1 || rtdType == 5 || rtdType == 6;
+}
+
+double RtdNominalC(uint8_t rtdType)
+{
+    // Written out, the range below 0 °C ends in … − 100·C·t³ + C·t⁴.
+    if (!RtdIsPlatinum(rtdType))
+        return 0.0;
+    const PiecewisePolynomial::TRange& below = kRatioTables[rtdType].Ranges[0];
+    return below.Degree == 4 ? double(below.Coeffs[4]) : 0.0;
+}

@@ -41,3 +41,8 @@ bool RtdW100Min(uint8_t rtdType, uint8_t classCode, double& w100);
 // t90 in °C of the reference thermometer at R Ω. Throws for a zero Rттв, for a ratio
 // whose sixth root is not defined (below zero) and when the result is not finite.
 float RefPrtTemperature(const TRefThermistorRec& thermometer, double resistance);
+
+// Whether the type is a platinum one (Callendar–Van Dusen form), and its nominal C, the
+// coefficient of (t − 100)·t³ below 0 °C; 0 for the other types.
+bool RtdIsPlatinum(uint8_t rtdType);
+double RtdNominalC(uint8_t rtdType);

@@ -1,6 +1,8 @@
 #include "reports/report_data_sets.h"
 
+#include "charts/chart_painter.h"
 #include "evaluation/channel_evaluation.h"
+#include "evaluation/individual_characteristic.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
@@ -140,6 +142,8 @@ namespace {
 
 using TContext = TReportDataSets::TContext;
 
+constexpr int kDeviationChartId = 1960;     // "График отклонений"
+
 class TDataSetBase : public TReportDataSet
 {
 public:
@@ -166,6 +170,9 @@ public:
             return QVariant();
         if (field == C.Id)
             return c;
+        // A picture object bound to this field prints the channel's deviation chart.
+        if (field == StringText(kDeviationChartId))
+            return QVariant::fromValue(DeviationChartPicture(BuildDeviationChart(C.Process, C.Results, c)));
         TChannelDataRec* record = C.Record(c);
         return TContext::Lookup(record ? &record->Channel : nullptr, field);
     }
@@ -508,7 +515,13 @@ QString TReportDataSets::DisplayName(TReportDataSetId id)
 
 QStringList TReportDataSets::DeclaredFields(TReportDataSetId id)
 {
-    return FieldList(kFieldListIds[size_t(id)]);
+    QStringList fields = FieldList(kFieldListIds[size_t(id)]);
+    // The deviation chart and the fitted characteristic follow the fields of the string table.
+    if (id == TReportDataSetId::Channels)
+        fields << StringText(kDeviationChartId) << CharacteristicChannelFields();
+    else if (id == TReportDataSetId::Measures)
+        fields << CharacteristicPointFields();
+    return fields;
 }
 
 bool TReportDataSets::IsChannelIncluded(int position) const

@@ -1,5 +1,7 @@
 #include "reports/report_preparation.h"
 
+#include "evaluation/individual_characteristic.h"
+
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "metrology/reference_texts.h"
@@ -42,6 +44,7 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
     }
     PublishReportVariables(ProcessObject, Engine.Variables());
     result.Evaluation = EvaluateProcess(ProcessObject, Store);
+    PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
     return result;
 }

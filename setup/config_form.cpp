@@ -13,6 +13,7 @@
 #include "setup/record_grid.h"
 #include "setup/reference_choice.h"
 #include "setup/signal_kinds.h"
+#include "ui/deviation_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include <optional>
 
@@ -470,7 +472,13 @@ QWidget* TConfigForm::BuildResultPage()
     // Long budget lines are read whole, scrolling sideways, never cut short.
     Ui.ResultView->header()->setStretchLastSection(false);
     Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    return Ui.ResultView;
+    Ui.Deviation = new TDeviationPanel(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(Ui.ResultView);
+    split->addWidget(Ui.Deviation);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    return split;
 }
 
 void TConfigForm::BuildStepTree()
@@ -823,6 +831,14 @@ void TConfigForm::BuildResults()
 {
     BuildResultTree(Tree, Process);
     ShowResultTree();
+    // The charts read the results of the same inputs the tree has just settled.
+    if (Process.ArchiveOpened) {
+        auto store = std::make_unique<TChannelDataStore>();
+        EvaluateForCharts(Process, *store);
+        Ui.Deviation->ShowResults(Process, *store);
+    } else {
+        Ui.Deviation->Clear();
+    }
 }
 
 void TConfigForm::ShowResultTree()

@@ -23,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
+class TDeviationPanel;
 class QTreeWidgetItem;
 class TBrowseQuery;
 class TCalibrator;
@@ -158,6 +159,7 @@ public:
         QPushButton* Work;
         // results
         QTreeWidget* ResultView;
+        TDeviationPanel* Deviation;     // charts and characteristics beside the tree
     } Ui;
 
     // Pages of the stack.

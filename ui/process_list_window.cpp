@@ -1,6 +1,7 @@
 #include "ui/process_list_window.h"
 
 #include "app/paths.h"
+#include "charts/deviation_chart.h"
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -39,6 +40,8 @@ namespace {
 const QString kSearchExpanded = QStringLiteral("Поиск [-]");
 const QString kSearchCollapsed = QStringLiteral("Поиск [+]");
 constexpr int kSearchHeight = 266;
+constexpr int kDeviationChartTitle = 1960;     // "График отклонений"
+constexpr int kDeviationChartHint = 1978;
 const QString kStoreFailed = QStringLiteral("Ошибка записи процесса в БД");
 } // namespace
 
@@ -99,6 +102,10 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     connect(NewButton, &QPushButton::clicked, this, &TProcessListWindow::NewProcess);
     connect(Continue, &QPushButton::clicked, this, &TProcessListWindow::ContinueProcess);
     connect(Delete, &QPushButton::clicked, this, &TProcessListWindow::DeleteProcess);
+    Chart = new QPushButton(StringText(kDeviationChartTitle), ActionBox);
+    Chart->setToolTip(StringText(kDeviationChartHint));
+    actionLayout->addWidget(Chart);
+    connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -387,6 +394,14 @@ bool TProcessListWindow::LoadForReport(int partyId)
     }
     Process.PartyId = partyId;
     return true;
+}
+
+void TProcessListWindow::ShowDeviationChart()
+{
+    if (!LoadForReport(Database.CurrentPartyId()))
+        return;
+    EvaluateForCharts(Process, Results);
+    Hooks.ShowDeviationChart(Process, Results, window());
 }
 
 void TProcessListWindow::PreviewSelected()

@@ -45,6 +45,7 @@ public:
     void NewProcess();          // reached from the archive import only
     void ContinueProcess();     // "Продолжить процесс"
     void DeleteProcess();       // "Удалить процесс"
+    void ShowDeviationChart();  // "График отклонений" of the chosen process
     void RunSearch();           // "Поиск"
     void TitleClicked(int section);
     void ToggleSearchGroup();
@@ -65,6 +66,7 @@ public:
     QPushButton* FromTemplateButton() const { return FromTemplate; }
     QPushButton* ContinueButton() const { return Continue; }
     QPushButton* DeleteButton() const { return Delete; }
+    QPushButton* ChartButton() const { return Chart; }
 
 Q_SIGNALS:
     // The main window is hidden while the setup wizard is open.
@@ -103,6 +105,7 @@ private:
     QPushButton* Continue;
     QPushButton* Delete;
     QStringList ActionHints;   // the hints of the buttons SetDatabaseAvailable disables
+    QPushButton* Chart = nullptr;
 };
 
 // The process kind of a process just read from the archive, from its first channel.

@@ -3,6 +3,7 @@
 #include "setup/process_type_form.h"
 #include "setup/config_form.h"
 #include "ui/archive_dialog.h"
+#include "ui/deviation_panel.h"
 #include "ui/report_commands.h"
 #include "model/messages.h"
 
@@ -31,6 +32,12 @@ void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& resu
                                    QWidget* parent)
 {
     ReportCommands::PreviewProtocol(process, results, templateFile, parent);
+}
+
+void TWorkflowHooks::ShowDeviationChart(const TCalibrator& process, const TChannelDataStore& results, QWidget* parent)
+{
+    TDeviationWindow window(process, results, parent);
+    window.exec();
 }
 
 void TWorkflowHooks::DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,

@@ -33,6 +33,8 @@ public:
                                QWidget* parent);
     virtual void DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
                               QWidget* parent);
+    // The deviation charts and individual characteristics of an evaluated process.
+    virtual void ShowDeviationChart(const TCalibrator& process, const TChannelDataStore& results, QWidget* parent);
     // An open-file dialog; an empty name when the operator cancelled.
     virtual QString ChooseFile(TFileChoice choice, const QString& nameFilter, const QString& startFolder,
                                QWidget* parent);

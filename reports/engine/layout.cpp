@@ -514,6 +514,8 @@ private:
                 const QVariant value = Context.FieldValue(v.PictureDataSet, v.PictureField, &known);
                 if (value.typeId() == QMetaType::QImage)
                     o.Image = value.value<QImage>();
+                else if (value.metaType() == QMetaType::fromType<QPicture>())
+                    o.Vector = value.value<QPicture>();
                 else if (value.typeId() == QMetaType::QByteArray)
                     o.Image = ImageFromBytes(value.toByteArray());
             }

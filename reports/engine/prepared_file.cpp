@@ -12,7 +12,8 @@ namespace {
 // The file starts with this signature and a format version; the rest is a Qt data
 // stream of a fixed stream version, so the file reads the same on every Qt 6.
 constexpr char kSignature[] = "PELICOR PREPARED REPORT\n";
-constexpr quint32 kFormatVersion = 1;
+// Version 2 added the vector drawing of pictures.
+constexpr quint32 kFormatVersion = 2;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 
 // Bounds against a damaged file asking for absurd amounts of memory; far above any
@@ -51,10 +52,10 @@ void WriteObject(QDataStream& out, const TPreparedObject& o)
     WriteEnum(out, o.Frame.Style);
     out << o.Fill << o.Line;
     WriteEnum(out, o.Shape);
-    out << o.Curve << o.Image;
+    out << o.Curve << o.Image << o.Vector;
 }
 
-void ReadObject(QDataStream& in, TPreparedObject& o)
+void ReadObject(QDataStream& in, TPreparedObject& o, quint32 version)
 {
     ReadEnum(in, o.Kind, TPreparedKind::Placeholder);
     in >> o.Name >> o.Rect >> o.Text >> o.Font >> o.TextColor;
@@ -69,6 +70,8 @@ void ReadObject(QDataStream& in, TPreparedObject& o)
     in >> o.Fill >> o.Line;
     ReadEnum(in, o.Shape, TShapeKind::Diagonal2);
     in >> o.Curve >> o.Image;
+    if (version >= 2)
+        in >> o.Vector;
 }
 
 // A count followed by that many items; a count above `limit` marks the stream corrupt.
@@ -149,7 +152,7 @@ bool LoadPreparedReport(const QString& path, TPreparedReport* report, QString* e
                 break;
             for (quint32 i = 0; i < objectCount && in.status() == QDataStream::Ok; ++i) {
                 TPreparedObject o;
-                ReadObject(in, o);
+                ReadObject(in, o, version);
                 page.Objects.push_back(std::move(o));
             }
             read.Pages.push_back(std::move(page));

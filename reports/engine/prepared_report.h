@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -38,6 +39,7 @@ struct TPreparedObject {
     TShapeKind Shape = TShapeKind::Rectangle;
     double Curve = 0;
     QImage Image;               // pictures
+    QPicture Vector;            // pictures given as drawing commands (charts), kept as vectors
 };
 
 struct TPreparedPage {

@@ -186,6 +186,20 @@ void PaintShape(QPainter& p, const TPreparedObject& o)
 
 void PaintPicture(QPainter& p, const TPreparedObject& o)
 {
+    if (!o.Vector.isNull()) {
+        // Scaled as a whole into the object, keeping its proportions and its vectors.
+        const QRectF bounds = o.Vector.boundingRect();
+        if (bounds.isEmpty())
+            return;
+        const double scale = std::min(o.Rect.width() / bounds.width(), o.Rect.height() / bounds.height());
+        p.save();
+        p.translate(o.Rect.center() - QPointF(bounds.width(), bounds.height()) * scale / 2);
+        p.scale(scale, scale);
+        p.translate(-bounds.topLeft());
+        p.drawPicture(QPointF(0, 0), o.Vector);
+        p.restore();
+        return;
+    }
     if (o.Image.isNull())
         return;
     QSizeF size = o.Image.size();

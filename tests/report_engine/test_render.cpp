@@ -228,6 +228,14 @@ TEST_F(TRenderFixture, SavedReportOpensAndPaintsAsPrepared)
     wide.Landscape = true;
     out.Pages.push_back(wide);
     out.ContainsScript = true;
+    // A picture given as drawing commands keeps them through the file.
+    for (TPreparedObject& o : out.Pages[1].Objects)
+        if (o.Kind == TPreparedKind::Picture) {
+            QPainter painter(&o.Vector);
+            painter.fillRect(QRect(0, 0, 40, 20), QColor(0, 0, 255));
+            painter.end();
+            o.Vector.setBoundingRect(QRect(0, 0, 40, 20));
+        }
 
     const QString path = Folder.File(QStringLiteral("protocol.prep"));
     QString error;
@@ -271,7 +279,7 @@ TEST_F(TRenderFixture, DamagedOrForeignReportFilesAreRefused)
         {"an empty file", QByteArray(), "не является сохраненным отчетом"},
         {"cut short", bytes.left(bytes.size() / 2), "поврежден"},
         {"trailing bytes", bytes + QByteArray(7, 'x'), "поврежден"},
-        {"a later version", patched(versionAt, QByteArray("\x00\x00\x00\x02", 4)), "более новой версией"},
+        {"a later version", patched(versionAt, QByteArray("\x00\x00\x00\x03", 4)), "более новой версией"},
         {"version zero", patched(versionAt, QByteArray(4, '\0')), "поврежден"},
         {"an absurd count of remarks", patched(versionAt + 4, QByteArray(4, '\xFF')), "поврежден"},
     };

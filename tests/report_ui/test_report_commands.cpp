@@ -5,6 +5,7 @@
 #include "reports/report_fixture.h"
 
 #include "evaluation/channel_evaluation.h"
+#include "evaluation/individual_characteristic.h"
 #include "model/string_table.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_variables.h"
@@ -66,8 +67,9 @@ protected:
             EXPECT_EQ(tree.topLevelItem(i)->text(0), TReportDataSets::DisplayName(id));
             EXPECT_EQ(Children(tree.topLevelItem(i)), TReportDataSets::DeclaredFields(id)) << i;
         }
-        EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65);
-        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 88);
+        // The string table's lists, then the chart and the fitted characteristic.
+        EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65 + 1 + CharacteristicChannelFields().size());
+        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 88 + CharacteristicPointFields().size());
         const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
         ASSERT_EQ(variables->childCount(), 1);
         EXPECT_EQ(variables->child(0)->text(0), StringText(kReportVariableCategoryId));

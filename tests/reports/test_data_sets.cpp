@@ -2,6 +2,7 @@
 
 #include "report_fixture.h"
 
+#include "evaluation/individual_characteristic.h"
 #include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
 #include "reports/report_data_sets.h"
@@ -38,7 +39,10 @@ TEST_F(DataSets, NamesAndFieldListsComeFromTheStringTable)
 {
     const QStringList names = {"Каналы", "Измерения", "Отсчеты", "Параметры ЭТС", "Параметры ЭТП",
                                "Градуировка ЭТП", "Точки поверки", "ИзмеренияПО", "Измерения2"};
-    const std::vector<int> fieldCounts = {65, 88, 4, 7, 4, 4, 12, 36, 57};
+    // "Каналы" adds the deviation chart and "Измерения" the residuals to the string table's lists.
+    const int channelExtras = 1 + int(CharacteristicChannelFields().size());
+    const int pointExtras = int(CharacteristicPointFields().size());
+    const std::vector<int> fieldCounts = {65 + channelExtras, 88 + pointExtras, 4, 7, 4, 4, 12, 36, 57};
     auto process = UnifiedProcess();
     TProtocolReport protocol(*process);
     const std::vector<TReportDataSet*>& registered = protocol.Report().DataSets();

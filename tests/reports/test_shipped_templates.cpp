@@ -3,7 +3,13 @@
 
 #include "report_fixture.h"
 
+#include "charts/chart_painter.h"
 #include "evaluation/result_keys.h"
+#include "reports/engine/render.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 
 #include <functional>
 
@@ -134,6 +140,45 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
                                "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "годен", "100.000",
                                "138.505", "0.350", "годен", "Заключение: Годен"}))
         << text.toStdString();
+}
+
+TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndTheChart)
+{
+    auto process = Rtd2009Process();
+    const QString text = Print(*process, "Индивидуальная характеристика.fr3");
+    const TResultMap& channel = Protocol->Results()[0].Channel;
+    const QString r0 = channel.Value(QStringLiteral("ИХ R0Т")).ToText();
+    const QString a = channel.Value(QStringLiteral("ИХ AТ")).ToText();
+    ASSERT_FALSE(r0.isEmpty());
+    EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "Канал № 1", "ТС-2009", "R(t) = R0·(1 + A·t)", "R0 =", r0,
+                               "A =", a, "Точек: 2"}))
+        << text.toStdString();
+    // The chart is a drawing in the picture's frame: painted at twice the resolution, its
+    // green markers of passed points lie inside the frame and nowhere else.
+    const TPreparedReport prepared = Protocol->Report().Prepare();
+    ASSERT_FALSE(prepared.Pages.empty());
+    const auto& objects = prepared.Pages[0].Objects;
+    const auto chart = std::find_if(objects.begin(), objects.end(), [](const TPreparedObject& o) {
+        return o.Kind == TPreparedKind::Picture && !o.Vector.isNull();
+    });
+    ASSERT_NE(chart, objects.end());
+    QImage image((prepared.Pages[0].SizePx() * 2).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        PaintPage(painter, prepared.Pages[0]);
+    }
+    const QRectF frame(chart->Rect.topLeft() * 2, chart->Rect.size() * 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == ChartColor::Passed)
+                ++(frame.contains(QPointF(x, y)) ? inside : outside);
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    // Residuals per point in the table.
+    EXPECT_TRUE(InOrder(text, {"Остаток, Ом", "Остаток, °C", "0.000", "100.000"})) << text.toStdString();
 }
 
 TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)

@@ -10,6 +10,7 @@
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
 #include "ui/animate_group_box.h"
+#include "ui/deviation_panel.h"
 #include "ui/process_grid.h"
 #include "ui/process_list_window.h"
 #include "ui/search_panel.h"
@@ -75,6 +76,15 @@ public:
         Reports << QStringLiteral("design %1 %2").arg(file).arg(process.PartyId);
     }
     QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return ChosenFile; }
+    void ShowDeviationChart(const TCalibrator& process, const TChannelDataStore& results, QWidget* parent) override
+    {
+        ChartParties << process.PartyId;
+        // The window itself, as the operator would see it.
+        TDeviationWindow window(process, results, parent);
+        ChartChannels = window.Panel().ChannelCount();
+        ChartLines = window.Panel().CharacteristicText();
+        ChartPoints = int(window.Panel().Chart().Series.empty() ? 0 : window.Panel().Chart().Series[0].Points.size());
+    }
 
     std::function<bool(TCalibrator&)> Archive;
     bool UseRealArchive = false;
@@ -87,6 +97,10 @@ public:
     QList<int> WizardParties;
     bool MainWindowVisibleInWizard = true;
     QStringList Reports;
+    QList<int> ChartParties;
+    int ChartChannels = -1;
+    int ChartPoints = -1;
+    QStringList ChartLines;
 };
 
 class ProcessList : public ::testing::Test
@@ -616,6 +630,32 @@ TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
     Database.LocateParty(archived);
     List().ContinueProcess();
     EXPECT_EQ(Hooks.Reports, QStringList{QStringLiteral("preview /t/protocol.fr3 %1 1").arg(archived)});
+}
+
+TEST_F(ProcessList, DeviationChartShowsTheChosenProcessEvaluatedAfresh)
+{
+    const int plain = Store(TSeed());
+    Start();
+    Hooks.Archive = ConvertVerificationRecord;
+    List().ImportArchive();
+    const int archived = Form->Calibrator().PartyId;
+    ASSERT_NE(archived, 0);
+    Form->Calibrator().Channels.clear();    // nothing of the last process stays in memory
+
+    Database.LocateParty(archived);
+    QTest::mouseClick(List().ChartButton(), Qt::LeftButton);
+    EXPECT_EQ(Hooks.ChartParties, QList<int>{archived});
+    EXPECT_EQ(Hooks.ChartChannels, 2);      // both thermometers, one point each
+    EXPECT_EQ(Hooks.ChartPoints, 1);
+    // One point is too few for a characteristic; the window says so.
+    EXPECT_TRUE(Hooks.ChartLines.join('\n').contains(QStringLiteral("меньше двух точек"))) << Hooks.ChartLines.join('|').toStdString();
+    EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+
+    // A process without readings gets its window too, with no channel to show.
+    Database.LocateParty(plain);
+    QTest::mouseClick(List().ChartButton(), Qt::LeftButton);
+    EXPECT_EQ(Hooks.ChartParties, (QList<int>{archived, plain}));
+    EXPECT_EQ(Hooks.ChartChannels, 0);
 }
 
 TEST_F(ProcessList, NewTemplateWithoutAnOpenedProcessIsRefused)

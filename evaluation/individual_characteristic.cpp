@@ -1,0 +1,274 @@
+#include "evaluation/individual_characteristic.h"
+
+#include "evaluation/result_keys.h"
+#include "metrology/number_format.h"
+#include "metrology/resistance_thermometer.h"
+#include "metrology/thermocouple.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/string_table.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Keys and texts of the characteristic, by string-table id.
+namespace Id {
+constexpr int R0 = 1900, A = 1904, B = 1908, C = 1912;     // value, "Т", u, u "Т"
+constexpr int E0 = 1916;                                   // e0, e1, e2 in steps of 4
+constexpr int PointCount = 1928;
+constexpr int Form = 1929;
+constexpr int Rms = 1930;
+constexpr int Reason = 1932;
+constexpr int Residual = 1933;                             // family
+constexpr int ResidualT = 1936;                            // family, °C
+constexpr int FormCvdC = 1940, FormCvdB = 1941, FormCvdA = 1942, FormTc2 = 1943, FormTc1 = 1944;
+constexpr int TooFew = 1945, Repeated = 1946, Invalid = 1947, NotApplicable = 1948;
+constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
+constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
+} // namespace Id
+
+constexpr int kBudgetU = 1166;      // "ExtNeopr": the point's expanded uncertainty is known
+
+std::optional<double> Number(const TResultMap& map, int id)
+{
+    const TResultValue* v = map.Find(Key(id).Text);
+    if (!v || v->IsEmpty() || v->Kind() == TResultKind::Text)
+        return std::nullopt;
+    return v->ToNumber();
+}
+
+QString ReasonText(TFitStatus status)
+{
+    switch (status) {
+    case TFitStatus::TooFewPoints: return StringText(Id::TooFew);
+    case TFitStatus::RepeatedPoints: return StringText(Id::Repeated);
+    case TFitStatus::InvalidPoint: return StringText(Id::Invalid);
+    case TFitStatus::Fitted: break;
+    }
+    return QString();
+}
+
+QString UncertaintyText(const TFitValue& v, bool known)
+{
+    return known ? CoefficientText(v.Uncertainty) : StringText(Id::Unknown);
+}
+
+// A coefficient under its id: the number, its text, its uncertainty and that text.
+void SetCoefficient(TResultMap& map, int id, const TFitValue& v, bool known, const QString& text)
+{
+    SetKey(map, id, TResultValue(v.Value));
+    SetKey(map, id + 1, TResultValue(text));
+    if (known)
+        SetKey(map, id + 2, TResultValue(v.Uncertainty));
+    SetKey(map, id + 3, TResultValue(UncertaintyText(v, known)));
+}
+
+// The root mean square of the residuals and its text (the unit is the template's).
+void SetRms(TResultMap& map, double rms)
+{
+    SetKey(map, Id::Rms, TResultValue(rms));
+    SetKey(map, Id::Rms + 1, TResultValue::NumberText(rms, 4));
+}
+
+QString RtdForm(const TCvdFit& fit)
+{
+    return StringText(fit.HasC || fit.C.Value != 0 ? Id::FormCvdC : fit.HasB ? Id::FormCvdB : Id::FormCvdA);
+}
+
+QString TcForm(const TPolyFit& fit)
+{
+    return StringText(fit.Degree() >= 2 ? Id::FormTc2 : Id::FormTc1);
+}
+
+} // namespace
+
+QString CoefficientText(double value)
+{
+    const QString text = QString::number(value, 'E', 5);
+    return text.contains(QLatin1Char('.')) ? QString(text).replace(QLatin1Char('.'), QLocale().decimalPoint()) : text;
+}
+
+QStringList CharacteristicChannelFields()
+{
+    QStringList fields;
+    for (int id = Id::R0; id < Id::Residual; ++id)
+        fields << StringText(id);
+    return fields;
+}
+
+QStringList CharacteristicPointFields()
+{
+    QStringList fields;
+    for (int id = Id::Residual; id < Id::ResidualT + 3; ++id)
+        fields << StringText(id);
+    return fields;
+}
+
+TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, int channelIndex,
+                                                   const TChannelDataRec& record)
+{
+    TIndividualCharacteristic result;
+    result.ChannelIndex = channelIndex;
+    // Only the device family 1 has result records; others may hold an earlier process's.
+    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size()
+        || process.General.ProcessType != Codes::Verification) {
+        result.Reason = StringText(Id::NotApplicable);
+        return result;
+    }
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    const uint8_t kind = process.General.ProcessKind;
+    const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
+    if ((kind == Codes::Rtd1994 || kind == Codes::Rtd2009) && channel.Signal1 == Codes::Signal1::Sig1Rtd) {
+        result.Kind = TCharacteristicKind::Rtd;
+        std::vector<TRtdFitPoint> points;
+        for (int k = 0; k < count; ++k) {
+            const TResultMap& map = record.Points[size_t(k)];
+            const auto t = Number(map, ResultKey::RtdRefTemperature);
+            const auto r = Number(map, ResultKey::RtdResistance);
+            if (!t || !r)
+                continue;
+            double u = 0.0;
+            // The budget's expanded uncertainty has the coverage factor 2.
+            if (map.Contains(Key(kBudgetU).Text) && size_t(k) < channel.BudgetU.size())
+                u = channel.BudgetU[size_t(k)] / 2.0;
+            points.push_back({*t, *r, u});
+            result.PointIndexes.push_back(k);
+            result.Temperatures.push_back(*t);
+        }
+        // A point without its uncertainty makes all weigh alike.
+        if (std::any_of(points.begin(), points.end(), [](const TRtdFitPoint& p) { return p.Uncertainty <= 0; }))
+            for (TRtdFitPoint& p : points)
+                p.Uncertainty = 0;
+        TCvdFitOptions options;
+        options.Platinum = RtdIsPlatinum(channel.RtdType);
+        options.FixedC = RtdNominalC(channel.RtdType);
+        result.Rtd = FitCallendarVanDusen(points, options);
+        result.Reason = ReasonText(result.Rtd.Status);
+    } else if (kind == Codes::Thermocouple && channel.Signal1 == Codes::Signal1::Sig1Tc) {
+        result.Kind = TCharacteristicKind::Thermocouple;
+        std::vector<TPolyFitPoint> points;
+        for (int k = 0; k < count; ++k) {
+            const TResultMap& map = record.Points[size_t(k)];
+            const auto t = Number(map, ResultKey::TcRefTemperature);
+            const auto de = Number(map, ResultKey::TcDeltaE);
+            if (!t || !de)
+                continue;
+            points.push_back({*t, *de, 0.0});
+            result.PointIndexes.push_back(k);
+            result.Temperatures.push_back(*t);
+        }
+        result.Tc = FitDeviationFunction(points);
+        result.Reason = ReasonText(result.Tc.Status);
+    } else {
+        result.Reason = StringText(Id::NotApplicable);
+    }
+    return result;
+}
+
+void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& record)
+{
+    if (c.Kind == TCharacteristicKind::None)
+        return;
+    TResultMap& map = record.Channel;
+    SetKey(map, Id::PointCount, TResultValue(int32_t(c.PointIndexes.size())));
+    if (!c.Ok()) {
+        SetKey(map, Id::Reason, TResultValue(c.Reason));
+        return;
+    }
+    const QString ohm = StringText(ResultText::Ohm);
+    if (c.Kind == TCharacteristicKind::Rtd) {
+        const TCvdFit& f = c.Rtd;
+        SetKey(map, Id::Form, TResultValue(RtdForm(f)));
+        SetCoefficient(map, Id::R0, f.R0, f.UncertaintyKnown, FormatPlain(4, f.R0.Value));
+        SetCoefficient(map, Id::A, f.A, f.UncertaintyKnown, CoefficientText(f.A.Value));
+        if (f.HasB)
+            SetCoefficient(map, Id::B, f.B, f.UncertaintyKnown, CoefficientText(f.B.Value));
+        if (f.HasC || f.C.Value != 0)
+            SetCoefficient(map, Id::C, f.C, f.UncertaintyKnown && f.HasC, CoefficientText(f.C.Value));
+        SetRms(map, f.ResidualRms);
+        for (size_t i = 0; i < c.PointIndexes.size(); ++i) {
+            TResultMap& point = record.Points[size_t(c.PointIndexes[i])];
+            SetFamily(point, Id::Residual, f.Residuals[i], 4, ohm);
+            SetFamily(point, Id::ResidualT, f.TemperatureResiduals[i], 3, StringText(ResultText::Celsius));
+        }
+    } else {
+        const TPolyFit& f = c.Tc;
+        const QString mv = StringText(ResultText::Millivolt);
+        SetKey(map, Id::Form, TResultValue(TcForm(f)));
+        for (int d = 0; d <= f.Degree(); ++d)
+            SetCoefficient(map, Id::E0 + 4 * d, f.Coefficients[size_t(d)], f.UncertaintyKnown,
+                           CoefficientText(f.Coefficients[size_t(d)].Value));
+        SetRms(map, f.ResidualRms);
+        for (size_t i = 0; i < c.PointIndexes.size(); ++i)
+            SetFamily(record.Points[size_t(c.PointIndexes[i])], Id::Residual, f.Residuals[i], 4, mv);
+    }
+}
+
+void PublishCharacteristics(const TCalibrator& process, TChannelDataStore& store)
+{
+    const int count = std::min<int>(int(process.Channels.size()), kMaxResultChannels);
+    for (int i = 0; i < count; ++i) {
+        TChannelDataRec& record = store[size_t(i)];
+        PublishCharacteristic(FitChannelCharacteristic(process, i, record), record);
+    }
+}
+
+QStringList CharacteristicLines(const TIndividualCharacteristic& c)
+{
+    QStringList lines;
+    if (c.Kind == TCharacteristicKind::None)
+        return lines;
+    lines << StringText(Id::Heading);
+    if (!c.Ok()) {
+        lines << c.Reason;
+        return lines;
+    }
+    const auto line = [](int id, const TFitValue& v, const QString& text, bool known) {
+        // "ИХ A" reads "A" on the screen.
+        const QString name = StringText(id).section(QLatin1Char(' '), 1);
+        return name + QStringLiteral(" = ") + text + QStringLiteral(",  u = ") + UncertaintyText(v, known);
+    };
+    bool known = false;
+    QString unit;
+    std::vector<double> residuals;
+    if (c.Kind == TCharacteristicKind::Rtd) {
+        const TCvdFit& f = c.Rtd;
+        known = f.UncertaintyKnown;
+        unit = StringText(ResultText::Ohm);
+        residuals = f.Residuals;
+        lines << RtdForm(f);
+        lines << line(Id::R0, f.R0, FormatPlain(4, f.R0.Value) + QLatin1Char(' ') + unit, known);
+        lines << line(Id::A, f.A, CoefficientText(f.A.Value), known);
+        if (f.HasB)
+            lines << line(Id::B, f.B, CoefficientText(f.B.Value), known);
+        if (f.HasC)
+            lines << line(Id::C, f.C, CoefficientText(f.C.Value), known);
+        else if (f.C.Value != 0)
+            lines << StringText(Id::C).section(QLatin1Char(' '), 1) + QStringLiteral(" = ") + CoefficientText(f.C.Value)
+                  << StringText(Id::CHeld);
+    } else {
+        const TPolyFit& f = c.Tc;
+        known = f.UncertaintyKnown;
+        unit = StringText(ResultText::Millivolt);
+        residuals = f.Residuals;
+        lines << TcForm(f);
+        for (int d = 0; d <= f.Degree(); ++d)
+            lines << line(Id::E0 + 4 * d, f.Coefficients[size_t(d)], CoefficientText(f.Coefficients[size_t(d)].Value), known);
+    }
+    if (!known)
+        lines << StringText(Id::NoScatter);
+    lines << StringFormat(Id::PointsLine, {unsigned(c.PointIndexes.size())});
+    for (size_t i = 0; i < residuals.size(); ++i) {
+        QString text = FormatPlainUnit(4, unit, residuals[i]);
+        if (c.Kind == TCharacteristicKind::Rtd)
+            text += QStringLiteral(" (") + FormatPlainUnit(3, StringText(ResultText::Celsius), c.Rtd.TemperatureResiduals[i])
+                  + QLatin1Char(')');
+        lines << StringFormat(Id::ResidualLine, {unsigned(c.PointIndexes[i] + 1), text});
+    }
+    lines << StringFormat(Id::RmsLine, {FormatPlainUnit(4, unit, c.Kind == TCharacteristicKind::Rtd ? c.Rtd.ResidualRms
+                                                                                                     : c.Tc.ResidualRms)});
+    return lines;
+}

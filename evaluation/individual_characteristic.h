@@ -1,0 +1,59 @@
+#pragma once
+// The individual characteristic of a channel, fitted from the results of its points as the
+// evaluation left them in the channel's result record: for a resistance thermometer the
+// Callendar–Van Dusen coefficients from the reference temperatures and the measured
+// resistances, for a thermocouple the deviation of its EMF from the reference function as
+// a polynomial in the reference temperature. Published to the result record under the
+// "ИХ …" keys, so templates print it like any other result.
+
+#include "evaluation/channel_data.h"
+#include "metrology/characteristic_fit.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TCalibrator;
+
+enum class TCharacteristicKind { None, Rtd, Thermocouple };
+
+// A plain result, free of the program's types, for the windows, the reports and exports.
+struct TIndividualCharacteristic {
+    TCharacteristicKind Kind = TCharacteristicKind::None;
+    int ChannelIndex = -1;
+    std::vector<int> PointIndexes;      // positions of the points used, in order
+    std::vector<double> Temperatures;   // their reference temperatures, °C
+    TCvdFit Rtd;                        // Kind Rtd
+    TPolyFit Tc;                        // Kind Thermocouple: ΔE in mV over t in °C
+    QString Reason;                     // why there is no characteristic; empty when fitted
+
+    bool Ok() const
+    {
+        return Kind == TCharacteristicKind::Rtd ? Rtd.Ok() : Kind == TCharacteristicKind::Thermocouple && Tc.Ok();
+    }
+};
+
+// Fits the characteristic of channel i from its evaluated record. A kind-4 point's expanded
+// uncertainty (the channel's budget series) weighs the point with its standard uncertainty.
+TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, int channelIndex,
+                                                   const TChannelDataRec& record);
+
+// Writes the "ИХ …" keys: coefficients and their standard uncertainties into the channel
+// map, the residual of each point used into its point map; the reason when not fitted.
+void PublishCharacteristic(const TIndividualCharacteristic& characteristic, TChannelDataRec& record);
+
+// For every channel of an evaluated store (at most the store's size): fit and publish.
+void PublishCharacteristics(const TCalibrator& process, TChannelDataStore& store);
+
+// The key names published into the channel map and into the point maps, in the order a
+// report designer offers them.
+QStringList CharacteristicChannelFields();
+QStringList CharacteristicPointFields();
+
+// The characteristic as lines for the screen: the form, the coefficients with their
+// uncertainties, the residual of each point; or the reason.
+QStringList CharacteristicLines(const TIndividualCharacteristic& characteristic);
+
+// A coefficient as the protocols show it: six significant digits, the locale's decimal
+// separator, an exponent for small numbers ("3,90830E-03").
+QString CoefficientText(double value);

@@ -1,0 +1,168 @@
+// The individual characteristic fitted from the evaluated result records of a channel and
+// published under the "ИХ …" keys.
+
+#include "process_builder.h"
+
+#include "charts/deviation_chart.h"
+#include "evaluation/channel_evaluation.h"
+#include "evaluation/individual_characteristic.h"
+#include "metrology/thermocouple.h"
+
+#include <cmath>
+
+namespace {
+
+// The thermometer under test: not quite the nominal 1.3850 characteristic.
+constexpr double kR0 = 100.05, kA = 3.912e-3, kB = -5.81e-7, kC = -4.3e-12;
+
+float Cvd(double t)
+{
+    const double c = t < 0 ? kC * (t - 100.0) * t * t * t : 0.0;
+    return float(kR0 * (1.0 + kA * t + kB * t * t + c));
+}
+
+class IndividualCharacteristic : public EvaluationTest
+{
+protected:
+    // A resistance-thermometer verification against a virtual reference at the given
+    // temperatures, the thermometer reading the resistances of the characteristic above.
+    std::unique_ptr<TCalibrator> RtdProcess(uint8_t kind, uint8_t rtdType, const std::vector<double>& temperatures)
+    {
+        auto process = Process(Codes::Verification, kind, Codes::EtalonVirtual);
+        TMeasureChannel channel;
+        channel.Signal1 = Codes::Sig1Rtd;
+        channel.RtdType = rtdType;
+        channel.RtdClass = 2;
+        channel.RtdNominal1 = 2;    // 100 Ω
+        for (double t : temperatures) {
+            AddPoint(*process, float(t), float(t));
+            TMIRTMeasure set;
+            set.Samples.push_back({Cvd(t), 0});
+            channel.Measures.push_back(set);
+        }
+        process->Channels.push_back(channel);
+        return process;
+    }
+
+    TChannelDataStore& Evaluate(TCalibrator& process)
+    {
+        EvaluateForCharts(process, *Store);
+        return *Store;
+    }
+
+    std::unique_ptr<TChannelDataStore> Store = std::make_unique<TChannelDataStore>();
+};
+
+} // namespace
+
+TEST_F(IndividualCharacteristic, ResistanceThermometerCoefficientsComeBackFromItsReadings)
+{
+    auto process = RtdProcess(Codes::Rtd1994, 1, {-100, -50, 0, 50, 100, 200});
+    const TChannelDataStore& store = Evaluate(*process);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*process, 0, store[0]);
+    ASSERT_TRUE(c.Ok()) << c.Reason.toStdString();
+    ASSERT_EQ(c.Kind, TCharacteristicKind::Rtd);
+    EXPECT_TRUE(c.Rtd.HasC);
+    // The readings are single-precision numbers: the coefficients come back to their digits.
+    EXPECT_NEAR(c.Rtd.R0.Value, kR0, 2e-5);
+    EXPECT_NEAR(c.Rtd.A.Value, kA, 2e-9);
+    EXPECT_NEAR(c.Rtd.B.Value, kB, 2e-11);
+    EXPECT_NEAR(c.Rtd.C.Value, kC, 2e-14);
+    EXPECT_EQ(c.PointIndexes, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    // Published: the numbers, their texts, the form and a residual at every point.
+    const TResultMap& channel = store[0].Channel;
+    EXPECT_NEAR(channel.Value(QStringLiteral("ИХ R0")).ToDouble(), c.Rtd.R0.Value, 1e-12);
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ R0Т")).ToText(), QStringLiteral("100.0500"));
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ AТ")).ToText(), CoefficientText(c.Rtd.A.Value));
+    EXPECT_TRUE(channel.Value(QStringLiteral("ИХ AТ")).ToText().startsWith(QStringLiteral("3.91200E-03")));
+    EXPECT_TRUE(channel.Value(QStringLiteral("ИХ Вид")).ToText().contains(QStringLiteral("C·(t − 100)")));
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ Точек")).ToInteger(), 6);
+    EXPECT_FALSE(channel.Contains(QStringLiteral("ИХ Причина")));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(store[0].Points[size_t(k)].Value(QStringLiteral("ИХ Остаток")).ToDouble(), 0.0, 1e-4);
+        EXPECT_TRUE(store[0].Points[size_t(k)].Contains(QStringLiteral("ИХ Остаток tТЕ")));
+    }
+
+    // The screen shows the same coefficients, and the residual of every point.
+    const QStringList lines = CharacteristicLines(c);
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("A = ") + CoefficientText(c.Rtd.A.Value)));
+    EXPECT_EQ(lines.filter(QStringLiteral("Остаток в точке")).size(), 6);
+}
+
+TEST_F(IndividualCharacteristic, TheBudgetsUncertaintyWeighsThePointsOfThe2009Method)
+{
+    // Three points above 0 °C give as many coefficients as points: only the budget's
+    // uncertainty can tell how well they are known.
+    auto process = RtdProcess(Codes::Rtd2009, 6, {0, 100, 200});
+    process->General.Uncertainty = {0.02, 0.0, 0.0, 0.0, 0.0};
+    const TChannelDataStore& store = Evaluate(*process);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*process, 0, store[0]);
+    ASSERT_TRUE(c.Ok());
+    EXPECT_FALSE(c.Rtd.HasC);
+    EXPECT_TRUE(c.Rtd.UncertaintyKnown);
+    // The curve passes through every point, R0 being the one at 0 °C: its uncertainty is
+    // that point's standard uncertainty, half the budget's expanded U.
+    ASSERT_GT(process->Channels[0].BudgetU.at(0), 0.0);
+    EXPECT_NEAR(c.Rtd.R0.Uncertainty, process->Channels[0].BudgetU[0] / 2, 1e-9);
+    EXPECT_GT(c.Rtd.A.Uncertainty, 0.0);
+    EXPECT_NEAR(c.Rtd.R0.Value, kR0, 2e-5);
+
+    // Without the budget (kind 3) the same three points leave the uncertainties open.
+    auto plain = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
+    const TChannelDataStore& plainStore = Evaluate(*plain);
+    const TIndividualCharacteristic open = FitChannelCharacteristic(*plain, 0, plainStore[0]);
+    ASSERT_TRUE(open.Ok());
+    EXPECT_FALSE(open.Rtd.UncertaintyKnown);
+    EXPECT_EQ(plainStore[0].Channel.Value(QStringLiteral("ИХ u(A)Т")).ToText(), QStringLiteral("не определена"));
+}
+
+TEST_F(IndividualCharacteristic, ThermocoupleDeviationFunctionFollowsItsEmfDeviations)
+{
+    // A type K thermocouple whose EMF lies 0.01 + 2e-5·t mV above the reference function.
+    auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonVirtual);
+    TMeasureChannel channel;
+    channel.Signal1 = Codes::Sig1Tc;
+    channel.TcType1 = 4;
+    channel.TcClass = 1;
+    for (double t : {200.0, 400.0, 600.0, 800.0}) {
+        AddPoint(*process, float(t), float(t));
+        TMIRTMeasure set;
+        set.ColdJunction = 0;
+        const double emf = TcEmf(TcTableCode(4), float(t)) + (0.01 + 2e-5 * t) / 1000.0;
+        set.Samples.push_back({float(emf), 0});
+        channel.Measures.push_back(set);
+    }
+    process->Channels.push_back(channel);
+    const TChannelDataStore& store = Evaluate(*process);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*process, 0, store[0]);
+    ASSERT_TRUE(c.Ok()) << c.Reason.toStdString();
+    ASSERT_EQ(c.Kind, TCharacteristicKind::Thermocouple);
+    ASSERT_EQ(c.Tc.Degree(), 2);
+    EXPECT_NEAR(c.Tc.Value(300), 0.01 + 2e-5 * 300, 2e-4);
+    EXPECT_NEAR(c.Tc.Coefficients[1].Value, 2e-5, 2e-6);
+    EXPECT_TRUE(store[0].Channel.Contains(QStringLiteral("ИХ e2Т")));
+    EXPECT_TRUE(store[0].Points[3].Contains(QStringLiteral("ИХ ОстатокТЕ")));
+}
+
+TEST_F(IndividualCharacteristic, ChannelsWithoutACharacteristicSayWhy)
+{
+    // One point is too few; the reason is published instead of coefficients.
+    auto one = RtdProcess(Codes::Rtd1994, 1, {50});
+    const TChannelDataStore& store = Evaluate(*one);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*one, 0, store[0]);
+    EXPECT_FALSE(c.Ok());
+    EXPECT_EQ(c.Reason, QStringLiteral("Характеристика не определена: меньше двух точек с результатами"));
+    EXPECT_EQ(store[0].Channel.Value(QStringLiteral("ИХ Причина")).ToText(), c.Reason);
+    EXPECT_FALSE(store[0].Channel.Contains(QStringLiteral("ИХ R0")));
+
+    // A unified-signal channel has none, and a device of another family has no records.
+    auto unified = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    AddChannel(*unified, Codes::Sig1Current, {});
+    EXPECT_EQ(FitChannelCharacteristic(*unified, 0, store[0]).Kind, TCharacteristicKind::None);
+    auto other = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
+    Evaluate(*other);
+    other->DeviceType = Codes::DeviceTornek;
+    EXPECT_EQ(FitChannelCharacteristic(*other, 0, (*Store)[0]).Kind, TCharacteristicKind::None);
+}
