@@ -182,8 +182,13 @@ void TMainForm::CheckDatabase()
     }
     SetStatusText(path, DatabasePanel);
     if (!Database.OpenDatabase(path)) {
-        ShowInformation(QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу"));
-        SetStatusText(kNoDatabase, DatabasePanel);
+        // A missing file keeps its old words; every other reason says what it is and, for
+        // tables of an older version, the command that upgrades them.
+        const TDatabaseOpenResult& result = Database.LastOpenResult();
+        const bool missing = result.Kind == TDatabaseOpenKind::FileMissing;
+        ShowInformation(missing ? QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу")
+                                : DatabaseOpenText(result, path));
+        SetStatusText(missing ? kNoDatabase : QStringLiteral("БД не открыта"), DatabasePanel);
         return;
     }
     ListWindow->Refresh(ListWindow->StartPartyId());

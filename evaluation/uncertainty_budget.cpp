@@ -124,9 +124,9 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         in.RefNominalR0 = NominalR0(reference.RtdNominal1);
         if (reference.Signal1 == Codes::Sig1RefRtd) {
             // the reference channel's own record: the one its temperature came from
-            if (reference.EtalonRef >= process.Etalons.size())
+            if (reference.EtalonRef < 0 || size_t(reference.EtalonRef) >= process.Etalons.size())
                 throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-            const TRefThermistorRec& thermometer = process.Etalons[reference.EtalonRef].Thermistor;
+            const TRefThermistorRec& thermometer = process.Etalons[size_t(reference.EtalonRef)].Thermistor;
             in.EtrInstability = thermometer.Coeffs[CoeffInstability];
             in.EtrCalibrationU = thermometer.Coeffs[CoeffGraduationU];
         }

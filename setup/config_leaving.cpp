@@ -1,5 +1,6 @@
 // The setup wizard's leaving rules, and how it ends: saving, discarding or the report.
 #include "setup/config_form.h"
+#include "app/paths.h"
 
 #include "db/data_module.h"
 #include "model/calibrator.h"
@@ -10,8 +11,11 @@
 #include "setup/choice_lists.h"
 #include "setup/directory_forms.h"
 #include "setup/numeric_edit.h"
+#include "process/process_actions.h"
+#include "process/store_log.h"
 #include "setup/process_saving.h"
 #include "setup/reference_choice.h"
+#include "ui/store_progress.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,10 +51,10 @@ bool TConfigForm::LeaveRoot()
     auto outcome = [](TCheck check) { return check == TCheck::Skipped; };
     if (Ui.Manager->currentIndex() < 0)
         return outcome(FailedCheck(375, 376, Ui.Manager));
-    Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0));
+    Process.ManagerId = SelectedData(Ui.Manager, 0);
     if (Ui.Device->currentIndex() < 0)
         return outcome(FailedCheck(378, 379, Ui.Device));
-    Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0));
+    Process.General.DeviceId = SelectedData(Ui.Device, 0);
 
     struct TCondition {
         TNumericEdit* Field;
@@ -95,7 +99,7 @@ bool TConfigForm::LeaveChannels()
         Process.CommonEtalon = mode;
         Process.CommonEtalonChannel = channel;
     }
-    stored = RebuildPoints(Database, Process) && stored;
+    stored = RebuildPoints(Database, Process).Stored && stored;
     Database.ListPoints(Process);
     ApplyReferenceChoice();
     if (!stored)
@@ -107,7 +111,7 @@ bool TConfigForm::LeavePoints()
 {
     if (Ui.Units->currentIndex() >= 0)
         Process.ToleranceMode = uint8_t(Ui.Units->currentIndex());
-    const bool stored = RebuildPoints(Database, Process);
+    const bool stored = RebuildPoints(Database, Process).Stored;
     Database.ListPoints(Process);
     if (!stored)
         ShowError(StoreFailedText());
@@ -151,8 +155,11 @@ void TConfigForm::ExitClicked()
         // A record read from the archive and never completed is not kept. A process set up
         // on the workstation stays "Новый" after saving, so it is left as it was stored.
         if (!IsCompleted() && IsArchiveProcess()) {
-            if (!DiscardProcess(Database, Process))
-                ShowError(StringText(381));
+            const TStoreOutcome discarded = DiscardProcess(Database, Process);
+            if (!discarded) {
+                LogStoreFailure(Paths::LogFilePath(), discarded);
+                ShowError(StringText(381) + QStringLiteral("\n") + discarded.Text());
+            }
             Database.ListParties(Process.DeviceType);
         }
         Finish(ConfigClosedWithoutSaving);
@@ -172,11 +179,17 @@ void TConfigForm::ReportClicked()
 bool TConfigForm::SaveProcess()
 {
     if (Ui.Manager->currentIndex() >= 0)
-        Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0));
+        Process.ManagerId = SelectedData(Ui.Manager, 0);
     if (Ui.Device->currentIndex() >= 0)
-        Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0));
-    if (SaveWholeProcess(Database, Process))
+        Process.General.DeviceId = SelectedData(Ui.Device, 0);
+    TStoreOutcome saved;
+    {
+        TStoreProgress progress(Database, QStringLiteral("Сохранение процесса № %1…").arg(Process.PartyNumber), this);
+        saved = SaveWholeProcess(Database, Process);
+    }
+    if (saved)
         return true;
-    ShowError(StoreFailedText());
+    LogStoreFailure(Paths::LogFilePath(), saved);
+    ShowError(StoreFailedText() + QStringLiteral("\n") + saved.Text());
     return false;
 }
