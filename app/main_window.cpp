@@ -192,11 +192,13 @@ void TMainForm::CheckDatabase()
     }
     SetStatusText(path, DatabasePanel);
     if (!Database.OpenDatabase(path)) {
-        // The operator learns why: a file that exists may still not be a database.
-        const QString password = OpenSettingsFile()->value(SettingNames::DBPassword).toString();
-        const QString problem = DatabaseProblem(path, password);
-        ShowInformation(QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу")
-                        + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem));
+        // A missing file keeps its old words; every other reason says what it is and, for
+        // tables of an older version, the command that upgrades them.
+        const TDatabaseOpenResult& result = Database.LastOpenResult();
+        const bool missing = result.Kind == TDatabaseOpenKind::FileMissing;
+        ShowInformation(missing ? QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу\n\nФайл не найден: ")
+                                      + path
+                                : DatabaseOpenText(result, path));
         ShowDatabaseState();
         return;
     }

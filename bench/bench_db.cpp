@@ -1,9 +1,15 @@
 // Storing and loading one process of 32 channels × 20 points × 10 readings on an embedded
-// database: with the stores' statements and commit groups, and, as the floor, the same
-// rows inserted in one transaction.
+// database: the import and the wizard's save as the program runs them, against the floor
+// (the same rows in one transaction with prepared statements); the load of a whole process
+// with 1 and with 1,000 such processes stored; the process list with 10,000 processes.
+// The large databases are built once and kept in the build folder.
 
 #include "db/data_module.h"
 #include "db/database_file.h"
+#include "process/process_actions.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -65,26 +71,12 @@ void FillProcess(TCalibrator& process)
     }
 }
 
-// The whole save as the new-process flow does it: process row and settings, generation
-// channel, then every channel with its parameters and measurements, then the points.
 bool SaveProcess(TDataModuleForm& db, TCalibrator& process)
 {
-    if (!db.InsertPartyWithSettings(process) || !db.InsertGenChannel(process.GenChannel, process.DeviceType) ||
-        !db.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId))
-        return false;
-    for (TMeasureChannel& channel : process.Channels) {
-        if (!db.InsertChannel(channel, process))
-            return false;
-    }
-    for (TTemperPointSettings& point : process.Points) {
-        point.PartyId = int16_t(process.PartyId);
-        if (!db.InsertPoint(point))
-            return false;
-    }
-    return true;
+    return bool(StoreNewProcess(db, process));
 }
 
-void BM_SaveWholeProcess(benchmark::State& state)
+void BM_ImportProcess(benchmark::State& state)
 {
     TBenchDatabase database;
     if (!database.Ready) {
@@ -95,10 +87,27 @@ void BM_SaveWholeProcess(benchmark::State& state)
     FillProcess(process);
     for (auto _ : state) {
         if (!SaveProcess(database.Db, process))
+            state.SkipWithError("import failed");
+    }
+}
+BENCHMARK(BM_ImportProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The wizard's save right after the import: every row is there, nothing has changed.
+void BM_WizardSave(benchmark::State& state)
+{
+    TBenchDatabase database;
+    TCalibrator process;
+    FillProcess(process);
+    if (!database.Ready || !SaveProcess(database.Db, process)) {
+        state.SkipWithError("no stored process");
+        return;
+    }
+    for (auto _ : state) {
+        if (!SaveWholeProcess(database.Db, process, process.ArchiveSource))
             state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_SaveWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WizardSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows in one transaction: the floor the save is measured against.
 void BM_SaveSameRowsInOneTransaction(benchmark::State& state)
@@ -116,7 +125,9 @@ void BM_SaveSameRowsInOneTransaction(benchmark::State& state)
                                             "VALUES (:Chan_ID, :Param_Number, :Param_Value, :Deleted)");
     for (auto _ : state) {
         const bool ok = database.Db.RunGroup([&](TStatementGroup& group) {
-            if (!group.Exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, 1, 0)"), {}))
+            static int number = 1000000;
+            if (!group.Exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, :N, 0)"),
+                            {{QStringLiteral("N"), ++number}}))
                 return false;
             for (int n = 0; n < kGeneralSettingCount; ++n) {
                 if (!group.Exec(QStringLiteral("INSERT INTO General_Sett_Table (PartyID, Param_Number, Param_Value, Deleted) "
@@ -166,21 +177,83 @@ void BM_SaveSameRowsInOneTransaction(benchmark::State& state)
 }
 BENCHMARK(BM_SaveSameRowsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A database of `count` processes of 32×20×10 kept in the build folder; made on first use.
+QString StoredDatabase(int count)
+{
+    App();
+    const QString path = QString::fromUtf8(PELICOR_BENCH_DATA_DIR "/bench_db_%1.fdb").arg(count);
+    if (QFile::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    if (!CreateDatabaseFile(building, QString()))
+        return QString();
+    {
+        TDataModuleForm db;
+        if (!db.OpenDatabase(building))
+            return QString();
+        for (int i = 0; i < count; ++i) {
+            TCalibrator process;
+            FillProcess(process);
+            if (!SaveProcess(db, process))
+                return QString();
+        }
+    }
+    return QFile::rename(building, path) ? path : QString();
+}
+
 void BM_LoadWholeProcess(benchmark::State& state)
 {
-    TBenchDatabase database;
-    TCalibrator stored;
-    FillProcess(stored);
-    if (!database.Ready || !SaveProcess(database.Db, stored)) {
-        state.SkipWithError("no stored process");
+    const QString path = StoredDatabase(int(state.range(0)));
+    TDataModuleForm db;
+    if (path.isEmpty() || !db.OpenDatabase(path)) {
+        state.SkipWithError("no stored database");
+        return;
+    }
+    const int partyId = int(state.range(0) / 2 + 1);   // one in the middle
+    for (auto _ : state) {
+        TCalibrator loaded;
+        if (!db.LoadWholeProcess(loaded, partyId) || loaded.Channels.size() != size_t(kChannels))
+            state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_LoadWholeProcess)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the process list of the main window with 10,000 processes of one device type.
+void BM_OpenProcessList(benchmark::State& state)
+{
+    App();
+    const QString path = QString::fromUtf8(PELICOR_BENCH_DATA_DIR "/bench_db_list.fdb");
+    if (!QFile::exists(path)) {
+        const QString building = path + QStringLiteral(".building");
+        QFile::remove(building);
+        TDataModuleForm db;
+        if (!CreateDatabaseFile(building, QString()) || !db.OpenDatabase(building)) {
+            state.SkipWithError("no database");
+            return;
+        }
+        TTransactionScope unit(db);
+        for (int i = 0; i < 10000; ++i) {
+            TCalibrator process;
+            process.DeviceType = 1;
+            process.Commentary = QStringLiteral("процесс %1").arg(i);
+            db.InsertPartyWithSettings(process);
+        }
+        if (!unit.Commit())
+            return state.SkipWithError("list not built");
+        db.CloseDatabase();
+        QFile::rename(building, path);
+    }
+    TDataModuleForm db;
+    if (!db.OpenDatabase(path)) {
+        state.SkipWithError("no database");
         return;
     }
     for (auto _ : state) {
-        TCalibrator loaded;
-        if (!database.Db.LoadWholeProcess(loaded, stored.PartyId) || loaded.Channels.size() != size_t(kChannels))
-            state.SkipWithError(("load failed: " + database.Db.LastError() + " channels " + QString::number(loaded.Channels.size())).toStdString().c_str());
+        if (!db.ListParties(1) || db.PartyList().RowCount() != 10000)
+            state.SkipWithError("list failed");
     }
 }
-BENCHMARK(BM_LoadWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenProcessList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

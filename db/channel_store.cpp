@@ -4,7 +4,9 @@
 #include "db/data_module.h"
 #include "db/stored_values.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -23,7 +25,7 @@ std::array<double, kChannelParamCount> ChannelParamValues(const TMeasureChannel&
             double(c.EtalonRef), double(c.EtalonNumber), double(c.VoltRange), double(c.ResistRange)};
 }
 
-void ApplyChannelParamValues(TMeasureChannel& c, int deviceType, const std::vector<float>& v)
+void ApplyChannelParamValues(TMeasureChannel& c, int deviceType, const TParamValues& v)
 {
     c.SetSignalType(deviceType, TruncatedTo<uint8_t>(v[0]));
     c.SkipCount = TruncatedTo<uint8_t>(v[1]);
@@ -45,8 +47,8 @@ void ApplyChannelParamValues(TMeasureChannel& c, int deviceType, const std::vect
     c.RtdClass = TruncatedTo<uint8_t>(v[17]);
     c.SetRtdNominal(deviceType, TruncatedTo<uint8_t>(v[18]));
     c.WireScheme = TruncatedTo<uint8_t>(v[19]);
-    c.EtalonRef = TruncatedTo<uint8_t>(v[20]);
-    c.EtalonNumber = TruncatedTo<uint8_t>(v[21]);
+    c.EtalonRef = v.Id(20);
+    c.EtalonNumber = v.Id(21);
     c.VoltRange = TruncatedTo<uint8_t>(v[22]);
     c.ResistRange = TruncatedTo<uint8_t>(v[23]);
 }
@@ -84,11 +86,33 @@ TSqlParams PointRowParams(const TTemperPointSettings& point)
             {QStringLiteral("Deleted"), 0}};
 }
 
-std::vector<int> IdList(TDataModuleForm& db, const QString& sql, const TSqlParams& params, const QString& column)
+// The members of a point from its Point_Param_Table row.
+void ApplyPointRow(TTemperPointSettings& point, const QVariantMap& row)
+{
+    point.PartyId = row.value(QStringLiteral("PARTY_ID")).toInt();
+    point.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
+    point.Id = row.value(QStringLiteral("ID")).toInt();
+    point.PointNumber = int16_t(row.value(QStringLiteral("POINT_NUMBER")).toInt());
+    point.TargetValue = float(row.value(QStringLiteral("TARGET_VALUE")).toDouble());
+    point.MaxTargetError = float(row.value(QStringLiteral("MAX_TARGET_ERROR")).toDouble());
+    point.MaxTravel = float(row.value(QStringLiteral("MAX_TRAVEL")).toDouble());
+    point.EtalonType = uint8_t(row.value(QStringLiteral("ETALON_TYPE")).toInt());
+    point.EtalonChannel = uint8_t(row.value(QStringLiteral("ETALON_CHANNEL")).toInt());
+    point.EtrSense = row.value(QStringLiteral("ETR_SENSE")).toDouble();
+    point.SluchEffRtd = row.value(QStringLiteral("SLUCH_EFF_RTD")).toDouble();
+    point.SluchEffThermo = row.value(QStringLiteral("SLUCH_EFF_THERMO")).toDouble();
+}
+
+// The identifiers a query lists; empty when it failed, and then `ok` (when given) is false.
+std::vector<int> IdList(TDataModuleForm& db, const QString& sql, const TSqlParams& params, const QString& column,
+                        bool* ok = nullptr)
 {
     std::vector<int> ids;
-    if (!db.Select(sql, params, [&](const QSqlQuery& row) { ids.push_back(row.value(column).toInt()); }))
+    const bool read = db.Select(sql, params, [&](const QSqlQuery& row) { ids.push_back(row.value(column).toInt()); });
+    if (!read)
         ids.clear();
+    if (ok)
+        *ok = read;
     return ids;
 }
 
@@ -145,7 +169,7 @@ bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& p
         channel.Units = row.value(QStringLiteral("UNITS")).toString();
         channel.ChanDateTime = JoinedDateTime(row.value(QStringLiteral("CHAN_DATE")), row.value(QStringLiteral("CHAN_TIME")));
     }
-    std::vector<float> values;
+    TParamValues values;
     const bool params = LoadParamValues(QStringLiteral("SELECT * FROM Chan_Param_TABLE WHERE Chan_ID=:CurrentID ORDER BY Param_Number"),
                                         {{QStringLiteral("CurrentID"), chanId}}, QStringLiteral("Param_Value"),
                                         kChannelParamCount, values);
@@ -159,17 +183,92 @@ bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& p
 
 bool TDataModuleForm::LoadChannels(TCalibrator& process)
 {
+    // Three statements whatever the size of the process: the channel rows, then all their
+    // parameters and all their measurements, each found through the index on its owner.
+    // Any failed statement fails the load and leaves the process's channels as they were.
     TReadSnapshot snapshot(*this);
-    const std::vector<int> ids = ChannelIds(process.PartyId, process.General.Stage);
-    if (ids.empty())
+    const TSqlParams owner{{QStringLiteral("Deleted"), 0},
+                           {QStringLiteral("PartyID"), process.PartyId},
+                           {QStringLiteral("StageID"), process.General.Stage}};
+    TMeasureChannelVector channels;
+    std::unordered_map<int, size_t> byId;
+    if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
+                               "Stage_ID=:StageID ORDER BY Chan_ID"),
+                owner, [&](const QSqlQuery& q) {
+                    const QVariantMap row = RowValues(q);
+                    TMeasureChannel channel;
+                    channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toInt();
+                    channel.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
+                    channel.ChannelNumber = uint8_t(row.value(QStringLiteral("CHANNEL_NUMBER")).toInt());
+                    channel.Serial = row.value(QStringLiteral("SERIAL")).toString();
+                    channel.Units = row.value(QStringLiteral("UNITS")).toString();
+                    channel.ChanDateTime = JoinedDateTime(row.value(QStringLiteral("CHAN_DATE")),
+                                                          row.value(QStringLiteral("CHAN_TIME")));
+                    byId.emplace(channel.ChanId, channels.size());
+                    channels.push_back(std::move(channel));
+                }))
+        return false;
+    if (channels.empty())
         return true;
-    process.Channels.clear();
-    for (int id : ids) {
-        TMeasureChannel channel;
-        if (!LoadChannel(channel, process, id))
-            return false;
-        process.Channels.push_back(std::move(channel));
-    }
+
+    std::vector<TParamValues> params(channels.size());
+    for (TParamValues& values : params)
+        values.Raw.assign(size_t(kChannelParamCount), 0.0);
+    std::vector<size_t> filled(channels.size(), 0);
+    if (!Select(QStringLiteral("SELECT p.Chan_ID, p.Param_Value FROM Chan_Param_Table p JOIN Channel_Table c ON "
+                               "c.Chan_ID = p.Chan_ID WHERE c.Deleted=:Deleted AND c.Party_ID=:PartyID AND "
+                               "c.Stage_ID=:StageID ORDER BY p.Chan_ID, p.Param_Number"),
+                owner, [&](const QSqlQuery& q) {
+                    const auto at = byId.find(q.value(0).toInt());
+                    if (at == byId.end())
+                        return;
+                    size_t& next = filled[at->second];
+                    if (next < params[at->second].Raw.size())
+                        params[at->second].Raw[next++] = q.value(1).toDouble();
+                }))
+        return false;
+    for (size_t i = 0; i < channels.size(); ++i)
+        ApplyChannelParamValues(channels[i], process.DeviceType, params[i]);
+
+    // Readings in the order they were stored; the cold-junction temperature and the maximum
+    // deviation of a position are its first rows of their kind. Positions run from 0 to the
+    // highest stored one, a gap giving an empty position.
+    std::vector<std::vector<bool>> seenColdJunction(channels.size()), seenMaxDeviation(channels.size());
+    if (!Select(QStringLiteral("SELECT m.Chan_ID, m.Point_Number, m.Value_Type, m.FValue FROM Measure_Table m JOIN "
+                               "Channel_Table c ON c.Chan_ID = m.Chan_ID WHERE c.Deleted=:Deleted AND "
+                               "c.Party_ID=:PartyID AND c.Stage_ID=:StageID ORDER BY m.Chan_ID, m.Point_Number, m.ID"),
+                owner, [&](const QSqlQuery& q) {
+                    const auto at = byId.find(q.value(0).toInt());
+                    const int position = q.value(1).toInt();
+                    if (at == byId.end() || position < 0)
+                        return;
+                    TMeasureChannel& channel = channels[at->second];
+                    auto& coldSeen = seenColdJunction[at->second];
+                    auto& maxSeen = seenMaxDeviation[at->second];
+                    if (channel.Measures.size() <= size_t(position)) {
+                        channel.Measures.resize(size_t(position) + 1);
+                        coldSeen.resize(size_t(position) + 1, false);
+                        maxSeen.resize(size_t(position) + 1, false);
+                    }
+                    TMIRTMeasure& measure = channel.Measures[size_t(position)];
+                    const float value = float(q.value(3).toDouble());
+                    switch (q.value(2).toInt()) {
+                    case ValueReading: measure.Samples.push_back({value, 0}); break;
+                    case ValueColdJunction:
+                        if (!coldSeen[size_t(position)])
+                            measure.ColdJunction = value;
+                        coldSeen[size_t(position)] = true;
+                        break;
+                    case ValueMaxDeviation:
+                        if (!maxSeen[size_t(position)])
+                            measure.MaxDeviation = value;
+                        maxSeen[size_t(position)] = true;
+                        break;
+                    default: break;
+                    }
+                }))
+        return false;
+    process.Channels = std::move(channels);
     return true;
 }
 
@@ -223,95 +322,107 @@ bool TDataModuleForm::FindChannel(TMeasureChannel& channel, const TCalibrator& p
 
 bool TDataModuleForm::InsertChannel(TMeasureChannel& channel, const TCalibrator& process)
 {
-    TSqlParams row = ChannelRowParams(channel, process);
-    row.push_back({QStringLiteral("Deleted"), 0});
-    std::optional<int> newId;
-    const bool inserted = RunGroup([&](TStatementGroup& group) {
-        return group.Select(
-            QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Reserve1_ID, Reserve2_ID, Channel_Number, "
-                           "Serial, Units, Reserve1, Reserve2, Reserve3, Chan_Date, Chan_Time, Deleted) VALUES (:Party_ID, "
-                           ":Stage_ID, :Reserve1_ID, :Reserve2_ID, :Channel_Number, :Serial, :Units, :Reserve1, :Reserve2, "
-                           ":Reserve3, :Chan_Date, :Chan_Time, :Deleted) RETURNING Chan_ID"),
-            row, [&](const QSqlQuery& q) { newId = q.value(0).toInt(); });
-    });
-    // Parameters and measurements go under the row just inserted and nowhere else.
-    if (!inserted || !newId)
-        return false;
-    channel.ChanId = *newId;
-    const auto values = ChannelParamValues(channel, process.DeviceType);
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("INSERT INTO Chan_Param_Table (Chan_ID, Param_Number, Param_Value, Deleted) VALUES (:Chan_ID, "
-                       ":Param_Number, :Param_Value, :Deleted)"),
-        kChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Chan_ID"), channel.ChanId},
-                              {QStringLiteral("Param_Number"), number},
-                              {QStringLiteral("Param_Value"), values[size_t(number)]},
-                              {QStringLiteral("Deleted"), 0}};
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        TSqlParams row = ChannelRowParams(channel, process);
+        row.push_back({QStringLiteral("Deleted"), 0});
+        std::optional<int> newId;
+        const bool inserted = RunGroup([&](TStatementGroup& group) {
+            return group.Select(
+                QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Reserve1_ID, Reserve2_ID, Channel_Number, "
+                               "Serial, Units, Reserve1, Reserve2, Reserve3, Chan_Date, Chan_Time, Deleted) VALUES (:Party_ID, "
+                               ":Stage_ID, :Reserve1_ID, :Reserve2_ID, :Channel_Number, :Serial, :Units, :Reserve1, :Reserve2, "
+                               ":Reserve3, :Chan_Date, :Chan_Time, :Deleted) RETURNING Chan_ID"),
+                row, [&](const QSqlQuery& q) { newId = q.value(0).toInt(); });
         });
-    return SaveMeasures(channel) && params;
+        // Parameters and measurements go under the row just inserted and nowhere else.
+        if (!inserted || !newId)
+            return false;
+        channel.ChanId = *newId;
+        const auto values = ChannelParamValues(channel, process.DeviceType);
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("INSERT INTO Chan_Param_Table (Chan_ID, Param_Number, Param_Value, Deleted) VALUES (:Chan_ID, "
+                           ":Param_Number, :Param_Value, :Deleted)"),
+            kChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Chan_ID"), channel.ChanId},
+                                  {QStringLiteral("Param_Number"), number},
+                                  {QStringLiteral("Param_Value"), values[size_t(number)]},
+                                  {QStringLiteral("Deleted"), 0}};
+            });
+        return SaveMeasures(channel) && params;
+    });
 }
 
 bool TDataModuleForm::UpdateChannel(const TMeasureChannel& channel, const TCalibrator& process)
 {
-    TSqlParams row = ChannelRowParams(channel, process);
-    row.push_back({QStringLiteral("CurrentId"), channel.ChanId});
-    const bool header = Execute(
-        QStringLiteral("UPDATE Channel_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, Reserve1_ID=:Reserve1_ID, "
-                       "Reserve2_ID=:Reserve2_ID, Channel_Number=:Channel_Number, Serial=:Serial, Units=:Units, "
-                       "Reserve1=:Reserve1, Reserve2=:Reserve2, Reserve3=:Reserve3, Chan_Date=:Chan_Date, "
-                       "Chan_Time=:Chan_Time WHERE Chan_ID = :CurrentId"),
-        row);
-    const auto values = ChannelParamValues(channel, process.DeviceType);
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE Chan_Param_Table SET Param_Value=:Param_Value where Chan_ID = :CurrentId AND Param_Number=:Param_Number"),
-        kChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
-                              {QStringLiteral("CurrentId"), channel.ChanId},
-                              {QStringLiteral("Param_Number"), number}};
-        });
-    const bool measures = SaveMeasures(channel);
-    return header && params && measures;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        TSqlParams row = ChannelRowParams(channel, process);
+        row.push_back({QStringLiteral("CurrentId"), channel.ChanId});
+        const bool header = Execute(
+            QStringLiteral("UPDATE Channel_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, Reserve1_ID=:Reserve1_ID, "
+                           "Reserve2_ID=:Reserve2_ID, Channel_Number=:Channel_Number, Serial=:Serial, Units=:Units, "
+                           "Reserve1=:Reserve1, Reserve2=:Reserve2, Reserve3=:Reserve3, Chan_Date=:Chan_Date, "
+                           "Chan_Time=:Chan_Time WHERE Chan_ID = :CurrentId"),
+            row);
+        const auto values = ChannelParamValues(channel, process.DeviceType);
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE Chan_Param_Table SET Param_Value=:Param_Value where Chan_ID = :CurrentId AND Param_Number=:Param_Number"),
+            kChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
+                                  {QStringLiteral("CurrentId"), channel.ChanId},
+                                  {QStringLiteral("Param_Number"), number}};
+            });
+        const bool measures = SaveMeasures(channel);
+        return header && params && measures;
+    });
 }
 
 bool TDataModuleForm::DeleteChannel(int chanId)
 {
-    // Marked only: the row stays, the lists no longer show it.
-    const bool header = Execute(QStringLiteral("UPDATE Channel_Table SET Deleted=:Deleted WHERE Chan_ID=:ChanNo"),
-                                {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ChanNo"), chanId}});
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE Chan_Param_Table SET Deleted=:Deleted WHERE (Chan_ID=:ChanNo) AND (Param_Number=:ParameterNumber)"),
-        kChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Deleted"), 1},
-                              {QStringLiteral("ChanNo"), chanId},
-                              {QStringLiteral("ParameterNumber"), number}};
-        });
-    return header && params;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        // Marked only: the row stays, the lists no longer show it.
+        const bool header = Execute(QStringLiteral("UPDATE Channel_Table SET Deleted=:Deleted WHERE Chan_ID=:ChanNo"),
+                                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ChanNo"), chanId}});
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE Chan_Param_Table SET Deleted=:Deleted WHERE (Chan_ID=:ChanNo) AND (Param_Number=:ParameterNumber)"),
+            kChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Deleted"), 1},
+                                  {QStringLiteral("ChanNo"), chanId},
+                                  {QStringLiteral("ParameterNumber"), number}};
+            });
+        return header && params;
+    });
 }
 
 bool TDataModuleForm::RemoveChannelsOfParty(int partyId)
 {
-    // Every stage, live or marked deleted: the channels go for good.
-    std::vector<int> ids;
-    if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
-                {{QStringLiteral("PartyID"), partyId}},
-                [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toInt()); }))
-        return false;
-    bool ok = true;
-    for (int chanId : ids) {
-        // A channel whose measurements could not all be removed keeps its row and its
-        // parameters, so that nothing is left behind without an owner.
-        bool removed = true;
-        const int positions = StoredPointPositions(chanId);
-        removed = positions >= 0;
-        for (int position = 0; removed && position < positions; ++position)
-            removed = DeleteMeasuresOfPoint(chanId, position);
-        removed = removed && Execute(QStringLiteral("DELETE FROM Chan_Param_Table WHERE Chan_ID=:ChanID"),
-                                     {{QStringLiteral("ChanID"), chanId}});
-        removed = removed && Execute(QStringLiteral("DELETE FROM Channel_Table WHERE Chan_ID=:ChanID"),
-                                     {{QStringLiteral("ChanID"), chanId}});
-        ok = ok && removed;
-    }
-    return ok;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        // Every stage, live or marked deleted: the channels go for good.
+        std::vector<int> ids;
+        if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
+                    {{QStringLiteral("PartyID"), partyId}},
+                    [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toInt()); }))
+            return false;
+        bool ok = true;
+        for (int chanId : ids) {
+            // A channel whose measurements could not all be removed keeps its row and its
+            // parameters, so that nothing is left behind without an owner.
+            bool removed = true;
+            const int positions = StoredPointPositions(chanId);
+            removed = positions >= 0;
+            for (int position = 0; removed && position < positions; ++position)
+                removed = DeleteMeasuresOfPoint(chanId, position);
+            removed = removed && Execute(QStringLiteral("DELETE FROM Chan_Param_Table WHERE Chan_ID=:ChanID"),
+                                         {{QStringLiteral("ChanID"), chanId}});
+            removed = removed && Execute(QStringLiteral("DELETE FROM Channel_Table WHERE Chan_ID=:ChanID"),
+                                         {{QStringLiteral("ChanID"), chanId}});
+            ok = ok && removed;
+        }
+        return ok;
+    });
 }
 
 bool TDataModuleForm::ListChannelParams(int chanId)
@@ -415,20 +526,43 @@ bool TDataModuleForm::InsertMeasure(const TMIRTMeasure& measure, int chanId, int
 
 bool TDataModuleForm::SaveMeasures(const TMeasureChannel& channel)
 {
-    // The stored rows go first; when any of them cannot be removed nothing is inserted, so
-    // that no position ends up with its readings twice.
-    const int positions = StoredPointPositions(channel.ChanId);
-    if (positions < 0)
-        return false;
-    for (int position = 0; position < positions; ++position) {
-        if (!DeleteMeasuresOfPoint(channel.ChanId, position))
+    // Only the positions whose rows differ from those stored are written again: a re-save of
+    // a completed process leaves its readings where they are.
+    using TRows = std::vector<std::pair<int, double>>;   // value type and value, in stored order
+    return AsUnit([&] {
+        std::vector<TRows> stored;
+        if (!Select(QStringLiteral("SELECT Point_Number, Value_Type, FValue FROM Measure_Table WHERE Chan_ID=:Chan_ID "
+                                   "ORDER BY Point_Number, ID"),
+                    {{QStringLiteral("Chan_ID"), channel.ChanId}}, [&](const QSqlQuery& q) {
+                        const int position = q.value(0).toInt();
+                        if (position < 0)
+                            return;
+                        if (stored.size() <= size_t(position))
+                            stored.resize(size_t(position) + 1);
+                        stored[size_t(position)].push_back({q.value(1).toInt(), q.value(2).toDouble()});
+                    }))
             return false;
-    }
-    for (size_t position = 0; position < channel.Measures.size(); ++position) {
-        if (!InsertMeasure(channel.Measures[position], channel.ChanId, int(position)))
-            return false;
-    }
-    return true;
+        auto rowsOf = [](const TMIRTMeasure& measure) {
+            TRows rows;
+            for (const TMIRTMeasureRec& sample : measure.Samples)
+                rows.push_back({ValueReading, double(sample.Value)});
+            rows.push_back({ValueColdJunction, double(measure.ColdJunction)});
+            rows.push_back({ValueMaxDeviation, double(measure.MaxDeviation)});
+            return rows;
+        };
+        const size_t positions = std::max(stored.size(), channel.Measures.size());
+        for (size_t position = 0; position < positions; ++position) {
+            const bool isStored = position < stored.size() && !stored[position].empty();
+            const bool isNew = position < channel.Measures.size();
+            if (isStored && isNew && stored[position] == rowsOf(channel.Measures[position]))
+                continue;
+            if (isStored && !DeleteMeasuresOfPoint(channel.ChanId, int(position)))
+                return false;
+            if (isNew && !InsertMeasure(channel.Measures[position], channel.ChanId, int(position)))
+                return false;
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -469,34 +603,28 @@ bool TDataModuleForm::LoadPoint(TTemperPointSettings& point, int pointId)
                         row = RowValues(q);
                 }))
         return false;
-    point.PartyId = int16_t(row.value(QStringLiteral("PARTY_ID")).toInt());
-    point.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
-    point.Id = row.value(QStringLiteral("ID")).toInt();
-    point.PointNumber = int16_t(row.value(QStringLiteral("POINT_NUMBER")).toInt());
-    point.TargetValue = float(row.value(QStringLiteral("TARGET_VALUE")).toDouble());
-    point.MaxTargetError = float(row.value(QStringLiteral("MAX_TARGET_ERROR")).toDouble());
-    point.MaxTravel = float(row.value(QStringLiteral("MAX_TRAVEL")).toDouble());
-    point.EtalonType = uint8_t(row.value(QStringLiteral("ETALON_TYPE")).toInt());
-    point.EtalonChannel = uint8_t(row.value(QStringLiteral("ETALON_CHANNEL")).toInt());
-    point.EtrSense = row.value(QStringLiteral("ETR_SENSE")).toDouble();
-    point.SluchEffRtd = row.value(QStringLiteral("SLUCH_EFF_RTD")).toDouble();
-    point.SluchEffThermo = row.value(QStringLiteral("SLUCH_EFF_THERMO")).toDouble();
+    ApplyPointRow(point, row);
     return true;
 }
 
 bool TDataModuleForm::LoadPoints(TCalibrator& process)
 {
-    TReadSnapshot snapshot(*this);
-    const std::vector<int> ids = PointIds(process.PartyId, process.General.Stage);
-    if (ids.empty())
-        return true;
-    process.Points.clear();
-    for (int id : ids) {
-        TTemperPointSettings point;
-        if (!LoadPoint(point, id))
-            return false;
-        process.Points.push_back(point);
-    }
+    // One statement through the index on the owner. "ID + 0" keeps the engine from walking
+    // the whole primary-key index for the order.
+    TTemperPointSettingsVector points;
+    if (!Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
+                               "Stage_ID=:StageID ORDER BY ID + 0"),
+                {{QStringLiteral("Deleted"), 0},
+                 {QStringLiteral("PartyID"), process.PartyId},
+                 {QStringLiteral("StageID"), process.General.Stage}},
+                [&](const QSqlQuery& q) {
+                    TTemperPointSettings point;
+                    ApplyPointRow(point, RowValues(q));
+                    points.push_back(point);
+                }))
+        return false;
+    if (!points.empty())
+        process.Points = std::move(points);
     return true;
 }
 

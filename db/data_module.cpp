@@ -1,9 +1,12 @@
 #include "db/data_module.h"
 
 #include "db/database_file.h"
+#include "db/schema_version.h"
+#include "db/stored_values.h"
 #include "model/settings_file.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -21,6 +24,10 @@ constexpr int kBrowseQueryCount = 9;
 
 QSqlQuery* TStatementGroup::Run(const QString& sql, const TSqlParams& params)
 {
+    if (!Module.CountStatement()) {
+        Error = QStringLiteral("statement refused for the test");
+        return nullptr;
+    }
     auto& query = Prepared[sql];
     if (!query) {
         query = std::make_unique<QSqlQuery>(QSqlDatabase::database(ConnectionName, false));
@@ -42,6 +49,7 @@ QSqlQuery* TStatementGroup::Run(const QString& sql, const TSqlParams& params)
 bool TStatementGroup::Failed(QSqlQuery& query)
 {
     Error = query.lastError().text();
+    ErrorCode = query.lastError().nativeErrorCode();
     query.finish();
     return false;
 }
@@ -132,8 +140,10 @@ bool TDataModuleForm::OpenDatabase(const QString& path)
 {
     CloseDatabase();
     Path = path;
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        LastOpen = {TDatabaseOpenKind::NoPath, QString(), 0};
         return false;
+    }
     PrepareFirebirdEnvironment();
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!db.isValid()) {
@@ -148,11 +158,33 @@ bool TDataModuleForm::OpenDatabase(const QString& path)
         db.setPassword(*Password);
     } else {
         db.setPassword(QString());
+        if (!QFileInfo::exists(path)) {
+            LastOpen = {TDatabaseOpenKind::FileMissing, QString(), 0};
+            RecordError(DatabaseOpenText(LastOpen, path));
+            return false;
+        }
     }
     if (!db.open()) {
-        RecordError(db.lastError().text());
+        // The engine's message alone does not tell the operator what to do: the kinds are
+        // told apart by their error codes.
+        const QString reason = db.lastError().text();
+        LastOpen = ProbeDatabase(path, db.password());
+        if (LastOpen.Kind == TDatabaseOpenKind::Opened)
+            LastOpen = {TDatabaseOpenKind::Failed, reason, 0};
+        RecordError(reason);
         return false;
     }
+    // Tables of another version are refused before anything reads or writes them.
+    QString versionError;
+    const int version = StoredSchemaVersion(db, &versionError);
+    if (version != CurrentSchemaVersion()) {
+        db.close();
+        LastOpen = version == 0 ? TDatabaseOpenResult{TDatabaseOpenKind::Failed, versionError, 0}
+                                : TDatabaseOpenResult{TDatabaseOpenKind::OtherVersion, QString(), version};
+        RecordError(DatabaseOpenText(LastOpen, path));
+        return false;
+    }
+    LastOpen = {TDatabaseOpenKind::Opened, QString(), version};
     Connected = true;
     return true;
 }
@@ -179,6 +211,7 @@ void TDataModuleForm::CloseDatabase()
 void TDataModuleForm::RecordError(const QString& text)
 {
     LastErrorText = text;
+    LastConflict = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -192,23 +225,116 @@ bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body
     if (!db.isOpen())
         return false;
     const bool inSnapshot = ReadSnapshotDepth > 0;
+    // A unit that failed runs nothing more: its transaction is gone.
+    if (UnitDepth > 0 && UnitFailed)
+        return false;
     if (!TransactionActive) {
         if (!db.transaction()) {
             RecordError(db.lastError().text());
+            if (UnitDepth > 0)
+                UnitFailed = true;
             return false;
         }
         TransactionActive = true;
     }
-    TStatementGroup group(ConnectionName, Prepared);
+    TStatementGroup group(*this, ConnectionName, Prepared);
     bool ok = body(group);
-    if (!ok)
+    if (!ok) {
         RecordError(group.LastError());
+        // -913: a row written by another transaction meanwhile; -803: a unique value (a
+        // process number) taken by another transaction meanwhile.
+        LastConflict = group.LastErrorCode() == QStringLiteral("-913") || group.LastErrorCode() == QStringLiteral("-803");
+    }
+    if (UnitDepth > 0) {
+        // A step of a unit: the unit commits or rolls back as a whole.
+        if (!ok) {
+            UnitFailed = true;
+            EndTransaction(false);
+        }
+        return ok;
+    }
     // Inside a read snapshot the groups only read; the snapshot commits once at its end.
     if (ok && !inSnapshot)
         ok = EndTransaction(true);
     if (!ok)
         EndTransaction(false);
     return ok;
+}
+
+bool TDataModuleForm::AsUnit(const std::function<bool()>& body)
+{
+    TTransactionScope unit(*this);
+    return body() && unit.Commit();
+}
+
+bool TDataModuleForm::CountStatement()
+{
+    ++StatementsRun;
+    if (UnitDepth > 0) {
+        ++UnitStatements;
+        if (ProgressHook)
+            ProgressHook(UnitStatements);
+    }
+    return FailAtStatement == 0 || StatementsRun != FailAtStatement;
+}
+
+bool TDataModuleForm::EndUnit(bool commit)
+{
+    const bool failed = UnitFailed;
+    UnitFailed = false;
+    UnitStatements = 0;
+    if (!TransactionActive)
+        return commit && !failed;
+    if (!commit || failed) {
+        EndTransaction(false);
+        return false;
+    }
+    return EndTransaction(true);
+}
+
+// ---------------------------------------------------------------------------
+// units of work
+
+TTransactionScope::TTransactionScope(TDataModuleForm& database) : Database(database)
+{
+    if (Database.UnitDepth++ == 0) {
+        Database.UnitFailed = !Database.Connected;
+        Database.UnitStatements = 0;
+        // Whatever a read left open belongs to no unit.
+        if (Database.TransactionActive && Database.ReadSnapshotDepth == 0)
+            Database.EndTransaction(true);
+    }
+}
+
+TTransactionScope::~TTransactionScope()
+{
+    if (!Done)
+        Rollback();
+}
+
+bool TTransactionScope::Commit()
+{
+    if (Done)
+        return false;
+    Done = true;
+    if (--Database.UnitDepth > 0)
+        return !Database.UnitFailed;
+    return Database.EndUnit(true);
+}
+
+void TTransactionScope::Rollback()
+{
+    if (Done)
+        return;
+    Done = true;
+    if (--Database.UnitDepth > 0) {
+        // The outer scopes cannot keep a part of the unit: all of it goes.
+        Database.UnitFailed = true;
+        if (Database.TransactionActive)
+            Database.EndTransaction(false);
+        return;
+    }
+    Database.EndUnit(false);
 }
 
 bool TDataModuleForm::EndTransaction(bool commit)
@@ -236,7 +362,8 @@ TDataModuleForm::TReadSnapshot::TReadSnapshot(TDataModuleForm& module) : Module(
 
 TDataModuleForm::TReadSnapshot::~TReadSnapshot()
 {
-    if (--Module.ReadSnapshotDepth == 0 && Module.TransactionActive)
+    // Inside a unit the read is a step of it; the unit ends the transaction.
+    if (--Module.ReadSnapshotDepth == 0 && Module.UnitDepth == 0 && Module.TransactionActive)
         Module.EndTransaction(true);
 }
 
@@ -282,13 +409,13 @@ bool TDataModuleForm::ExecuteForNumbers(const QString& sql, int count, const std
 }
 
 bool TDataModuleForm::LoadParamValues(const QString& sql, const TSqlParams& params, const QString& valueColumn,
-                                      int count, std::vector<float>& values)
+                                      int count, TParamValues& values)
 {
-    values.assign(static_cast<size_t>(count), 0.0f);
+    values.Raw.assign(static_cast<size_t>(count), 0.0);
     size_t next = 0;
     return Select(sql, params, [&](const QSqlQuery& row) {
-        if (next < values.size())
-            values[next++] = static_cast<float>(row.value(valueColumn).toDouble());
+        if (next < values.Raw.size())
+            values.Raw[next++] = row.value(valueColumn).toDouble();
     });
 }
 

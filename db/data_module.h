@@ -8,14 +8,17 @@
 //
 // Every store operation is made of statement groups. A group starts the transaction when
 // it is not active, runs its statements with bound parameters, reads what it needs and
-// commits; any error rolls that group back and makes it fail. Groups commit on their own:
-// a failure in a later group leaves the earlier ones committed.
+// commits; any error rolls that group back and makes it fail. Inside a unit of work (a
+// TTransactionScope, one per operator action that stores) the groups are steps of the
+// unit's one transaction: nothing commits before the whole unit does, and a failure in
+// any step leaves the database as it was before the unit.
 //
 // A database path that is a file path ("/home/lab/pelicor.fdb") opens the file in this
 // process without a server; "host:/path/file.fdb" or "host/port:alias" goes to a Firebird
 // server, which needs the password of the connection's user (the setting DBPassword).
 
 #include "db/browse_query.h"
+#include "db/database_open.h"
 #include "db/party_filter.h"
 #include "db/sql_params.h"
 #include "model/calibrator.h"
@@ -34,12 +37,14 @@
 // that transaction ends.
 using TPreparedStatements = std::unordered_map<QString, std::unique_ptr<QSqlQuery>>;
 
+class TDataModuleForm;
+
 // The statements of one group, all in the group's transaction.
 class TStatementGroup
 {
 public:
-    TStatementGroup(const QString& connectionName, TPreparedStatements& prepared)
-        : ConnectionName(connectionName), Prepared(prepared)
+    TStatementGroup(TDataModuleForm& module, const QString& connectionName, TPreparedStatements& prepared)
+        : Module(module), ConnectionName(connectionName), Prepared(prepared)
     {
     }
 
@@ -51,14 +56,42 @@ public:
     std::optional<QVariant> Value(const QString& sql, const TSqlParams& params);
     // The error of the last statement that failed.
     QString LastError() const { return Error; }
+    // The engine's code of that error (the SQL code as the driver gives it).
+    QString LastErrorCode() const { return ErrorCode; }
 
 private:
     QSqlQuery* Run(const QString& sql, const TSqlParams& params);
     bool Failed(QSqlQuery& query);
 
+    TDataModuleForm& Module;
     const QString& ConnectionName;
     TPreparedStatements& Prepared;
     QString Error;
+    QString ErrorCode;
+};
+
+// One unit of work: every store operation run while a scope is open takes part in one
+// transaction, which the outermost scope commits as a whole. An inner scope joins the
+// unit of the outer one. The first statement that fails rolls the whole unit back; every
+// later statement of the unit then fails without running, and Commit reports false. A
+// scope left without Commit (an early return, an exception) rolls the unit back.
+class TTransactionScope
+{
+public:
+    explicit TTransactionScope(TDataModuleForm& database);
+    ~TTransactionScope();
+    TTransactionScope(const TTransactionScope&) = delete;
+    TTransactionScope& operator=(const TTransactionScope&) = delete;
+
+    // Outermost scope: commits the unit; inner scope: hands its part to the outer one.
+    // False when any statement of the unit failed or the commit failed: nothing is stored.
+    bool Commit();
+    // Rolls the whole unit back, the outer scopes' part included.
+    void Rollback();
+
+private:
+    TDataModuleForm& Database;
+    bool Done = false;
 };
 
 // Parallel lists of identifiers and display texts, in the order of the query.
@@ -111,6 +144,8 @@ QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params);
 // 1 January 2012 as a day count: dates before it are no search condition.
 TDateTime PartyFilterThresholdDate();
 
+class TParamValues;
+
 class TDataModuleForm
 {
 public:
@@ -131,8 +166,24 @@ public:
     // The server password of the connection's user. When none is set, a server connection
     // takes the setting DBPassword. Embedded access needs none.
     void SetPassword(const QString& password);
-    // The last database error, for the diagnostic log of a tool or a test; never shown.
+    // Why the last OpenDatabase failed (Opened after a success).
+    const TDatabaseOpenResult& LastOpenResult() const { return LastOpen; }
+    // The engine's message of the last failed statement or opening; it never holds a password.
     QString LastError() const { return LastErrorText; }
+    // The last failure was a conflict with another connection (the same row written, the
+    // same number taken): the unit may succeed when run again.
+    bool LastFailureWasConflict() const { return LastConflict; }
+
+    // ---- units of work
+    // True while a transaction scope is open.
+    bool InUnit() const { return UnitDepth > 0; }
+    // Called after every statement of a unit, with the number run so far in it; the window
+    // layer keeps itself responsive from here during a long store.
+    void SetProgressHook(std::function<void(int statements)> hook) { ProgressHook = std::move(hook); }
+    // For tests: the n-th statement from now (1-based) fails as if the engine had refused
+    // it; 0 turns it off. StatementsRun counts every statement run since the connection was made.
+    void FailStatementForTest(int n) { FailAtStatement = n == 0 ? 0 : StatementsRun + n; }
+    long long StatementCount() const { return StatementsRun; }
 
     // ---- the general-purpose query: one statement group
     bool RunGroup(const std::function<bool(TStatementGroup&)>& body);
@@ -282,6 +333,15 @@ public:
     TBrowseQuery& EtcList() { return *Etcs; }
 
 private:
+    friend class TTransactionScope;
+    friend class TStatementGroup;
+    // Runs `body` as one unit of work (joining the open one, if any).
+    bool AsUnit(const std::function<bool()>& body);
+    // Counts a statement of the open unit; false when the test asked it to fail.
+    bool CountStatement();
+    // The unit's ending, by its outermost scope.
+    bool EndUnit(bool commit);
+
     // The loaders read a whole channel or process inside one read transaction: the groups
     // in it only read, so committing once at the end changes nothing but the cost, and every
     // row comes from the same snapshot. Never used around a write.
@@ -308,7 +368,7 @@ private:
     // Reads the values of a parameter table in the given order, at most `count`; missing
     // ones are 0. Each value passes through single precision, as the members hold them.
     bool LoadParamValues(const QString& sql, const TSqlParams& params, const QString& valueColumn, int count,
-                         std::vector<float>& values);
+                         TParamValues& values);
     // One group: an INSERT … RETURNING of one identifier; `newId` (when given) receives it.
     bool InsertReturningId(const QString& sql, const TSqlParams& params, int* newId);
     // One group: the same parameter statement for numbers 0 .. count-1.
@@ -318,10 +378,18 @@ private:
     QString Path;
     std::optional<QString> Password;
     QString LastErrorText;
+    bool LastConflict = false;
+    TDatabaseOpenResult LastOpen;
     bool Connected = false;
     TPreparedStatements Prepared;
     bool TransactionActive = false;
     int ReadSnapshotDepth = 0;
+    int UnitDepth = 0;
+    bool UnitFailed = false;
+    int UnitStatements = 0;
+    long long FailAtStatement = 0;
+    long long StatementsRun = 0;
+    std::function<void(int)> ProgressHook;
     std::unique_ptr<TBrowseQuery> Parties, ChannelRows, PointRows, ChannelParamRows, GenChannels, Managers,
         Devices, Etrs, Etcs;
 };

@@ -1,6 +1,11 @@
 #include "db/database_file.h"
 
+#include "db/schema_version.h"
+
+#include <QAtomicInt>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -68,6 +73,29 @@ private:
 };
 
 } // namespace
+
+bool WithConnection(const QString& path, const QString& password, const std::function<bool(QSqlDatabase&)>& work,
+                    QString* error)
+{
+    static QAtomicInt nextNumber;
+    const QString name = QStringLiteral("pelicor-file-%1").arg(nextNumber.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(path);
+        db.setUserName(kDatabaseUser);
+        db.setPassword(password);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
 
 void PrepareFirebirdEnvironment()
 {
@@ -139,7 +167,7 @@ QStringList SchemaStatements()
     return statements;
 }
 
-bool CreateDatabaseFile(const QString& path, const QString& password, QString* error)
+bool CreateDatabaseFile(const QString& path, const QString& password, QString* error, int version)
 {
     PrepareFirebirdEnvironment();
     auto fail = [error](const QString& text) {
@@ -190,6 +218,19 @@ bool CreateDatabaseFile(const QString& path, const QString& password, QString* e
         return fail(failure);
     }
     isc_detach_database(status, &db);
+
+    // The tables of version 1 are there; the steps bring them to the current version.
+    if (version != 1 &&
+        !WithConnection(path, password,
+                        [&](QSqlDatabase& connection) { return ApplySchemaSteps(connection, &failure, version); },
+                        &failure)) {
+        db = 0;
+        if (!isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &db, dpb.Size(), dpb.Data()))
+            isc_drop_database(status, &db);
+        else if (!IsServerPath(path))
+            QFile::remove(path);
+        return fail(failure);
+    }
     // The laboratory's records are for the user who made the file.
     if (!IsServerPath(path))
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

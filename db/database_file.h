@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QSqlDatabase;
 
 // The connection's user; its password is a setting of the deployment.
 inline const QString kDatabaseUser = QStringLiteral("SYSDBA");
@@ -33,4 +36,11 @@ QStringList SchemaStatements();
 // dialect 3, default character set WIN1251 and the tables of the schema. Refuses a path
 // that already exists. On failure `error` receives the engine's message and a partly made
 // file is dropped.
-bool CreateDatabaseFile(const QString& path, const QString& password, QString* error = nullptr);
+// `version` 0 gives the current version; a smaller one stops after that version's steps
+// (version 1: the tables of db/schema.sql alone), for trying upgrades.
+bool CreateDatabaseFile(const QString& path, const QString& password, QString* error = nullptr, int version = 0);
+
+// Opens a connection of its own to `path`, hands it to `work` and closes it again. False
+// when the connection cannot be opened (`error` gets the engine's reason) or `work` fails.
+bool WithConnection(const QString& path, const QString& password, const std::function<bool(QSqlDatabase&)>& work,
+                    QString* error = nullptr);

@@ -18,19 +18,19 @@ std::array<double, kGeneralSettingCount> GeneralSettingValues(const TCalibrator&
             g.Uncertainty[2], g.Uncertainty[3], g.Uncertainty[4], double(g.EtrId)};
 }
 
-void ApplyGeneralSettingValues(TCalibrator& process, const std::vector<float>& v)
+void ApplyGeneralSettingValues(TCalibrator& process, const TParamValues& v)
 {
     TGeneralSettings& g = process.General;
     g.AirTemperature = v[0];
     g.Humidity = v[1];
     g.Pressure = v[2];
-    g.DeviceId = TruncatedTo<uint16_t>(v[3]);
+    g.DeviceId = v.Id(3);
     g.SampleCount = TruncatedTo<uint8_t>(v[4]);
     g.ProcessType = TruncatedTo<uint8_t>(v[5]);
     g.ProcessKind = TruncatedTo<uint8_t>(v[6]);
     for (int i = 0; i < kUncertaintyCount; ++i)
         g.Uncertainty[size_t(i)] = v[size_t(7 + i)];
-    g.EtrId = TruncatedTo<uint16_t>(v[12]);
+    g.EtrId = v.Id(12);
 }
 
 } // namespace
@@ -40,11 +40,20 @@ void ApplyGeneralSettingValues(TCalibrator& process, const std::vector<float>& v
 
 bool TDataModuleForm::InsertParty(TCalibrator& process)
 {
-    // Numbers run per device type; a failed number query still stores the process, as number 1.
-    const auto last = SelectValue(
-        QStringLiteral("SELECT MAX(Party_Number) AS LastId FROM Party_Table WHERE Deleted=:Deleted AND Device_Type=:Device_Type"),
-        {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), process.DeviceType}});
-    const int next = last ? last->toInt() : 0;
+    // Numbers run per device type and are counted in a row of their own, inside the
+    // transaction that inserts the process: a second workstation waits for that row, and a
+    // number once given is never given again, not even after its process was deleted. The
+    // highest number stored counts too, should a row have been written past the counter.
+    TTransactionScope unit(*this);
+    const auto taken = SelectValue(
+        QStringLiteral("UPDATE OR INSERT INTO Party_Number_Table (Device_Type, Last_Number) VALUES (:Device_Type, 1 + "
+                       "MAXVALUE(COALESCE((SELECT Last_Number FROM Party_Number_Table WHERE Device_Type = :Counter_Type), 0), "
+                       "COALESCE((SELECT MAX(Party_Number) FROM Party_Table WHERE Device_Type = :Stored_Type), 0))) "
+                       "MATCHING (Device_Type) RETURNING Last_Number"),
+        {{QStringLiteral("Device_Type"), process.DeviceType},
+         {QStringLiteral("Counter_Type"), process.DeviceType},
+         {QStringLiteral("Stored_Type"), process.DeviceType}});
+    const int next = taken ? taken->toInt() - 1 : 0;
 
     int newId = 0;
     const bool inserted = RunGroup([&](TStatementGroup& group) {
@@ -73,15 +82,20 @@ bool TDataModuleForm::InsertParty(TCalibrator& process)
     // The identifier comes from the insert itself: another workstation may have stored a
     // process of the same device type meanwhile. Without a stored row there is no process
     // to attach anything to.
-    process.PartyId = inserted ? newId : 0;
-    if (inserted)
+    const bool committed = taken.has_value() && inserted && unit.Commit();
+    process.PartyId = committed ? newId : 0;
+    if (committed)
         process.PartyNumber = next + 1;
-    return inserted && last.has_value();
+    return committed;
 }
 
 bool TDataModuleForm::InsertPartyWithSettings(TCalibrator& process)
 {
-    return InsertParty(process) && InsertGeneralSettings(process);
+    TTransactionScope unit(*this);
+    if (InsertParty(process) && InsertGeneralSettings(process) && unit.Commit())
+        return true;
+    process.PartyId = 0;   // the row was rolled back with the rest
+    return false;
 }
 
 bool TDataModuleForm::UpdatePartyColumn(const TCalibrator& process, int selector, int partyId)
@@ -131,9 +145,9 @@ bool TDataModuleForm::LoadParty(TCalibrator& process, int partyId)
     process.PartyDateTime = JoinedDateTime(row.value(QStringLiteral("PARTYDATE")), row.value(QStringLiteral("PARTYTIME")));
     process.Condition = uint8_t(row.value(QStringLiteral("CONDITION")).toInt());
     process.Commentary = row.value(QStringLiteral("COMMENTARY")).toString();
-    process.ManagerId = int16_t(row.value(QStringLiteral("MANAGER_ID")).toInt());
-    process.GenChannel.GenChanId = uint16_t(row.value(QStringLiteral("GENCHAN_ID")).toInt());
-    process.General.DeviceId = uint16_t(row.value(QStringLiteral("DEVICE_ID")).toInt());
+    process.ManagerId = row.value(QStringLiteral("MANAGER_ID")).toInt();
+    process.GenChannel.GenChanId = row.value(QStringLiteral("GENCHAN_ID")).toInt();
+    process.General.DeviceId = row.value(QStringLiteral("DEVICE_ID")).toInt();
     const int archive = row.value(QStringLiteral("IT_IS_ARCHIVEDATA")).toInt();
     process.ArchiveSource = (archive & 0x0F) != 0 ? 1 : 0;
     process.General.ArchiveKind = uint8_t((archive >> 4) & 0x0F);
@@ -170,7 +184,7 @@ bool TDataModuleForm::GenChannelMatches(const TCalibrator& process)
             if (!first)
                 first = row.value(QStringLiteral("GENCHAN_ID")).toInt();
         });
-    return ok && first && *first == int16_t(process.GenChannel.GenChanId);
+    return ok && first && *first == process.GenChannel.GenChanId;
 }
 
 // ---------------------------------------------------------------------------
@@ -204,7 +218,7 @@ bool TDataModuleForm::UpdateGeneralSettings(const TCalibrator& process)
 bool TDataModuleForm::LoadGeneralSettings(TCalibrator& process)
 {
     // Positional: the first thirteen rows by identifier, whatever their numbers say.
-    std::vector<float> values;
+    TParamValues values;
     if (!LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID"),
                          {{QStringLiteral("PartyID"), process.PartyId}}, QStringLiteral("Param_Value"),
                          kGeneralSettingCount, values))
@@ -270,9 +284,12 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
 
 bool TDataModuleForm::DeleteProcess(int partyId)
 {
-    // The process row and its settings are only marked; channels and points go for good.
-    return DeleteGeneralSettings(partyId) && RemoveChannelsOfParty(partyId) && DeletePointsOfParty(partyId) &&
-           MarkPartyDeleted(partyId);
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        // The process row and its settings are only marked; channels and points go for good.
+        return DeleteGeneralSettings(partyId) && RemoveChannelsOfParty(partyId) && DeletePointsOfParty(partyId) &&
+               MarkPartyDeleted(partyId);
+    });
 }
 
 bool TDataModuleForm::MarkPartyDeleted(int partyId)

@@ -19,7 +19,7 @@ std::array<double, kGenChannelParamCount> GenChannelParamValues(const TChannelGe
             double(g.TcjChannel), double(g.GenValue)};
 }
 
-void ApplyGenChannelParamValues(TChannelGenerate& g, const std::vector<float>& v)
+void ApplyGenChannelParamValues(TChannelGenerate& g, const TParamValues& v)
 {
     g.ChannelType = TruncatedTo<uint8_t>(v[0]);
     g.Signal = TruncatedTo<uint8_t>(v[1]);
@@ -125,70 +125,80 @@ bool TDataModuleForm::LoadEtr(TEtalon& record, int etrId, const TCalibrator& pro
     QVariantMap row;
     const bool header = FirstRow(*this, QStringLiteral("SELECT * FROM ETR_Type_Table WHERE ETR_Type_Id = :CurrentId"), etrId, row);
     if (header) {
-        record.EtrId = uint16_t(row.value(QStringLiteral("ETR_TYPE_ID")).toInt());
+        record.EtrId = row.value(QStringLiteral("ETR_TYPE_ID")).toInt();
         record.Thermistor.Name = row.value(QStringLiteral("ETR_TYPE_NAME")).toString();
-        record.PartyId = int16_t(process.PartyId);
+        record.PartyId = process.PartyId;
         record.Stage = process.General.Stage;
     }
-    std::vector<float> values;
+    TParamValues values;
     const bool params = LoadParamValues(
         QStringLiteral("SELECT * FROM ETR_Param_TABLE WHERE ETR_Type = :CurrentType ORDER BY ETR_Param_Number"),
         {{QStringLiteral("CurrentType"), header ? int(record.EtrId) : etrId}}, QStringLiteral("ETR_Param_Value"),
         kEtrParamCount, values);
     if (params)
-        std::copy(values.begin(), values.end(), record.Thermistor.Coeffs.begin());
+        for (size_t k = 0; k < values.size() && k < record.Thermistor.Coeffs.size(); ++k)
+            record.Thermistor.Coeffs[k] = values[k];
     return header && params;
 }
 
 bool TDataModuleForm::InsertEtr(TEtalon& record)
 {
-    std::optional<int> newId;
-    const bool inserted = Select(
-        QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Deleted) VALUES (:ETR_Type_Name, :Deleted) RETURNING ETR_Type_ID"),
-        {{QStringLiteral("ETR_Type_Name"), record.Thermistor.Name}, {QStringLiteral("Deleted"), 0}},
-        [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
-    // The coefficients belong to the row just inserted, whatever else was inserted meanwhile.
-    if (!inserted || !newId)
-        return false;
-    record.EtrId = uint16_t(*newId);
-    return ExecuteForNumbers(
-        QStringLiteral("INSERT INTO ETR_Param_Table (ETR_Type, ETR_Param_Number, ETR_Param_Value, Deleted) VALUES "
-                       "(:ETR_Type, :ETR_Param_Number, :ETR_Param_Value,:Deleted)"),
-        kEtrParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("ETR_Type"), *newId},
-                              {QStringLiteral("ETR_Param_Number"), number},
-                              {QStringLiteral("ETR_Param_Value"), record.Thermistor.Coeffs[size_t(number)]},
-                              {QStringLiteral("Deleted"), 0}};
-        });
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        std::optional<int> newId;
+        const bool inserted = Select(
+            QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Deleted) VALUES (:ETR_Type_Name, :Deleted) RETURNING ETR_Type_ID"),
+            {{QStringLiteral("ETR_Type_Name"), record.Thermistor.Name}, {QStringLiteral("Deleted"), 0}},
+            [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
+        // The coefficients belong to the row just inserted, whatever else was inserted meanwhile.
+        if (!inserted || !newId)
+            return false;
+        record.EtrId = *newId;
+        return ExecuteForNumbers(
+            QStringLiteral("INSERT INTO ETR_Param_Table (ETR_Type, ETR_Param_Number, ETR_Param_Value, Deleted) VALUES "
+                           "(:ETR_Type, :ETR_Param_Number, :ETR_Param_Value,:Deleted)"),
+            kEtrParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("ETR_Type"), *newId},
+                                  {QStringLiteral("ETR_Param_Number"), number},
+                                  {QStringLiteral("ETR_Param_Value"), record.Thermistor.Coeffs[size_t(number)]},
+                                  {QStringLiteral("Deleted"), 0}};
+            });
+    });
 }
 
 bool TDataModuleForm::UpdateEtr(const TEtalon& record)
 {
-    if (!Execute(QStringLiteral("UPDATE ETR_Type_Table SET ETR_Type_Name=:Commentary where ETR_Type_ID = :CurrentId"),
-                 {{QStringLiteral("Commentary"), record.Thermistor.Name}, {QStringLiteral("CurrentId"), record.EtrId}}))
-        return false;
-    return ExecuteForNumbers(
-        QStringLiteral("UPDATE ETR_Param_Table SET ETR_Param_Value=:Parameter_Value where ETR_Type = :CurrentId AND "
-                       "ETR_Param_Number=:ETR_Param_Number"),
-        kEtrParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Parameter_Value"), record.Thermistor.Coeffs[size_t(number)]},
-                              {QStringLiteral("CurrentId"), record.EtrId},
-                              {QStringLiteral("ETR_Param_Number"), number}};
-        });
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        if (!Execute(QStringLiteral("UPDATE ETR_Type_Table SET ETR_Type_Name=:Commentary where ETR_Type_ID = :CurrentId"),
+                     {{QStringLiteral("Commentary"), record.Thermistor.Name}, {QStringLiteral("CurrentId"), record.EtrId}}))
+            return false;
+        return ExecuteForNumbers(
+            QStringLiteral("UPDATE ETR_Param_Table SET ETR_Param_Value=:Parameter_Value where ETR_Type = :CurrentId AND "
+                           "ETR_Param_Number=:ETR_Param_Number"),
+            kEtrParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Parameter_Value"), record.Thermistor.Coeffs[size_t(number)]},
+                                  {QStringLiteral("CurrentId"), record.EtrId},
+                                  {QStringLiteral("ETR_Param_Number"), number}};
+            });
+    });
 }
 
 bool TDataModuleForm::DeleteEtr(int etrId)
 {
-    const bool header = Execute(QStringLiteral("UPDATE ETR_Type_Table SET Deleted=:Deleted WHERE ETR_Type_ID=:ETRNo"),
-                                {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ETRNo"), etrId}});
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE ETR_Param_Table SET Deleted=:Deleted WHERE (ETR_Type=:ETRNo) AND (ETR_Param_Number=:ParameterNumber)"),
-        kEtrParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Deleted"), 1},
-                              {QStringLiteral("ETRNo"), etrId},
-                              {QStringLiteral("ParameterNumber"), number}};
-        });
-    return header && params;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const bool header = Execute(QStringLiteral("UPDATE ETR_Type_Table SET Deleted=:Deleted WHERE ETR_Type_ID=:ETRNo"),
+                                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ETRNo"), etrId}});
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE ETR_Param_Table SET Deleted=:Deleted WHERE (ETR_Type=:ETRNo) AND (ETR_Param_Number=:ParameterNumber)"),
+            kEtrParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Deleted"), 1},
+                                  {QStringLiteral("ETRNo"), etrId},
+                                  {QStringLiteral("ParameterNumber"), number}};
+            });
+        return header && params;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -227,14 +237,14 @@ bool TDataModuleForm::LoadEtc(TEtalon& record, int etcId, const TCalibrator& pro
     QVariantMap row;
     const bool header = FirstRow(*this, QStringLiteral("SELECT * FROM ETC_Type_Table WHERE ETC_Id = :CurrentId"), etcId, row);
     if (header) {
-        record.EtcId = int16_t(row.value(QStringLiteral("ETC_ID")).toInt());
+        record.EtcId = row.value(QStringLiteral("ETC_ID")).toInt();
         record.Thermocouple.Serial = row.value(QStringLiteral("ETC_NAME")).toString();
         record.Thermocouple.Type = uint8_t(row.value(QStringLiteral("ETC_TYPE")).toInt());
         record.Thermocouple.PointCount = uint8_t(row.value(QStringLiteral("ETC_POINT_COUNT")).toInt());
-        record.PartyId = int16_t(process.PartyId);
+        record.PartyId = process.PartyId;
         record.Stage = process.General.Stage;
     }
-    std::vector<float> values;
+    TParamValues values;
     const bool params = LoadParamValues(
         QStringLiteral("SELECT * FROM ETC_Param_TABLE WHERE ETC_Type = :CurrentType ORDER BY ETC_Param_Number"),
         {{QStringLiteral("CurrentType"), header ? int(record.EtcId) : etcId}}, QStringLiteral("ETC_Param_Value"),
@@ -248,64 +258,73 @@ bool TDataModuleForm::LoadEtc(TEtalon& record, int etcId, const TCalibrator& pro
 
 bool TDataModuleForm::InsertEtc(TEtalon& record)
 {
-    const TRefThermocoupleCertRec& cert = record.Thermocouple;
-    std::optional<int> newId;
-    const bool inserted = Select(
-        QStringLiteral("INSERT INTO ETC_Type_Table (ETC_TYPE, ETC_NAME, ETC_POINT_COUNT, Deleted) VALUES (:ETC_Type, "
-                       ":ETC_Name, :ETC_Point_Count, :Deleted) RETURNING ETC_ID"),
-        {{QStringLiteral("ETC_Type"), cert.Type},
-         {QStringLiteral("ETC_Name"), cert.Serial},
-         {QStringLiteral("ETC_Point_Count"), cert.PointCount},
-         {QStringLiteral("Deleted"), 0}},
-        [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
-    if (!inserted || !newId)
-        return false;
-    record.EtcId = int16_t(*newId);
-    return ExecuteForNumbers(kInsertEtcParam, EtcParamCount(cert),
-                             [&](int number) { return EtcParamRow(*newId, cert, number); });
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const TRefThermocoupleCertRec& cert = record.Thermocouple;
+        std::optional<int> newId;
+        const bool inserted = Select(
+            QStringLiteral("INSERT INTO ETC_Type_Table (ETC_TYPE, ETC_NAME, ETC_POINT_COUNT, Deleted) VALUES (:ETC_Type, "
+                           ":ETC_Name, :ETC_Point_Count, :Deleted) RETURNING ETC_ID"),
+            {{QStringLiteral("ETC_Type"), cert.Type},
+             {QStringLiteral("ETC_Name"), cert.Serial},
+             {QStringLiteral("ETC_Point_Count"), cert.PointCount},
+             {QStringLiteral("Deleted"), 0}},
+            [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
+        if (!inserted || !newId)
+            return false;
+        record.EtcId = *newId;
+        return ExecuteForNumbers(kInsertEtcParam, EtcParamCount(cert),
+                                 [&](int number) { return EtcParamRow(*newId, cert, number); });
+    });
 }
 
 bool TDataModuleForm::UpdateEtc(const TEtalon& record)
 {
-    const TRefThermocoupleCertRec& cert = record.Thermocouple;
-    if (!Execute(QStringLiteral("UPDATE ETC_Type_Table SET ETC_Type=:Type, ETC_Name=:Serial, ETC_Point_Count=:PointCount "
-                                "where ETC_ID = :CurrentId"),
-                 {{QStringLiteral("Type"), cert.Type},
-                  {QStringLiteral("Serial"), cert.Serial},
-                  {QStringLiteral("PointCount"), cert.PointCount},
-                  {QStringLiteral("CurrentId"), record.EtcId}}))
-        return false;
-    // A grown point count has no rows yet for its new numbers: those are inserted, so that
-    // the certificate loads back with every pair.
-    return RunGroup([&](TStatementGroup& group) {
-        for (int number = 0; number < EtcParamCount(cert); ++number) {
-            int updated = 0;
-            if (!group.Exec(QStringLiteral("UPDATE ETC_Param_Table SET ETC_Param_Value=:Parameter_Value where ETC_Type = "
-                                           ":CurrentId AND ETC_Param_Number=:ETC_Param_Number"),
-                            {{QStringLiteral("Parameter_Value"), EtcParamValue(cert, number)},
-                             {QStringLiteral("CurrentId"), record.EtcId},
-                             {QStringLiteral("ETC_Param_Number"), number}},
-                            &updated))
-                return false;
-            if (updated == 0 && !group.Exec(kInsertEtcParam, EtcParamRow(record.EtcId, cert, number)))
-                return false;
-        }
-        return true;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const TRefThermocoupleCertRec& cert = record.Thermocouple;
+        if (!Execute(QStringLiteral("UPDATE ETC_Type_Table SET ETC_Type=:Type, ETC_Name=:Serial, ETC_Point_Count=:PointCount "
+                                    "where ETC_ID = :CurrentId"),
+                     {{QStringLiteral("Type"), cert.Type},
+                      {QStringLiteral("Serial"), cert.Serial},
+                      {QStringLiteral("PointCount"), cert.PointCount},
+                      {QStringLiteral("CurrentId"), record.EtcId}}))
+            return false;
+        // A grown point count has no rows yet for its new numbers: those are inserted, so that
+        // the certificate loads back with every pair.
+        return RunGroup([&](TStatementGroup& group) {
+            for (int number = 0; number < EtcParamCount(cert); ++number) {
+                int updated = 0;
+                if (!group.Exec(QStringLiteral("UPDATE ETC_Param_Table SET ETC_Param_Value=:Parameter_Value where ETC_Type = "
+                                               ":CurrentId AND ETC_Param_Number=:ETC_Param_Number"),
+                                {{QStringLiteral("Parameter_Value"), EtcParamValue(cert, number)},
+                                 {QStringLiteral("CurrentId"), record.EtcId},
+                                 {QStringLiteral("ETC_Param_Number"), number}},
+                                &updated))
+                    return false;
+                if (updated == 0 && !group.Exec(kInsertEtcParam, EtcParamRow(record.EtcId, cert, number)))
+                    return false;
+            }
+            return true;
+        });
     });
 }
 
 bool TDataModuleForm::DeleteEtc(int etcId)
 {
-    const bool header = Execute(QStringLiteral("UPDATE ETC_Type_Table SET Deleted=:Deleted WHERE ETC_ID=:ETCNo"),
-                                {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ETCNo"), etcId}});
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE ETC_Param_Table SET Deleted=:Deleted WHERE (ETC_Type=:ETCNo) AND (ETC_Param_Number=:ParameterNumber)"),
-        kEtcParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Deleted"), 1},
-                              {QStringLiteral("ETCNo"), etcId},
-                              {QStringLiteral("ParameterNumber"), number}};
-        });
-    return header && params;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const bool header = Execute(QStringLiteral("UPDATE ETC_Type_Table SET Deleted=:Deleted WHERE ETC_ID=:ETCNo"),
+                                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ETCNo"), etcId}});
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE ETC_Param_Table SET Deleted=:Deleted WHERE (ETC_Type=:ETCNo) AND (ETC_Param_Number=:ParameterNumber)"),
+            kEtcParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Deleted"), 1},
+                                  {QStringLiteral("ETCNo"), etcId},
+                                  {QStringLiteral("ParameterNumber"), number}};
+            });
+        return header && params;
+    });
 }
 
 void TDataModuleForm::RefreshReferenceLists(const TCalibrator& process)
@@ -372,8 +391,8 @@ bool TDataModuleForm::LoadGenChannel(TChannelGenerate& genChannel, int genChanId
     if (!header)
         return false;
     genChannel.Serial = row.value(QStringLiteral("SERIAL")).toString();
-    genChannel.GenChanId = uint16_t(genChanId);
-    std::vector<float> values;
+    genChannel.GenChanId = genChanId;
+    TParamValues values;
     if (!LoadParamValues(QStringLiteral("SELECT * FROM Gen_Chan_Param_TABLE WHERE Gen_Chan_ID = :CurrentID ORDER BY Param_Number"),
                          {{QStringLiteral("CurrentID"), genChanId}}, QStringLiteral("Param_Value"), kGenChannelParamCount,
                          values))
@@ -384,56 +403,65 @@ bool TDataModuleForm::LoadGenChannel(TChannelGenerate& genChannel, int genChanId
 
 bool TDataModuleForm::InsertGenChannel(TChannelGenerate& genChannel, int deviceType)
 {
-    std::optional<int> newId;
-    const bool inserted = Select(
-        QStringLiteral("INSERT INTO Gen_Chan_Table (Device_Type, Serial, Deleted) VALUES (:Device_Type, :Serial, :Deleted) "
-                       "RETURNING Chan_ID"),
-        {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("Deleted"), 0}},
-        [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
-    if (!inserted || !newId)
-        return false;
-    genChannel.GenChanId = uint16_t(*newId);
-    const auto values = GenChannelParamValues(genChannel);
-    return ExecuteForNumbers(
-        QStringLiteral("INSERT INTO Gen_Chan_Param_Table (Gen_Chan_ID, Param_Number, Param_Value, Deleted) VALUES "
-                       "(:GenChanID, :Param_Number, :Param_Value,:Deleted)"),
-        kGenChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("GenChanID"), *newId},
-                              {QStringLiteral("Param_Number"), number},
-                              {QStringLiteral("Param_Value"), values[size_t(number)]},
-                              {QStringLiteral("Deleted"), 0}};
-        });
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        std::optional<int> newId;
+        const bool inserted = Select(
+            QStringLiteral("INSERT INTO Gen_Chan_Table (Device_Type, Serial, Deleted) VALUES (:Device_Type, :Serial, :Deleted) "
+                           "RETURNING Chan_ID"),
+            {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("Deleted"), 0}},
+            [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
+        if (!inserted || !newId)
+            return false;
+        genChannel.GenChanId = *newId;
+        const auto values = GenChannelParamValues(genChannel);
+        return ExecuteForNumbers(
+            QStringLiteral("INSERT INTO Gen_Chan_Param_Table (Gen_Chan_ID, Param_Number, Param_Value, Deleted) VALUES "
+                           "(:GenChanID, :Param_Number, :Param_Value,:Deleted)"),
+            kGenChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("GenChanID"), *newId},
+                                  {QStringLiteral("Param_Number"), number},
+                                  {QStringLiteral("Param_Value"), values[size_t(number)]},
+                                  {QStringLiteral("Deleted"), 0}};
+            });
+    });
 }
 
 bool TDataModuleForm::UpdateGenChannel(const TChannelGenerate& genChannel, int deviceType, int genChanId)
 {
-    const bool header = Execute(
-        QStringLiteral("UPDATE Gen_Chan_Table SET Device_Type=:Device_Type, Serial=:Serial where Chan_ID = :CurrentId"),
-        {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("CurrentId"), genChanId}});
-    const auto values = GenChannelParamValues(genChannel);
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE Gen_Chan_Param_Table SET Param_Value=:Parameter_Value where Gen_Chan_ID = :CurrentId AND "
-                       "Param_Number=:Param_Number"),
-        kGenChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Parameter_Value"), values[size_t(number)]},
-                              {QStringLiteral("CurrentId"), genChanId},
-                              {QStringLiteral("Param_Number"), number}};
-        });
-    return header && params;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const bool header = Execute(
+            QStringLiteral("UPDATE Gen_Chan_Table SET Device_Type=:Device_Type, Serial=:Serial where Chan_ID = :CurrentId"),
+            {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("CurrentId"), genChanId}});
+        const auto values = GenChannelParamValues(genChannel);
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE Gen_Chan_Param_Table SET Param_Value=:Parameter_Value where Gen_Chan_ID = :CurrentId AND "
+                           "Param_Number=:Param_Number"),
+            kGenChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Parameter_Value"), values[size_t(number)]},
+                                  {QStringLiteral("CurrentId"), genChanId},
+                                  {QStringLiteral("Param_Number"), number}};
+            });
+        return header && params;
+    });
 }
 
 bool TDataModuleForm::DeleteGenChannel(int genChanId)
 {
-    const bool header = Execute(QStringLiteral("UPDATE Gen_Chan_Table SET Deleted=:Deleted WHERE Chan_ID=:GenChanNo"),
-                                {{QStringLiteral("Deleted"), 1}, {QStringLiteral("GenChanNo"), genChanId}});
-    const bool params = ExecuteForNumbers(
-        QStringLiteral("UPDATE Gen_Chan_Param_Table SET Deleted=:Deleted WHERE (Gen_Chan_ID=:GenChanNo) AND (Param_Number=:ParamNumber)"),
-        kGenChannelParamCount, [&](int number) {
-            return TSqlParams{{QStringLiteral("Deleted"), 1},
-                              {QStringLiteral("GenChanNo"), genChanId},
-                              {QStringLiteral("ParamNumber"), number}};
-        });
-    return header && params;
+    // One unit: stored whole or not at all, also as a step of a larger unit.
+    return AsUnit([&] {
+        const bool header = Execute(QStringLiteral("UPDATE Gen_Chan_Table SET Deleted=:Deleted WHERE Chan_ID=:GenChanNo"),
+                                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("GenChanNo"), genChanId}});
+        const bool params = ExecuteForNumbers(
+            QStringLiteral("UPDATE Gen_Chan_Param_Table SET Deleted=:Deleted WHERE (Gen_Chan_ID=:GenChanNo) AND (Param_Number=:ParamNumber)"),
+            kGenChannelParamCount, [&](int number) {
+                return TSqlParams{{QStringLiteral("Deleted"), 1},
+                                  {QStringLiteral("GenChanNo"), genChanId},
+                                  {QStringLiteral("ParamNumber"), number}};
+            });
+        return header && params;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 -- channels, operators, calibrator units).
 --
 -- The database itself is created by the deployment tool (dialect 3, default character
--- set WIN1251); this file holds the tables. Statements end with ';' at the end of a line.
+-- set WIN1251); this file holds the tables of version 1. The steps of db/schema_version.cpp
+-- follow it, for a new database and for an upgrade alike, and record the version reached in
+-- Schema_Version. Statements end with ';' at the end of a line.
 --
 -- Identifiers are identity columns: the database assigns them, never the program, and a
 -- new one is always greater than every one issued before (also after deletions and after

@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <cstdint>
+#include <vector>
+
 // The date and the time of a date-time go to a DATE and a TIME column.
 inline QVariant StoredDate(TDateTime value)
 {
@@ -36,6 +39,18 @@ T TruncatedTo(float value)
 {
     return static_cast<T>(static_cast<long long>(value));
 }
+
+// The values of a parameter table in their order. Each value reads through single
+// precision, as the members hold them; an identifier kept among the values reads whole.
+class TParamValues
+{
+public:
+    std::vector<double> Raw;
+
+    float operator[](size_t index) const { return static_cast<float>(Raw[index]); }
+    int32_t Id(size_t index) const { return static_cast<int32_t>(static_cast<long long>(Raw[index])); }
+    size_t size() const { return Raw.size(); }
+};
 
 // The columns of the current row by their upper-case names.
 inline QVariantMap RowValues(const QSqlQuery& query)

@@ -46,9 +46,8 @@ QString TCalibrator::ReferenceDescription() const
 
 void TCalibrator::RemoveStageEtalons()
 {
-    const int16_t party16 = int16_t(PartyId);
     std::erase_if(Etalons, [&](const TEtalon& e) {
-        return e.PartyId == party16 && e.Stage == General.Stage;
+        return e.PartyId == PartyId && e.Stage == General.Stage;
     });
 }
 

@@ -44,7 +44,7 @@ struct TGeneralSettings {
     float AirTemperature = 0.0f;    // °C
     float Humidity = 0.0f;          // %
     float Pressure = 0.0f;          // mm Hg
-    uint16_t DeviceId = 0;
+    int32_t DeviceId = 0;
     QString DeviceSerial;
     QString DeviceText = QStringLiteral("0");
     uint8_t SampleCount = 5;
@@ -52,13 +52,13 @@ struct TGeneralSettings {
     uint8_t ProcessKind = 0;
     uint8_t ArchiveKind = 0;        // 0 verification archive, 1 series archive
     std::array<double, kUncertaintyCount> Uncertainty{};
-    uint16_t EtrId = 0;
+    int32_t EtrId = 0;
     std::array<uint8_t, 5> StageFlags{};   // stages 1-5 of a multi-function process; not stored
 };
 
 // The generation channel: the calibrator output or a virtual source.
 struct TChannelGenerate {
-    uint16_t GenChanId = 0;
+    int32_t GenChanId = 0;
     uint8_t ChannelType = 1;        // 0 "Виртуальный", 1 "Прибор"
     uint8_t Signal = 2;
     QString Serial;                 // edited as "Комментарий"
@@ -102,11 +102,11 @@ struct TRefThermocoupleCertRec {
 
 // The reference instruments of a process.
 struct TEtalon {
-    int16_t PartyId = 0;
+    int32_t PartyId = 0;
     uint8_t Stage = 0;
-    uint16_t EtrId = 0;
+    int32_t EtrId = 0;
     TRefThermistorRec Thermistor;
-    int16_t EtcId = 0;
+    int32_t EtcId = 0;
     TRefThermocoupleCertRec Thermocouple;
 
     void ResetThermistor();     // PartyId, Stage, EtrId, Name, Coeffs
@@ -126,7 +126,7 @@ public:
     uint8_t DeviceType = 0;
     int32_t PartyId = 0;
     int32_t PartyNumber = 0;
-    int16_t ManagerId = 0;
+    int32_t ManagerId = 0;
     QString Commentary;             // at most 50 characters are stored
     TDateTime PartyDateTime = 0.0;
     uint8_t Condition = 0;

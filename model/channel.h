@@ -60,8 +60,8 @@ struct TMeasureChannel {
     uint8_t RtdNominal1 = 0;        // par. 18 when the device type is 1 (base 420)
     uint8_t WireScheme = 1;         // par. 19, base 175
     uint8_t RtdMake = 0;            // par. 16, base 170
-    uint8_t EtalonNumber = 0;       // par. 21, reference thermocouple of an "ЭТП" channel
-    uint8_t EtalonRef = 0;          // par. 20, reference thermometer of an "ЭТС" channel
+    int32_t EtalonNumber = 0;       // par. 21, reference thermocouple of an "ЭТП" channel
+    int32_t EtalonRef = 0;          // par. 20, reference thermometer of an "ЭТС" channel
     uint8_t SkipCount = 0;          // par. 1 "Пропуск измерений"
     // Per-point working series of the uncertainty budget: U, Rнсх, ΔT↑, ΔT↓.
     std::vector<double> BudgetU;
@@ -91,7 +91,7 @@ bool RemoveChannel(TMeasureChannelVector& channels, size_t index);
 
 // One verification point.
 struct TTemperPointSettings {
-    int16_t PartyId = 0;
+    int32_t PartyId = 0;
     uint8_t Stage = 6;
     int32_t Id = 1;
     int16_t PointNumber = 1;

@@ -58,10 +58,10 @@ TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
 {
     if (!input.ManagerId)
         return TLeaveCheck::Fail(375, 376, TWizardField::Manager);
-    Process.ManagerId = int16_t(*input.ManagerId);
+    Process.ManagerId = *input.ManagerId;
     if (!input.DeviceId)
         return TLeaveCheck::Fail(378, 379, TWizardField::Device);
-    Process.General.DeviceId = uint16_t(*input.DeviceId);
+    Process.General.DeviceId = *input.DeviceId;
 
     struct TCondition {
         const QString& Text;

@@ -372,11 +372,11 @@ void TChannelDialogForm::TakeOver()
         Channel.WireScheme = uint8_t(std::max(0, Ui.RtdWiring->currentIndex()));
         break;
     case TSignalKind::RefTc:
-        Channel.EtalonNumber = uint8_t(SelectedData(Ui.Etalon, 0));
+        Channel.EtalonNumber = SelectedData(Ui.Etalon, 0);
         Channel.TcjChannel = uint8_t(ColdJunctionValue(Ui.ReferenceColdJunction));
         break;
     case TSignalKind::RefRtd:
-        Channel.EtalonRef = uint8_t(SelectedData(Ui.Etalon, 0));
+        Channel.EtalonRef = SelectedData(Ui.Etalon, 0);
         Channel.WireScheme = uint8_t(std::max(0, Ui.ReferenceWiring->currentIndex()));
         break;
     case TSignalKind::Resistance:

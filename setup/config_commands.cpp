@@ -309,7 +309,7 @@ void TConfigForm::AddPoint()
             Database.LoadPoint(point, last);
     }
     point.PointNumber = int16_t(count + 1);
-    point.PartyId = int16_t(Process.PartyId);
+    point.PartyId = Process.PartyId;
     point.Stage = uint8_t(stage);
     TPointDialogForm editor(Process, point, this);
     if (editor.exec() != QDialog::Accepted)

@@ -219,9 +219,9 @@ QWidget* TConfigForm::BuildProcessPage()
     connect(Ui.ManagerEdit, &QPushButton::clicked, this, &TConfigForm::EditManagers);
     connect(Ui.DeviceEdit, &QPushButton::clicked, this, &TConfigForm::EditDevices);
     // A chosen operator or device, and a condition that reads as a number, are taken over at once.
-    connect(Ui.Manager, &QComboBox::activated, this, [this] { Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0)); });
+    connect(Ui.Manager, &QComboBox::activated, this, [this] { Process.ManagerId = SelectedData(Ui.Manager, 0); });
     connect(Ui.Device, &QComboBox::activated, this,
-            [this] { Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0)); });
+            [this] { Process.General.DeviceId = SelectedData(Ui.Device, 0); });
     auto takeOver = [this](TNumericEdit* edit, float& member) {
         connect(edit, &QLineEdit::editingFinished, this, [edit, &member] {
             double value = 0.0;
@@ -560,7 +560,7 @@ void TConfigForm::FillManagers()
     FillPickList(Ui.Manager, managers);
     if (!SelectByData(Ui.Manager, Process.ManagerId) && managers.Ids.size() == 1) {
         Ui.Manager->setCurrentIndex(0);
-        Process.ManagerId = int16_t(managers.Ids.front());
+        Process.ManagerId = managers.Ids.front();
     }
 }
 
@@ -570,7 +570,7 @@ void TConfigForm::FillDevices()
     FillPickList(Ui.Device, devices);
     if (!SelectByData(Ui.Device, Process.General.DeviceId) && devices.Ids.size() == 1) {
         Ui.Device->setCurrentIndex(0);
-        Process.General.DeviceId = uint16_t(devices.Ids.front());
+        Process.General.DeviceId = devices.Ids.front();
     }
 }
 

@@ -1,5 +1,6 @@
 // The setup wizard's leaving rules, and how it ends: saving, discarding or the report.
 #include "setup/config_form.h"
+#include "app/paths.h"
 
 #include "db/data_module.h"
 #include "metrology/number_format.h"
@@ -11,8 +12,11 @@
 #include "setup/choice_lists.h"
 #include "setup/directory_forms.h"
 #include "setup/numeric_edit.h"
+#include "process/process_actions.h"
+#include "process/store_log.h"
 #include "setup/process_saving.h"
 #include "setup/reference_choice.h"
+#include "ui/store_progress.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -111,7 +115,7 @@ bool TConfigForm::LeaveChannels()
         Process.CommonEtalon = mode;
         Process.CommonEtalonChannel = channel;
     }
-    stored = RebuildPoints(Database, Process) && stored;
+    stored = RebuildPoints(Database, Process).Stored && stored;
     Database.ListPoints(Process);
     ApplyReferenceChoice();
     if (!stored)
@@ -123,7 +127,7 @@ bool TConfigForm::LeavePoints()
 {
     if (Ui.Units->currentIndex() >= 0)
         Process.ToleranceMode = uint8_t(Ui.Units->currentIndex());
-    const bool stored = RebuildPoints(Database, Process);
+    const bool stored = RebuildPoints(Database, Process).Stored;
     Database.ListPoints(Process);
     if (!stored)
         ShowError(StoreFailedText());
@@ -177,8 +181,11 @@ void TConfigForm::ExitClicked()
         // A record read from the archive and never completed is not kept. A process set up
         // on the workstation stays "Новый" after saving, so it is left as it was stored.
         if (!IsCompleted() && IsArchiveProcess()) {
-            if (!DiscardProcess(Database, Process))
-                ShowError(StringText(381));
+            const TStoreOutcome discarded = DiscardProcess(Database, Process);
+            if (!discarded) {
+                LogStoreFailure(Paths::LogFilePath(), discarded);
+                ShowError(StringText(381) + QStringLiteral("\n") + discarded.Text());
+            }
             Database.ListParties(Process.DeviceType);
         }
         Finish(ConfigClosedWithoutSaving);
@@ -198,9 +205,9 @@ void TConfigForm::ReportClicked()
 bool TConfigForm::SaveProcess()
 {
     if (Ui.Manager->currentIndex() >= 0)
-        Process.ManagerId = int16_t(SelectedData(Ui.Manager, 0));
+        Process.ManagerId = SelectedData(Ui.Manager, 0);
     if (Ui.Device->currentIndex() >= 0)
-        Process.General.DeviceId = uint16_t(SelectedData(Ui.Device, 0));
+        Process.General.DeviceId = SelectedData(Ui.Device, 0);
     // A record read from the archive becomes "Завершен" only when operator, unit and
     // conditions are set and every channel has a verdict, or the operator confirms the
     // channels that stay undetermined.
@@ -220,8 +227,14 @@ bool TConfigForm::SaveProcess()
             }
         }
     }
-    if (!SaveWholeProcess(Database, Process, complete)) {
-        ShowError(StoreFailedText());
+    TStoreOutcome saved;
+    {
+        TStoreProgress progress(Database, QStringLiteral("Сохранение процесса № %1…").arg(Process.PartyNumber), this);
+        saved = SaveWholeProcess(Database, Process, complete);
+    }
+    if (!saved) {
+        LogStoreFailure(Paths::LogFilePath(), saved);
+        ShowError(StoreFailedText() + QStringLiteral("\n") + saved.Text());
         return false;
     }
     if (!notice.isEmpty())

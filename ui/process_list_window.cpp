@@ -7,11 +7,14 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "process/process_actions.h"
+#include "process/store_log.h"
 #include "reports/report_preparation.h"
 #include "setup/confirm_deletion.h"
 #include "ui/animate_group_box.h"
 #include "ui/process_grid.h"
 #include "ui/search_panel.h"
+#include "ui/store_progress.h"
 #include "ui/workflow_hooks.h"
 
 #include <QDateTime>
@@ -42,7 +45,6 @@ const QString kSearchCollapsed = QStringLiteral("Поиск [+]");
 constexpr int kSearchHeight = 266;
 constexpr int kDeviationChartTitle = 1960;     // "График отклонений"
 constexpr int kDeviationChartHint = 1978;
-const QString kStoreFailed = QStringLiteral("Ошибка записи процесса в БД");
 } // namespace
 
 uint8_t ArchiveProcessKind(const TCalibrator& process)
@@ -205,57 +207,15 @@ void TProcessListWindow::NewProcess()
 {
     if (!Hooks.ChooseProcessType(Process, this))
         return;
-    if (!Database.InsertPartyWithSettings(Process)) {
-        ShowError(kStoreFailed);
-        Refresh(Process.PartyId);
-        return;
+    TStoreOutcome stored;
+    {
+        TStoreProgress progress(Database, QStringLiteral("Запись процесса в базу данных…"), window());
+        stored = StoreNewProcess(Database, Process);
     }
-
-    bool stored = true;
-    if (Process.ArchiveSource && Process.General.ArchiveKind == 0) {
-        stored = Database.InsertGenChannel(Process.GenChannel, Process.DeviceType)
-              && Database.UpdatePartyColumn(Process, PartyColumnGenChannel, Process.PartyId);
-        if (stored && Process.General.ProcessType == Codes::Verification
-            && Process.General.ProcessKind == Codes::Rtd2009) {
-            // The process keeps its own copy of the newest reference thermometer, so that
-            // later changes of the directory entry do not alter a finished protocol.
-            TEtalon reference;
-            reference.ResetThermistor();
-            reference.ResetThermocouple();
-            const int newest = Database.LastEtrId(reference);
-            if (newest != 0) {
-                stored = Database.LoadEtr(reference, newest, Process);
-            } else {
-                // No thermometer in the directory yet: the process gets a blank one of its own,
-                // filled in with the wizard, instead of being left without its channels.
-                reference.PartyId = int16_t(Process.PartyId);
-                reference.Stage = Process.General.Stage;
-            }
-            stored = stored && Database.InsertEtr(reference);
-            if (stored) {
-                Process.Etalons = {reference};
-                Process.General.EtrId = reference.EtrId;
-            }
-        }
-        for (TMeasureChannel& channel : Process.Channels) {
-            if (stored)
-                stored = Database.InsertChannel(channel, Process);
-        }
-        // The readings belong to the points by position: stored together, so that a process
-        // continued after the program ended under the wizard still has its points.
-        for (TTemperPointSettings& point : Process.Points) {
-            point.PartyId = int16_t(Process.PartyId);
-            if (stored)
-                stored = Database.InsertPoint(point);
-        }
-    }
-    // The general settings were stored empty; they take the type, kind and reference
-    // thermometer now, so that the stored process is whole even before the wizard saves.
-    if (stored)
-        stored = Database.UpdateGeneralSettings(Process);
     Refresh(Process.PartyId);
     if (!stored) {
-        ShowError(kStoreFailed);
+        LogStoreFailure(Paths::LogFilePath(), stored);
+        ShowError(stored.Text());
         return;
     }
     OpenSetupWizard();
@@ -265,12 +225,13 @@ void TProcessListWindow::ContinueProcess()
 {
     if (!RequireDevice())
         return;
-    const int partyId = Database.CurrentPartyId();
-    if (partyId == 0 || !Database.LoadWholeProcess(Process, partyId)) {
+    const TStoreOutcome loaded = LoadProcess(Database, Process, Database.CurrentPartyId());
+    if (!loaded) {
+        if (!Database.LastError().isEmpty())
+            LogStoreFailure(Paths::LogFilePath(), loaded);
         ShowInformation(ShellTexts::NoProcessLoaded());
         return;
     }
-    Process.PartyId = partyId;
     if (Process.ArchiveSource)
         Process.ArchiveOpened = 1;
     if (!Hooks.ChooseProcessType(Process, this))
@@ -299,16 +260,11 @@ void TProcessListWindow::DeleteProcess()
         return;
 
     const int partyId = Database.CurrentPartyId();
-    // The stored process is read on its own, so that the process in memory stays as it is.
-    TCalibrator stored;
-    stored.PartyId = partyId;
-    bool deleted = Database.LoadParty(stored, partyId) && Database.LoadGeneralSettings(stored);
-    if (deleted && stored.ArchiveSource && stored.General.ArchiveKind == 0 && stored.General.EtrId != 0)
-        deleted = Database.DeleteEtr(stored.General.EtrId);
-    if (deleted)
-        deleted = Database.DeleteProcess(partyId);
-    if (!deleted)
-        ShowError(StringText(381));
+    const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
+    if (!deleted) {
+        LogStoreFailure(Paths::LogFilePath(), deleted);
+        ShowError(StringText(381) + QStringLiteral("\n") + deleted.Text());
+    }
 
     int nearest = partyId - 1;
     while (nearest > 0 && !Database.PartyExists(nearest))

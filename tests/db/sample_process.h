@@ -52,7 +52,7 @@ inline TMeasureChannel SampleChannel(int number, int points, int readings, float
 inline TTemperPointSettings SamplePoint(const TCalibrator& process, int number)
 {
     TTemperPointSettings p;
-    p.PartyId = int16_t(process.PartyId);
+    p.PartyId = process.PartyId;
     p.Stage = process.General.Stage;
     p.PointNumber = int16_t(number);
     p.TargetValue = 100.0f * number;
@@ -89,10 +89,10 @@ inline int StoreSampleProcess(TDataModuleForm& db, TCalibrator& process, const Q
     int managerId = 0, deviceId = 0;
     if (!db.InsertManager({QStringLiteral("Иванов") + tag, QStringLiteral("Пётр"), QStringLiteral("Сергеевич")}, &managerId))
         return 0;
-    process.ManagerId = int16_t(managerId);
+    process.ManagerId = managerId;
     if (!db.InsertDevice(process, {QStringLiteral("SN") + tag, QStringLiteral("лаборатория")}, &deviceId))
         return 0;
-    process.General.DeviceId = uint16_t(deviceId);
+    process.General.DeviceId = deviceId;
 
     if (!db.InsertPartyWithSettings(process))
         return 0;

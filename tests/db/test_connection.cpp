@@ -1,9 +1,12 @@
 // The connection, the statement-group rule, the schema and the identifiers.
 
 #include "db/database_file.h"
+#include "db/database_upgrade.h"
+#include "db/schema_version.h"
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <ibase.h>
@@ -93,7 +96,7 @@ TEST(DatabaseFile, ServerPathsAreToldFromFilePaths)
 
 class SchemaTest : public DatabaseTest {};
 
-TEST_F(SchemaTest, HasTheFourteenTablesWithWin1251TextsAndGrowingIdentifiers)
+TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIdentifiers)
 {
     QStringList tables;
     ASSERT_TRUE(Db().Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 "
@@ -102,7 +105,10 @@ TEST_F(SchemaTest, HasTheFourteenTablesWithWin1251TextsAndGrowingIdentifiers)
     EXPECT_EQ(tables, (QStringList{"CHANNEL_TABLE", "CHAN_PARAM_TABLE", "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE",
                                    "ETC_TYPE_TABLE", "ETR_PARAM_TABLE", "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE",
                                    "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "MANAGER_TABLE", "MEASURE_TABLE",
-                                   "PARTY_TABLE", "POINT_PARAM_TABLE"}));
+                                   "PARTY_NUMBER_TABLE", "PARTY_TABLE", "POINT_PARAM_TABLE", "SCHEMA_VERSION"}));
+    const auto version = Db().SelectValue(QStringLiteral("SELECT Version FROM Schema_Version"), {});
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->toInt(), CurrentSchemaVersion());
     const auto charset = Db().SelectValue(
         QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), {});
     ASSERT_TRUE(charset);
@@ -195,4 +201,84 @@ TEST_F(StatementGroupTest, IdentifiersOnlyGrowPastDeletedAndFailedRows)
     EXPECT_GT(int(etalon.EtrId), etr);
     TEtalon probe;
     EXPECT_EQ(Db().LastEtrId(probe), int(etalon.EtrId));
+}
+
+// A database of the version before versions were kept: the program refuses it naming the
+// command, the upgrade keeps a copy, keeps every stored row and process number (numbers
+// given twice before stay, told apart), and a second upgrade changes nothing.
+TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("old.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error, 1)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(path, QString(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        // Numbers of device type 1: 1, 2, 2 (given twice by two workstations), 5 deleted.
+        for (const auto& [number, deleted] : {std::pair{1, 0}, {2, 0}, {2, 0}, {5, 1}}) {
+            q.prepare(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, ?, ?)"));
+            q.addBindValue(number);
+            q.addBindValue(deleted);
+            if (!q.exec())
+                return false;
+        }
+        return q.exec(QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Channel_Number, Deleted) VALUES (2, 6, 1, 0)"));
+    }, &error)) << error.toStdString();
+
+    {
+        TDataModuleForm db;
+        EXPECT_FALSE(db.OpenDatabase(path));
+        EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::OtherVersion);
+        EXPECT_EQ(db.LastOpenResult().FoundVersion, 1);
+        EXPECT_TRUE(DatabaseOpenText(db.LastOpenResult(), path).contains(QStringLiteral("pelicor-initdb --upgrade ") + path));
+    }
+
+    const TUpgradeResult upgraded = UpgradeDatabase(path);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    EXPECT_EQ(upgraded.FromVersion, 1);
+    EXPECT_EQ(upgraded.ToVersion, CurrentSchemaVersion());
+    ASSERT_TRUE(QFile::exists(upgraded.BackupPath));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".upgrading")));
+    {
+        TDataModuleForm old;   // the backup is the database as it was
+        EXPECT_FALSE(old.OpenDatabase(upgraded.BackupPath));
+        EXPECT_EQ(old.LastOpenResult().FoundVersion, 1);
+    }
+
+    TDataModuleForm db;
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Party_Number = 2"), {})->toInt(), 2);
+    EXPECT_EQ(db.ChannelIds(2, 6).size(), 1u);
+    TCalibrator process;
+    process.DeviceType = 1;
+    ASSERT_TRUE(db.InsertPartyWithSettings(process)) << db.LastError().toStdString();
+    EXPECT_EQ(process.PartyNumber, 6);   // after the deleted 5, never a number given before
+    db.CloseDatabase();
+
+    const TUpgradeResult again = UpgradeDatabase(path);
+    EXPECT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_TRUE(again.BackupPath.isEmpty());
+    ASSERT_TRUE(db.OpenDatabase(path));
+    EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {})->toInt(), 5);
+}
+
+TEST(DatabaseOpening, TheReasonsAreToldApart)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    TDataModuleForm db;
+    EXPECT_FALSE(db.OpenDatabase(folder.File(QStringLiteral("missing.fdb"))));
+    EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::FileMissing);
+
+    QFile text(folder.File(QStringLiteral("notes.fdb")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(16384, 'x'));
+    text.close();
+    EXPECT_FALSE(db.OpenDatabase(text.fileName()));
+    EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::NotADatabase) << db.LastOpenResult().EngineReason.toStdString();
+
+    EXPECT_FALSE(db.OpenDatabase(QStringLiteral("127.0.0.1/1:/nowhere/pelicor.fdb")));
+    EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::ServerUnreachable) << db.LastOpenResult().EngineReason.toStdString();
+    EXPECT_FALSE(DatabaseOpenText(db.LastOpenResult(), QStringLiteral("x")).isEmpty());
 }

@@ -125,11 +125,95 @@ TEST_F(ProcessStoreTest, AWholeProcessComesBackAsStored)
     const TEtalon& etalon = loaded.Etalons.front();
     EXPECT_EQ(etalon.EtrId, stored.General.EtrId);
     EXPECT_EQ(etalon.Thermistor.Name, QStringLiteral("ЭТС А"));
-    EXPECT_EQ(etalon.PartyId, int16_t(stored.PartyId));
+    EXPECT_EQ(etalon.PartyId, stored.PartyId);
     EXPECT_EQ(etalon.Stage, 6);
     EXPECT_EQ(etalon.Thermistor.Coeffs[1], double(float(-0.001)));
     EXPECT_EQ(etalon.EtcId, 0);
     EXPECT_EQ(etalon.Thermocouple.PointCount, 0);
+}
+
+// Identifiers past the 16-bit limits stay whole in memory: the process, its points,
+// generation channel, reference thermometer, operator and unit all come back under the
+// identifiers they were stored with, and nothing lands under another process.
+class WideIdentifierTest : public ProcessStoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WideIdentifierTest, AProcessStoredPastTheLimitComesBackWhole)
+{
+    TCalibrator first;
+    ASSERT_NE(StoreSampleProcess(Db(), first, QStringLiteral("1")), 0);
+    const struct {
+        const char* Table;
+        const char* Column;
+    } identities[] = {{"Party_Table", "ID"}, {"General_Sett_Table", "ID"}, {"Channel_Table", "Chan_ID"},
+                      {"Measure_Table", "ID"}, {"Point_Param_Table", "ID"}, {"Gen_Chan_Table", "Chan_ID"},
+                      {"ETR_Type_Table", "ETR_Type_ID"}, {"ETC_Type_Table", "ETC_ID"}, {"Manager_Table", "ID"},
+                      {"Device_Type_Table", "ID"}};
+    for (const auto& identity : identities)
+        ASSERT_TRUE(Db().Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3")
+                                     .arg(QLatin1String(identity.Table), QLatin1String(identity.Column))
+                                     .arg(GetParam()),
+                                 {}))
+            << Db().LastError().toStdString();
+
+    TCalibrator wide;
+    ASSERT_NE(StoreSampleProcess(Db(), wide, QStringLiteral("2")), 0) << Db().LastError().toStdString();
+    ASSERT_GT(wide.PartyId, GetParam());
+    for (const int id : {wide.ManagerId, wide.General.DeviceId, wide.GenChannel.GenChanId, wide.General.EtrId})
+        EXPECT_GT(id, GetParam());
+
+    for (int round = 0; round < 2; ++round) {   // a second load still finds exactly one copy
+        TCalibrator loaded;
+        ASSERT_TRUE(Db().LoadWholeProcess(loaded, wide.PartyId)) << Db().LastError().toStdString();
+        EXPECT_EQ(loaded.PartyId, wide.PartyId);
+        EXPECT_EQ(loaded.ManagerId, wide.ManagerId);
+        EXPECT_EQ(loaded.General.ManagerFamily, QStringLiteral("Иванов2"));
+        EXPECT_EQ(loaded.General.DeviceId, wide.General.DeviceId);
+        EXPECT_EQ(loaded.General.DeviceSerial, QStringLiteral("SN2"));
+        EXPECT_EQ(loaded.GenChannel.GenChanId, wide.GenChannel.GenChanId);
+        EXPECT_EQ(loaded.GenChannel.Serial, QStringLiteral("генератор 2"));
+        EXPECT_EQ(loaded.General.EtrId, wide.General.EtrId);
+        ASSERT_EQ(loaded.Etalons.size(), 1u);
+        EXPECT_EQ(loaded.Etalons.front().Thermistor.Name, QStringLiteral("ЭТС 2"));
+        EXPECT_EQ(loaded.Etalons.front().PartyId, wide.PartyId);
+        ASSERT_EQ(loaded.Channels.size(), wide.Channels.size());
+        for (size_t i = 0; i < wide.Channels.size(); ++i)
+            ExpectSameChannel(loaded.Channels[i], wide.Channels[i]);
+        ASSERT_EQ(loaded.Points.size(), wide.Points.size());
+        for (const TTemperPointSettings& point : loaded.Points)
+            EXPECT_EQ(point.PartyId, wide.PartyId);
+    }
+    // The first process keeps its own generation channel, thermometer and points.
+    TCalibrator again;
+    ASSERT_TRUE(Db().LoadWholeProcess(again, first.PartyId));
+    EXPECT_EQ(again.GenChannel.Serial, QStringLiteral("генератор 1"));
+    EXPECT_EQ(again.Etalons.front().Thermistor.Name, QStringLiteral("ЭТС 1"));
+    EXPECT_EQ(again.Points.size(), first.Points.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(PastSixteenBits, WideIdentifierTest, ::testing::Values(32768, 65537));
+
+// A whole process loads in a fixed number of statements, and whichever of them fails, the
+// load fails: no process passes for loaded with its channels, points or readings missing.
+TEST_F(ProcessStoreTest, AnyFailedStatementFailsTheWholeLoad)
+{
+    TCalibrator small, large;
+    ASSERT_NE(StoreSampleProcess(Db(), small, QStringLiteral("м"), 1, 1, 1), 0);
+    ASSERT_NE(StoreSampleProcess(Db(), large, QStringLiteral("б"), 6, 5, 4), 0);
+    auto statementsOfLoad = [&](int partyId) {
+        TCalibrator loaded;
+        const long long before = Db().StatementCount();
+        EXPECT_TRUE(Db().LoadWholeProcess(loaded, partyId));
+        return Db().StatementCount() - before;
+    };
+    const long long statements = statementsOfLoad(large.PartyId);
+    EXPECT_EQ(statements, statementsOfLoad(small.PartyId));   // not one per channel or point
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE(n);
+        TCalibrator loaded;
+        Db().FailStatementForTest(n);
+        EXPECT_FALSE(Db().LoadWholeProcess(loaded, large.PartyId));
+    }
+    Db().FailStatementForTest(0);
 }
 
 TEST_F(ProcessStoreTest, LoadingAProcessThatIsNotThereFailsAndTakesNoOldChannels)
@@ -160,7 +244,7 @@ TEST_F(ProcessStoreTest, AProcessWithoutChannelsOrPointsTakesNoneOfThePreviousOn
     EXPECT_TRUE(process.Points.empty());
 }
 
-TEST_F(ProcessStoreTest, NumbersRunPerDeviceTypeAndSkipOnlyLiveNumbers)
+TEST_F(ProcessStoreTest, NumbersRunPerDeviceTypeAndAreNeverGivenTwice)
 {
     TCalibrator type1, type3;
     type1.DeviceType = 1;
@@ -176,15 +260,26 @@ TEST_F(ProcessStoreTest, NumbersRunPerDeviceTypeAndSkipOnlyLiveNumbers)
     EXPECT_EQ(Db().LastPartyId(type3), type3.PartyId);
     EXPECT_EQ(Db().LastPartyId(type1), ids.back());
 
-    // A deleted number in the middle is not reused; the highest one is, once it is deleted.
+    // Neither a deleted number in the middle nor the deleted highest one is given again.
     ASSERT_TRUE(Db().DeleteProcess(ids[1]));
     ASSERT_TRUE(Db().InsertParty(type1));
     EXPECT_EQ(type1.PartyNumber, 4);
     ASSERT_TRUE(Db().DeleteProcess(type1.PartyId));
     ASSERT_TRUE(Db().InsertParty(type1));
-    EXPECT_EQ(type1.PartyNumber, 4);
+    EXPECT_EQ(type1.PartyNumber, 5);
     EXPECT_TRUE(Db().PartyExists(type1.PartyId));
     EXPECT_FALSE(Db().PartyExists(ids[1]));
+
+    // A unit that fails gives its number back; the database refuses a number given twice.
+    {
+        TTransactionScope unit(Db());
+        ASSERT_TRUE(Db().InsertParty(type1));
+        EXPECT_EQ(type1.PartyNumber, 6);
+    }
+    ASSERT_TRUE(Db().InsertParty(type1));
+    EXPECT_EQ(type1.PartyNumber, 6);
+    EXPECT_FALSE(Db().Execute(QStringLiteral("UPDATE Party_Table SET Party_Number = 6 WHERE ID = :Id"),
+                              {{QStringLiteral("Id"), ids[0]}}));
 }
 
 TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefused)

@@ -25,7 +25,7 @@ TEST_F(ReferenceStoreTest, AReferenceThermometerKeepsItsSevenCoefficients)
     ASSERT_TRUE(Db().LoadEtr(loaded, record.EtrId, process));
     EXPECT_EQ(loaded.Thermistor.Name, QStringLiteral("ЭТС №17"));
     EXPECT_EQ(loaded.Thermistor.Coeffs, record.Thermistor.Coeffs);
-    EXPECT_EQ(loaded.PartyId, 1);   // 16 bits of the process identifier
+    EXPECT_EQ(loaded.PartyId, 65537);   // the whole process identifier
     EXPECT_EQ(loaded.Stage, 4);
 
     record.Thermistor.Coeffs[6] = 0.25;

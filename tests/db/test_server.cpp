@@ -2,12 +2,14 @@
 // child row must end under its own header. scripts/test starts a server on 127.0.0.1 and
 // says where through PELICOR_TEST_FB_*; without it the test is skipped.
 
+#include "process/process_actions.h"
 #include "sample_process.h"
 #include "support/test_database.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -46,7 +48,14 @@ void Workstation(const QString& path, const QString& password, const QString& na
     for (int i = 0; i < count; ++i) {
         TCalibrator process;
         const QString tag = name + QString::number(i);
-        const int id = StoreSampleProcess(db, process, tag, 3, 4, 3);
+        // Both take a process number from the same counter: the one that loses the race
+        // stores again, as the operator actions do.
+        int id = 0;
+        for (int attempt = 0; attempt < 50 && id == 0; ++attempt) {
+            id = StoreSampleProcess(db, process, tag, 3, 4, 3);
+            if (id == 0 && !db.LastFailureWasConflict())
+                break;
+        }
         if (id == 0) {
             failure = tag + QStringLiteral(": ") + db.LastError();
             return;
@@ -118,4 +127,91 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
         }
         EXPECT_EQ(process.Points.size(), 4u);
     }
+}
+
+// Two workstations importing at once: every process gets a number of its own, numbers run
+// without a gap, and each process holds its own channels.
+TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    const QString path = QStringLiteral("%1:%2/numbers-%3.fdb")
+                             .arg(server->Host, server->Folder)
+                             .arg(QCoreApplication::applicationPid());
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, server->Password, &error)) << error.toStdString();
+
+    constexpr int kEach = 8;
+    auto importer = [&](const QString& name, QString& failure) {
+        TDataModuleForm db;
+        db.SetPassword(server->Password);
+        if (!db.OpenDatabase(path)) {
+            failure = db.LastError();
+            return;
+        }
+        for (int i = 0; i < kEach; ++i) {
+            TCalibrator process;
+            process.StartNewProcess();
+            process.DeviceType = 1;
+            process.ArchiveSource = 1;
+            process.General.Stage = 6;
+            process.Commentary = name + QString::number(i);
+            for (int n = 1; n <= 4; ++n) {
+                process.Channels.push_back(SampleChannel(n, 3, 3, float(n)));
+                process.Channels.back().Serial = process.Commentary;
+            }
+            const TStoreOutcome stored = StoreNewProcess(db, process);
+            if (!stored) {
+                failure = stored.Text();
+                return;
+            }
+        }
+    };
+    QString failureA, failureB;
+    std::thread a(importer, QStringLiteral("A"), std::ref(failureA));
+    std::thread b(importer, QStringLiteral("B"), std::ref(failureB));
+    a.join();
+    b.join();
+    ASSERT_TRUE(failureA.isEmpty()) << failureA.toStdString();
+    ASSERT_TRUE(failureB.isEmpty()) << failureB.toStdString();
+
+    TDataModuleForm db;
+    db.SetPassword(server->Password);
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    struct TRow {
+        int Number, Id;
+        QString Commentary;
+    };
+    std::vector<TRow> rows;
+    ASSERT_TRUE(db.Select(QStringLiteral("SELECT Party_Number, ID, Commentary FROM Party_Table ORDER BY Party_Number"), {},
+                          [&](const QSqlQuery& row) {
+                              rows.push_back({row.value(0).toInt(), row.value(1).toInt(), row.value(2).toString()});
+                          }));
+    std::vector<int> numbers;
+    for (const TRow& row : rows) {
+        numbers.push_back(row.Number);
+        TCalibrator process;
+        ASSERT_TRUE(db.LoadWholeProcess(process, row.Id));
+        ASSERT_EQ(process.Channels.size(), 4u);
+        for (const TMeasureChannel& channel : process.Channels)
+            EXPECT_EQ(channel.Serial, row.Commentary);
+    }
+    std::vector<int> expected(2 * kEach);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+}
+
+TEST(SharedServer, AWrongPasswordIsToldApart)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    TDataModuleForm db;
+    db.SetPassword(server->Password + QStringLiteral("-wrong"));
+    EXPECT_FALSE(db.OpenDatabase(QStringLiteral("%1:%2/none.fdb").arg(server->Host, server->Folder)));
+    EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::WrongPassword) << db.LastOpenResult().EngineReason.toStdString();
+    EXPECT_FALSE(db.LastOpenResult().EngineReason.contains(server->Password));
 }

@@ -42,24 +42,26 @@ TEST(ProcessModel, ReferenceDescription)
     }
 }
 
-TEST(ProcessModel, RemovingStageReferencesComparesIdentifiersIn16Bits)
+TEST(ProcessModel, RemovingStageReferencesComparesWholeIdentifiers)
 {
     TCalibrator p;
     p.PartyId = 65537;
     p.General.Stage = 6;
-    auto entry = [](int16_t party, uint8_t stage, uint16_t etr) {
+    auto entry = [](int32_t party, uint8_t stage, int32_t etr) {
         TEtalon e;
         e.PartyId = party;
         e.Stage = stage;
         e.EtrId = etr;
         return e;
     };
-    p.Etalons = {entry(1, 6, 10), entry(2, 6, 11), entry(1, 5, 12), entry(1, 6, 13), entry(3, 6, 14)};
+    // Process 1 shares the low 16 bits of 65537: its entry is not this process's.
+    p.Etalons = {entry(65537, 6, 10), entry(2, 6, 11), entry(65537, 5, 12), entry(1, 6, 13), entry(3, 6, 14)};
     p.RemoveStageEtalons();
-    ASSERT_EQ(p.Etalons.size(), 3u);
+    ASSERT_EQ(p.Etalons.size(), 4u);
     EXPECT_EQ(p.Etalons[0].EtrId, 11);
     EXPECT_EQ(p.Etalons[1].EtrId, 12);
-    EXPECT_EQ(p.Etalons[2].EtrId, 14);
+    EXPECT_EQ(p.Etalons[2].EtrId, 13);
+    EXPECT_EQ(p.Etalons[3].EtrId, 14);
 }
 
 TEST(ProcessModel, GenerationChannelResetKeepsTheSensorSettings)

@@ -5,8 +5,13 @@
 //   pelicor-initdb --default  create the embedded database in the user's data folder when it
 //                             is missing, and make it the program's database when none is
 //                             configured yet
+//   pelicor-initdb --upgrade PATH
+//                             bring the database file at PATH to the program's version of the
+//                             tables; a copy of the file is kept next to it first. Running it on
+//                             a database already up to date changes nothing.
 
 #include "db/database_file.h"
+#include "db/database_upgrade.h"
 #include "model/settings_file.h"
 
 #include <QCoreApplication>
@@ -31,7 +36,7 @@ QTextStream& Err()
 
 int Usage()
 {
-    Err() << "usage: pelicor-initdb PATH | --default\n";
+    Err() << "usage: pelicor-initdb PATH | --default | --upgrade PATH\n";
     return 2;
 }
 
@@ -73,6 +78,24 @@ int CreateDefault()
     return 0;
 }
 
+int Upgrade(const QString& path)
+{
+    const TUpgradeResult result = UpgradeDatabase(IsServerPath(path) ? path : QFileInfo(path).absoluteFilePath());
+    if (!result.Ok) {
+        Err() << "pelicor-initdb: " << result.Error << Qt::endl;
+        if (!result.BackupPath.isEmpty())
+            Err() << "backup kept: " << result.BackupPath << Qt::endl;
+        return 1;
+    }
+    if (result.BackupPath.isEmpty()) {
+        Out() << path << " is at version " << result.ToVersion << ", nothing to do" << Qt::endl;
+    } else {
+        Out() << "upgraded " << path << " from version " << result.FromVersion << " to " << result.ToVersion << Qt::endl;
+        Out() << "backup: " << result.BackupPath << Qt::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -81,6 +104,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Pelicor"));
     QCoreApplication::setOrganizationName(QString());
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QStringLiteral("--upgrade") && !args[1].isEmpty())
+        return Upgrade(args[1]);
     if (args.size() != 1 || args[0].isEmpty())
         return Usage();
     if (args[0] == QStringLiteral("--default"))

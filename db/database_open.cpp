@@ -1,0 +1,110 @@
+#include "db/database_open.h"
+
+#include "db/database_file.h"
+#include "db/schema_version.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <ibase.h>
+
+#include <string>
+
+namespace {
+
+QString StatusText(const ISC_STATUS* status)
+{
+    QStringList parts;
+    char buffer[512];
+    const ISC_STATUS* vector = status;
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        parts << QString::fromLocal8Bit(buffer);
+    return parts.join(QStringLiteral("; "));
+}
+
+// Every error code of a status vector.
+bool HasCode(const ISC_STATUS* status, ISC_STATUS code)
+{
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        const ISC_STATUS kind = *s++;
+        const ISC_STATUS value = *s++;
+        if (kind == isc_arg_gds && value == code)
+            return true;
+        if (kind == isc_arg_cstring)
+            ++s;   // length, then the pointer
+    }
+    return false;
+}
+
+TDatabaseOpenKind KindOf(const ISC_STATUS* status, const QString& text)
+{
+    if (HasCode(status, isc_login))
+        return TDatabaseOpenKind::WrongPassword;
+    if (HasCode(status, isc_network_error) || HasCode(status, isc_net_connect_err) ||
+        HasCode(status, isc_net_connect_listen_err))
+        return TDatabaseOpenKind::ServerUnreachable;
+    if (HasCode(status, isc_bad_db_format))
+        return TDatabaseOpenKind::NotADatabase;
+    // The embedded engine of another process holds the file.
+    if (HasCode(status, isc_lock_timeout) || HasCode(status, isc_lockmanerr) ||
+        text.contains(QStringLiteral("already opened")) || text.contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+        return TDatabaseOpenKind::InUse;
+    return TDatabaseOpenKind::Failed;
+}
+
+} // namespace
+
+TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password)
+{
+    TDatabaseOpenResult result;
+    if (path.trimmed().isEmpty()) {
+        result.Kind = TDatabaseOpenKind::NoPath;
+        return result;
+    }
+    if (!IsServerPath(path) && !QFileInfo::exists(path)) {
+        result.Kind = TDatabaseOpenKind::FileMissing;
+        return result;
+    }
+    PrepareFirebirdEnvironment();
+    std::string dpb;
+    dpb.push_back(char(isc_dpb_version1));
+    auto add = [&dpb](char tag, const QByteArray& text) {
+        dpb.push_back(tag);
+        dpb.push_back(char(text.size()));
+        dpb.append(text.constData(), size_t(text.size()));
+    };
+    add(isc_dpb_user_name, kDatabaseUser.toUtf8());
+    if (IsServerPath(path))
+        add(isc_dpb_password, password.toUtf8());
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    const QByteArray name = QFile::encodeName(path);
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.data())) {
+        result.EngineReason = StatusText(status);
+        result.Kind = KindOf(status, result.EngineReason);
+        return result;
+    }
+    isc_detach_database(status, &db);
+    result.Kind = TDatabaseOpenKind::Opened;
+    return result;
+}
+
+QString DatabaseOpenText(const TDatabaseOpenResult& result, const QString& path)
+{
+    switch (result.Kind) {
+    case TDatabaseOpenKind::Opened: return QString();
+    case TDatabaseOpenKind::NoPath: return QStringLiteral("База данных не задана.");
+    case TDatabaseOpenKind::FileMissing: return QStringLiteral("Файл БД не найден: %1").arg(path);
+    case TDatabaseOpenKind::NotADatabase: return QStringLiteral("Файл %1 не является базой данных.").arg(path);
+    case TDatabaseOpenKind::InUse:
+        return QStringLiteral("База данных %1 уже открыта другой копией программы. Закройте её и повторите.").arg(path);
+    case TDatabaseOpenKind::ServerUnreachable:
+        return QStringLiteral("Сервер базы данных %1 недоступен: %2").arg(path, result.EngineReason);
+    case TDatabaseOpenKind::WrongPassword:
+        return QStringLiteral("Сервер базы данных %1 не принял пароль (настройка DBPassword).").arg(path);
+    case TDatabaseOpenKind::OtherVersion: return SchemaVersionMismatchText(path, result.FoundVersion);
+    case TDatabaseOpenKind::Failed: break;
+    }
+    return QStringLiteral("База данных %1 не открыта: %2").arg(path, result.EngineReason);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Why a database could not be opened, told apart for the operator.
+
+#include <QString>
+
+enum class TDatabaseOpenKind {
+    Opened,
+    NoPath,             // no database configured
+    FileMissing,        // a file path where there is no file
+    NotADatabase,       // a file that is no database of this engine
+    InUse,              // the file is open in another copy of the program
+    ServerUnreachable,  // no answer from the server of a server path
+    WrongPassword,      // the server refused the user and password
+    OtherVersion,       // tables of another version: upgrade (or a newer program) needed
+    Failed,             // anything else; the engine's reason says what
+};
+
+struct TDatabaseOpenResult {
+    TDatabaseOpenKind Kind = TDatabaseOpenKind::Failed;
+    QString EngineReason;   // the engine's message; never holds a password
+    int FoundVersion = 0;   // with OtherVersion: the version of the database's tables
+};
+
+// Attaches to `path` with the client library and detaches again, telling the kinds apart.
+// Does not look at the version of the tables (TDataModuleForm::OpenDatabase does).
+TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password);
+
+// The operator's words for a result that is not Opened, naming the path; for Failed with
+// the engine's reason.
+QString DatabaseOpenText(const TDatabaseOpenResult& result, const QString& path);

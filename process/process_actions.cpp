@@ -1,0 +1,310 @@
+#include "process/process_actions.h"
+
+#include "db/data_module.h"
+#include "db/win1251_text.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kCompleted = 2;     // "Завершен"
+// Another workstation holding the same rows (the counter of process numbers above all)
+// makes a unit fail with a conflict; the unit is run again from the start after a short
+// pause of random length, a bounded number of times.
+constexpr int kUnitAttempts = 20;
+
+TStoreOutcome Failed(const TDataModuleForm& database, const QString& what)
+{
+    TStoreOutcome outcome;
+    outcome.What = what;
+    outcome.EngineReason = database.LastError();
+    return outcome;
+}
+
+TStoreOutcome Stored()
+{
+    TStoreOutcome outcome;
+    outcome.Stored = true;
+    return outcome;
+}
+
+// The identifiers a unit gives the process in memory, kept to be put back when the unit
+// fails: nothing in memory may then name a row that was rolled back.
+struct TMemoryIds {
+    int32_t PartyId, PartyNumber, GenChanId, EtrId;
+    uint8_t Condition;
+    std::vector<int32_t> ChanIds, PointIds, PointPartyIds;
+    TEtalonVector Etalons;
+
+    explicit TMemoryIds(const TCalibrator& p)
+        : PartyId(p.PartyId), PartyNumber(p.PartyNumber), GenChanId(p.GenChannel.GenChanId), EtrId(p.General.EtrId),
+          Condition(p.Condition), Etalons(p.Etalons)
+    {
+        for (const TMeasureChannel& c : p.Channels)
+            ChanIds.push_back(c.ChanId);
+        for (const TTemperPointSettings& point : p.Points) {
+            PointIds.push_back(point.Id);
+            PointPartyIds.push_back(point.PartyId);
+        }
+    }
+    void PutBack(TCalibrator& p) const
+    {
+        p.PartyId = PartyId;
+        p.PartyNumber = PartyNumber;
+        p.GenChannel.GenChanId = GenChanId;
+        p.General.EtrId = EtrId;
+        p.Condition = Condition;
+        p.Etalons = Etalons;
+        for (size_t i = 0; i < p.Channels.size() && i < ChanIds.size(); ++i)
+            p.Channels[i].ChanId = ChanIds[i];
+        for (size_t i = 0; i < p.Points.size() && i < PointIds.size(); ++i) {
+            p.Points[i].Id = PointIds[i];
+            p.Points[i].PartyId = PointPartyIds[i];
+        }
+    }
+};
+
+// Runs `body` as one unit; a unit that lost a conflict with another workstation runs again.
+template <typename Body>
+bool RunUnit(TDataModuleForm& database, TCalibrator* process, Body body)
+{
+    for (int attempt = 0; attempt < kUnitAttempts; ++attempt) {
+        std::optional<TMemoryIds> before;
+        if (process)
+            before.emplace(*process);
+        TTransactionScope unit(database);
+        if (body() && unit.Commit())
+            return true;
+        unit.Rollback();
+        if (process)
+            before->PutBack(*process);
+        if (!database.LastFailureWasConflict())
+            return false;
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(200));
+    }
+    return false;
+}
+
+// The first text of the process that the database could not hold, as the operator's
+// message; empty when all fit. Checked before the unit starts, so that no statement fails
+// on it halfway through.
+QString TextRefusal(const TCalibrator& process)
+{
+    QString refusal = CheckWin1251(QStringLiteral("Комментарий"), process.Commentary);
+    for (const TMeasureChannel& channel : process.Channels) {
+        if (refusal.isEmpty())
+            refusal = CheckWin1251(QStringLiteral("Зав. номер канала %1").arg(channel.ChannelNumber), channel.Serial);
+        if (refusal.isEmpty())
+            refusal = CheckWin1251(QStringLiteral("Единицы канала %1").arg(channel.ChannelNumber), channel.Units);
+    }
+    if (refusal.isEmpty())
+        refusal = CheckWin1251(QStringLiteral("Комментарий канала генерации"), process.GenChannel.Serial);
+    for (const TEtalon& etalon : process.Etalons) {
+        if (refusal.isEmpty())
+            refusal = CheckWin1251(QStringLiteral("Номер ЭТС"), etalon.Thermistor.Name);
+        if (refusal.isEmpty())
+            refusal = CheckWin1251(QStringLiteral("Номер ЭТП"), etalon.Thermocouple.Serial);
+    }
+    return refusal;
+}
+
+TStoreOutcome Refused(const QString& text)
+{
+    TStoreOutcome outcome;
+    outcome.What = text;
+    return outcome;
+}
+
+} // namespace
+
+QString TStoreOutcome::Text() const
+{
+    if (Stored)
+        return QString();
+    return EngineReason.isEmpty() ? What : What + QStringLiteral(": ") + EngineReason;
+}
+
+TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process)
+{
+    if (const QString refusal = TextRefusal(process); !refusal.isEmpty()) {
+        process.PartyId = 0;
+        return Refused(refusal);
+    }
+    const bool stored = RunUnit(database, &process, [&] {
+        if (!database.InsertPartyWithSettings(process))
+            return false;
+        if (process.ArchiveSource && process.General.ArchiveKind == 0) {
+            if (!database.InsertGenChannel(process.GenChannel, process.DeviceType) ||
+                !database.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId))
+                return false;
+            if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009) {
+                // The process keeps its own copy of the newest reference thermometer, so that
+                // later changes of the directory entry do not alter a finished protocol.
+                TEtalon reference;
+                reference.ResetThermistor();
+                reference.ResetThermocouple();
+                const int newest = database.LastEtrId(reference);
+                if (newest != 0) {
+                    if (!database.LoadEtr(reference, newest, process))
+                        return false;
+                } else {
+                    // No thermometer in the directory yet: the process gets a blank one of its
+                    // own, filled in with the wizard, instead of being left without its channels.
+                    reference.PartyId = process.PartyId;
+                    reference.Stage = process.General.Stage;
+                }
+                if (!database.InsertEtr(reference))
+                    return false;
+                process.Etalons = {reference};
+                process.General.EtrId = reference.EtrId;
+            }
+            for (TMeasureChannel& channel : process.Channels) {
+                if (!database.InsertChannel(channel, process))
+                    return false;
+            }
+            // The readings belong to the points by position: stored together, so that a
+            // process continued after the program ended under the wizard still has its points.
+            for (TTemperPointSettings& point : process.Points) {
+                point.PartyId = process.PartyId;
+                if (!database.InsertPoint(point))
+                    return false;
+            }
+        }
+        // The general settings were stored empty; they take the type, kind and reference
+        // thermometer now, so that the stored process is whole even before the wizard saves.
+        return database.UpdateGeneralSettings(process);
+    });
+    if (!stored) {
+        process.PartyId = 0;
+        return Failed(database, QStringLiteral("Новый процесс не записан в базу данных"));
+    }
+    return Stored();
+}
+
+TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete)
+{
+    if (const QString refusal = TextRefusal(process); !refusal.isEmpty())
+        return Refused(refusal);
+    const bool stored = RunUnit(database, &process, [&] {
+        if (!database.UpdateGeneralSettings(process))
+            return false;
+        if (!database.UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
+            return false;
+        for (TMeasureChannel& channel : process.Channels) {
+            const bool stored = database.FindChannel(channel, process) ? database.UpdateChannel(channel, process)
+                                                                       : database.InsertChannel(channel, process);
+            if (!stored)
+                return false;
+        }
+        for (TTemperPointSettings& point : process.Points) {
+            bool stored = false;
+            if (database.PointExists(point, process)) {
+                stored = database.UpdatePoint(point, point.Id);
+            } else {
+                point.PartyId = process.PartyId;
+                stored = database.InsertPoint(point);
+            }
+            if (!stored)
+                return false;
+        }
+        if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009 &&
+            !process.Etalons.empty() && !database.UpdateEtr(process.Etalons.front()))
+            return false;
+
+        if (complete)
+            process.Condition = kCompleted;
+        const bool genChannelStored = database.GenChannelMatches(process);
+        for (int selector = PartyColumnDeviceType; selector <= PartyColumnProcessKind; ++selector) {
+            if (selector == PartyColumnGenChannel && genChannelStored)
+                continue;
+            if (!database.UpdatePartyColumn(process, selector, process.PartyId))
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        return Failed(database, QStringLiteral("Процесс № %1 не сохранён").arg(process.PartyNumber));
+    return Stored();
+}
+
+TStoreOutcome RebuildPoints(TDataModuleForm& database, TCalibrator& process)
+{
+    TTemperPointSettingsVector points;
+    const bool stored = RunUnit(database, nullptr, [&] {
+        points.clear();
+        const int stage = process.General.Stage;
+        const int count = database.CountPoints(process.PartyId, stage);
+        for (int number = 1; number <= count; ++number) {
+            const int id = database.FindPointId(process.PartyId, stage, number);
+            TTemperPointSettings point;
+            if (id == 0 || !database.LoadPoint(point, id))
+                return false;
+            if (process.CommonEtalon != Codes::EtalonPerPoint) {
+                point.EtalonType = process.CommonEtalon;
+                point.EtalonChannel = process.CommonEtalonChannel;
+                if (!database.UpdatePoint(point, id))
+                    return false;
+            }
+            points.push_back(point);
+        }
+        return true;
+    });
+    if (!stored)
+        return Failed(database, QStringLiteral("Точки процесса № %1 не перестроены").arg(process.PartyNumber));
+    process.Points = std::move(points);
+    return Stored();
+}
+
+TStoreOutcome DiscardProcess(TDataModuleForm& database, const TCalibrator& process)
+{
+    // Only a process read from a verification record has a generation channel of its own
+    // (and, for a 2009-standard thermometer verification, its own thermometer copy); the
+    // identifiers of any other process may name records that other processes use.
+    const bool ownsGenChannel = process.ArchiveSource && process.General.ArchiveKind == 0;
+    const bool ownsThermometer = ownsGenChannel && process.General.ProcessType == Codes::Verification &&
+                                 process.General.ProcessKind == Codes::Rtd2009;
+    const bool discarded = RunUnit(database, nullptr, [&] {
+        return (!ownsThermometer || database.DeleteEtr(process.General.EtrId)) &&
+               database.DeleteGeneralSettings(process.PartyId) &&
+               (!ownsGenChannel || database.DeleteGenChannel(process.GenChannel.GenChanId)) &&
+               database.MarkPartyDeleted(process.PartyId);
+    });
+    if (!discarded)
+        return Failed(database, QStringLiteral("Процесс № %1 не удалён").arg(process.PartyNumber));
+    return Stored();
+}
+
+TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId)
+{
+    int number = 0;
+    const bool deleted = RunUnit(database, nullptr, [&] {
+        // The stored process is read on its own, so that the process in memory stays as it is.
+        TCalibrator stored;
+        stored.PartyId = partyId;
+        if (!database.LoadParty(stored, partyId) || !database.LoadGeneralSettings(stored))
+            return false;
+        number = stored.PartyNumber;
+        if (stored.ArchiveSource && stored.General.ArchiveKind == 0 && stored.General.EtrId != 0 &&
+            !database.DeleteEtr(stored.General.EtrId))
+            return false;
+        return database.DeleteProcess(partyId);
+    });
+    if (!deleted)
+        return Failed(database, number ? QStringLiteral("Процесс № %1 не удалён").arg(number)
+                                       : QStringLiteral("Процесс не удалён"));
+    return Stored();
+}
+
+TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int partyId)
+{
+    if (partyId == 0 || !database.LoadWholeProcess(process, partyId))
+        return Failed(database, QStringLiteral("Процесс не прочитан из базы данных"));
+    process.PartyId = partyId;
+    return Stored();
+}

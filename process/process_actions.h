@@ -1,0 +1,53 @@
+#pragma once
+// The operator's actions that store a process, each one unit of work: it is stored whole or
+// not at all, whatever fails and wherever the program is stopped. The window layer calls
+// them and tells the operator the outcome; nothing here shows anything.
+
+#include <QString>
+
+class TCalibrator;
+class TDataModuleForm;
+
+// What an action did: stored or not, and when not, what failed and the engine's reason.
+struct TStoreOutcome {
+    bool Stored = false;
+    QString What;           // the operator's words for what could not be stored
+    QString EngineReason;   // the database engine's own message; never holds a password
+    explicit operator bool() const { return Stored; }
+    // "What: reason" for the operator and for Log.txt.
+    QString Text() const;
+};
+
+// A new process, from the workstation or from a record or series read from the archive:
+// the process row with a new number, its general settings, and for a verification record
+// its own generation channel, reference thermometer copy, channels with their readings and
+// points. On failure nothing is stored and the process in memory keeps no identifier of
+// rows that do not exist (PartyId 0).
+TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process);
+
+// The wizard's save of a whole process (also a re-save): general settings, generation
+// channel, channels (updated when stored under their number, else inserted), points
+// (likewise), the process's own reference thermometer of a 2009-standard verification, and
+// the process row. With `complete` the process becomes completed ("Завершен"): the wizard
+// decides that by its completion rule. On failure nothing
+// changes in the database and the process in memory keeps its condition and identifiers.
+TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete);
+
+// Reloads the process's points of its stage from the store, point number 1 upwards. Unless
+// the process's reference is chosen per point, every point gets the process's reference
+// (CommonEtalon, CommonEtalonChannel) and is written back, all in one unit.
+TStoreOutcome RebuildPoints(TDataModuleForm& database, TCalibrator& process);
+
+// "Выход" without saving a process read from the archive and never completed: marks it
+// deleted with its general settings and, when the process has its own (read from a
+// verification record), its reference thermometer copy and generation channel. Its
+// channels and points stay in their tables.
+TStoreOutcome DiscardProcess(TDataModuleForm& database, const TCalibrator& process);
+
+// "Удалить процесс": the process row and its settings are marked deleted, its channels,
+// readings and points go, and so does the reference thermometer copy a verification record
+// brought with it. The process in memory is not touched.
+TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId);
+
+// Continuing a stored process: loads it whole. The process keeps its identifier.
+TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int partyId);

@@ -1,0 +1,345 @@
+// Operator actions that store: each one unit, stored whole or not at all.
+
+#include "db/database_file.h"
+#include "db/win1251_text.h"
+#include "model/codes.h"
+#include "process/process_actions.h"
+#include "sample_process.h"
+#include "support/test_database.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QThread>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <map>
+#include <csignal>
+#include <sys/types.h>
+#include <set>
+
+namespace {
+
+// Every row of every table, sorted: two equal dumps are two equal databases.
+QStringList DatabaseDump(TDataModuleForm& db)
+{
+    QStringList tables;
+    db.Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0"), {},
+              [&](const QSqlQuery& row) { tables << row.value(0).toString(); });
+    QStringList dump;
+    for (const QString& table : tables) {
+        QStringList rows;
+        db.Select(QStringLiteral("SELECT * FROM %1").arg(table), {}, [&](const QSqlQuery& row) {
+            QStringList values;
+            for (int i = 0; i < row.record().count(); ++i)
+                values << row.value(i).toString();
+            rows << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
+        });
+        rows.sort();
+        dump << rows;
+    }
+    return dump;
+}
+
+// A verification record as the archive import hands it over: channels with readings and
+// points, not stored yet.
+void FillArchiveRecord(TCalibrator& process, int channels = 3, int points = 2, int readings = 3)
+{
+    process.StartNewProcess();
+    process.DeviceType = 1;
+    process.ArchiveSource = 1;
+    process.General.ArchiveKind = 0;
+    process.General.Stage = 6;
+    process.General.ProcessType = Codes::Verification;
+    process.General.ProcessKind = Codes::Rtd2009;
+    process.Commentary = QStringLiteral("архив");
+    process.GenChannel.Serial = QStringLiteral("генератор");
+    for (int n = 1; n <= channels; ++n)
+        process.Channels.push_back(SampleChannel(n, points, readings, float(n * 100)));
+    for (int n = 1; n <= points; ++n)
+        process.Points.push_back(SamplePoint(process, n));
+}
+
+} // namespace
+
+class ProcessActionTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        TEtalon thermometer;
+        thermometer.Thermistor.Name = QStringLiteral("ЭТС 1");
+        ASSERT_TRUE(Db().InsertEtr(thermometer));
+        TCalibrator stored;
+        FillArchiveRecord(stored);
+        ASSERT_TRUE(StoreNewProcess(Db(), stored)) << Db().LastError().toStdString();
+        StoredId = stored.PartyId;
+    }
+    int StoredId = 0;
+};
+
+// Each action, made to fail at its n-th statement for several n, leaves the database
+// exactly as it was; run whole, it changes it.
+TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
+{
+    struct TAction {
+        const char* Name;
+        std::function<bool(TDataModuleForm&, int storedId)> Run;
+    };
+    const TAction actions[] = {
+        {"import a verification record",
+         [](TDataModuleForm& db, int) {
+             TCalibrator process;
+             FillArchiveRecord(process, 4, 3, 5);
+             const bool stored = bool(StoreNewProcess(db, process));
+             EXPECT_EQ(process.PartyId != 0, stored);   // no identifier of a rolled-back row
+             return stored;
+         }},
+        {"import a series",
+         [](TDataModuleForm& db, int) {
+             TCalibrator process;
+             FillArchiveRecord(process);
+             process.General.ArchiveKind = 1;
+             process.General.ProcessType = Codes::Series;
+             return bool(StoreNewProcess(db, process));
+         }},
+        {"wizard re-save with changed readings and a new channel",
+         [](TDataModuleForm& db, int storedId) {
+             TCalibrator process;
+             if (!db.LoadWholeProcess(process, storedId))
+                 return false;
+             process.Channels[1].Measures[0].Samples[0].Value += 1.0f;
+             process.Channels.push_back(SampleChannel(9, 2, 3, 900.0f));
+             process.Points.push_back(SamplePoint(process, 3));
+             const uint8_t condition = process.Condition;
+             const bool saved = bool(SaveWholeProcess(db, process, process.ArchiveSource));
+             if (!saved) {
+                 EXPECT_EQ(process.Condition, condition);
+             }
+             return saved;
+         }},
+        {"discard on exit",
+         [](TDataModuleForm& db, int storedId) {
+             TCalibrator process;
+             return db.LoadWholeProcess(process, storedId) && bool(DiscardProcess(db, process));
+         }},
+        {"delete a process", [](TDataModuleForm& db, int storedId) { return bool(DeleteStoredProcess(db, storedId)); }},
+        {"rebuild the points",
+         [](TDataModuleForm& db, int storedId) {
+             TCalibrator process;
+             if (!db.LoadWholeProcess(process, storedId))
+                 return false;
+             process.CommonEtalon = Codes::EtalonGeneration;
+             return bool(RebuildPoints(db, process));
+         }},
+        {"directory: new reference thermocouple",
+         [](TDataModuleForm& db, int) {
+             TEtalon record;
+             record.Thermocouple.Serial = QStringLiteral("ЭТП 5");
+             record.Thermocouple.PointCount = 4;
+             return db.InsertEtc(record);
+         }},
+        {"directory: delete the generation channel",
+         [](TDataModuleForm& db, int storedId) {
+             TCalibrator process;
+             return db.LoadParty(process, storedId) && db.DeleteGenChannel(process.GenChannel.GenChanId);
+         }},
+    };
+    for (const TAction& action : actions) {
+        SCOPED_TRACE(action.Name);
+        const QStringList before = DatabaseDump(Db());
+        long long statements = 0;
+        {
+            // A dry run inside an outer unit that is never committed counts the statements.
+            TTransactionScope outer(Db());
+            const long long start = Db().StatementCount();
+            ASSERT_TRUE(action.Run(Db(), StoredId)) << Db().LastError().toStdString();
+            statements = Db().StatementCount() - start;
+        }
+        ASSERT_EQ(DatabaseDump(Db()), before);
+        ASSERT_GT(statements, 0);
+        const std::set<long long> failing{1, 2, statements / 3 + 1, statements / 2 + 1, statements - 1, statements};
+        for (const long long n : failing) {
+            if (n < 1)
+                continue;
+            SCOPED_TRACE(n);
+            Db().FailStatementForTest(int(n));
+            EXPECT_FALSE(action.Run(Db(), StoredId));
+            Db().FailStatementForTest(0);
+            EXPECT_EQ(DatabaseDump(Db()), before);
+        }
+    }
+    // Sanity: each action run whole does change the database.
+    for (const TAction& action : actions) {
+        SCOPED_TRACE(action.Name);
+        const QStringList before = DatabaseDump(Db());
+        TCalibrator fresh;
+        FillArchiveRecord(fresh);
+        ASSERT_TRUE(StoreNewProcess(Db(), fresh));
+        EXPECT_TRUE(action.Run(Db(), fresh.PartyId)) << Db().LastError().toStdString();
+        EXPECT_NE(DatabaseDump(Db()), before);
+    }
+}
+
+TEST_F(ProcessActionTest, ACompletedProcessResavedKeepsEveryReadingAndRewritesOnlyWhatChanged)
+{
+    TCalibrator process;
+    ASSERT_TRUE(Db().LoadWholeProcess(process, StoredId));
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, process.ArchiveSource));
+    TCalibrator completed;
+    ASSERT_TRUE(Db().LoadWholeProcess(completed, StoredId));
+    EXPECT_EQ(completed.Condition, 2);   // "Завершен"
+    const QStringList before = DatabaseDump(Db());
+
+    // Saved again unchanged: the readings keep their rows.
+    TCalibrator again;
+    ASSERT_TRUE(Db().LoadWholeProcess(again, StoredId));
+    ASSERT_TRUE(SaveWholeProcess(Db(), again, again.ArchiveSource));
+    EXPECT_EQ(DatabaseDump(Db()), before);
+
+    // One reading changed: the readings of that point only are written again.
+    again.Channels[2].Measures[1].Samples[2].Value = 12.5f;
+    ASSERT_TRUE(SaveWholeProcess(Db(), again, again.ArchiveSource));
+    TCalibrator loaded;
+    ASSERT_TRUE(Db().LoadWholeProcess(loaded, StoredId));
+    EXPECT_FLOAT_EQ(loaded.Channels[2].Measures[1].Samples[2].Value, 12.5f);
+    const QStringList after = DatabaseDump(Db());
+    int changedRows = 0;
+    for (const QString& row : after)
+        changedRows += before.contains(row) ? 0 : 1;
+    EXPECT_EQ(changedRows, 3 + 2);   // the point's three readings, cold junction, max deviation
+}
+
+TEST_F(ProcessActionTest, TextTheDatabaseCannotHoldIsRefusedBeforeAnythingIsStored)
+{
+    for (const QString& bad : {QStringLiteral("10 Ω"), QStringLiteral("℃"), QStringLiteral("м²"),
+                               QStringLiteral("ок \U0001F600")}) {
+        SCOPED_TRACE(bad.toStdString());
+        const QStringList before = DatabaseDump(Db());
+        TCalibrator process;
+        FillArchiveRecord(process);
+        process.Channels[1].Units = bad;
+        const long long statements = Db().StatementCount();
+        const TStoreOutcome outcome = StoreNewProcess(Db(), process);
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(Db().StatementCount(), statements);   // refused before the first statement
+        EXPECT_TRUE(outcome.Text().contains(QStringLiteral("Единицы канала 2"))) << outcome.Text().toStdString();
+        EXPECT_EQ(DatabaseDump(Db()), before);
+    }
+}
+
+// The check agrees with the engine: what it lets through is stored, what it refuses the
+// engine refuses too.
+TEST_F(ProcessActionTest, TheWin1251CheckAgreesWithTheEngine)
+{
+    int disagreements = 0;
+    // One read transaction on a connection of its own: a refused conversion fails only its
+    // statement.
+    ASSERT_TRUE(WithConnection(Database.Path(), QString(), [&](QSqlDatabase& db) {
+        db.transaction();
+        QSqlQuery cast(db);
+        cast.prepare(QStringLiteral("SELECT CAST(? AS VARCHAR(2) CHARACTER SET WIN1251) FROM RDB$DATABASE"));
+        for (char16_t c = 0x20; c < 0x2200; ++c) {
+            if (QChar(c).isSurrogate())
+                continue;
+            const QString text{QChar(c)};
+            cast.addBindValue(text);
+            const bool stored = cast.exec() && cast.next() && cast.value(0).toString() == text;
+            cast.finish();
+            const bool fits = FirstCharacterOutsideWin1251(text) < 0;
+            if (fits != stored && ++disagreements < 10)
+                ADD_FAILURE() << "U+" << std::hex << int(c)
+                              << (fits ? " passes the check, the engine refuses it" : " is refused, the engine takes it");
+        }
+        db.rollback();
+        return true;
+    }));
+    EXPECT_EQ(disagreements, 0);
+}
+
+namespace {
+
+// What a completed process holds, as text: its channels' readings and its points.
+QString ProcessContent(TDataModuleForm& db, int partyId)
+{
+    TCalibrator process;
+    if (!db.LoadWholeProcess(process, partyId))
+        return QStringLiteral("unreadable");
+    QStringList parts{QString::number(process.PartyNumber), QString::number(process.Condition)};
+    for (const TMeasureChannel& channel : process.Channels) {
+        parts << channel.Serial;
+        for (const TMIRTMeasure& measure : channel.Measures) {
+            for (const TMIRTMeasureRec& sample : measure.Samples)
+                parts << QString::number(sample.Value);
+            parts << QString::number(measure.ColdJunction) << QString::number(measure.MaxDeviation);
+        }
+    }
+    for (const TTemperPointSettings& point : process.Points)
+        parts << QString::number(point.PointNumber) << QString::number(point.TargetValue);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// A workstation killed at random moments while it imports, completes and re-saves: after
+// every kill the database opens, every live process is whole, and no completed process has
+// changed.
+TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("killed.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error)) << error.toStdString();
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    std::map<int, QString> completed;
+    int imported = 0;
+    for (int kill = 0; kill < 8; ++kill) {
+        QProcess workstation;
+        workstation.start(QStringLiteral(PELICOR_STORE_LOOP), {path});
+        ASSERT_TRUE(workstation.waitForStarted());
+        ASSERT_TRUE(workstation.waitForReadyRead(30000)) << workstation.readAllStandardError().toStdString();
+        if (kill == 0) {
+            TDataModuleForm second;   // another copy of the program on the same file
+            EXPECT_FALSE(second.OpenDatabase(path));
+            EXPECT_EQ(second.LastOpenResult().Kind, TDatabaseOpenKind::InUse)
+                << second.LastOpenResult().EngineReason.toStdString();
+        }
+        QThread::msleep(random.bounded(50, 1500));
+        ::kill(pid_t(workstation.processId()), SIGKILL);
+        workstation.waitForFinished();
+        imported += int(workstation.readAllStandardOutput().count("imported"));
+
+        TDataModuleForm db;
+        ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+        std::vector<std::pair<int, int>> live;   // identifier, condition
+        ASSERT_TRUE(db.Select(QStringLiteral("SELECT ID, Condition FROM Party_Table WHERE Deleted = 0"), {},
+                              [&](const QSqlQuery& row) { live.push_back({row.value(0).toInt(), row.value(1).toInt()}); }));
+        for (const auto& [id, condition] : live) {
+            SCOPED_TRACE(id);
+            auto count = [&](const QString& sql) { return db.SelectValue(sql, {{QStringLiteral("Id"), id}})->toInt(); };
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM General_Sett_Table WHERE PartyID = :Id")), 13);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID = :Id")), 8);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Chan_Param_Table p JOIN Channel_Table c ON "
+                                           "c.Chan_ID = p.Chan_ID WHERE c.Party_ID = :Id")), 8 * 24);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Measure_Table m JOIN Channel_Table c ON "
+                                           "c.Chan_ID = m.Chan_ID WHERE c.Party_ID = :Id")), 8 * 5 * 7);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID = :Id")), 5);
+            if (condition == 2) {
+                const QString content = ProcessContent(db, id);
+                const auto [at, first] = completed.emplace(id, content);
+                if (!first) {
+                    EXPECT_EQ(content, at->second);
+                }
+            }
+        }
+        const auto numbers = db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT Party_Number) - COUNT(*) FROM Party_Table"), {});
+        EXPECT_EQ(numbers->toInt(), 0);
+    }
+    EXPECT_GT(imported, 0);
+}
