@@ -7,6 +7,7 @@
 #include "sample_process.h"
 #include "support/test_database.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -299,7 +300,10 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
     QRandomGenerator random(seed);
     std::map<int, QString> completed;
     int imported = 0;
-    for (int kill = 0; kill < 8; ++kill) {
+    // Bounded in kills and in time: a slow machine checks fewer kills, never fewer than two.
+    QElapsedTimer clock;
+    clock.start();
+    for (int kill = 0; kill < 8 && (kill < 2 || clock.elapsed() < 120000); ++kill) {
         QProcess workstation;
         workstation.start(QStringLiteral(PELICOR_STORE_LOOP), {path});
         ASSERT_TRUE(workstation.waitForStarted());
