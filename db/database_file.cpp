@@ -1,5 +1,7 @@
 #include "db/database_file.h"
 
+#include "db/firebird_status.h"
+
 #include "db/schema_version.h"
 
 #include <QAtomicInt>
@@ -35,16 +37,6 @@ bool MakeOwnFolder(const QString& path)
         return false;
     ::chmod(QFile::encodeName(path).constData(), 0700);
     return true;
-}
-
-QString StatusText(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[512];
-    const ISC_STATUS* vector = status;
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
-        parts << QString::fromLocal8Bit(buffer);
-    return parts.join(QStringLiteral("; "));
 }
 
 // A database parameter block: tag, length, bytes.
@@ -193,23 +185,23 @@ bool CreateDatabaseFile(const QString& path, const QString& password, QString* e
     isc_db_handle db = 0;
     const QByteArray name = QFile::encodeName(path);
     if (isc_create_database(status, static_cast<short>(name.size()), name.constData(), &db, dpb.Size(), dpb.Data(), 0))
-        return fail(StatusText(status));
+        return fail(FirebirdStatusText(status));
 
     // Every table in one transaction: either the whole schema is there or the file goes.
     QString failure;
     isc_tr_handle transaction = 0;
     if (isc_start_transaction(status, &transaction, 1, &db, 0, nullptr)) {
-        failure = StatusText(status);
+        failure = FirebirdStatusText(status);
     } else {
         for (const QString& statement : SchemaStatements()) {
             const QByteArray text = statement.toUtf8();
             if (isc_dsql_execute_immediate(status, &db, &transaction, 0, text.constData(), 3, nullptr)) {
-                failure = StatusText(status) + QStringLiteral(" in: ") + statement.section(QLatin1Char('\n'), 0, 0);
+                failure = FirebirdStatusText(status) + QStringLiteral(" in: ") + statement.section(QLatin1Char('\n'), 0, 0);
                 break;
             }
         }
         if (failure.isEmpty() && isc_commit_transaction(status, &transaction))
-            failure = StatusText(status);
+            failure = FirebirdStatusText(status);
         if (!failure.isEmpty() && transaction)
             isc_rollback_transaction(status, &transaction);
     }

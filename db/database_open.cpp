@@ -1,5 +1,7 @@
 #include "db/database_open.h"
 
+#include "db/firebird_status.h"
+
 #include "db/database_file.h"
 #include "db/schema_version.h"
 
@@ -12,16 +14,6 @@
 #include <string>
 
 namespace {
-
-QString StatusText(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[512];
-    const ISC_STATUS* vector = status;
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
-        parts << QString::fromLocal8Bit(buffer);
-    return parts.join(QStringLiteral("; "));
-}
 
 // Every error code of a status vector.
 bool HasCode(const ISC_STATUS* status, ISC_STATUS code)
@@ -81,7 +73,7 @@ TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password)
     isc_db_handle db = 0;
     const QByteArray name = QFile::encodeName(path);
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.data())) {
-        result.EngineReason = StatusText(status);
+        result.EngineReason = FirebirdStatusText(status);
         result.Kind = KindOf(status, result.EngineReason);
         return result;
     }
