@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/laboratory_dialog.h"
+
 #include "app/begin_form.h"
 #include "app/paths.h"
 #include "app/port_dialog.h"
@@ -99,6 +101,8 @@ void TMainForm::CreateActions()
     QAction* archive = make(QStringLiteral("&Архив..."), QStringLiteral("Работа с архивом"),
                             [list] { list->ImportArchive(); });
     QAction* database = make(QStringLiteral("&База данных"), QString(), &TMainForm::ChooseDatabase);
+    QAction* laboratory = make(QStringLiteral("&Лаборатория..."), QStringLiteral("Реквизиты лаборатории в протоколах"),
+                               [this] { EditLaboratoryIdentity(this); });
     QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
     QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
                                    [list] { list->PreviewSelected(); });
@@ -110,7 +114,7 @@ void TMainForm::CreateActions()
     QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
 
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
-    menu->addActions({changeDevice, archive, database});
+    menu->addActions({changeDevice, archive, database, laboratory});
     menu->addSeparator();
     menu->addAction(exit);
     menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});

@@ -74,7 +74,11 @@ public:
     {
         Reports << QStringLiteral("design %1 %2").arg(file).arg(process.PartyId);
     }
-    QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return ChosenFile; }
+    QString ChooseFile(TFileChoice, const QString&, const QString& start, QWidget*) override
+    {
+        Starts << start;
+        return ChosenFile;
+    }
 
     std::function<bool(TCalibrator&)> Archive;
     bool UseRealArchive = false;
@@ -82,6 +86,7 @@ public:
     bool ConfirmType = true;
     bool WizardAsksForReport = false;
     QString ChosenFile;
+    QStringList Starts;
     int ArchiveRuns = 0;
     int TypeRuns = 0;
     QList<int> WizardParties;
@@ -602,6 +607,12 @@ TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
                                            QStringLiteral("design /t/protocol.fr3 %1").arg(plain),
                                            QStringLiteral("design  %1").arg(plain)}));
     EXPECT_TRUE(Messages.Log.empty());
+    // The template dialog opens on the shipped template made for the process's type and
+    // kind.
+    ASSERT_EQ(Hooks.Starts.size(), 4) << Hooks.Starts.join('\n').toStdString();
+    EXPECT_TRUE(Hooks.Starts[2].endsWith(QStringLiteral("/Протокол ТП.fr3"))) << Hooks.Starts.join('\n').toStdString();
+    EXPECT_TRUE(Hooks.Starts[3].endsWith(QStringLiteral("/Протокол унифицированный сигнал.fr3")))
+        << Hooks.Starts[3].toStdString();
 
     // After the wizard, a report of the wizard's process.
     Hooks.Reports.clear();
