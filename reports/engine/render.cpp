@@ -48,12 +48,49 @@ QFont MakeReportFont(const TTemplateFont& f)
 
 namespace {
 
+// Qt looks for the end of the word on every line it breaks inside that word, so laying
+// out one long unbroken word (a pasted hash, a row of underscores) costs time growing with
+// the square of its length. Words longer than any line get a break opportunity (a
+// zero-width space) every 64 characters; ordinary words are left as they are.
+QString WithBreaksInLongWords(const QString& text)
+{
+    constexpr qsizetype kRun = 64;
+    qsizetype run = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kRun) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun + 1);
+    run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run == kRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        if (!c.isSpace())
+            ++run;
+        out += c;
+    }
+    return out;
+}
+
 // Lays the memo's text out in `width`; returns the height of the text lines.
 double LayOutText(QTextLayout& layout, const TPreparedObject& m, double width)
 {
     QString text = m.Text;
     text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (m.WordWrap)
+        text = WithBreaksInLongWords(text);
     layout.setText(text);
     layout.setFont(m.Font);
     QTextOption option;
