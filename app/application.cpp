@@ -5,6 +5,7 @@
 #include "app/qt_messages.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "app/window_fit.h"
 #include "db/data_module.h"
 #include "model/messages.h"
 #include "model/string_table.h"
@@ -68,6 +69,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     }
 
     LoadRussianTranslation(app);
+    InstallWindowFitting(app);
     TTerminationSignals terminationSignals;
 
     // The database module comes first and goes last; it connects at the first show.

@@ -3,6 +3,7 @@
 #include "ui/laboratory_dialog.h"
 
 #include "app/begin_form.h"
+#include "app/database_dialog.h"
 #include "app/paths.h"
 #include "app/port_dialog.h"
 #include "app/serial_ports.h"
@@ -32,6 +33,9 @@
 
 namespace {
 const QString kNoDatabase = QStringLiteral("Файл БД не найден");
+// Said beside it for as long as the program runs without a database.
+const QString kNoDatabaseReason =
+    QStringLiteral(" — чтение архива, процессы и отчеты недоступны. Выберите или создайте базу: Меню → База данных");
 const QString kNoPort = QStringLiteral("Порт не выбран");
 const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
@@ -114,6 +118,9 @@ void TMainForm::CreateActions()
     manual->setShortcut(QKeySequence(Qt::Key_F1));
     QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
 
+    // These need the database; without one they are disabled (see ShowDatabaseState).
+    DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate};
+
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
     menu->addActions({changeDevice, archive, database, laboratory});
     menu->addSeparator();
@@ -174,6 +181,8 @@ void TMainForm::FormShow()
     CheckPort();
 
     ListWindow->Search()->Reset(QDateTime::currentDateTime());
+    if (Database.IsConnected())
+        ListWindow->ShowListedDateRange();
     Process->OsMajorVersion = uint8_t(QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toUInt());
 }
 
@@ -182,16 +191,33 @@ void TMainForm::CheckDatabase()
     const QString& path = Process->Settings.DBPath;
     if (path.isEmpty()) {
         ShowInformation(QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу"));
-        SetStatusText(kNoDatabase, DatabasePanel);
+        ShowDatabaseState();
         return;
     }
     SetStatusText(path, DatabasePanel);
     if (!Database.OpenDatabase(path)) {
-        ShowInformation(QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу"));
-        SetStatusText(kNoDatabase, DatabasePanel);
+        // The operator learns why: a file that exists may still not be a database.
+        const QString password = OpenSettingsFile()->value(SettingNames::DBPassword).toString();
+        const QString problem = DatabaseProblem(path, password);
+        ShowInformation(QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу")
+                        + (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem));
+        ShowDatabaseState();
         return;
     }
+    ShowDatabaseState();
     ListWindow->Refresh(ListWindow->StartPartyId());
+}
+
+void TMainForm::ShowDatabaseState()
+{
+    const bool connected = Database.IsConnected();
+    for (QAction* action : DatabaseActions)
+        action->setEnabled(connected);
+    ListWindow->SetDatabaseAvailable(connected, kNoDatabase + kNoDatabaseReason);
+    if (connected)
+        SetStatusText(Database.DatabaseName(), DatabasePanel);
+    else
+        SetStatusText(kNoDatabase + kNoDatabaseReason, DatabasePanel);
 }
 
 void TMainForm::CheckPort()
@@ -221,21 +247,29 @@ void TMainForm::ChangeDevice()
     choice.exec();   // a cancelled choice leaves no device type
     SetStatusText(QString(), DevicePanel);
     ListWindow->Refresh(ListWindow->StartPartyId());
+    ListWindow->ShowListedDateRange();
 }
 
 void TMainForm::ChooseDatabase()
 {
-    const QString file = Hooks.ChooseFile(TFileChoice::Database, QString(), QFileInfo(Process->Settings.DBPath).path(),
-                                          this);
-    if (file.isEmpty())
+    TDatabaseDialog dialog(Process->Settings.DBPath, Hooks, this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
     TProgramSettings& settings = Process->Settings;
-    settings.DBPath = QFileInfo(file).absoluteFilePath();
+    settings.DBPath = dialog.ChosenPath();
     settings.StrToWrite = settings.DBPath;
     WriteSetting(settings, TSettingKind::Text, SettingNames::DBPath);
-    // The path is used from the next start on; an open connection keeps its database.
-    if (!Database.SetDatabaseName(settings.DBPath))
+    // An open connection keeps its database until the next start. Without one, the
+    // checked database is opened now: there is nothing to restart for.
+    if (!Database.SetDatabaseName(settings.DBPath)) {
         ShowInformation(QStringLiteral("Перезапустите программу"));
+        return;
+    }
+    if (Database.OpenDatabase(settings.DBPath)) {
+        ListWindow->Refresh(ListWindow->StartPartyId());
+        ListWindow->ShowListedDateRange();
+    }
+    ShowDatabaseState();
 }
 
 void TMainForm::PortSettings()
@@ -258,7 +292,8 @@ void TMainForm::OpenManual()
 {
     const QString path = Paths::ManualPath();
     if (!QFileInfo::exists(path)) {
-        ShowInformation(QStringLiteral("Руководство оператора не найдено.\nОжидаемый путь:\n") + path);
+        ShowInformation(QStringLiteral("Руководство оператора не найдено.\nОжидаемые пути:\n")
+                        + Paths::ManualCandidates().join(QLatin1Char('\n')));
         return;
     }
     if (!Hooks.OpenDocument(path))

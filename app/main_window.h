@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -66,6 +67,9 @@ protected:
 private:
     void CreateActions();
     void CheckDatabase();
+    // Actions that need the database are enabled only with one; without it the status bar
+    // says so and why.
+    void ShowDatabaseState();
     void CheckPort();
     void ShowPortDialog();
 
@@ -79,6 +83,7 @@ private:
     TProcessListWindow* ListWindow = nullptr;
     QToolBar* Tools = nullptr;
     std::array<QLabel*, 3> StatusPanels{};
+    std::vector<QAction*> DatabaseActions;
     bool StartupRan = false;
 };
 

@@ -40,9 +40,21 @@ QString TemplateFolder()
     return base + QStringLiteral("/templates");
 }
 
+QStringList ManualCandidates()
+{
+    const QString own = QStringLiteral("/Help/Руководство оператора.pdf");
+    return {ProgramDataFolder() + QStringLiteral("/Help/Ранта_Сельва-7 Руководство.pdf"), ProgramDataFolder() + own,
+            QCoreApplication::applicationDirPath() + own};
+}
+
 QString ManualPath()
 {
-    return ProgramDataFolder() + QStringLiteral("/Help/Ранта_Сельва-7 Руководство.pdf");
+    const QStringList candidates = ManualCandidates();
+    for (const QString& path : candidates) {
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return candidates.constFirst();
 }
 
 QString LogFilePath()

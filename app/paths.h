@@ -2,6 +2,7 @@
 // Where the program finds its shipped files and keeps the user's own.
 
 #include <QString>
+#include <QStringList>
 
 namespace Paths {
 
@@ -18,8 +19,11 @@ QString ProgramDataFolder();
 // The shipped report templates: the start folder of the template dialog.
 QString TemplateFolder();
 
-// The operator's manual.
+// The operator's manual F1 opens: the separately delivered manual when it is there,
+// otherwise the program's own (share/pelicor/Help when installed, Help/ in the build
+// folder). The first of ManualCandidates() that exists; the delivered one when none does.
 QString ManualPath();
+QStringList ManualCandidates();
 
 // The diagnostic log written at close.
 QString LogFilePath();

@@ -19,6 +19,11 @@ TMessageAnswer TQtMessages::Show(const QString& caption, const QString& text, TM
     case TMessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case TMessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case TMessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TMessageButtons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     case TMessageButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
@@ -30,7 +35,7 @@ TMessageAnswer TQtMessages::Show(const QString& caption, const QString& text, TM
     case QMessageBox::Ok: return TMessageAnswer::Ok;
     default:
         // Closed with Escape or the window button.
-        return buttons == TMessageButtons::YesNo ? TMessageAnswer::No
+        return buttons == TMessageButtons::YesNo || buttons == TMessageButtons::YesNoDefaultNo ? TMessageAnswer::No
              : buttons == TMessageButtons::Ok ? TMessageAnswer::Ok
                                               : TMessageAnswer::Cancel;
     }

@@ -26,7 +26,7 @@ const QString kWaiting = QStringLiteral("Ожидание ответа");
 const QString kLinkError = QStringLiteral("Ошибка связи");
 const QString kDone = QStringLiteral("Готово");
 const QString kReading = QStringLiteral("Чтение архивных данных");
-const QString kEmptyPlace = QStringLiteral("Empty");
+const QString kEmptyPlace = QStringLiteral("Пусто");   // a place the calibrator answered EMPTY for
 const QString kNotTransferred = QStringLiteral("Запись не перенесена");
 const QString kMissingPoints = QStringLiteral(
     "В записи %1 архива прибора (датчик %2) нет %3: прибор ответил EMPTY.\n"

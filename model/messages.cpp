@@ -16,6 +16,7 @@ public:
         switch (buttons) {
         case TMessageButtons::YesNo:
         case TMessageButtons::YesNoCancel: return TMessageAnswer::Yes;
+        case TMessageButtons::YesNoDefaultNo: return TMessageAnswer::No;
         default: return TMessageAnswer::Ok;
         }
     }

@@ -7,7 +7,9 @@
 #include <QString>
 
 enum class TMessageIcon { Information, Question, Warning, Error };
-enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose "Да" cannot be undone (a deletion); Enter and Escape
+// answer "Нет".
+enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class TMessageAnswer { Ok, Cancel, Yes, No };
 
 class TMessageFacade

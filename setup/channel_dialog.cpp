@@ -43,7 +43,7 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     , Channel(channel)
     , Database(database)
 {
-    setWindowTitle(QStringLiteral("ChannelDialogForm"));
+    setWindowTitle(QStringLiteral("Параметры канала"));
     auto* top = new QFormLayout;
     Ui.Number = new TNumericEdit(TNumberSign::Unsigned, this);
     Ui.Signal = NewList(this);

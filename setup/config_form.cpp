@@ -286,6 +286,7 @@ QWidget* TConfigForm::BuildChannelPage()
     Ui.Parameters->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     Ui.Parameters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Ui.Parameters->verticalHeader()->setVisible(false);
+    Ui.Parameters->resizeColumnsToContents();   // the titles whole at any font
     GuardColumns(*Ui.Parameters);
     auto* listLayout = new QHBoxLayout(listBox);
     listLayout->addWidget(Ui.Channels);
@@ -410,9 +411,15 @@ QWidget* TConfigForm::BuildAdditionalPage()
         Ui.Uncertainty[i]->setAccessibleName(FieldName(kUncertaintyFields[i].Label));
         form->addRow(kUncertaintyFields[i].Label, Ui.Uncertainty[i]);
     }
+    Ui.NothingToEnter = new QLabel(QStringLiteral("Составляющие расширенной неопределенности вводятся только при "
+                                                  "поверке ТС по ГОСТ 6651-2009.\nДля этого процесса на этом шаге "
+                                                  "вводить нечего: нажмите «Далее ->»."),
+                                   page);
+    Ui.NothingToEnter->setWordWrap(true);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(Ui.ChangeAdditional);
     layout->addWidget(Ui.UncertaintyGroup);
+    layout->addWidget(Ui.NothingToEnter);
     layout->addStretch();
     return page;
 }
@@ -609,6 +616,7 @@ void TConfigForm::ShowChannelParameters()
         Ui.Parameters->setItem(int(row), 0, new QTableWidgetItem(shown[row].first));
         Ui.Parameters->setItem(int(row), 1, new QTableWidgetItem(shown[row].second));
     }
+    Ui.Parameters->resizeColumnsToContents();
 }
 
 // ---------------------------------------------------------------------------
@@ -666,6 +674,8 @@ bool TConfigForm::SelectEntry(QTreeWidgetItem* entry)
         ShowCurrentEntry();
         return false;
     }
+    // The status line tells what is wrong now: a step left behind has nothing to say.
+    SetStatus(QString());
     Suppressed = true;
     Ui.Steps->setCurrentItem(entry);
     Suppressed = false;
@@ -743,6 +753,7 @@ void TConfigForm::EnterAdditional()
         });
     }
     Ui.UncertaintyGroup->setVisible(shown);
+    Ui.NothingToEnter->setVisible(!shown);
     // Inputs never entered are offered with the laboratory's usual values.
     const auto& values = Process.General.Uncertainty;
     const bool neverEntered = std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
@@ -810,7 +821,7 @@ QString TConfigForm::StatusText() const
 
 void TConfigForm::SetStatus(const QString& text)
 {
-    Ui.Status->setText(QStringLiteral("   ") + text);
+    Ui.Status->setText(text.isEmpty() ? QString() : QStringLiteral("   ") + text);
 }
 
 void TConfigForm::Finish(TConfigOutcome outcome)

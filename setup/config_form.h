@@ -148,6 +148,7 @@ public:
         // additional parameters
         QCheckBox* ChangeAdditional;
         QGroupBox* UncertaintyGroup;
+        QLabel* NothingToEnter;   // says why the step is empty when the budget does not apply
         std::array<TNumericEdit*, 5> Uncertainty;
         // process status
         QPushButton* Work;
@@ -197,6 +198,7 @@ private:
     // text and the focus on the field; No lets the change go ahead without taking over
     // the rest of the page.
     TCheck FailedCheck(int questionId, int statusId, QWidget* field);
+    TCheck FailedCheck(const QString& question, const QString& status, QWidget* field);
     void SetStatus(const QString& text);
 
     // The wizard's choice lists filled as on opening.

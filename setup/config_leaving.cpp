@@ -21,9 +21,14 @@
 
 TConfigForm::TCheck TConfigForm::FailedCheck(int questionId, int statusId, QWidget* field)
 {
-    if (AskQuestion(StringText(questionId), TMessageButtons::YesNo) != TMessageAnswer::Yes)
+    return FailedCheck(StringText(questionId), StringText(statusId), field);
+}
+
+TConfigForm::TCheck TConfigForm::FailedCheck(const QString& question, const QString& status, QWidget* field)
+{
+    if (AskQuestion(question, TMessageButtons::YesNo) != TMessageAnswer::Yes)
         return TCheck::Skipped;
-    SetStatus(StringText(statusId));
+    SetStatus(status);
     field->setFocus();
     return TCheck::Refused;
 }
@@ -122,9 +127,15 @@ bool TConfigForm::LeaveAdditional()
         const bool empty = field->text().trimmed().isEmpty();
         if (!empty && !ReadNumberField(field, field->accessibleName(), value))
             return false;
-        // A resolution of 0 would divide the budget by zero.
-        if (empty || (i == UMeterResolution && value == 0.0))
-            return FailedCheck(372, 373, field) == TCheck::Skipped;
+        // A resolution of 0 would divide the budget by zero. The message names the field
+        // and what it needs; the question keeps the usual "Изменить?" line of 372.
+        if (empty || (i == UMeterResolution && value == 0.0)) {
+            const QString status = StringText(373) + QStringLiteral(" «") + field->accessibleName()
+                                 + (empty ? QStringLiteral("»: значение не задано")
+                                          : QStringLiteral("»: значение не должно быть равно 0"));
+            const QString question = status + QLatin1Char('\n') + StringText(372).section(QLatin1Char('\n'), 1);
+            return FailedCheck(question, status, field) == TCheck::Skipped;
+        }
         Process.General.Uncertainty[i] = value;
     }
     if (!Database.UpdateGeneralSettings(Process))

@@ -2,9 +2,11 @@
 
 #include "model/messages.h"
 
-bool ConfirmDeletion()
+bool ConfirmDeletion(const QString& what)
 {
-    return Messages().Show(QStringLiteral("Удаление..."), QStringLiteral("Подтвердите удаление"), TMessageIcon::Question,
-                           TMessageButtons::YesNo)
+    QString text = QStringLiteral("Подтвердите удаление");
+    if (!what.isEmpty())
+        text += QLatin1Char('\n') + what;
+    return Messages().Show(QStringLiteral("Удаление..."), text, TMessageIcon::Question, TMessageButtons::YesNoDefaultNo)
         == TMessageAnswer::Yes;
 }

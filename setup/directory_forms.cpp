@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/confirm_deletion.h"
+#include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
 
 #include <QDialogButtonBox>
@@ -30,6 +31,7 @@ QString StoreFailedText()
 TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& labels, const std::vector<int>& maxLengths,
                                      const QStringList& texts, QWidget* parent)
     : QDialog(parent)
+    , Labels(labels)
 {
     setWindowTitle(title);
     auto* form = new QFormLayout;
@@ -48,10 +50,10 @@ TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& la
 
 void TTextRecordDialog::accept()
 {
-    for (QLineEdit* field : Fields) {
-        if (field->text().trimmed().isEmpty()) {
-            field->setFocus();
-            ShowError(StringText(374));
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        if (Fields[i]->text().trimmed().isEmpty()) {
+            Fields[i]->setFocus();
+            ShowError(MissingValueText(FieldName(Labels.value(qsizetype(i)))));
             return;
         }
     }

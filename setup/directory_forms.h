@@ -28,6 +28,7 @@ public:
     QStringList Texts() const;
 
     std::vector<QLineEdit*> Fields;
+    QStringList Labels;
 };
 
 // What a directory lists and how it stores its records.

@@ -49,7 +49,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     : QDialog(parent)
     , Record(record)
 {
-    setWindowTitle(QStringLiteral("ETCDialogForm"));
+    setWindowTitle(QStringLiteral("Эталонная термопара (ЭТП)"));
     const TRefThermocoupleCertRec& cert = record.Thermocouple;
     auto* form = new QFormLayout;
     Ui.Number = new QLineEdit(record.EtcId ? QString::number(record.EtcId).trimmed() : QString(), this);

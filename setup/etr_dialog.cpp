@@ -32,7 +32,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
     : QDialog(parent)
     , Record(record)
 {
-    setWindowTitle(QStringLiteral("ETRDialogForm"));
+    setWindowTitle(QStringLiteral("Эталонный термометр (ЭТС)"));
     auto* form = new QFormLayout;
     // The number names the stored record; changing it would make the next update write
     // to another thermometer, so it is shown only.

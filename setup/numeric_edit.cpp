@@ -2,6 +2,7 @@
 
 #include "metrology/number_format.h"
 #include "model/messages.h"
+#include "model/string_table.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -87,6 +88,11 @@ QString FieldName(const QString& label)
     while (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     return name.trimmed();
+}
+
+QString MissingValueText(const QString& fieldName)
+{
+    return StringText(374) + QStringLiteral(": «") + fieldName + QStringLiteral("»");
 }
 
 QString NotANumberText(const QString& fieldName, const QString& text)

@@ -38,6 +38,9 @@ QString NumberFieldText(double value, int maxDecimals, int minDecimals = 0);
 // Label of a field without its trailing colon, line breaks and padding, for messages.
 QString FieldName(const QString& label);
 
+// "Параметр не задан: «<field>»" for a required field left empty.
+QString MissingValueText(const QString& fieldName);
+
 // "<field>: <text> is not a number" for the operator.
 QString NotANumberText(const QString& fieldName, const QString& text);
 

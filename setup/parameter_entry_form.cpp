@@ -116,7 +116,10 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
 
 void TParameterEntryForm::BuildPointPage(QFormLayout* form)
 {
-    Ui.Heading->setText(QStringLiteral("Точка ") + QString::number(Index + 1));
+    // The operator recognises the point by its set value (the point page serves resistance
+    // thermometers, whose points are temperatures).
+    Ui.Heading->setText(QStringLiteral("Точка ") + QString::number(Index + 1) + QStringLiteral(": заданное значение ")
+                        + NumberFieldText(Process.Points[size_t(Index)].TargetValue, 4) + QStringLiteral(" °C"));
     // The reference thermometer's values live in the first reference instrument.
     if (Process.Etalons.empty()) {
         TEtalon empty;
@@ -184,7 +187,7 @@ bool TParameterEntryForm::AcceptChannel()
             return false;
         }
         if (!ParseNumberText(Ui.Tolerance->text(), tolerance) || tolerance < 0.0) {
-            ShowInformation(QStringLiteral("Параметр задан неверно"));
+            ShowError(NotANumberText(QStringLiteral("Допуск, %"), Ui.Tolerance->text()));
             Ui.Tolerance->setFocus();
             return false;
         }
@@ -227,7 +230,7 @@ bool TParameterEntryForm::AcceptPoint()
     fields.push_back({Ui.RandomThermostat, kRandomThermostat});
     for (TField& field : fields) {
         if (field.Edit->text().trimmed().isEmpty()) {
-            ShowError(StringText(374));
+            ShowError(MissingValueText(FieldName(field.Label)));
             field.Edit->setFocus();
             return false;
         }

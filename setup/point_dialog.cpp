@@ -33,7 +33,7 @@ TPointDialogForm::TPointDialogForm(const TCalibrator& process, TTemperPointSetti
     , Process(process)
     , Point(point)
 {
-    setWindowTitle(QStringLiteral("Параметры точки"));
+    setWindowTitle(QStringLiteral("Параметры точки №") + QString::number(point.PointNumber));
     Form = new QFormLayout;
     Ui.Target = new TNumericEdit(TNumberSign::Signed, this);
     Ui.Reference = new QComboBox(this);

@@ -42,10 +42,10 @@ void Select(QButtonGroup* choice, int code)
         button->setChecked(true);
 }
 
-// A check of "ОК": a plain message captioned "Error".
+// A check of "ОК", under the program's own title like every other message.
 void ShowCheckFailure(const QString& text)
 {
-    Messages().Show(QStringLiteral("Error"), text, TMessageIcon::Error, TMessageButtons::Ok);
+    ShowError(text);
 }
 
 } // namespace

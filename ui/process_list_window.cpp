@@ -16,6 +16,7 @@
 #include "ui/workflow_hooks.h"
 
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +32,7 @@ QString NoDeviceChosen()
 }
 QString NoProcessLoaded()
 {
-    return QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД,твыберите один из "
+    return QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД, выберите один из "
                           "сохраненных процессов\nи попробуйте снова.");
 }
 } // namespace ShellTexts
@@ -94,6 +95,8 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     auto* actionLayout = new QVBoxLayout(ActionBox);
     for (QPushButton* button : {ReadArchive, NewButton, FromTemplate, Continue, Delete})
         actionLayout->addWidget(button);
+    ActionHints = {ReadArchive->toolTip(), Continue->toolTip(), Delete->toolTip(),
+                   SearchFields->SearchButton()->toolTip()};
     connect(ReadArchive, &QPushButton::clicked, this, &TProcessListWindow::ImportArchive);
     connect(NewButton, &QPushButton::clicked, this, &TProcessListWindow::NewProcess);
     connect(Continue, &QPushButton::clicked, this, &TProcessListWindow::ContinueProcess);
@@ -102,7 +105,8 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
     searchLayout->addWidget(SearchFields);
-    SearchBox->setFixedHeight(kSearchHeight);
+    // The designed height, or more when the desktop's font needs it for the whole panel.
+    SearchBox->setFixedHeight(std::max(kSearchHeight, SearchBox->sizeHint().height()));
     SearchBox->installEventFilter(this);
     Animator = new TAnimateGroupBox(SearchBox, SearchFields, kSearchExpanded, kSearchCollapsed, this);
     connect(SearchFields, &TSearchPanel::SearchRequested, this, &TProcessListWindow::RunSearch);
@@ -286,7 +290,7 @@ void TProcessListWindow::DeleteProcess()
 {
     if (Database.PartyList().RowCount() == 0)
         return;
-    if (!ConfirmDeletion())
+    if (!ConfirmDeletion(CurrentProcessName()))
         return;
 
     const int partyId = Database.CurrentPartyId();
@@ -305,6 +309,53 @@ void TProcessListWindow::DeleteProcess()
     while (nearest > 0 && !Database.PartyExists(nearest))
         --nearest;
     Refresh(nearest);
+}
+
+QString TProcessListWindow::CurrentProcessName() const
+{
+    const TBrowseQuery& list = Database.PartyList();
+    const QString date = list.CurrentValue(QStringLiteral("PARTYDATE")).toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList kind;
+    for (const auto& [base, field] : {std::pair{Codes::ProcessTypeBase, "PROCESS_TYPE"},
+                                      std::pair{Codes::ProcessKindBase, "PROCESS_KIND"}}) {
+        const int code = list.CurrentValue(QLatin1String(field)).toInt();
+        if (code != 0)
+            kind << Codes::Text(base, code);
+    }
+    QString name = QStringLiteral("Процесс № %1").arg(list.CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt());
+    if (!date.isEmpty())
+        name += QStringLiteral(" от ") + date;
+    if (!kind.isEmpty())
+        name += QStringLiteral(" (") + kind.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return name;
+}
+
+void TProcessListWindow::SetDatabaseAvailable(bool available, const QString& reason)
+{
+    const QList<QPushButton*> buttons = {ReadArchive, Continue, Delete, SearchFields->SearchButton()};
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setEnabled(available);
+        buttons[i]->setToolTip(available ? ActionHints.value(i) : reason);
+    }
+}
+
+void TProcessListWindow::ShowListedDateRange()
+{
+    QAbstractItemModel* rows = Database.PartyList().Model();
+    const int dateColumn = Model->SourceColumn(TProcessColumn::Date);
+    QDate first, last;
+    for (int row = 0; dateColumn >= 0 && row < rows->rowCount(); ++row) {
+        const QDate date = rows->index(row, dateColumn).data().toDate();
+        if (!date.isValid())
+            continue;
+        if (!first.isValid() || date < first)
+            first = date;
+        if (!last.isValid() || date > last)
+            last = date;
+    }
+    const QDate today = QDate::currentDate();
+    SearchFields->BeginEdit()->setDate(first.isValid() ? first : today);
+    SearchFields->EndEdit()->setDate(last.isValid() ? last : today);
 }
 
 void TProcessListWindow::RunSearch()

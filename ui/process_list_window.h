@@ -3,6 +3,7 @@
 // device type, the actions on them and the collapsible search panel. Reading the
 // calibrator's archive is the only way a new process enters the database.
 
+#include <QStringList>
 #include <QWidget>
 
 class QGroupBox;
@@ -31,6 +32,13 @@ public:
     // The process to show at start or after a device change: the one last opened, else the
     // newest of the device type.
     int StartPartyId();
+
+    // Without a database the actions on processes and the search are disabled, their hints
+    // saying `reason`.
+    void SetDatabaseAvailable(bool available, const QString& reason);
+    // The search dates start as the first and the last date of the listed processes (the
+    // dates come from the calibrator, not from today); today when the list is empty.
+    void ShowListedDateRange();
 
     // The actions.
     void ImportArchive();       // "Читать архив"
@@ -68,6 +76,8 @@ protected:
 
 private:
     bool RequireDevice();
+    // "Процесс № 12 от 05.03.2026 (Поверка, ТС(ГОСТ 6651-2009))" for the row under the cursor.
+    QString CurrentProcessName() const;
     // The setup wizard, then the report the operator asked for.
     void OpenSetupWizard();
     void SyncGridToCursor(int row);
@@ -95,6 +105,7 @@ private:
     QPushButton* FromTemplate;
     QPushButton* Continue;
     QPushButton* Delete;
+    QStringList ActionHints;   // the hints of the buttons SetDatabaseAvailable disables
 };
 
 // The process kind of a process just read from the archive, from its first channel.

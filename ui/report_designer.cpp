@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -100,6 +101,7 @@ TReportDesignerForm::TReportDesignerForm(TReport& report, const QString& path, Q
     PageTabs = new QTabBar(middle);
     middleLayout->addWidget(PageTabs);
     auto* scroll = new QScrollArea(middle);
+    Scroll = scroll;
     Page = new TDesignerCanvas(*Doc);
     scroll->setWidget(Page);
     scroll->setWidgetResizable(true);
@@ -112,6 +114,10 @@ TReportDesignerForm::TReportDesignerForm(TReport& report, const QString& path, Q
     split->addWidget(Panel);
     split->setStretchFactor(1, 1);
     split->setSizes({260, 700, 340});
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        if (ZoomBox->currentData().toDouble() <= 0.0)
+            ApplyZoom();
+    });
 
     BuildMenus(layout);
     layout->addWidget(split, 1);
@@ -236,16 +242,44 @@ void TReportDesignerForm::BuildMenus(QVBoxLayout* layout)
     tools->addWidget(bandButton);
     tools->addSeparator();
     ZoomBox = new QComboBox(tools);
+    // The first entry follows the window: the whole width of the page is always in view.
+    ZoomBox->addItem(QStringLiteral("По ширине"), 0.0);
     for (int percent : {50, 75, 100, 150, 200})
         ZoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
-    ZoomBox->setCurrentIndex(2);
+    ZoomBox->setCurrentIndex(0);
     tools->addWidget(ZoomBox);
-    connect(ZoomBox, &QComboBox::activated, this, [this](int i) { Page->SetZoom(ZoomBox->itemData(i).toDouble()); });
+    connect(ZoomBox, &QComboBox::activated, this, [this](int) { ApplyZoom(); });
 
     // Delete acts on the page's selection, never on a text being edited in the panel.
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     Page->addAction(remove);
+}
+
+void TReportDesignerForm::ApplyZoom()
+{
+    const double chosen = ZoomBox->currentData().toDouble();
+    if (chosen > 0.0 || !Page->Page()) {
+        Page->SetZoom(chosen > 0.0 ? chosen : 1.0);
+        return;
+    }
+    // The viewport less the margins around the page and room for the vertical scroll bar.
+    const double margins = 2 * 24 + Scroll->verticalScrollBar()->sizeHint().width();
+    const double pageWidth = Page->Page()->PaperWidth() * TDesignerCanvas::GridStep();
+    Page->SetZoom((Scroll->viewport()->width() - margins) / pageWidth);
+}
+
+void TReportDesignerForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ApplyZoom();
+}
+
+void TReportDesignerForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (ZoomBox && ZoomBox->currentData().toDouble() <= 0.0)
+        ApplyZoom();
 }
 
 void TReportDesignerForm::UpdateTitle()

@@ -57,8 +57,13 @@ public:
     std::function<QString()> ChooseSavePath;
     std::function<void(TPreparedReport&)> ShowPreview;
 
+    // Applies the zoom box: a percentage, or the page's width fitted into the window.
+    void ApplyZoom();
+
 protected:
     void reject() override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildTree();
@@ -76,5 +81,6 @@ private:
     TDesignerProperties* Panel = nullptr;
     QTabBar* PageTabs = nullptr;
     QComboBox* ZoomBox = nullptr;
+    class QScrollArea* Scroll = nullptr;
     QLabel* StatusLine = nullptr;
 };

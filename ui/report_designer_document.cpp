@@ -3,6 +3,8 @@
 #include "reports/engine/template_io.h"
 #include "ui/report_window_texts.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QUndoCommand>
 #include <algorithm>
 #include <cmath>
@@ -268,14 +270,31 @@ TTemplateView* TDesignerDocument::AddView(TTemplateBand* band, TViewKind kind, c
     return view;
 }
 
+double TDesignerDocument::DroppedMemoWidth(const TDesignerDropItem& item) const
+{
+    // A new memo prints in Arial 10 pt (13.33 px at the template's 96 px per inch). It is
+    // made wide enough for the item's name and, for a variable, its value, so that a
+    // surname or a date does not wrap into a second line the memo has no room for.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    double text = metrics.horizontalAdvance(item.Name);
+    if (item.Kind == TDesignerDropItem::Variable) {
+        if (const TReportVariable* variable = Engine.Variables().Find(item.Name))
+            text = std::max(text, metrics.horizontalAdvance(variable->Value.toString().remove(QLatin1Char('\''))));
+    }
+    return std::max(kNewMemoWidth, std::ceil(text + 8.0));
+}
+
 TTemplateView* TDesignerDocument::DropItem(TTemplateBand* band, const TDesignerDropItem& item, QPointF at)
 {
     if (!band)
         return nullptr;
     const double width = band->Number(u"Width", 0) > 0 ? band->Number(u"Width", 0) : kNewMemoWidth;
     const double height = std::max(1.0, std::min(kNewMemoHeight, band->Height()));
+    const double memoWidth = std::min(DroppedMemoWidth(item), width);
     // Kept inside the band, so the new memo prints where it was dropped.
-    const QPointF place(std::clamp(at.x(), 0.0, std::max(0.0, width - kNewMemoWidth)),
+    const QPointF place(std::clamp(at.x(), 0.0, std::max(0.0, width - memoWidth)),
                         std::clamp(at.y(), 0.0, std::max(0.0, band->Height() - height)));
     Steps.beginMacro(ReportWindowText::InsertStep(item.Expression()));
     if (item.Kind == TDesignerDropItem::Field && band->IsDataBand() && band->DataSetName().isEmpty() &&
@@ -286,7 +305,7 @@ TTemplateView* TDesignerDocument::DropItem(TTemplateBand* band, const TDesignerD
         });
     }
     TTemplateView* view = band->AddView(TViewKind::Memo, Template().UniqueName(QStringLiteral("Memo")),
-                                        QRectF(place, QSizeF(kNewMemoWidth, height)));
+                                        QRectF(place, QSizeF(memoWidth, height)));
     if (item.Kind == TDesignerDropItem::Field) {
         view->BindField(item.DataSet, item.Name);
         if (const TReportDataSet* set = Engine.FindDataSet(item.DataSet))

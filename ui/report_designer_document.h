@@ -64,6 +64,9 @@ public:
     // A memo printing the dropped item at `at` (px relative to the band). A data band
     // that is bound to no data set takes the set of a dropped field.
     TTemplateView* DropItem(TTemplateBand* band, const TDesignerDropItem& item, QPointF at);
+    // The width, px, of the memo a drop makes: room for what it prints, never less than
+    // the usual new memo.
+    double DroppedMemoWidth(const TDesignerDropItem& item) const;
     // Removes a band or object (a band with its objects).
     void Remove(TTemplateElement* element);
 

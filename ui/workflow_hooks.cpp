@@ -43,10 +43,19 @@ QString TWorkflowHooks::ChooseFile(TFileChoice choice, const QString& nameFilter
                                    QWidget* parent)
 {
     QFileDialog dialog(parent, QString(), startFolder, nameFilter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (choice == TFileChoice::NewDatabase) {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("fdb"));
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    }
     if (choice == TFileChoice::ReportTemplate)
         dialog.setDefaultSuffix(QStringLiteral("fr3"));
+    // Wide enough for the name, size, type and date columns of a folder.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110,
+                                                     dialog.fontMetrics().height() * 28)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -12,7 +12,8 @@ class TCalibrator;
 class TDataModuleForm;
 
 // Files the operator picks.
-enum class TFileChoice { ReportTemplate, Database };
+// NewDatabase asks for the name of a file still to be made.
+enum class TFileChoice { ReportTemplate, Database, NewDatabase };
 
 class TWorkflowHooks
 {

@@ -1,6 +1,7 @@
 // Program entry and main-window lifetime.
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/qt_messages.h"
 #include "app/single_instance.h"
 #include "db/data_module.h"
 #include "link/communicator.h"
@@ -9,6 +10,8 @@
 #include "support/scripted_messages.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -169,6 +172,32 @@ TEST(Entry, StandardButtonsSpeakRussian)
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+
+    // The file dialog's own texts too.
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* nameLabel = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(nameLabel, nullptr);
+    EXPECT_TRUE(nameLabel->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Имя файла"))) << nameLabel->text().toStdString();
+}
+
+TEST(Entry, AQuestionThatCannotBeUndoneDefaultsToNo)
+{
+    App();
+    TQtMessages messages;
+    // Enter, pressed out of habit, must not delete anything.
+    WhenModal<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Удаление..."));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(messages.Show(QStringLiteral("Удаление..."), QStringLiteral("Подтвердите удаление"), TMessageIcon::Question,
+                            TMessageButtons::YesNoDefaultNo),
+              TMessageAnswer::No);
+    WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(messages.Show(QStringLiteral("Удаление..."), QStringLiteral("Подтвердите удаление"), TMessageIcon::Question,
+                            TMessageButtons::YesNoDefaultNo),
+              TMessageAnswer::No);
 }
 
 // The program as an operator's session runs it, on its own database, ended by the signal

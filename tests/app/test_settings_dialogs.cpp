@@ -283,7 +283,7 @@ TEST(ProcessType, OkWithNothingChosenReportsBothAndKeepsTheComment)
     QTest::keyClick(form.CommentEdit(), Qt::Key_Return);   // Enter acts as "ОК", once
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(messages.Texts(), QStringList({"Не выбран тип процесса", "Не выбран вид процесса"}));
-    EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
+    EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
     EXPECT_EQ(process.Commentary, QStringLiteral("партия 12"));
 
     messages.Clear();

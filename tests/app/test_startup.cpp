@@ -1,11 +1,14 @@
 // The first show of the main window: settings, device type, database and list, port,
 // search lists; and the menu commands for the database file, the port and the manual.
 #include "app/main_window.h"
+#include "app/database_dialog.h"
 #include "app/port_dialog.h"
 #include "app/begin_form.h"
 #include "db/data_module.h"
 #include "link/communicator.h"
+#include "app/paths.h"
 #include "support/gui_env.h"
+#include "support/pdf_text.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"
 #include "support/wait.h"
@@ -20,7 +23,12 @@
 #include <QDialog>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <QMenuBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -30,6 +38,8 @@ namespace {
 const QString kNoDbPath = QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу");
 const QString kBadDbPath = QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу");
 const QString kNoPort = QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
+const QString kNoDatabasePanel = QStringLiteral("   Файл БД не найден — чтение архива, процессы и отчеты недоступны. "
+                                                "Выберите или создайте базу: Меню → База данных");
 
 // Hooks that answer the file choices and record what the desktop was asked to open.
 class TRecordingHooks : public TWorkflowHooks
@@ -76,8 +86,16 @@ TEST(Startup, NothingConfiguredAsksForTheDeviceAndReportsDatabaseAndPort)
     }
     EXPECT_EQ(form.Calibrator().DeviceType, 1);
     EXPECT_EQ(user.Stored(SettingNames::DefaultDevice).toInt(), 1);
-    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   Файл БД не найден"));
+    EXPECT_EQ(form.StatusText(DatabasePanel), kNoDatabasePanel);
     EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" Порт не выбран"));
+    // Without a database what needs one is disabled, its hint saying why.
+    EXPECT_FALSE(form.ProcessList().ReadArchiveButton()->isEnabled());
+    EXPECT_FALSE(form.ProcessList().ContinueButton()->isEnabled());
+    EXPECT_FALSE(form.ProcessList().DeleteButton()->isEnabled());
+    EXPECT_EQ(form.ProcessList().ReadArchiveButton()->toolTip(), kNoDatabasePanel.trimmed());
+    EXPECT_FALSE(form.Action(QStringLiteral("&Архив..."))->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("&Выбрать шаблон"))->isEnabled());
+    EXPECT_TRUE(form.Action(QStringLiteral("&База данных"))->isEnabled());
     EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Ферида-Ранта/Сельва-7"));
 
     TSearchPanel* search = form.ProcessList().Search();
@@ -129,8 +147,9 @@ TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
     TMainForm form(database);
     form.FormShow();
     ASSERT_FALSE(messages.Texts().isEmpty());
-    EXPECT_EQ(messages.Texts().first(), kBadDbPath);
-    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   Файл БД не найден"));
+    EXPECT_EQ(messages.Texts().first(), kBadDbPath + QStringLiteral("\n\nФайл не найден: ")
+                                            + user.Folder.File(QStringLiteral("missing.fdb")));
+    EXPECT_EQ(form.StatusText(DatabasePanel), kNoDatabasePanel);
     EXPECT_FALSE(QFile::exists(user.Folder.File(QStringLiteral("missing.fdb"))));   // never created here
 }
 
@@ -208,15 +227,86 @@ TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
     ASSERT_TRUE(database.IsConnected());
     messages.Clear();
 
-    hooks.Chosen.clear();   // cancelled: nothing changes
+    WhenModal<TDatabaseDialog>([](TDatabaseDialog* dialog) { dialog->reject(); });   // cancelled: nothing changes
     form.ChooseDatabase();
     EXPECT_EQ(user.Stored(SettingNames::DBPath).toString(), first);
 
-    hooks.Chosen = second;
+    WhenModal<TDatabaseDialog>([&](TDatabaseDialog* dialog) {
+        EXPECT_EQ(dialog->PathEdit()->text(), first);
+        hooks.Chosen = second;
+        dialog->BrowseForFile();
+        EXPECT_TRUE(dialog->ProblemLabel()->isHidden());
+        dialog->accept();
+    });
     form.ChooseDatabase();
     EXPECT_EQ(user.Stored(SettingNames::DBPath).toString(), second);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Перезапустите программу")});
     EXPECT_EQ(database.DatabaseName(), first);   // the open database stays until the restart
+}
+
+TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
+{
+    TIsolatedUser user;
+    user.Store(SettingNames::DefaultDevice, 1);
+    TTestDatabase good;
+    QFile pdf(user.Folder.File(QStringLiteral("протокол.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(QByteArray("%PDF-1.4\n").repeated(200));
+    pdf.close();
+    struct Case {
+        const char* what;
+        QString path;
+        QString problem;   // the start of what the operator is told; empty: taken
+    } cases[] = {
+        {"missing file", user.Folder.File(QStringLiteral("нет.fdb")), QStringLiteral("Файл не найден")},
+        {"a PDF", pdf.fileName(), QStringLiteral("Файл не является базой данных Firebird")},
+        {"a folder", user.Folder.Path(), QStringLiteral("Это папка")},
+        {"nothing", QString(), QStringLiteral("Путь к базе данных не задан")},
+        {"a database of the program", good.Path(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(DatabaseProblem(c.path, QString()).startsWith(c.problem) || c.problem.isEmpty());
+        EXPECT_EQ(DatabaseProblem(c.path, QString()).isEmpty(), c.problem.isEmpty());
+    }
+
+    TScriptedMessages messages;
+    TRecordingHooks hooks;
+    TDataModuleForm database;
+    TMainForm form(database, &hooks);
+    form.FormShow();
+    ASSERT_FALSE(database.IsConnected());
+    messages.Clear();
+    const QString created = user.Folder.File(QStringLiteral("новая"));
+    WhenModal<TDatabaseDialog>([&](TDatabaseDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("База данных"));
+        // A file that is not a database is named at once and not taken.
+        hooks.Chosen = pdf.fileName();
+        dialog->BrowseForFile();
+        EXPECT_FALSE(dialog->ProblemLabel()->isHidden());
+        EXPECT_TRUE(dialog->ProblemLabel()->text().startsWith(QStringLiteral("Файл не является базой данных Firebird")));
+        dialog->accept();
+        EXPECT_TRUE(dialog->isVisible());
+        // An existing file is never overwritten by "Создать новую...".
+        hooks.Chosen = good.Path();
+        dialog->CreateDatabase();
+        EXPECT_TRUE(dialog->ProblemLabel()->text().startsWith(QStringLiteral("Файл уже существует")));
+        // A new database gets the suffix and the program's tables.
+        hooks.Chosen = created;
+        dialog->CreateDatabase();
+        EXPECT_TRUE(dialog->ProblemLabel()->isHidden());
+        EXPECT_EQ(dialog->PathEdit()->text(), created + QStringLiteral(".fdb"));
+        dialog->accept();
+    });
+    form.ChooseDatabase();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(user.Stored(SettingNames::DBPath).toString(), created + QStringLiteral(".fdb"));
+    // No database was open: the new one is used at once, and what needs it comes back.
+    EXPECT_TRUE(database.IsConnected());
+    EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   ") + created + QStringLiteral(".fdb"));
+    EXPECT_TRUE(form.ProcessList().ReadArchiveButton()->isEnabled());
+    EXPECT_EQ(form.ProcessList().ReadArchiveButton()->toolTip(), QStringLiteral("Работа с архивом прибора"));
+    EXPECT_TRUE(form.Action(QStringLiteral("&Архив..."))->isEnabled());
 }
 
 TEST(MainMenu, MissingManualNamesWhereItIsExpected)
@@ -235,6 +325,24 @@ TEST(MainMenu, MissingManualNamesWhereItIsExpected)
         EXPECT_TRUE(messages.Log.empty());   // a manual is shipped: it is handed to the viewer
         EXPECT_TRUE(QFile::exists(hooks.Opened.first()));
     }
+}
+
+TEST(MainMenu, TheProgramsOwnManualIsBuiltInRussianAndFoundByF1)
+{
+    // Rendered from docs/manual/ at build time: every part the operator looks for is there.
+    QString error;
+    const QString text = PdfToText(QStringLiteral(PELICOR_MANUAL_PDF), &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+    EXPECT_GT(PdfPageCount(text), 3);
+    for (const char* section : {"Руководство оператора", "Первый сеанс", "Мастер настройки", "Заключения и неопределенность",
+                                "Шаблоны протоколов", "имитатор", "На нескольких рабочих местах", "Неисправности порта"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << section;
+    // F1 looks for it under the name it is built with, after the separately delivered manual.
+    const QStringList candidates = Paths::ManualCandidates();
+    ASSERT_EQ(candidates.size(), 3);
+    EXPECT_TRUE(candidates[0].endsWith(QStringLiteral("/Help/Ранта_Сельва-7 Руководство.pdf")));
+    for (const QString& own : candidates.mid(1))
+        EXPECT_EQ(QFileInfo(own).fileName(), QFileInfo(QStringLiteral(PELICOR_MANUAL_PDF)).fileName());
 }
 
 TEST(MainWindow, WindowsClosingUnderTheOpenWizardDoNotEndTheProgram)

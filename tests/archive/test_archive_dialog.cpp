@@ -90,7 +90,7 @@ TEST_F(ArchiveDialog, ListsChoosesReadsAndClosesWithOk)
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(Child<QProgressBar>(dialog, "ProgressBar1")->value(), 7);
     EXPECT_EQ(list->item(2, 1)->text(), QStringLiteral("1002"));
-    EXPECT_EQ(list->item(3, 1)->text(), QStringLiteral("Empty"));
+    EXPECT_EQ(list->item(3, 1)->text(), QStringLiteral("Пусто"));
     EXPECT_EQ(list->selectedRanges().value(0).topRow(), 0);       // the first row is selected
 
     Sim->ClearRequests();
@@ -123,7 +123,7 @@ TEST_F(ArchiveDialog, SeriesTypeHasItsOwnColumnsAndEmptyRowsCannotBeRead)
     ListArchive(dialog);
     EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("ток"));
     list->selectRow(7);
-    Button(dialog, "Button2")->click();     // an "Empty" place
+    Button(dialog, "Button2")->click();     // an empty place
     EXPECT_EQ(messages.Texts(), QStringList(2, QStringLiteral("Архив считать невозможно")));
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject();

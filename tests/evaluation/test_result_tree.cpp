@@ -73,7 +73,7 @@ TEST_F(ResultTree, ArchiveThermocoupleProcess)
     const TResultTreeNode& point = tree.Root.Children[8].Children[0];
     EXPECT_EQ(point.Text, QStringLiteral("Точка №1"));
     EXPECT_EQ(Texts(point), (QStringList{QStringLiteral("Tэт.: 100.000 °C"), QStringLiteral("Tпов.: 110.000 °C"),
-                                         QStringLiteral("deltaT.: 10.000 °C"), QStringLiteral("deltaTдоп.: 2.500 °C"),
+                                         QStringLiteral("ΔT.: 10.000 °C"), QStringLiteral("ΔTдоп.: 2.500 °C"),
                                          QStringLiteral("Заключение: Не годен")}));
     EXPECT_EQ(tree.ResultCodes, (std::vector<uint8_t>{TreePassed, TreeFailed}));
 }
@@ -94,7 +94,7 @@ TEST_F(ResultTree, ThermocoupleLinesOfAProcessSetUpHere)
     EXPECT_EQ(lines[1], QStringLiteral("Eэт.: 4.096 мВ"));
     EXPECT_EQ(lines[4], QStringLiteral("Eпр.эт.: 0.000 мВ"));
     EXPECT_EQ(lines[5], QStringLiteral("Tэт.: 100.000 °C"));
-    EXPECT_EQ(lines[10], QStringLiteral("deltaTдоп.: 2.500 °C"));
+    EXPECT_EQ(lines[10], QStringLiteral("ΔTдоп.: 2.500 °C"));
     EXPECT_EQ(lines[11], QStringLiteral("Заключение: Годен"));
     EXPECT_EQ(Texts(tree.Root).last(), QStringLiteral("Заключение: Годен"));
 }
@@ -124,7 +124,7 @@ TEST_F(ResultTree, FirstNonPassingCodeDecidesTheConclusion)
     TResultTree tree;
     BuildResultTree(tree, *undefined);
     const QStringList lines = Texts(tree.Root.Child(QStringLiteral("Канал 1"))->Children[0]);
-    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("deltaTдоп.: ?"), QStringLiteral("Заключение: <нет>")}));
+    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("ΔTдоп.: ?"), QStringLiteral("Заключение: <нет>")}));
 }
 
 TEST_F(ResultTree, ChannelCodeKeepsItsFirstFailureUntilAPointIsUndetermined)
@@ -233,7 +233,7 @@ TEST_F(ResultTree, Kind4PointShowsTheBudget)
     EXPECT_EQ(lines[4], QStringLiteral("Компоненты расширенной неопределенности"));
     EXPECT_EQ(lines[5], QStringLiteral("Расширенная неопределенность U: 0.00903 Ом"));
     EXPECT_EQ(lines[6], QStringLiteral("Расширенная неопределенность U: 0.023 °C"));
-    EXPECT_EQ(lines[7], QStringLiteral("deltaTдоп.: 0.150 °C"));
+    EXPECT_EQ(lines[7], QStringLiteral("ΔTдоп.: 0.150 °C"));
     EXPECT_EQ(lines[8], QStringLiteral("Отклонение t° ТС вверх с учётом U: 0.023 °C"));
     EXPECT_EQ(lines[9], QStringLiteral("Отклонение t° ТС вниз с учётом U: -0.023 °C"));
     EXPECT_EQ(lines[10], QStringLiteral("Заключение: Годен"));

@@ -107,7 +107,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     ASSERT_EQ(Logic->Rows.size(), 25u);
     EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС", "ТС", "3"}));
     for (size_t r = 3; r < 25; ++r)
-        EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Empty", "", "", "", ""}));
+        EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Пусто", "", "", "", ""}));
     EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
     EXPECT_TRUE(Logic->ControlsEnabled);
     EXPECT_EQ(Logic->RowToSelect, 0);
@@ -157,7 +157,7 @@ TEST_F(Browser, ListsAndReadsAFiveItemSeries)
     Drive();
     ASSERT_EQ(Logic->Rows.size(), 25u);
     EXPECT_EQ(Logic->Rows[0], (QStringList{"1", "500", "5.3.2014", "ток"}));
-    EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Empty", "", ""}));
+    EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Пусто", "", ""}));
     EXPECT_EQ(Sim->Requests().value(25), QByteArray("SERIESR 24 0"));
 
     Sim->ClearRequests();
@@ -310,7 +310,7 @@ TEST_F(Browser, ReadIsRefusedWithoutAUsableRow)
     Logic->Read(0);                       // nothing listed yet
     ShowAndList();
     Logic->Read(-1);                      // no row selected
-    Logic->Read(5);                       // an "Empty" place
+    Logic->Read(5);                       // an empty place
     Logic->Read(25);                      // past the list
     EXPECT_EQ(messages.Texts(), QStringList(4, kCannotRead));
     EXPECT_EQ(Sim->RequestCount(), 0);
@@ -410,7 +410,7 @@ TEST_F(Browser, ADelayedHeaderWhileListingIsNotShownForTheNextPlace)
     ASSERT_EQ(Logic->Rows.size(), 25u);
     EXPECT_EQ(Logic->Rows[2].value(1), QStringLiteral("1002"));
     for (size_t r = 3; r < 25; ++r)
-        EXPECT_EQ(Logic->Rows[r].value(1), QStringLiteral("Empty")) << r;
+        EXPECT_EQ(Logic->Rows[r].value(1), QStringLiteral("Пусто")) << r;
     EXPECT_TRUE(messages.Log.empty());
 }
 

@@ -7,6 +7,8 @@
 #include "ui/report_designer_document.h"
 #include "ui/report_designer_properties.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -207,6 +209,11 @@ TEST_F(TDesignerTest, DroppedItemsBecomeMemosPrintingThem)
                        {TDesignerDropItem::Variable, QString(), QStringLiteral("Дата поверки")}));
     ASSERT_EQ(title->Views().size(), 1u);
     EXPECT_EQ(title->Views().front()->MemoText(), QStringLiteral("[Дата поверки]"));
+    // Wide enough for what it prints on one line: a date and time is not cut after the date.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    EXPECT_GE(title->Views().front()->Geometry().width(),
+              QFontMetricsF(arial).horizontalAdvance(QStringLiteral("13.12.2024 09:00:00")));
     const QRectF paper(QPointF(0, 0), QSizeF(210 * kPxPerMm, 297 * kPxPerMm));
     EXPECT_FALSE(DropOn(Screen(QPointF(paper.width() / 2, paper.bottom() - 5)),
                         {TDesignerDropItem::Field, QStringLiteral("Каналы"), QStringLiteral("ID")}));

@@ -8,6 +8,7 @@
 #include "setup/record_grid.h"
 #include "setup_fixture.h"
 
+#include <QLabel>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -314,6 +315,7 @@ TEST_F(Wizard, LeavingTheProcessParametersChecksEveryField)
         Messages.Answer(TMessageAnswer::No);
         Form->Next();
         EXPECT_EQ(Step(), int(StepReferences));
+        EXPECT_TRUE(Form->StatusText().isEmpty());   // the old complaint does not follow the operator
         EXPECT_FLOAT_EQ(Process.General.Pressure, c.question == 336 ? 700.0f : 750.0f);
         if (c.question == 375) {
             EXPECT_EQ(Process.ManagerId, 0);   // the operator stays as it was
@@ -547,12 +549,20 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
     Open();
     GoTo(StepAdditional);
     EXPECT_FALSE(Form->Ui.UncertaintyGroup->isHidden());
+    EXPECT_TRUE(Form->Ui.NothingToEnter->isHidden());
     // Never entered: the laboratory's usual values are offered.
     EXPECT_EQ(Form->Ui.Uncertainty[UThermostatInstability]->text(), QStringLiteral("0,02"));
+    // The message names the field and what it needs.
     struct Case {
         size_t field;
         QString text;
-    } cases[] = {{UMeterErrorLimit, QString()}, {UMeterResolution, QStringLiteral("0")}};
+        QString status;
+    } cases[] = {{UMeterErrorLimit, QString(),
+                  QStringLiteral("Ошибка ввода параметра неопределенности «Предел погрешности измерителя (Ом)»: "
+                                 "значение не задано")},
+                 {UMeterResolution, QStringLiteral("0"),
+                  QStringLiteral("Ошибка ввода параметра неопределенности «Разрешающая способность измерительного "
+                                 "прибора(Ом)»: значение не должно быть равно 0")}};
     for (const Case& c : cases) {
         const QString before = Form->Ui.Uncertainty[c.field]->text();
         Put(Form->Ui.Uncertainty[c.field], c.text);
@@ -560,8 +570,9 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
         Messages.Answer(TMessageAnswer::Yes);
         Form->Next();
         EXPECT_EQ(Step(), int(StepAdditional));
-        EXPECT_EQ(Shown(), QStringList{StringText(372)});
-        EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + StringText(373));
+        EXPECT_EQ(Shown(), QStringList{c.status + QStringLiteral("\nИзменить? В случае отказа данные на странице не "
+                                                                  "будут сохранены")});
+        EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + c.status);
         EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[c.field]);
         Put(Form->Ui.Uncertainty[c.field], before);
     }
@@ -574,6 +585,17 @@ TEST_F(Wizard, AdditionalParametersAreCheckedAndStored)
     EXPECT_DOUBLE_EQ(Process.General.Uncertainty[UVerticalDifference], 0.015);
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UMeterResolution), 0.001);
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UVerticalDifference), 0.015);
+}
+
+TEST_F(Wizard, AnAdditionalStepWithNothingToEnterSaysWhy)
+{
+    Process.General.ProcessKind = Codes::UnifiedInput;
+    StoreArchiveProcess();
+    Open();
+    GoTo(StepAdditional);
+    EXPECT_TRUE(Form->Ui.UncertaintyGroup->isHidden());
+    EXPECT_FALSE(Form->Ui.NothingToEnter->isHidden());
+    EXPECT_TRUE(Form->Ui.NothingToEnter->text().contains(QStringLiteral("вводить нечего")));
 }
 
 TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacks)

@@ -63,7 +63,9 @@ TEST_F(PointEditor, ZeroSensitivityIsRefusedAndShownFieldsAreTakenOver)
     Process.CommonEtalon = Codes::EtalonMeasuring;
     TTemperPointSettings point;
     point.EtalonChannel = 1;
+    point.PointNumber = 3;
     TPointDialogForm form(Process, point);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Параметры точки №3"));
     Put(form.Ui.Target, QString());
     Type(form.Ui.Target, QStringLiteral("-38.83"));     // below 0 °C
     Put(form.Ui.Sensitivity, QStringLiteral("0"));
@@ -159,8 +161,7 @@ TEST_F(PointEditor, EntryChannelPageChecksAndTakesOver)
     Put(form.Ui.Tolerance, QStringLiteral("0,5,"));
     Messages.Clear();
     form.accept();
-    ASSERT_EQ(Shown(), QStringList{QStringLiteral("Параметр задан неверно")});
-    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Information);
+    ASSERT_EQ(Shown(), QStringList{QStringLiteral("Поле «Допуск, %»: «0,5,» не является числом")});
     EXPECT_EQ(form.focusWidget(), form.Ui.Tolerance);
     EXPECT_DOUBLE_EQ(current.MaxError, -1.0);
     // "другой" clears and opens the unit; "температура" fixes it to °C.
@@ -206,14 +207,15 @@ TEST_F(PointEditor, EntryPointPageFillsThePointAndTheReferenceThermometer)
     AddPoints(4);
     Process.Etalons.clear();
     TParameterEntryForm fourth(Process, Process.Channels.front(), 3);
-    EXPECT_EQ(fourth.Ui.Heading->text(), QStringLiteral("Точка 4"));
+    // The point is named with its set value.
+    EXPECT_EQ(fourth.Ui.Heading->text(), QStringLiteral("Точка 4: заданное значение 40 °C"));
     EXPECT_FALSE(fourth.IsShown(fourth.Ui.Instability));
     EXPECT_FALSE(fourth.IsShown(fourth.Ui.Calibration));
     // A process without reference instruments gains an empty one for these values.
     ASSERT_EQ(Process.Etalons.size(), 1u);
 
     TParameterEntryForm first(Process, Process.Channels.front(), 0);
-    EXPECT_EQ(first.Ui.Heading->text(), QStringLiteral("Точка 1"));
+    EXPECT_EQ(first.Ui.Heading->text(), QStringLiteral("Точка 1: заданное значение 10 °C"));
     ASSERT_TRUE(first.IsShown(first.Ui.Instability));
     EXPECT_FALSE(first.Ui.Instability->toolTip().isEmpty());
     EXPECT_FALSE(first.Ui.Calibration->toolTip().isEmpty());
@@ -221,7 +223,7 @@ TEST_F(PointEditor, EntryPointPageFillsThePointAndTheReferenceThermometer)
     Put(first.Ui.Calibration, QStringLiteral("0,006"));
     Put(first.Ui.Sensitivity, QString());
     first.accept();
-    EXPECT_EQ(Shown(), QStringList{StringText(374)});
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Параметр не задан: «Чувствительность ЭТС в данной точке, Ом/°С»")});
     EXPECT_EQ(first.focusWidget(), first.Ui.Sensitivity);
     Put(first.Ui.Sensitivity, QStringLiteral("0,39"));
     Put(first.Ui.RandomRtd, QStringLiteral("0,0011"));

@@ -168,7 +168,7 @@ TEST_F(ReferenceEditors, OperatorDirectory)
         Put(editor->Fields[0], QStringLiteral("Петров"));
         Put(editor->Fields[1], QStringLiteral("Пётр"));
         editor->accept();
-        EXPECT_EQ(Shown(), QStringList{StringText(374)});
+        EXPECT_EQ(Shown(), QStringList{QStringLiteral("Параметр не задан: «Отчество»")});
         EXPECT_EQ(editor->focusWidget(), editor->Fields[2]);
         Put(editor->Fields[2], QStringLiteral("Петрович"));
         editor->accept();

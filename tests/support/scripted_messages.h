@@ -31,8 +31,10 @@ public:
             Script.pop_front();
             return a;
         }
-        return buttons == TMessageButtons::YesNo || buttons == TMessageButtons::YesNoCancel ? TMessageAnswer::Yes
-                                                                                           : TMessageAnswer::Ok;
+        return buttons == TMessageButtons::YesNo || buttons == TMessageButtons::YesNoCancel
+                    || buttons == TMessageButtons::YesNoDefaultNo
+                 ? TMessageAnswer::Yes
+                 : TMessageAnswer::Ok;
     }
     void Beep() override { ++Beeps; }
 

@@ -277,6 +277,9 @@ TEST_F(ProcessList, SearchCombinesNumberDatesTypeAndKind)
     Start();
     TSearchPanel* search = List().Search();
     const QDate today = QDate::currentDate();
+    // The dates start with the range of the listed processes: a first date search finds them.
+    EXPECT_EQ(search->BeginEdit()->date(), QDate(2013, 3, 1));
+    EXPECT_EQ(search->EndEdit()->date(), today);
     // The calendars speak Russian whatever the desktop's language.
     EXPECT_EQ(search->BeginEdit()->locale().language(), QLocale::Russian);
     EXPECT_EQ(search->EndEdit()->locale().language(), QLocale::Russian);
@@ -350,18 +353,21 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     Database.LocateParty(ids[6]);
     ASSERT_EQ(Database.CurrentPartyId(), ids[6]);
 
+    // The question names the process under the cursor; "Нет" is its default answer.
+    const QString question = QStringLiteral("Подтвердите удаление\nПроцесс № %1 от 01.06.2015 (Поверка, Универсальный вход)")
+                                 .arg(Database.PartyList().CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt());
     Messages.Answer(TMessageAnswer::No);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(Model()->rowCount(), 7);   // "Нет" keeps it
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Caption, QStringLiteral("Удаление..."));
-    EXPECT_EQ(Messages.Log[0].Text, QStringLiteral("Подтвердите удаление"));
-    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNo);
+    EXPECT_EQ(Messages.Log[0].Text, question);
+    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoDefaultNo);
 
     Messages.Clear();
     Messages.Answer(TMessageAnswer::Yes);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
-    EXPECT_EQ(Messages.Texts(), QStringList{QStringLiteral("Подтвердите удаление")});
+    EXPECT_EQ(Messages.Texts(), QStringList{question});
     EXPECT_EQ(Model()->rowCount(), 6);
     EXPECT_FALSE(Database.PartyExists(ids[6]));
     EXPECT_EQ(Database.CurrentPartyId(), ids[4]);
@@ -390,7 +396,8 @@ TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
 
     Messages.Answer(TMessageAnswer::Yes);
     List().DeleteProcess();
-    EXPECT_TRUE(Messages.Texts() == QStringList{QStringLiteral("Подтвердите удаление")});
+    ASSERT_EQ(Messages.Texts().size(), 1);
+    EXPECT_TRUE(Messages.Texts()[0].startsWith(QStringLiteral("Подтвердите удаление\nПроцесс № ")));
     EXPECT_EQ(Model()->rowCount(), 0);
     Database.ListEtrs();
     EXPECT_EQ(Database.EtrList().RowCount(), 0);
@@ -630,7 +637,7 @@ TEST_F(ProcessList, NewTemplateWithoutAnOpenedProcessIsRefused)
     EXPECT_TRUE(Hooks.Reports.isEmpty());
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Text,
-              QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД,твыберите один из "
+              QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД, выберите один из "
                              "сохраненных процессов\nи попробуйте снова."));
     EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Information);
 }

@@ -1,0 +1,219 @@
+// Every main window and dialog, laid out on the offscreen platform at the default font and
+// at one and a half times its size (a desktop scaled to 150 %): no window title, label,
+// button, group title or column title may be cut. Each text is measured with its widget's
+// own font against the room the widget got.
+#include "app/begin_form.h"
+#include "app/database_dialog.h"
+#include "app/main_window.h"
+#include "app/port_dialog.h"
+#include "app/window_fit.h"
+#include "db/data_module.h"
+#include "link/communicator.h"
+#include "model/codes.h"
+#include "model/datetime.h"
+#include "reports/report_preparation.h"
+#include "setup/channel_dialog.h"
+#include "setup/config_form.h"
+#include "setup/directory_forms.h"
+#include "setup/etc_dialog.h"
+#include "setup/etr_dialog.h"
+#include "setup/gen_channel_dialog.h"
+#include "setup/parameter_entry_form.h"
+#include "setup/point_dialog.h"
+#include "setup/process_type_form.h"
+#include "support/gui_env.h"
+#include "support/scripted_messages.h"
+#include "ui/archive_dialog.h"
+#include "ui/report_commands.h"
+#include "ui/report_designer.h"
+#include "ui/report_preview.h"
+#include "ui/workflow_hooks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+// Room a title bar takes besides the title: the icon and the three window buttons.
+constexpr int kTitleBarExtras = 120;
+
+QString Plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// The texts of `window` that do not fit the room their widgets got, each with the widget.
+QStringList CutTexts(QWidget* window)
+{
+    QStringList cut;
+    const QFontMetrics titleFont(window->font());
+    if (titleFont.horizontalAdvance(window->windowTitle()) + kTitleBarExtras > window->width())
+        cut << QStringLiteral("заголовок окна «%1» (%2 px)").arg(window->windowTitle()).arg(window->width());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        const QFontMetrics fm(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                                : label->width() >= label->minimumSizeHint().width()
+                                                      && label->height() >= label->minimumSizeHint().height();
+            if (!fits)
+                cut << QStringLiteral("надпись «%1»").arg(label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->text().isEmpty() || qobject_cast<QToolButton*>(button))
+                continue;   // tool bars fold what does not fit into their extension menu
+            if (button->width() < button->minimumSizeHint().width())
+                cut << QStringLiteral("кнопка «%1»").arg(Plain(button->text()));
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (fm.horizontalAdvance(Plain(group->title())) + 16 > group->width())
+                cut << QStringLiteral("группа «%1»").arg(group->title());
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            if (header->orientation() != Qt::Horizontal || !header->model())
+                continue;
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
+                const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                if (fm.horizontalAdvance(text) + margins > header->sectionSize(section))
+                    cut << QStringLiteral("столбец «%1» (%2 px)").arg(text).arg(header->sectionSize(section));
+            }
+        }
+    }
+    return cut;
+}
+
+class Fit : public ::testing::TestWithParam<double>
+{
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        static const QFont defaultFont = QApplication::font();
+        QFont font = defaultFont;
+        font.setPointSizeF(defaultFont.pointSizeF() * GetParam());
+        QApplication::setFont(font);
+        InstallWindowFitting(*qApp);
+        ASSERT_TRUE(Database.Ready());
+        Process.DeviceType = Codes::DeviceFerida;
+        Process.PartyDateTime = ToDayCount(QDateTime(QDate(2024, 5, 14), QTime(9, 30)));
+        Process.General.ProcessType = Codes::Verification;
+        Process.General.ProcessKind = Codes::Rtd2009;
+        ASSERT_TRUE(Db().InsertPartyWithSettings(Process));
+        TMeasureChannel channel;
+        channel.Stage = 6;
+        channel.SetSignalType(Process.DeviceType, Codes::Sig1Rtd);
+        channel.Serial = QStringLiteral("1002");
+        ASSERT_TRUE(Db().InsertChannel(channel, Process));
+        Process.Channels = {channel};
+        TTemperPointSettings point;
+        point.PointNumber = 1;
+        point.TargetValue = 100.0f;
+        Process.Points = {point};
+    }
+    void TearDown() override { QApplication::setFont(QFont()); }
+
+    TDataModuleForm& Db() { return Database.Db(); }
+
+    // Shows the window as the operator would get it and lists what is cut.
+    void Expect(QWidget& window)
+    {
+        SCOPED_TRACE(window.windowTitle().toStdString());
+        window.show();
+        QApplication::processEvents();
+        const QStringList cut = CutTexts(&window);
+        EXPECT_TRUE(cut.isEmpty()) << "at " << GetParam() * 100 << " %: " << cut.join(QStringLiteral("; ")).toStdString();
+        window.hide();
+    }
+
+    TIsolatedUser User;
+    TScriptedMessages Messages;
+    TTestDatabase Database;
+    TCalibrator Process;
+};
+
+TEST_P(Fit, MainWindowAndItsDialogs)
+{
+    User.Store(SettingNames::DefaultDevice, 1);
+    User.Store(SettingNames::DBPath, Database.Path());
+    TDataModuleForm database;
+    TMainForm main(database);
+    main.FormShow();
+    Expect(main);
+    TBeginForm begin(Process);
+    Expect(begin);
+    TPortParamDialogForm port(*Process.Link);
+    Expect(port);
+    TDatabaseDialog databaseDialog(Database.Path(), DefaultWorkflowHooks());
+    Expect(databaseDialog);
+    TArchiveDialogForm archive(Process);
+    Expect(archive);
+    Messages.Clear();
+}
+
+TEST_P(Fit, SetupWizardPagesAndEditors)
+{
+    TProcessTypeForm type(Process);
+    Expect(type);
+    TConfigForm wizard(Process, Db());
+    Expect(wizard);
+    for (int page = 0; page < wizard.Ui.Pages->count(); ++page) {
+        wizard.Ui.Pages->setCurrentIndex(page);
+        Expect(wizard);
+    }
+    for (int signal : {Codes::Sig1Current, Codes::Sig1Resistance, Codes::Sig1Tc, Codes::Sig1Rtd, Codes::Sig1RefRtd}) {
+        TMeasureChannel channel = Process.Channels.front();
+        channel.SetSignalType(Process.DeviceType, uint8_t(signal));
+        TChannelDialogForm editor(TChannelDialogMode::Edit, Process, channel, Db(), nullptr);
+        Expect(editor);
+    }
+    TGenChannelDialogForm generation(Process, Process.GenChannel);
+    Expect(generation);
+    TPointDialogForm point(Process, Process.Points.front());
+    Expect(point);
+    TParameterEntryForm channelEntry(Process, Process.Channels.front(), -1);
+    Expect(channelEntry);
+    TParameterEntryForm pointEntry(Process, Process.Channels.front(), 0);
+    Expect(pointEntry);
+    TEtalon reference;
+    reference.ResetThermistor();
+    reference.ResetThermocouple();
+    TEtrDialogForm thermometer(Process, reference);
+    Expect(thermometer);
+    TEtcDialogForm thermocouple(reference);
+    Expect(thermocouple);
+    TDirectoryForm operators(ManagerDirectory(Db()));
+    Expect(operators);
+    TDirectoryForm devices(DeviceDirectory(Db(), Process));
+    Expect(devices);
+    TTextRecordDialog unit(QStringLiteral("Введите параметры прибора"),
+                           {QStringLiteral("Серийный номер"), QStringLiteral("Комментарий")}, {15, 50}, {});
+    Expect(unit);
+}
+
+TEST_P(Fit, ReportPreviewAndDesigner)
+{
+    TChannelDataStore results;
+    ASSERT_TRUE(LoadProcessForReport(Db(), Process, Process.PartyId));
+    const QString shipped = QStringLiteral(PELICOR_SOURCE_DIR) + QStringLiteral("/templates/Протокол ТС ГОСТ 6651-2009.fr3");
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(Process, results, shipped, nullptr,
+                                                [this](TReportPreviewForm& preview) { Expect(preview); }));
+    EXPECT_TRUE(ReportCommands::DesignTemplate(Process, results, shipped, nullptr,
+                                               [this](TReportDesignerForm& designer) { Expect(designer); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(FontSizes, Fit, ::testing::Values(1.0, 1.5), [](const auto& info) {
+    return info.param == 1.0 ? std::string("DefaultFont") : std::string("Scaled150");
+});
+
+} // namespace
