@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/laboratory_dialog.h"
+
 #include "app/begin_form.h"
 #include "app/database_dialog.h"
 #include "app/paths.h"
@@ -104,6 +106,8 @@ void TMainForm::CreateActions()
     QAction* archive = make(QStringLiteral("&Архив..."), QStringLiteral("Работа с архивом"),
                             [list] { list->ImportArchive(); });
     QAction* database = make(QStringLiteral("&База данных"), QString(), &TMainForm::ChooseDatabase);
+    QAction* laboratory = make(QStringLiteral("&Лаборатория..."), QStringLiteral("Реквизиты лаборатории в протоколах"),
+                               [this] { EditLaboratoryIdentity(this); });
     QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
     QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
                                    [list] { list->PreviewSelected(); });
@@ -118,7 +122,7 @@ void TMainForm::CreateActions()
     DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate};
 
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
-    menu->addActions({changeDevice, archive, database});
+    menu->addActions({changeDevice, archive, database, laboratory});
     menu->addSeparator();
     menu->addAction(exit);
     menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});

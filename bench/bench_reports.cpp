@@ -107,4 +107,23 @@ void BM_ProtocolOf128ChannelsToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ProtocolOf128ChannelsToPdf)->Unit(benchmark::kMillisecond);
 
+// A memo holding one unbroken word (a pasted hash, a line of underscores): measuring its
+// height, laying the page out and exporting it as text should grow linearly with the length.
+void BM_LongUnbrokenWord(benchmark::State& state)
+{
+    EnsureApplication();
+    TPreparedReport report;
+    TPreparedObject memo;
+    memo.Rect = QRectF(40, 40, 200, 20);
+    memo.Text = QString(int(state.range(0)), QLatin1Char('x'));
+    memo.Font = MakeReportFont(TTemplateFont());
+    report.Pages.emplace_back().Objects.push_back(memo);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeasureTextHeight(memo, memo.Rect.width()));
+        benchmark::DoNotOptimize(PlainText(report));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongUnbrokenWord)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity()->Unit(benchmark::kMillisecond);
+
 } // namespace

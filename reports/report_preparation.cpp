@@ -6,6 +6,9 @@
 #include "model/calibrator.h"
 #include "metrology/reference_texts.h"
 #include "model/codes.h"
+#include "model/datetime.h"
+
+#include <QRegularExpression>
 #include "reports/report_variables.h"
 
 TProtocolReport::TProtocolReport(TCalibrator& process, TChannelDataStore& results)
@@ -42,7 +45,10 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
         }
         result.Warnings = Engine.LoadWarnings();
     }
+    result.Scope = TemplateScopeOf(Engine.Template());
+    result.Fits = result.Scope.Fits(ProcessObject.General.ProcessType, ProcessObject.General.ProcessKind);
     PublishReportVariables(ProcessObject, Engine.Variables());
+    PublishProtocolIdentity(Identity, Engine.Variables());
     result.Evaluation = EvaluateProcess(ProcessObject, Store);
     PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
@@ -100,4 +106,32 @@ bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId
     if (process.ArchiveSource)
         process.ArchiveOpened = 1;
     return true;
+}
+
+namespace {
+
+QString TitleWords(const TCalibrator& process)
+{
+    return process.General.ProcessType == Codes::Series ? QStringLiteral("Протокол серии измерений")
+                                                        : QStringLiteral("Протокол поверки");
+}
+
+} // namespace
+
+QString ProtocolTitle(const TCalibrator& process, const QString& number)
+{
+    const QString date = FromDayCount(process.PartyDateTime).date().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString n = number.trimmed();
+    return n.isEmpty() ? QStringLiteral("%1 от %2").arg(TitleWords(process), date)
+                       : QStringLiteral("%1 № %2 от %3").arg(TitleWords(process), n, date);
+}
+
+QString ProtocolFileBaseName(const TCalibrator& process, const QString& number)
+{
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    const QString date = FromDayCount(process.PartyDateTime).date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString n = QString(number.trimmed()).replace(unfit, QStringLiteral("-"));
+    const QString words = process.General.ProcessType == Codes::Series ? QStringLiteral("Серия")
+                                                                       : QStringLiteral("Протокол");
+    return n.isEmpty() ? QStringLiteral("%1 от %2").arg(words, date) : QStringLiteral("%1 %2 от %3").arg(words, n, date);
 }

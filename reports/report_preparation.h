@@ -15,6 +15,8 @@
 #include "evaluation/channel_evaluation.h"
 #include "reports/engine/report.h"
 #include "reports/report_data_sets.h"
+#include "reports/report_variables.h"
+#include "reports/template_scope.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ struct TReportPreparation {
     // The evaluation of the channels; Limited() when the process exceeds the result store
     // (EvaluationLimitText() tells the operator).
     TProcessEvaluation Evaluation;
+    // The processes the template says it prints, and whether this one is among them.
+    TTemplateScope Scope;
+    bool Fits = true;
 };
 
 // The report engine and the data sets over one process object and one result store.
@@ -52,6 +57,10 @@ public:
     TReportDataSets& DataSets() { return *Sets; }
     TChannelDataStore& Results() { return Store; }
 
+    // The laboratory and the protocol's number, owner and procedure, published to the
+    // template with the process's own variables.
+    TProtocolIdentity Identity;
+
     // For device type 1: an empty template when `templatePath` is empty; the row counts;
     // the nine data sets registered in their order; the template read from the file; the
     // variables published anew (the file's own are replaced); every channel cleared,
@@ -66,6 +75,13 @@ private:
     std::unique_ptr<TReportDataSets> Sets;
     TReport Engine;
 };
+
+// The protocol's title, "Протокол поверки № 12/2025 от 14.02.2025" ("№" left out while the
+// protocol has no number; "Протокол серии измерений" for a series): the PDF's document title.
+QString ProtocolTitle(const TCalibrator& process, const QString& number);
+// A file name for the protocol made of its number and date, without extension and with
+// the characters a file name cannot hold replaced: "Протокол 12-2025 от 2025-02-14".
+QString ProtocolFileBaseName(const TCalibrator& process, const QString& number);
 
 // Loads process `partyId` whole for a report, with the reference instruments its channels
 // name (the reference thermometer and the reference thermocouple certificate, by database

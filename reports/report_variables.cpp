@@ -56,8 +56,45 @@ void PublishReportVariables(const TCalibrator& process, TReportVariables& variab
     };
     static_assert(std::size(values) == kLastReportVariableId - kFirstReportVariableId + 1);
 
-    variables.Clear();
+    variables.RemoveCategory(category);
     variables.AddCategory(category);
     for (int id = kFirstReportVariableId; id <= kLastReportVariableId; ++id)
         variables.AddVariable(category, StringText(id), values[id - kFirstReportVariableId]);
+}
+
+namespace {
+// The identity's variables: the names templates print as [Имя].
+const QString kIdentityCategory = QStringLiteral("Реквизиты протокола");
+const QString kOrganisation = QStringLiteral("Организация");
+const QString kLaboratory = QStringLiteral("Лаборатория");
+const QString kAccreditation = QStringLiteral("Аттестат аккредитации");
+const QString kAddress = QStringLiteral("Адрес лаборатории");
+const QString kHead = QStringLiteral("Руководитель лаборатории");
+const QString kNumber = QStringLiteral("Номер протокола");
+const QString kOwner = QStringLiteral("Владелец");
+const QString kProcedure = QStringLiteral("Методика поверки");
+} // namespace
+
+QString ProtocolIdentityCategory()
+{
+    return kIdentityCategory;
+}
+
+QStringList ProtocolIdentityVariableNames()
+{
+    return {kOrganisation, kLaboratory, kAccreditation, kAddress, kHead, kNumber, kOwner, kProcedure};
+}
+
+void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables& variables)
+{
+    const TLaboratoryIdentity& lab = identity.Laboratory;
+    const QString procedure = identity.Procedure.trimmed().isEmpty() ? lab.Procedure : identity.Procedure;
+    const QString values[] = {lab.Organisation, lab.Laboratory, lab.Accreditation, lab.Address,
+                              lab.Head,         identity.Number, identity.Owner,  procedure};
+    const QStringList names = ProtocolIdentityVariableNames();
+    static_assert(std::size(values) == 8);
+    variables.RemoveCategory(kIdentityCategory);
+    variables.AddCategory(kIdentityCategory);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        variables.AddVariable(kIdentityCategory, names[i], QuotedLiteral(values[i].trimmed()));
 }

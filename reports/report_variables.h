@@ -3,7 +3,10 @@
 // templates print as [Имя] or use as <Имя> in expressions. Texts are published as
 // expressions of the template language (a quoted literal), numbers and dates as values.
 
+#include "model/laboratory.h"
+
 #include <QString>
+#include <QStringList>
 
 class TCalibrator;
 class TReportVariables;
@@ -21,5 +24,22 @@ QString QuotedLiteral(const QString& text);
 // an empty name gives an empty text rather than a lone full stop.
 QString NameInitial(const QString& name);
 
-// Removes every variable and publishes the category and the sixteen variables of `process`.
+// Replaces the category "Параметры поверки" with the sixteen variables of `process`; the
+// template's other categories and variables stay (a laboratory's own texts live there).
 void PublishReportVariables(const TCalibrator& process, TReportVariables& variables);
+
+// Who signs a protocol and what it is: the laboratory and, for the process, the
+// protocol's number, the owner of the instruments and the procedure followed.
+struct TProtocolIdentity {
+    TLaboratoryIdentity Laboratory;
+    QString Number;        // empty until the protocol is numbered
+    QString Owner;
+    QString Procedure;     // empty: the laboratory's default procedure
+};
+
+// The category of the protocol's identity, published beside "Параметры поверки".
+QString ProtocolIdentityCategory();
+// Its variable names, in the order they are published.
+QStringList ProtocolIdentityVariableNames();
+// Replaces that category with the identity's texts (as quoted literals).
+void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables& variables);

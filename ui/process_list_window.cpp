@@ -1,5 +1,7 @@
 #include "ui/process_list_window.h"
 
+#include "reports/template_scope.h"
+
 #include "app/paths.h"
 #include "charts/deviation_chart.h"
 #include "db/data_module.h"
@@ -244,7 +246,7 @@ void TProcessListWindow::OpenSetupWizard()
     Q_EMIT WizardStarting();
     const bool reportRequested = Hooks.RunSetupWizard(Process, Database, window());
     if (reportRequested) {
-        const QString file = ChooseTemplate();
+        const QString file = ChooseTemplate(Process);
         if (!file.isEmpty() && LoadForReport(Process.PartyId))
             Hooks.PreviewReport(Process, Results, file, window());
     }
@@ -337,9 +339,22 @@ void TProcessListWindow::TitleClicked(int section)
     Refresh(current);
 }
 
-QString TProcessListWindow::ChooseTemplate()
+QString TProcessListWindow::ChooseTemplate(const TCalibrator& process)
 {
-    return Hooks.ChooseFile(TFileChoice::ReportTemplate, QtNameFilter(StringText(45)), Paths::TemplateFolder(), window());
+    const QString folder = Paths::TemplateFolder();
+    const QString made = TemplateForProcess(folder, process.General.ProcessType, process.General.ProcessKind);
+    return Hooks.ChooseFile(TFileChoice::ReportTemplate, QtNameFilter(StringText(45)), made.isEmpty() ? folder : made,
+                            window());
+}
+
+QString TProcessListWindow::ChooseTemplateForSelected()
+{
+    // The type and kind as the list shows them, so the process in memory stays as it is
+    // when the operator cancels.
+    TCalibrator selected;
+    selected.General.ProcessType = uint8_t(Database.PartyList().CurrentValue(QStringLiteral("PROCESS_TYPE")).toInt());
+    selected.General.ProcessKind = uint8_t(Database.PartyList().CurrentValue(QStringLiteral("PROCESS_KIND")).toInt());
+    return ChooseTemplate(selected);
 }
 
 bool TProcessListWindow::LoadForReport(int partyId)
@@ -362,14 +377,14 @@ void TProcessListWindow::ShowDeviationChart()
 
 void TProcessListWindow::PreviewSelected()
 {
-    const QString file = ChooseTemplate();
+    const QString file = ChooseTemplateForSelected();
     if (!file.isEmpty() && LoadForReport(Database.CurrentPartyId()))
         Hooks.PreviewReport(Process, Results, file, window());
 }
 
 void TProcessListWindow::DesignSelected()
 {
-    const QString file = ChooseTemplate();
+    const QString file = ChooseTemplateForSelected();
     if (!file.isEmpty() && LoadForReport(Database.CurrentPartyId()))
         Hooks.DesignReport(Process, Results, file, window());
 }

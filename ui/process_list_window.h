@@ -85,7 +85,10 @@ private:
     void SyncGridToCursor(int row);
     // Loads a process afresh for a report; tells the operator when that fails.
     bool LoadForReport(int partyId);
-    QString ChooseTemplate();
+    // The template dialog, opened on the shipped template made for the process (the
+    // process in memory, or the one selected in the list); empty when cancelled.
+    QString ChooseTemplate(const TCalibrator& process);
+    QString ChooseTemplateForSelected();
 
     TCalibrator& Process;
     TChannelDataStore& Results;

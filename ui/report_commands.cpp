@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/laboratory.h"
 #include "model/messages.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_preparation.h"
@@ -17,12 +18,23 @@ namespace {
 
 // Prepares the protocol; false (the operator told why) when the template could not be
 // read. `remarks` gets what the operator should know beside the pages.
-bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks)
+bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks, QWidget* parent,
+             bool printing)
 {
+    protocol.Identity.Laboratory = LoadLaboratoryIdentity();
     const TReportPreparation r = protocol.PrepareReport(templateFile);
     if (!r.Error.isEmpty()) {
         ShowError(r.Error);
         return false;
+    }
+    // A template made for other processes prints dashes and a verdict nobody checked:
+    // the operator decides before anything is shown.
+    if (printing && r.Prepared && !r.Fits) {
+        const TGeneralSettings& general = protocol.Process().General;
+        const QString question = TemplateMismatchQuestion(QFileInfo(templateFile).completeBaseName(), r.Scope,
+                                                          general.ProcessType, general.ProcessKind);
+        if (AskQuestion(question) != TMessageAnswer::Yes)
+            return false;
     }
     if (!r.Prepared) {
         // Only processes of the calibrator family the program reads are prepared; the
@@ -47,7 +59,7 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;
-    if (!Prepare(protocol, templateFile, &remarks))
+    if (!Prepare(protocol, templateFile, &remarks, parent, true))
         return false;
     TPreparedReport prepared = protocol.Report().Prepare();
     for (const QString& w : prepared.Warnings)
@@ -55,6 +67,8 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
             remarks.append(w);
     prepared.Warnings = remarks;
     TReportPreviewForm form(std::move(prepared), QFileInfo(templateFile).completeBaseName(), parent);
+    form.SetDocument(ProtocolTitle(process, protocol.Identity.Number),
+                     ProtocolFileBaseName(process, protocol.Identity.Number));
     if (show)
         show(form);
     else
@@ -67,7 +81,7 @@ bool DesignTemplate(TCalibrator& process, TChannelDataStore& results, const QStr
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;
-    if (!Prepare(protocol, templateFile, &remarks))
+    if (!Prepare(protocol, templateFile, &remarks, parent, false))
         return false;
     TReportDesignerForm form(protocol.Report(), templateFile, parent);
     if (show)

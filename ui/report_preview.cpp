@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -443,7 +444,7 @@ bool TReportPreviewForm::Print()
     }
     // The default printer of the system, as the operator last set it up there.
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
+    printer.setDocName(DocumentTitle());
     const bool accepted = ConfigurePrinter ? ConfigurePrinter(printer, PageCount()) : RunPrintDialog(printer, PageCount());
     if (!accepted)
         return false;
@@ -480,8 +481,9 @@ bool TReportPreviewForm::PrintTo(QPrinter& printer)
 
 QString TReportPreviewForm::RunExportDialog(TReportExportFormat format)
 {
-    QFileDialog dialog(this, Caption(ExportCaption(format)),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), ExportFilter(format));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(this, Caption(ExportCaption(format)), QDir(folder).filePath(ProposedFileName(format)),
+                       ExportFilter(format));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultExtension(format));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -502,7 +504,7 @@ bool TReportPreviewForm::ExportTo(TReportExportFormat format, const QString& pat
     QString error;
     bool written = false;
     switch (format) {
-    case TReportExportFormat::Pdf: written = ExportPdf(Prepared, path, &error, windowTitle()); break;
+    case TReportExportFormat::Pdf: written = ExportPdf(Prepared, path, &error, DocumentTitle()); break;
     case TReportExportFormat::Csv: written = ExportCsv(Prepared, path, &error); break;
     case TReportExportFormat::Text: written = ExportText(Prepared, path, &error); break;
     case TReportExportFormat::Prepared: written = SavePreparedReport(Prepared, path, &error); break;
@@ -513,6 +515,23 @@ bool TReportPreviewForm::ExportTo(TReportExportFormat format, const QString& pat
     }
     ShowStatus(ReportWindowText::ExportDone(path));
     return true;
+}
+
+void TReportPreviewForm::SetDocument(const QString& title, const QString& fileBaseName)
+{
+    Title = title;
+    FileBaseName = fileBaseName;
+}
+
+QString TReportPreviewForm::DocumentTitle() const
+{
+    return Title.isEmpty() ? windowTitle() : Title;
+}
+
+QString TReportPreviewForm::ProposedFileName(TReportExportFormat format) const
+{
+    const QString base = FileBaseName.isEmpty() ? ReportWindowText::PreviewTitle() : FileBaseName;
+    return base + QLatin1Char('.') + DefaultExtension(format);
 }
 
 QString TReportPreviewForm::RunOpenDialog()

@@ -79,6 +79,12 @@ public:
 
     QString StatusText() const;
 
+    // The document: its title (written into a PDF) and the name proposed when it is
+    // exported (without extension). Without them the window title serves.
+    void SetDocument(const QString& title, const QString& fileBaseName);
+    QString DocumentTitle() const;
+    QString ProposedFileName(TReportExportFormat format) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -104,5 +110,6 @@ private:
     QLineEdit* FindEdit = nullptr;
     QStatusBar* Status = nullptr;
     QString SearchText;
+    QString Title, FileBaseName;
     int MatchPage = -1, MatchObject = -1;
 };

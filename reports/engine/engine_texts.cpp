@@ -1,6 +1,45 @@
 #include "reports/engine/engine_texts.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
 namespace EngineText {
+
+QString FileErrorReason(const QFileDevice& file, bool writing)
+{
+    switch (file.error()) {
+    case QFileDevice::OpenError: {
+        const QFileInfo info(file.fileName());
+        if (!writing && !info.exists())
+            return QStringLiteral("файл не найден");
+        if (!QFileInfo(info.absolutePath()).isDir())
+            return QStringLiteral("папка не найдена");
+        return QStringLiteral("нет доступа к файлу или папке");
+    }
+    case QFileDevice::PermissionsError: return QStringLiteral("нет доступа к файлу или папке");
+    case QFileDevice::ReadError: return QStringLiteral("ошибка чтения");
+    case QFileDevice::WriteError: return QStringLiteral("ошибка записи (нет места на диске?)");
+    case QFileDevice::ResourceError: return QStringLiteral("недостаточно места на диске или памяти");
+    case QFileDevice::RenameError:
+    case QFileDevice::RemoveError:
+    case QFileDevice::CopyError: return QStringLiteral("не удалось заменить файл");
+    case QFileDevice::AbortError: return QStringLiteral("запись прервана");
+    case QFileDevice::TimeOutError: return QStringLiteral("истекло время ожидания");
+    default: return QStringLiteral("ошибка ввода-вывода");
+    }
+}
+
+QString XmlErrorReason(const QXmlStreamReader& xml)
+{
+    switch (xml.error()) {
+    case QXmlStreamReader::NoError: return QStringLiteral("пустой файл");
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("файл обрывается до конца документа");
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("неожиданный элемент");
+    case QXmlStreamReader::NotWellFormedError: return QStringLiteral("нарушена разметка XML");
+    default: return QStringLiteral("ошибка в разметке XML");
+    }
+}
 
 QString FileUnreadable(const QString& path, const QString& reason)
 {
@@ -88,6 +127,25 @@ QString UnsupportedBand(const QString& name, const QString& className)
 QString UnplacedBand(const QString& name)
 {
     return QStringLiteral("Бэнд «%1» не связан с бэндом данных и не печатается.").arg(name);
+}
+
+QString ChildCycle(const QString& name, const QString& child)
+{
+    return QStringLiteral("Бэнд «%1» снова ссылается на дочерний бэнд «%2»: цепочка замкнута, повтор не печатается.")
+        .arg(name, child);
+}
+
+QString UnterminatedBracket(const QString& owner, const QString& rest)
+{
+    return QStringLiteral("«%1»: скобка «[» не закрыта; текст «%2» напечатан как есть.").arg(owner, rest.left(40));
+}
+
+QString BadPaperSize(const QString& page, double widthMm, double heightMm)
+{
+    return QStringLiteral("Страница «%1»: недопустимый размер бумаги %2 × %3 мм; страница не печатается.")
+        .arg(page)
+        .arg(widthMm)
+        .arg(heightMm);
 }
 
 QString EndlessDataSet(const QString& dataSetName, int rows)

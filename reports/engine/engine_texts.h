@@ -4,7 +4,15 @@
 
 #include <QString>
 
+class QFileDevice;
+class QXmlStreamReader;
+
 namespace EngineText {
+
+// Why a file could not be opened, read or written, and why a template is not well-formed
+// XML, in the operator's words (the system's own texts are English).
+QString FileErrorReason(const QFileDevice& file, bool writing = false);
+QString XmlErrorReason(const QXmlStreamReader& xml);
 
 QString FileUnreadable(const QString& path, const QString& reason);
 QString FileUnwritable(const QString& path, const QString& reason);
@@ -22,6 +30,9 @@ QString EvaluationFailed(const QString& owner, const QString& expression, const 
 QString UnsupportedObject(const QString& name, const QString& className);
 QString UnsupportedBand(const QString& name, const QString& className);
 QString UnplacedBand(const QString& name);
+QString ChildCycle(const QString& name, const QString& child);
+QString UnterminatedBracket(const QString& owner, const QString& rest);
+QString BadPaperSize(const QString& page, double widthMm, double heightMm);
 QString EndlessDataSet(const QString& dataSetName, int rows);
 QString BandTooTall(const QString& name);
 QString PageLimit(int pages);

@@ -868,7 +868,8 @@ TTextTemplate TTextTemplate::Parse(const QString& text)
             }
         }
         if (j >= text.size()) {
-            literal += text.mid(i);
+            t.Unterminated = text.mid(i);
+            literal += t.Unterminated;
             break;
         }
         flush();

@@ -91,6 +91,8 @@ struct TTextTemplate {
         TExpression Expression;
     };
     std::vector<TPart> Parts;
+    // The rest of the text from an opening bracket that is never closed (kept as text).
+    QString Unterminated;
     bool HasExpressions() const;
     static TTextTemplate Parse(const QString& text);
 };

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <algorithm>
 #include <deque>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -159,13 +161,19 @@ public:
         for (TTemplatePage* source : pages) {
             if (Aborted)
                 break;
+            // A page without paper has nothing to print on; it is not guessed at.
+            const double width = source->PaperWidth(), height = source->PaperHeight();
+            if (!(width > 0) || !(height > 0)) {
+                Warn(EngineText::BadPaperSize(source->Name(), width, height));
+                continue;
+            }
             TPage page;
             Compile(*source, page);
             RunPage(page);
         }
         if (Out.Pages.empty()) {
             TPreparedPage blank;
-            if (!pages.empty()) {
+            if (!pages.empty() && pages.front()->PaperWidth() > 0 && pages.front()->PaperHeight() > 0) {
                 blank.PaperWidthMm = pages.front()->PaperWidth();
                 blank.PaperHeightMm = pages.front()->PaperHeight();
             }
@@ -201,6 +209,16 @@ private:
     qint64 TotalRows = 0;
     std::vector<TBand*> Reprint;
 
+    // The last band of the flow (with its child bands) placed on the current page, so that
+    // the summary can take it along to a new page instead of standing there alone.
+    struct TPlaced {
+        bool Valid = false;
+        size_t From = 0, To = 0;         // its objects on the current page
+        double Top = 0, Height = 0;
+        std::vector<TBand*> Headers;     // the headers a new page repeated at that time
+    } LastPlaced;
+    double FlowTop = 0;                  // where the flow starts below the page's headers
+
     // --- compiling ---------------------------------------------------------------------
 
     void CompileView(const TTemplateView& v, const TTemplateBand& band, const TTemplateFont& bandFont, TBand& b)
@@ -228,6 +246,8 @@ private:
             }
             text.remove(QLatin1Char('\r'));
             view.Text = TTextTemplate::Parse(text);
+            if (!view.Text.Unterminated.isEmpty())
+                Warn(EngineText::UnterminatedBracket(o.Name, view.Text.Unterminated));
             for (const auto& part : view.Text.Parts) {
                 if (!part.IsExpression)
                     continue;
@@ -351,7 +371,7 @@ private:
             QSet<const TBand*> chain{b};
             for (TBand* c = b; c->Child; c = c->Child)
                 if (chain.contains(c->Child)) {
-                    Warn(EngineText::UnplacedBand(c->Child->Name));
+                    Warn(EngineText::ChildCycle(c->Name, c->Child->Name));
                     c->Child = nullptr;
                     break;
                 } else {
@@ -542,8 +562,14 @@ private:
             }
         }
         if (band.Stretched) {
-            for (const TPreparedObject& o : inst.Objects)
-                inst.Height = std::max(inst.Height, o.Rect.bottom());
+            // The band grows by as much as its content grew, so the space the designer
+            // left below the lowest object stays between this band and the next.
+            double designedBottom = 0, bottom = 0;
+            for (size_t i = 0; i < n; ++i) {
+                designedBottom = std::max(designedBottom, band.Views[i].Rect.bottom());
+                bottom = std::max(bottom, inst.Objects[i].Rect.bottom());
+            }
+            inst.Height = std::max(band.Height + std::max(0.0, bottom - designedBottom), bottom);
             for (size_t i = 0; i < n; ++i)
                 if (band.Views[i].Stretch == TStretchMode::MaxHeight)
                     inst.Objects[i].Rect.setBottom(inst.Height);
@@ -635,6 +661,8 @@ private:
             PrintPageHeader();
         for (TBand* h : Reprint)
             PlaceFixed(*h);
+        FlowTop = CurY;
+        LastPlaced = TPlaced();
         return true;
     }
 
@@ -673,18 +701,55 @@ private:
             return;
         TInstance inst = Evaluate(*band);
         if (CurY + inst.Height + keepWith > Limit + 0.01 && PageHasContent) {
-            if (!NewPage())
+            const bool moved = band == Page->Summary ? NewPageTakingLastAlong(inst.Height) : NewPage();
+            if (!moved)
                 return;
             if (band->PageDependent)
                 inst = Evaluate(*band);
         }
         if (CurY + inst.Height > Limit + 0.01)
             Warn(EngineText::BandTooTall(band->Name));
+        const size_t from = Current ? Current->Objects.size() : 0;
+        if (depth == 0 || !LastPlaced.Valid)
+            LastPlaced = TPlaced{true, from, from, CurY, 0, Reprint};
         Place(inst, *band, CurY);
+        LastPlaced.To = Current ? Current->Objects.size() : 0;
+        LastPlaced.Height += inst.Height;
         CurY += inst.Height;
         PageHasContent = true;
         Printed(*band);
         PrintBand(band->Child, 0, depth + 1);
+    }
+
+    // A new page for the report summary (the signatures) of `height`: the last band of
+    // the flow comes along, with the headers it was printed under, when something else
+    // stays behind on this page and the two fit on the new one together.
+    bool NewPageTakingLastAlong(double height)
+    {
+        const TPlaced last = LastPlaced;
+        const bool movable = last.Valid && last.Top > FlowTop + 0.01 && Current &&
+                             last.To == Current->Objects.size() && last.From <= last.To &&
+                             FlowTop + last.Height + height <= Limit + 0.01;
+        if (!movable)
+            return NewPage();
+        std::vector<TPreparedObject> objects(std::make_move_iterator(Current->Objects.begin() + qsizetype(last.From)),
+                                             std::make_move_iterator(Current->Objects.end()));
+        Current->Objects.resize(last.From);
+        CurY = last.Top;
+        const std::vector<TBand*> reprint = std::exchange(Reprint, last.Headers);
+        const bool opened = NewPage();
+        Reprint = reprint;
+        if (!opened)
+            return false;
+        const double dy = CurY - last.Top;
+        for (TPreparedObject& o : objects) {
+            o.Rect.translate(0, dy);
+            o.Line.translate(0, dy);
+            Current->Objects.push_back(std::move(o));
+        }
+        CurY += last.Height;
+        PageHasContent = true;
+        return true;
     }
 
     // --- keeping a row with its details -------------------------------------------------------

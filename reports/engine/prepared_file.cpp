@@ -109,7 +109,7 @@ bool SavePreparedReport(const TPreparedReport& report, const QString& path, QStr
         written = out.status() == QDataStream::Ok && file.commit();
     }
     if (!written && error)
-        *error = EngineText::FileUnwritable(path, file.errorString());
+        *error = EngineText::FileUnwritable(path, EngineText::FileErrorReason(file, true));
     return written;
 }
 
@@ -122,7 +122,7 @@ bool LoadPreparedReport(const QString& path, TPreparedReport* report, QString* e
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(EngineText::PreparedUnreadable(path, file.errorString()));
+        return fail(EngineText::PreparedUnreadable(path, EngineText::FileErrorReason(file)));
     if (file.read(qint64(sizeof kSignature - 1)) != QByteArray(kSignature))
         return fail(EngineText::NotAPreparedReport(path));
     QDataStream in(&file);

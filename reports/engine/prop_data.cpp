@@ -58,7 +58,7 @@ public:
     bool Value(QString* text = nullptr)
     {
         if (++Depth > 64) {
-            Error = QStringLiteral("nesting too deep at byte %1").arg(Pos);
+            Error = QStringLiteral("слишком глубокая вложенность, байт %1").arg(Pos);
             return false;
         }
         const bool ok = ValueAtDepth(text);
@@ -117,7 +117,7 @@ public:
             Byte();
             break;
         default:
-            Error = QStringLiteral("unknown value type %1 at byte %2").arg(type).arg(Pos - 1);
+            Error = QStringLiteral("неизвестный тип значения %1, байт %2").arg(type).arg(Pos - 1);
         }
         return !Failed();
     }
@@ -129,7 +129,7 @@ public:
         if (t == vaInt8 || t == vaInt16 || t == vaInt32)
             Value();
         if (Byte() != vaList) {
-            Error = QStringLiteral("collection item without a list at byte %1").arg(Pos - 1);
+            Error = QStringLiteral("элемент коллекции вне списка, байт %1").arg(Pos - 1);
             return;
         }
         while (!Failed() && PeekByte() != vaNull) {
@@ -148,7 +148,7 @@ private:
         if (Failed())
             return false;
         if (Pos + n > Bytes.size()) {
-            Error = QStringLiteral("the stream ends inside a value");
+            Error = QStringLiteral("данные обрываются внутри значения");
             return false;
         }
         return true;
@@ -174,7 +174,7 @@ bool ReadEntryList(TStreamReader& r, std::vector<TAttributeList>* items)
         return !r.Failed();
     }
     if (type != vaList) {
-        r.Error = QStringLiteral("a list was expected");
+        r.Error = QStringLiteral("ожидался список");
         return false;
     }
     while (!r.Failed() && r.PeekByte() != vaNull) {
@@ -288,7 +288,7 @@ bool DecodePropData(const QByteArray& bytes, TPropData* out, QString* error)
         if (pair.Name == QLatin1String("Datasets") || pair.Name == QLatin1String("Variables")) {
             pair.Decoded = ReadEntryList(r, &pair.Items);
             if (!pair.Decoded && r.Error.isEmpty())
-                r.Error = QStringLiteral("bad list");
+                r.Error = QStringLiteral("поврежденный список");
         } else {
             r.Value();
         }

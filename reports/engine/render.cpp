@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextStream>
@@ -47,12 +48,49 @@ QFont MakeReportFont(const TTemplateFont& f)
 
 namespace {
 
+// Qt looks for the end of the word on every line it breaks inside that word, so laying
+// out one long unbroken word (a pasted hash, a row of underscores) costs time growing with
+// the square of its length. Words longer than any line get a break opportunity (a
+// zero-width space) every 64 characters; ordinary words are left as they are.
+QString WithBreaksInLongWords(const QString& text)
+{
+    constexpr qsizetype kRun = 64;
+    qsizetype run = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kRun) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun + 1);
+    run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run == kRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        if (!c.isSpace())
+            ++run;
+        out += c;
+    }
+    return out;
+}
+
 // Lays the memo's text out in `width`; returns the height of the text lines.
 double LayOutText(QTextLayout& layout, const TPreparedObject& m, double width)
 {
     QString text = m.Text;
     text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (m.WordWrap)
+        text = WithBreaksInLongWords(text);
     layout.setText(text);
     layout.setFont(m.Font);
     QTextOption option;
@@ -309,7 +347,7 @@ bool ExportPdf(const TPreparedReport& report, const QString& path, QString* erro
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = EngineText::FileUnwritable(path, file.errorString());
+            *error = EngineText::FileUnwritable(path, EngineText::FileErrorReason(file, true));
         return false;
     }
     bool painted = false;
@@ -328,7 +366,8 @@ bool ExportPdf(const TPreparedReport& report, const QString& path, QString* erro
     }
     if (!painted || !file.commit()) {
         if (error)
-            *error = EngineText::FileUnwritable(path, painted ? file.errorString() : QStringLiteral("PDF"));
+            *error = EngineText::FileUnwritable(path, painted ? EngineText::FileErrorReason(file, true)
+                                                              : QStringLiteral("страницы PDF не построены"));
         return false;
     }
     return true;
@@ -375,7 +414,7 @@ bool WriteTextFile(const QString& path, const QString& text, QString* error)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         if (error)
-            *error = EngineText::FileUnwritable(path, file.errorString());
+            *error = EngineText::FileUnwritable(path, EngineText::FileErrorReason(file, true));
         return false;
     }
     return true;
@@ -385,38 +424,74 @@ bool WriteTextFile(const QString& path, const QString& text, QString* error)
 
 QString CsvText(const TPreparedReport& report)
 {
-    // Columns: every distinct left edge of the report, so a table column stays one
-    // column across rows and pages.
-    std::map<long, int> columns;
-    for (const TPreparedPage& page : report.Pages)
-        for (const TPreparedObject& o : page.Objects)
-            if (o.Kind == TPreparedKind::Text)
-                columns.emplace(std::lround(o.Rect.left()), 0);
-    int index = 0;
-    for (auto& [left, col] : columns)
-        col = index++;
+    // One line per row of objects and one cell per object, left to right: a table keeps
+    // its columns (every row of it has the same objects) and no spacer columns appear.
+    // Numbers take the decimal comma, so a spreadsheet in Russian reads them as numbers.
+    static const QRegularExpression number(QStringLiteral("^[-+−]?\\d+\\.\\d+$"));
     QString out;
     for (const TPreparedPage& page : report.Pages)
         for (const auto& row : Rows(page)) {
-            std::vector<QString> cells;
+            QStringList cells;
             for (const auto* o : row) {
-                const int col = columns[std::lround(o->Rect.left())];
-                if (cells.size() <= size_t(col))
-                    cells.resize(size_t(col) + 1);
-                QString& cell = cells[size_t(col)];
-                cell = cell.isEmpty() ? o->Text : cell + QLatin1Char(' ') + o->Text;
+                QString text = QString(o->Text).remove(QLatin1Char('\r')).trimmed();
+                if (number.match(text).hasMatch())
+                    text.replace(QLatin1Char('.'), QLatin1Char(','));
+                cells << text;
             }
-            while (!cells.empty() && cells.back().isEmpty())
-                cells.pop_back();
-            if (cells.empty())
+            while (!cells.isEmpty() && cells.back().isEmpty())
+                cells.removeLast();
+            if (cells.isEmpty())
                 continue;
-            QStringList line;
-            for (const QString& c : cells)
-                line << CsvCell(c);
-            out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+            for (QString& c : cells)
+                c = CsvCell(c);
+            out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
         }
     return out;
 }
+
+namespace {
+
+// A paragraph broken into lines of at most `width` characters at spaces; a word is never
+// cut (the caller makes the width at least as wide as the longest word). Each character
+// is looked at a bounded number of times, so a long text costs linear time.
+QStringList WrapWords(const QString& para, qsizetype width)
+{
+    QStringList lines;
+    qsizetype at = 0;
+    const qsizetype n = para.size();
+    while (at < n && para[at] == QLatin1Char(' '))
+        ++at;
+    while (n - at > width) {
+        qsizetype cut = at + width;
+        while (cut > at && para[cut] != QLatin1Char(' '))
+            --cut;
+        if (cut == at) {
+            // A word longer than the line: it goes whole to a line of its own.
+            cut = at + width;
+            while (cut < n && para[cut] != QLatin1Char(' '))
+                ++cut;
+        }
+        lines << para.mid(at, cut - at);
+        at = cut;
+        while (at < n && para[at] == QLatin1Char(' '))
+            ++at;
+    }
+    if (at < n || lines.isEmpty())
+        lines << para.mid(at);
+    return lines;
+}
+
+qsizetype LongestWord(const QString& text)
+{
+    qsizetype longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace
 
 QString PlainText(const TPreparedReport& report)
 {
@@ -425,29 +500,44 @@ QString PlainText(const TPreparedReport& report)
     for (size_t p = 0; p < report.Pages.size(); ++p) {
         if (p > 0)
             out += QLatin1Char('\f');
+        const auto rows = Rows(report.Pages[p]);
         // Columns count from the leftmost text of the page, not from the paper edge.
         double origin = 1e9;
-        for (const TPreparedObject& o : report.Pages[p].Objects)
-            if (o.Kind == TPreparedKind::Text)
-                origin = std::min(origin, o.Rect.left());
-        for (const auto& row : Rows(report.Pages[p])) {
+        for (const auto& row : rows)
+            for (const auto* o : row)
+                origin = std::min(origin, o->Rect.left());
+        // Each object's width in characters: as designed, or wider when a word of its
+        // text needs it (words are kept whole).
+        QHash<const TPreparedObject*, qsizetype> widths;
+        std::map<long, qsizetype> starts;   // left edge (px) -> first character
+        for (const auto& row : rows)
+            for (const auto* o : row) {
+                const qsizetype designed = std::max(1, int(std::lround(o->Rect.width() / kCharWidth)) - 1);
+                qsizetype width = designed;
+                const QString text = QString(o->Text).remove(QLatin1Char('\r'));
+                for (const QString& para : text.split(QLatin1Char('\n')))
+                    width = std::max(width, o->WordWrap ? LongestWord(para) : para.size());
+                widths.insert(o, width);
+                starts.emplace(std::lround(o->Rect.left()),
+                               std::max(0, int(std::lround((o->Rect.left() - origin) / kCharWidth))));
+            }
+        // A column starts clear of every object that ends left of it, so columns never run
+        // into each other when a text needed more room than designed.
+        for (auto& [left, start] : starts)
+            for (const auto& row : rows)
+                for (const auto* o : row) {
+                    const long ownLeft = std::lround(o->Rect.left());
+                    if (ownLeft < left && o->Rect.right() <= double(left) + 1.0)
+                        start = std::max(start, starts[ownLeft] + widths.value(o) + 1);
+                }
+        for (const auto& row : rows) {
             std::vector<QString> lines;
             for (const auto* o : row) {
-                const int col = std::max(0, int(std::lround((o->Rect.left() - origin) / kCharWidth)));
-                const int width = std::max(1, int(std::lround(o->Rect.width() / kCharWidth)) - 1);
-                // Wrap the object's text at its width, as the memo would.
+                const qsizetype col = starts[std::lround(o->Rect.left())];
+                const qsizetype width = widths.value(o);
                 QStringList parts;
-                for (const QString& para : QString(o->Text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
-                    QString rest = para;
-                    while (o->WordWrap && rest.size() > width) {
-                        qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), width);
-                        if (cut <= 0)
-                            cut = width;
-                        parts << rest.left(cut);
-                        rest = rest.mid(cut).trimmed();
-                    }
-                    parts << rest;
-                }
+                for (const QString& para : QString(o->Text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+                    parts << (o->WordWrap ? WrapWords(para, width) : QStringList{para});
                 for (qsizetype i = 0; i < parts.size(); ++i) {
                     QString text = parts[i];
                     if (o->HAlign == THAlign::Right && text.size() < width)
@@ -474,7 +564,9 @@ QString PlainText(const TPreparedReport& report)
 
 bool ExportCsv(const TPreparedReport& report, const QString& path, QString* error)
 {
-    return WriteTextFile(path, CsvText(report), error);
+    // The byte-order mark tells a spreadsheet the file is UTF-8 (without it Excel in
+    // Russian reads the text as Windows-1251).
+    return WriteTextFile(path, QChar(0xFEFF) + CsvText(report), error);
 }
 
 bool ExportText(const TPreparedReport& report, const QString& path, QString* error)

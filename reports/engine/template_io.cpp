@@ -210,7 +210,7 @@ TTemplateReadResult ReadTemplate(const QByteArray& input)
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement()) {
         result.Error = EngineText::NotXml(xml.lineNumber(), xml.columnNumber(),
-                                          xml.hasError() ? xml.errorString() : QStringLiteral("пустой файл"));
+                                          EngineText::XmlErrorReason(xml));
         return result;
     }
     if (xml.name() != QLatin1String("TfrxReport")) {
@@ -226,7 +226,7 @@ TTemplateReadResult ReadTemplate(const QByteArray& input)
     while (!xml.atEnd() && !xml.hasError())
         xml.readNext();
     if (xml.hasError()) {
-        result.Error = EngineText::NotXml(xml.lineNumber(), xml.columnNumber(), xml.errorString());
+        result.Error = EngineText::NotXml(xml.lineNumber(), xml.columnNumber(), EngineText::XmlErrorReason(xml));
         return result;
     }
 
@@ -275,7 +275,7 @@ TTemplateReadResult ReadTemplateFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         TTemplateReadResult r;
-        r.Error = EngineText::FileUnreadable(path, file.errorString());
+        r.Error = EngineText::FileUnreadable(path, EngineText::FileErrorReason(file));
         return r;
     }
     TTemplateReadResult r = ReadTemplate(file.readAll());
@@ -302,7 +302,7 @@ bool SaveTemplateFile(TReportTemplate& report, const QString& path, QString* err
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(WriteTemplate(report)) < 0 || !file.commit()) {
         if (error)
-            *error = EngineText::FileUnwritable(path, file.errorString());
+            *error = EngineText::FileUnwritable(path, EngineText::FileErrorReason(file, true));
         return false;
     }
     return true;

@@ -546,6 +546,20 @@ bool TReportVariables::Remove(const QString& name)
     return std::erase_if(Items, [&](const auto& v) { return !v.IsCategory() && v.Name == name; }) > 0;
 }
 
+void TReportVariables::RemoveCategory(const QString& category)
+{
+    const QString key = QLatin1Char(' ') + category;
+    std::vector<TReportVariable> kept;
+    bool inside = false;
+    for (TReportVariable& v : Items) {
+        if (v.IsCategory())
+            inside = v.Name == key;
+        if (!inside)
+            kept.push_back(std::move(v));
+    }
+    Items = std::move(kept);
+}
+
 const TReportVariable* TReportVariables::Find(QStringView name) const
 {
     for (const auto& v : Items)

@@ -293,6 +293,9 @@ public:
     // Sets the value of an existing variable, or adds it at the end of the list.
     void SetValue(const QString& name, const QVariant& value);
     bool Remove(const QString& name);
+    // Removes the category " <category>" with every variable under it; the other
+    // categories and their variables stay as they are.
+    void RemoveCategory(const QString& category);
     // Exact name first, then ignoring case; categories are never found.
     const TReportVariable* Find(QStringView name) const;
     QStringList Categories() const;              // without the leading space

@@ -278,6 +278,17 @@ QString FormatFloatPattern(const QString& pattern, double value, const TFormatSe
 {
     if (!std::isfinite(value))
         return QString();
+    // A number that came from single precision (it survives the round trip exactly) is
+    // written from its shortest single-precision text, so that digits it never had do
+    // not show: -0.001 kept as single precision reads back as -0.00100000005.
+    if (const float single = float(value); std::isfinite(single) && double(single) == value) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, single);
+        bool ok = false;
+        const double shortest = QString::fromLatin1(buf, res.ptr - buf).toDouble(&ok);
+        if (ok)
+            value = shortest;
+    }
     if (pattern.trimmed().isEmpty())
         return GeneralNumber(value, 15, settings);
     QStringList sections;

@@ -377,7 +377,7 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"Поверка ТС(ГОСТ 6651-2009)", "05.03.2014", "зав. № 1041", "Сидоров П.И.", "21,5 °C",
                                    "48 %", "751,2 мм рт. ст.", "ЭТС-100 № 12", "Канал № 1", "зав. № датчика: 1000",
-                                   "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "годен",
+                                   "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "в допуске",
                                    "Заключение: Годен", "Сводные результаты", "1000", "Годен"}))
         << protocol.toStdString();
 
@@ -436,7 +436,7 @@ TEST_F(Road, Thermocouple)
     EXPECT_EQ(Conclusion(), StringText(261));
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"Поверка ТП", "Канал № 1", "зав. № датчика: 1000", "K (ТХА)", "класс допуска: 2",
-                                   "50,000", "50,000", "51,100", "1,100", "2,500", "Годен", "Заключение: Годен"}))
+                                   "50,0", "50,00", "51,10", "1,10", "2,50", "в допуске", "Заключение: Годен"}))
         << protocol.toStdString();
     CheckVerificationRows(Codes::Thermocouple, 3);
     EXPECT_EQ(ChannelParam(ChanId, 12), 1);             // class 2 from the entry
@@ -470,8 +470,8 @@ TEST_F(Road, UnifiedSignal)
     EXPECT_TRUE(ShowsLine(StringText(313) + QStringLiteral(": 0,70 %")));
     EXPECT_EQ(Conclusion(), StringText(262));
     const QString protocol = Protocol();
-    EXPECT_TRUE(InOrder(protocol, {"Поверка Универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100 мА",
-                                   "20,1120 мА", "0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
+    EXPECT_TRUE(InOrder(protocol, {"Поверка Универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100",
+                                   "20,1120", "0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
         << protocol.toStdString();
     CheckVerificationRows(Codes::UnifiedInput, 3);
     EXPECT_DOUBLE_EQ(ChannelParam(ChanId, 8), 0.5);     // the tolerance from the entry
@@ -500,8 +500,8 @@ TEST_F(Road, SeriesOfMeasurements)
     EXPECT_TRUE(ShowsLine(StringText(671) + QStringLiteral(": 6,0000 мА")));
 
     const QString protocol = Protocol();
-    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ", "Сидоров П.И.", "500", "4,0000 мА", "05.03.2014 10:20:30",
-                                   "Годен", "502", "6,0000 мА", "05.03.2014 10:20:32", "Годен"}))
+    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ", "Сидоров П.И.", "500", "4,0000", "мА", "05.03.2014 10:20:30",
+                                   "Годен", "502", "6,0000", "мА", "05.03.2014 10:20:32", "Годен"}))
         << protocol.toStdString();
 
     // The series' channels are stored when the wizard saves.

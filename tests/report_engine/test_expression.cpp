@@ -234,6 +234,11 @@ TEST(ValueFormat, FormatFloatPatterns)
         {"0.0E+00", 0.00012, "1,2E-04"},
         {"'T = '0.0' °C'", 21.24, "T = 21,2 °C"},
         {"", 2.5, "2,5"},
+        // a coefficient kept in single precision prints the digits it has, no E-notation
+        {"0.0##########", double(-0.001f), "-0,001"},
+        {"0.0##########", double(2.5e-5f), "0,000025"},
+        {"0.0##########", 0.1 + 1e-12, "0,1"},
+        {"0.0000", double(12.04f), "12,0400"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloatPattern(QString::fromUtf8(c.pattern), c.value, kRussian), QString::fromUtf8(c.expected))

@@ -163,6 +163,16 @@ TEST_F(TEngineFixture, StretchedMemosGrowTheirBandAndPushWhatIsBelow)
                                                     "StretchMode=\"smActualHeight\"")));
     const auto f = ObjectsNamed(fixed, QStringLiteral("Long"));
     EXPECT_NEAR(f[1]->Rect.top() - f[0]->Rect.top(), 20, 1e-6);
+    // A band grows by what its content grew: the space left below the lowest object
+    // stays, so wrapped text never touches the next band.
+    const TPreparedReport padded = Run(DataBand("TfrxMasterData", "MasterData1", 100, 30, "Каналы",
+                                                Memo("Long", "[Каналы.\"ЗаключениеТ\"]", 0, 20, 0, 150,
+                                                     "StretchMode=\"smActualHeight\""),
+                                                "Stretched=\"True\""));
+    const auto p = ObjectsNamed(padded, QStringLiteral("Long"));
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_GT(p[0]->Rect.height(), 60);
+    EXPECT_NEAR(p[1]->Rect.top() - p[0]->Rect.bottom(), 10, 1e-6);
 }
 
 TEST_F(TEngineFixture, HeadersFootersChildrenAndPageBands)
@@ -419,13 +429,6 @@ TEST_F(TEngineFixture, RunawayDataAndOversizedBandsDoNotHang)
     EXPECT_EQ(PageTexts(tall.Pages[2]), QStringList{QStringLiteral("конец")});
     EXPECT_TRUE(tall.Warnings.join('\n').contains(QStringLiteral("MasterData1")));
 
-    // Child bands that name each other print once each.
-    const TPreparedReport cycle =
-        Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "заголовок"), "Child=\"ChildA\"") +
-            Band("TfrxChild", "ChildA", 30, 20, Memo("A", "А"), "Child=\"ChildB\"") +
-            Band("TfrxChild", "ChildB", 60, 20, Memo("B", "Б"), "Child=\"ChildA\""));
-    EXPECT_EQ(AllTexts(cycle), (QStringList{"заголовок", "А", "Б"}));
-
     // Rows of no height, nested: the run stops at its row budget.
     Report.MaxRowsPerBand = 200;
     const TPreparedReport flat =
@@ -433,12 +436,72 @@ TEST_F(TEngineFixture, RunawayDataAndOversizedBandsDoNotHang)
             Band("TfrxDetailData", "DetailData1", 120, 0, QString(), "RowCount=\"200\""));
     EXPECT_FALSE(flat.Warnings.isEmpty());
 
-    // Paper of no size still gives a page to print on.
-    const TPreparedReport noPaper = Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "текст")),
-                                        QStringLiteral("PaperWidth=\"0\" PaperHeight=\"-5\""));
-    ASSERT_EQ(noPaper.PageCount(), 1);
-    EXPECT_EQ(PageTexts(noPaper.Pages[0]), QStringList{QStringLiteral("текст")});
-    EXPECT_GT(noPaper.Pages[0].PaperWidthMm, 0);
+}
+
+// What the engine tells the operator: in Russian, and about what really happened.
+TEST_F(TEngineFixture, TemplateFaultsAreToldAsTheyAre)
+{
+    // Paper of no size is refused, not guessed: a blank sheet and the reason.
+    for (const char* paper : {"PaperWidth=\"0\" PaperHeight=\"297\"", "PaperWidth=\"210\" PaperHeight=\"-5\""}) {
+        const TPreparedReport noPaper =
+            Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "текст")), QString::fromUtf8(paper));
+        ASSERT_EQ(noPaper.PageCount(), 1) << paper;
+        EXPECT_TRUE(PageTexts(noPaper.Pages[0]).isEmpty()) << paper;
+        EXPECT_GT(noPaper.Pages[0].PaperWidthMm, 0);
+        EXPECT_TRUE(noPaper.Warnings.join('\n').contains(QStringLiteral("недопустимый размер бумаги"))) << paper;
+    }
+
+    // An opening bracket that is never closed prints as written, with a warning.
+    Channels.Fill(1);
+    const TPreparedReport open = Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20,
+                                          Memo("Open", "Итог: [Каналы.\"ID\"] и [Каналы.\"ID\" без конца")));
+    EXPECT_EQ(AllTexts(open), QStringList{QStringLiteral("Итог: 0 и [Каналы.\"ID\" без конца")});
+    EXPECT_EQ(open.Warnings, QStringList{QStringLiteral("«Open»: скобка «[» не закрыта; текст «[Каналы.\"ID\" без "
+                                                        "конца» напечатан как есть.")});
+
+    // Child bands that name each other print once each; the warning names the loop, not
+    // a band "not printed".
+    const TPreparedReport cycle =
+        Run(Band("TfrxReportTitle", "ReportTitle1", 0, 20, Memo("T", "заголовок"), "Child=\"ChildA\"") +
+            Band("TfrxChild", "ChildA", 30, 20, Memo("A", "А"), "Child=\"ChildB\"") +
+            Band("TfrxChild", "ChildB", 60, 20, Memo("B", "Б"), "Child=\"ChildA\""));
+    EXPECT_EQ(AllTexts(cycle), (QStringList{"заголовок", "А", "Б"}));
+    EXPECT_EQ(cycle.Warnings, QStringList{QStringLiteral("Бэнд «ChildB» снова ссылается на дочерний бэнд «ChildA»: "
+                                                         "цепочка замкнута, повтор не печатается.")});
+}
+
+// The report summary holds the signatures: it never stands alone on the last sheet. The
+// last row comes along with it, under the table's repeated header.
+TEST_F(TEngineFixture, SummaryTakesTheLastRowAlongToANewPage)
+{
+    // A4 with 10 mm margins: 1046.9 px; a header of 20 and rows of 50.
+    struct Case {
+        int rows;
+        int pages;
+        QStringList lastPage;
+    };
+    const Case cases[] = {
+        {19, 1, {}},                                             // everything fits
+        {20, 2, {"Шапка", "Строка 20", "Подписи"}},              // the summary would be alone
+        {21, 2, {"Шапка", "Строка 21", "Подписи"}},              // the table went on anyway
+    };
+    for (const Case& c : cases) {
+        Channels.Fill(c.rows);
+        const TPreparedReport out =
+            Run(Band("TfrxHeader", "Header1", 10, 20, Memo("H", "Шапка"), "ReprintOnNewPage=\"True\"") +
+                DataBand("TfrxMasterData", "MasterData1", 40, 50, "Каналы", Memo("Row", "Строка [Line#]")) +
+                Band("TfrxReportSummary", "Summary1", 100, 40, Memo("S", "Подписи")));
+        ASSERT_EQ(out.PageCount(), c.pages) << c.rows;
+        EXPECT_EQ(AllTexts(out).count(QStringLiteral("Строка %1").arg(c.rows)), 1);
+        if (!c.lastPage.isEmpty()) {
+            EXPECT_EQ(PageTexts(out.Pages.back()), c.lastPage) << c.rows;
+            // the moved row sits right under the repeated header
+            const auto rows = ObjectsNamed(out, QStringLiteral("Row"));
+            const auto heads = ObjectsNamed(out, QStringLiteral("H"));
+            EXPECT_NEAR(rows.back()->Rect.top() - heads.back()->Rect.top(), 20, 1e-6);
+            EXPECT_NEAR(ObjectsNamed(out, QStringLiteral("S"))[0]->Rect.top() - rows.back()->Rect.top(), 50, 1e-6);
+        }
+    }
 }
 
 TEST_F(TEngineFixture, EmptyTemplateGivesOneBlankPage)

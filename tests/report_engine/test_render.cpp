@@ -170,13 +170,61 @@ TEST_F(TRenderFixture, CsvAndTextExports)
     ASSERT_TRUE(ExportCsv(out, csv, &error));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), CsvText(out));
+    // a byte-order mark first: a spreadsheet in Russian then reads the text as UTF-8
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") + CsvText(out).toUtf8());
     ASSERT_TRUE(ExportText(out, Folder.File(QStringLiteral("p.txt")), &error));
 
     // Multi-page text exports separate pages with a form feed.
     TPreparedReport twoPages = out;
     twoPages.Pages.push_back(out.Pages[0]);
     EXPECT_EQ(PlainText(twoPages).count(QLatin1Char('\f')), 1);
+}
+
+// A table as a spreadsheet reads it: one value per cell, numbers with a decimal comma,
+// no empty columns where the layout had gaps; as text: words whole, columns apart.
+TEST_F(TRenderFixture, TablesExportCellByCellAndColumnByColumn)
+{
+    TPreparedReport out;
+    TPreparedPage& page = out.Pages.emplace_back();
+    const auto text = [&](double left, double top, double width, const QString& t) {
+        TPreparedObject o;
+        o.Rect = QRectF(left, top, width, 20);
+        o.Text = t;
+        page.Objects.push_back(o);
+    };
+    text(40, 40, 150, QStringLiteral("Вид работ:"));
+    text(240, 40, 400, QStringLiteral("Поверка ТП"));
+    text(40, 80, 30, QStringLiteral("№"));
+    text(70, 80, 50, QStringLiteral("Результат"));
+    text(120, 80, 40, QStringLiteral("t, °C"));
+    text(40, 100, 30, QStringLiteral("1"));
+    text(70, 100, 50, QStringLiteral("в допуске"));
+    text(120, 100, 40, QStringLiteral("-0.25"));
+    text(40, 120, 30, QStringLiteral("2"));
+    text(70, 120, 50, QString());
+    text(120, 120, 40, QStringLiteral("100.000"));
+    EXPECT_EQ(CsvText(out), QStringLiteral("Вид работ:;Поверка ТП\r\n№;Результат;t, °C\r\n1;в допуске;-0,25\r\n"
+                                           "2;;100,000\r\n"));
+
+    const QStringList lines = PlainText(out).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    // "Результат" is wider than its column: it stays whole and the next column moves right
+    const qsizetype word = lines[1].indexOf(QStringLiteral("Результат"));
+    ASSERT_GE(word, 0) << lines[1].toStdString();
+    const qsizetype next = lines[1].indexOf(QStringLiteral("t, °C"));
+    EXPECT_GT(next, word + 9) << lines[1].toStdString();
+    EXPECT_EQ(lines[2].indexOf(QStringLiteral("-0.25")), next) << lines[2].toStdString();
+    // the two words of "в допуске" wrap in their column, each whole
+    EXPECT_EQ(lines[2].mid(word, 2), QStringLiteral("в ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3].indexOf(QStringLiteral("допуске")), word) << lines[3].toStdString();
+    EXPECT_EQ(lines[0].indexOf(QStringLiteral("Поверка ТП")), 28);
+
+    // A word far longer than its column is kept whole: the column widens to it.
+    page.Objects.clear();
+    const QString longWord = QString(5000, QLatin1Char('x'));
+    text(40, 40, 100, QStringLiteral("до ") + longWord + QStringLiteral(" после слова"));
+    const QStringList wrapped = PlainText(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(wrapped, (QStringList{"до", longWord, "после слова"}));
 }
 
 TEST_F(TRenderFixture, ExportsToAPlaceThatCannotBeWrittenFailWithAReason)

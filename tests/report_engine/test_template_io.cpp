@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 // The property stream of a form-A file: data set ChannelsDS/Channels, category
@@ -210,10 +212,17 @@ TEST(TemplateReader, RefusesWhatIsNotATemplate)
         const TTemplateReadResult r = ReadTemplate(c.bytes);
         EXPECT_FALSE(r.Template);
         EXPECT_FALSE(r.Error.isEmpty());
+        // the operator reads Russian only: no text of the XML reader comes through
+        static const QRegularExpression latinWord(QStringLiteral("\\b(?!TfrxReport\\b|XML\\b|Report\\b)[A-Za-z]{3,}"));
+        EXPECT_FALSE(latinWord.match(r.Error).hasMatch()) << r.Error.toStdString();
     }
+    EXPECT_EQ(ReadTemplate("<TfrxReport><TfrxReportPage Name=\"Page1\">").Error,
+              QStringLiteral("Файл не является шаблоном отчета или поврежден (строка 1, позиция 41): файл обрывается "
+                             "до конца документа"));
     const TTemplateReadResult missing = ReadTemplateFile(folder.File(QStringLiteral("absent.fr3")));
     EXPECT_FALSE(missing.Template);
     EXPECT_TRUE(missing.Error.contains(QStringLiteral("absent.fr3")));
+    EXPECT_TRUE(missing.Error.endsWith(QStringLiteral(": файл не найден"))) << missing.Error.toStdString();
 
     // A failed load keeps the report's template.
     TReport report;

@@ -9,6 +9,7 @@
 #include "model/string_table.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_variables.h"
+#include "ui/laboratory_dialog.h"
 #include "ui/report_commands.h"
 #include "ui/report_designer.h"
 #include "ui/report_designer_canvas.h"
@@ -16,8 +17,11 @@
 #include "ui/report_preview.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
+#include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -71,12 +75,16 @@ protected:
         EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65 + 1 + CharacteristicChannelFields().size());
         EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 88 + CharacteristicPointFields().size());
         const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
-        ASSERT_EQ(variables->childCount(), 1);
-        EXPECT_EQ(variables->child(0)->text(0), StringText(kReportVariableCategoryId));
+        // the process's category and the protocol's identity last, after the template's own
+        const int count = variables->childCount();
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(variables->child(count - 2)->text(0), StringText(kReportVariableCategoryId));
         QStringList names;
         for (int id = kFirstReportVariableId; id <= kLastReportVariableId; ++id)
             names << StringText(id);
-        EXPECT_EQ(Children(variables->child(0)), names);
+        EXPECT_EQ(Children(variables->child(count - 2)), names);
+        EXPECT_EQ(variables->child(count - 1)->text(0), ProtocolIdentityCategory());
+        EXPECT_EQ(Children(variables->child(count - 1)), ProtocolIdentityVariableNames());
     }
 };
 
@@ -91,6 +99,9 @@ TEST_F(TReportCommandsTest, AProcessIsPreviewedPrintedAndExported)
         [&](TReportPreviewForm& form) {
             shown = true;
             EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("Протокол унифицированный сигнал")));
+            // the document is the protocol: its title in the PDF, its name proposed for the file
+            EXPECT_EQ(form.DocumentTitle(), QStringLiteral("Протокол поверки от 14.02.2025"));
+            EXPECT_EQ(form.ProposedFileName(TReportExportFormat::Pdf), QStringLiteral("Протокол от 2025-02-14.pdf"));
             EXPECT_DOUBLE_EQ(form.Zoom(), 1.0);
             ASSERT_GE(form.PageCount(), 1);
             EXPECT_TRUE(form.Report().Warnings.isEmpty()) << form.Report().Warnings.join('\n').toStdString();
@@ -114,6 +125,11 @@ TEST_F(TReportCommandsTest, AProcessIsPreviewedPrintedAndExported)
                 EXPECT_EQ(PdfPageCount(text), form.PageCount());
                 EXPECT_TRUE(InOrder(text, {"П-101", "Годен", "П-102", "Не годен"})) << text.toStdString();
             }
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {pdf});
+            ASSERT_TRUE(info.waitForFinished(30000));
+            const QString details = QString::fromUtf8(info.readAllStandardOutput());
+            EXPECT_TRUE(details.contains(QStringLiteral("Протокол поверки от 14.02.2025"))) << details.toStdString();
             QFile csvFile(csv);
             ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
             const QString csvText = QString::fromUtf8(csvFile.readAll());
@@ -126,6 +142,50 @@ TEST_F(TReportCommandsTest, AProcessIsPreviewedPrintedAndExported)
     EXPECT_TRUE(Messages.Log.empty());
     // The preparation filled the caller's result store.
     EXPECT_FALSE((*Results)[0].Channel.IsEmpty());
+}
+
+TEST_F(TReportCommandsTest, TheLaboratoryIsEnteredOnceAndKeptInTheSettings)
+{
+    const QString file = Folder.File(QStringLiteral("Settings.conf"));
+    TLaboratoryIdentity identity = LaboratoryFixture().Laboratory;
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        TLaboratoryDialog dialog(identity);
+        // what the operator types is kept without the blanks around it
+        dialog.Field(1)->setText(QStringLiteral("  Лаборатория № 2 "));
+        identity.Laboratory = QStringLiteral("Лаборатория № 2");
+        EXPECT_EQ(dialog.Identity(), identity);
+        SaveLaboratoryIdentity(settings, dialog.Identity());
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    EXPECT_EQ(LoadLaboratoryIdentity(settings), identity);
+    EXPECT_EQ(settings.value(QStringLiteral("Laboratory/Accreditation")).toString(), QStringLiteral("RA.RU.311234"));
+}
+
+TEST_F(TReportCommandsTest, ATemplateMadeForOtherProcessesPrintsOnlyWhenTheOperatorSaysSo)
+{
+    auto process = Rtd1994Process();
+    const QString thermocouples = ShippedTemplate(QStringLiteral("Протокол ТП.fr3"));
+    int shown = 0;
+    const auto show = [&](TReportPreviewForm&) { ++shown; };
+    Messages.Answer(TMessageAnswer::No);
+    EXPECT_FALSE(ReportCommands::PreviewProtocol(*process, *Results, thermocouples, nullptr, show));
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNo);
+    EXPECT_TRUE(Messages.Log[0].Text.startsWith(QStringLiteral("Шаблон «Протокол ТП» предназначен для процессов "
+                                                               "«Поверка ТП», а процесс — «Поверка ТС(ГОСТ 6651-94)».")))
+        << Messages.Log[0].Text.toStdString();
+    EXPECT_EQ(shown, 0);
+
+    Messages.Answer(TMessageAnswer::Yes);
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, thermocouples, nullptr, show));
+    EXPECT_EQ(shown, 1);
+    // The template of the process's own kind asks nothing; the designer never asks.
+    Messages.Log.clear();
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(
+        *process, *Results, ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-94.fr3")), nullptr, show));
+    EXPECT_TRUE(ReportCommands::DesignTemplate(*process, *Results, thermocouples, nullptr, [](TReportDesignerForm&) {}));
+    EXPECT_TRUE(Messages.Log.empty());
 }
 
 TEST_F(TReportCommandsTest, AShippedTemplateIsChangedSavedAndPreviewedInTheDesigner)

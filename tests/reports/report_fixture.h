@@ -168,6 +168,21 @@ protected:
         return text;
     }
 
+    // A laboratory and a numbered protocol, as the shipped templates print them.
+    static TProtocolIdentity LaboratoryFixture()
+    {
+        TProtocolIdentity identity;
+        identity.Laboratory.Organisation = QStringLiteral("ООО «Термоконтроль»");
+        identity.Laboratory.Laboratory = QStringLiteral("Лаборатория температурных измерений");
+        identity.Laboratory.Accreditation = QStringLiteral("RA.RU.311234");
+        identity.Laboratory.Address = QStringLiteral("г. Пермь, ул. Лесная, 5");
+        identity.Laboratory.Procedure = QStringLiteral("МИ 3420-2013");
+        identity.Laboratory.Head = QStringLiteral("Петров А.А.");
+        identity.Number = QStringLiteral("17/2025");
+        identity.Owner = QStringLiteral("АО «Уралхим»");
+        return identity;
+    }
+
     static QString ShippedTemplate(const QString& name)
     {
         return QStringLiteral(PELICOR_SOURCE_DIR "/templates/") + name;

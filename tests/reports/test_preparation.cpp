@@ -11,6 +11,7 @@
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -58,8 +59,10 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
     TProtocolReport protocol(*process);
     ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
     const std::vector<TReportVariable>& items = protocol.Report().Variables().Items;
-    ASSERT_EQ(items.size(), 17u);
+    // the specification's category, then the protocol's identity
+    ASSERT_EQ(items.size(), 17u + 1u + 8u);
     EXPECT_EQ(items[0].Name, QStringLiteral(" Параметры поверки"));
+    EXPECT_EQ(items[17].Name, QStringLiteral(" Реквизиты протокола"));
     const QList<QPair<const char*, QVariant>> expected = {
         {"Дата поверки", QDateTime(QDate(2025, 2, 14), QTime(9, 30))},
         {"Канал", 0},
@@ -138,19 +141,88 @@ TEST_F(Preparation, EmptyNameGivesAnEmptyReportWithEverySetAndVariable)
     EXPECT_EQ(report.Template().Root().Attr(u"ScriptLanguage"), QStringLiteral("PascalScript"));
 }
 
-TEST_F(Preparation, TemplateVariablesAreReplacedByTheProgramsOwn)
+TEST_F(Preparation, TemplateKeepsItsOwnVariablesWhileTheProgramsNamesAreReplaced)
 {
     auto process = UnifiedProcess();
     const QString path = Folder.File(QStringLiteral("own.fr3"));
-    WriteFile(path, OneMemoTemplate(QStringLiteral("[Тип прибора]"),
+    WriteFile(path, OneMemoTemplate(QStringLiteral("[Тип прибора]/[Заголовок]/[Организация]/[Методика поверки]"),
                                     QStringLiteral("<Variables><item Name=\" Свои\"/><item Name=\"Тип прибора\" "
                                                    "Value=\"'чужой'\"/><item Name=\"Заголовок\" Value=\"'x'\"/>"
-                                                   "</Variables>")));
+                                                   "<item Name=\" Параметры поверки\"/><item Name=\"Старое\" "
+                                                   "Value=\"'y'\"/></Variables>")));
     TProtocolReport protocol(*process);
+    protocol.Identity.Laboratory.Organisation = QStringLiteral("ООО «Термо»");
+    protocol.Identity.Laboratory.Procedure = QStringLiteral("МП 12-2020");
     ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
-    EXPECT_EQ(protocol.Report().Variables().Find(u"Заголовок"), nullptr);
-    EXPECT_EQ(protocol.Report().Variables().Categories(), QStringList({"Параметры поверки"}));
-    EXPECT_EQ(Printed(protocol), QStringLiteral("Ферида-Ранта/Сельва-7"));
+    const TReportVariables& variables = protocol.Report().Variables();
+    // the template's own category stays; the specification's is rebuilt from scratch
+    EXPECT_NE(variables.Find(u"Заголовок"), nullptr);
+    EXPECT_EQ(variables.Find(u"Старое"), nullptr);
+    EXPECT_EQ(variables.CategoryOf(QStringLiteral("Тип прибора")), QStringLiteral("Параметры поверки"));
+    EXPECT_EQ(variables.Categories(),
+              QStringList({"Свои", "Параметры поверки", "Реквизиты протокола"}));
+    // a process without its own procedure follows the laboratory's default
+    EXPECT_EQ(Printed(protocol), QStringLiteral("Ферида-Ранта/Сельва-7/x/ООО «Термо»/МП 12-2020"));
+
+    protocol.Identity.Procedure = QStringLiteral("ГОСТ 8.461");
+    ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
+    EXPECT_TRUE(Printed(protocol).endsWith(QStringLiteral("/ГОСТ 8.461")));
+}
+
+TEST_F(Preparation, TemplatesSayWhichProcessesTheyPrint)
+{
+    // The shipped templates, each for its own processes.
+    struct TCase {
+        uint8_t Type, Kind;
+        const char* Template;
+    };
+    const TCase cases[] = {
+        {Codes::Verification, Codes::UnifiedInput, "Протокол унифицированный сигнал.fr3"},
+        {Codes::Verification, Codes::Thermocouple, "Протокол ТП.fr3"},
+        {Codes::Verification, Codes::Rtd1994, "Протокол ТС ГОСТ 6651-94.fr3"},
+        {Codes::Verification, Codes::Rtd2009, "Протокол ТС ГОСТ 6651-2009.fr3"},
+        {Codes::Series, Codes::Thermocouple, "Серия измерений.fr3"},
+        {Codes::Series, Codes::UnifiedInput, "Серия измерений.fr3"},
+    };
+    const QString folder = QStringLiteral(PELICOR_SOURCE_DIR "/templates");
+    for (const TCase& c : cases) {
+        EXPECT_EQ(QFileInfo(TemplateForProcess(folder, c.Type, c.Kind)).fileName(), QString::fromUtf8(c.Template))
+            << int(c.Type) << "/" << int(c.Kind);
+        for (const TCase& other : cases) {
+            const bool same = QString::fromUtf8(other.Template) == QString::fromUtf8(c.Template);
+            EXPECT_EQ(TemplateScopeOfFile(ShippedTemplate(QString::fromUtf8(c.Template))).Fits(other.Type, other.Kind),
+                      same)
+                << c.Template << " for " << int(other.Type) << "/" << int(other.Kind);
+        }
+    }
+    EXPECT_TRUE(TemplateForProcess(folder, Codes::Multimeter, Codes::UnifiedInput).isEmpty());
+
+    // The preparation says whether the process fits; a template that declares nothing fits all.
+    auto rtd = Rtd1994Process();
+    TProtocolReport protocol(*rtd);
+    const TReportPreparation wrong = protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТП.fr3")));
+    EXPECT_TRUE(wrong.Prepared);
+    EXPECT_FALSE(wrong.Fits);
+    EXPECT_EQ(TemplateMismatchQuestion(QStringLiteral("Протокол ТП"), wrong.Scope, rtd->General.ProcessType,
+                                       rtd->General.ProcessKind),
+              QStringLiteral("Шаблон «Протокол ТП» предназначен для процессов «Поверка ТП», а процесс — «Поверка "
+                             "ТС(ГОСТ 6651-94)».\nПротокол может получиться неверным. Печатать по этому шаблону?"));
+    EXPECT_TRUE(protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-94.fr3"))).Fits);
+    const QString plain = Folder.File(QStringLiteral("plain.fr3"));
+    WriteFile(plain, OneMemoTemplate(QStringLiteral("x")));
+    EXPECT_TRUE(protocol.PrepareReport(plain).Fits);
+}
+
+TEST_F(Preparation, ProtocolTitleAndFileNameFromNumberAndDate)
+{
+    auto process = UnifiedProcess();
+    EXPECT_EQ(ProtocolTitle(*process, QStringLiteral("12/2025")), QStringLiteral("Протокол поверки № 12/2025 от 14.02.2025"));
+    EXPECT_EQ(ProtocolTitle(*process, QString()), QStringLiteral("Протокол поверки от 14.02.2025"));
+    EXPECT_EQ(ProtocolFileBaseName(*process, QStringLiteral("12/2025")), QStringLiteral("Протокол 12-2025 от 2025-02-14"));
+    EXPECT_EQ(ProtocolFileBaseName(*process, QStringLiteral(" a:b*c? ")), QStringLiteral("Протокол a-b-c- от 2025-02-14"));
+    auto series = SeriesProcess();
+    EXPECT_EQ(ProtocolTitle(*series, QStringLiteral("7")), QStringLiteral("Протокол серии измерений № 7 от 14.02.2025"));
+    EXPECT_EQ(ProtocolFileBaseName(*series, QString()), QStringLiteral("Серия от 2025-02-14"));
 }
 
 TEST_F(Preparation, UnreadableTemplatesStopThePreparation)
@@ -234,7 +306,7 @@ TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
     EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
     EXPECT_FALSE((*results)[0].Channel.IsEmpty());     // the caller's store holds the results
     const QString text = PrintedText(protocol, Folder);
-    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25.5 Ом; a = -0.001; b = 0.0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
+    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25.5000 Ом; a = -0.001; b = 0.0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
                                "Канал № 2", process.Channels[1].Serial, "Заключение:", "Сводные результаты"}))
         << text.toStdString();
 }

@@ -15,6 +15,16 @@
 
 namespace {
 
+std::vector<const TPreparedObject*> ObjectsNamedIn(const TPreparedReport& report, const QString& name)
+{
+    std::vector<const TPreparedObject*> found;
+    for (const TPreparedPage& p : report.Pages)
+        for (const TPreparedObject& o : p.Objects)
+            if (o.Name == name)
+                found.push_back(&o);
+    return found;
+}
+
 class ShippedTemplates : public ReportTest
 {
 protected:
@@ -35,6 +45,14 @@ protected:
     {
         return Protocol->Results()[size_t(channel)].Points[size_t(point)].Value(QString::fromUtf8(key)).ToText();
     }
+    // A number of the result store at the resolution the protocol prints it with.
+    QString PointNumber(int channel, int point, const char* key, int decimals)
+    {
+        const QVariant v = ReportValue(Protocol->Results()[size_t(channel)].Points[size_t(point)].Value(QString::fromUtf8(key)));
+        return QString::number(v.toDouble(), 'f', decimals);
+    }
+    // The laid-out pages of the last print.
+    TPreparedReport Pages() { return Protocol->Report().Prepare(); }
 
     // A kind-4 record from the calibrator's archive: a class A Pt 100 (2009) against the
     // calibrator's own reference thermometer, the samples are temperatures.
@@ -92,31 +110,58 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
     const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталон:", "Виртуальный", "абсолютное значение"}));
-    // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA)
+    // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA); the
+    // units stand in the column titles, the cells hold numbers
     EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4.0000 мА … 20.0000 мА", "0.000 °C … 100.000 °C", "±0.5 %",
-                               "Заданное", "50.000 °C", "50.000 °C", "50.250 °C", "0.25", "50.000 °C", "50.500 °C",
+                               "Заданное", "значение, °C", "50.000", "50.000", "50.250", "0.25", "50.000", "50.500",
                                "0.50", "0.25", "Заключение: Годен"}))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("50.250 °C"))) << text.toStdString();
     EXPECT_TRUE(InOrder(text, {"Заключение: Годен", "Канал № 2", "П-102", "Заключение: Не годен", "Сводные результаты",
-                               "П-101", "Годен", "П-102", "Не годен", "Поверитель:"}))
+                               "П-101", "Годен", "П-102", "Не годен", "Поверитель:", "Руководитель"}))
         << text.toStdString();
     // three rows per channel: the up-and-down pairs
     EXPECT_EQ(text.count("°C … 100.000 °C"), 2);
     EXPECT_EQ(PdfPageCount(text), 1);
+
+    // Wrapped lines keep the space the designer left below them.
+    const TPreparedReport pages = Pages();
+    const auto ranges = ObjectsNamedIn(pages, QStringLiteral("Memo21"));
+    const auto columns = ObjectsNamedIn(pages, QStringLiteral("Memo22"));
+    ASSERT_FALSE(ranges.empty());
+    ASSERT_FALSE(columns.empty());
+    EXPECT_GE(columns[0]->Rect.top() - ranges[0]->Rect.bottom(), 5.0);
 }
 
-TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfAndTolerance)
+TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfToleranceAndTheReference)
 {
     auto process = ThermocoupleProcess();
     const QString text = Print(*process, "Протокол ТП.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"Канал № 1", "ТП-7", "K (ТХА)", "100.000", "100.000", "4.096", "0.000", "4.096",
-                               "4.096", "0.000", PointText(0, 0, "ТП TповТ"), PointText(0, 0, "ТП deltaTТ"), "2.500",
-                               "Годен", "200.000", "8.138", "2.500", "Годен", "Заключение: Годен"}))
+    // temperatures to 0.01 °C, the set point to 0.1 °C, EMF to 1 µV; each point's own
+    // finding beside the channel's verdict
+    EXPECT_TRUE(InOrder(text, {"Эталонная термопара:", "не указана", "Канал № 1", "ТП-7", "K (ТХА)", "100.0",
+                               "100.00", "4.096", "0.000", "4.096", "4.096", "0.000", PointNumber(0, 0, "ТП Tпов", 2),
+                               PointNumber(0, 0, "ТП deltaT", 2), "2.50", "в допуске", "200.0", "200.00", "8.138",
+                               "2.50", "в допуске", "Заключение: Годен"}))
         << text.toStdString();
-    EXPECT_TRUE(InOrder(text, {"Канал № 2", "ТП-8", "200.000", "8.260", PointText(1, 1, "ТП deltaTТ"), "2.500",
-                               "Не годен", "Заключение: Не годен"}))
+    EXPECT_TRUE(InOrder(text, {"Канал № 2", "ТП-8", "200.0", "8.260", PointNumber(1, 1, "ТП deltaT", 2), "2.50",
+                               "вне допуска", "Заключение: Не годен"}))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("100.000"))) << text.toStdString();
+
+    // With a reference thermocouple its type, number and calibration are named.
+    TEtalon etalon;
+    etalon.Thermocouple.Type = 1;
+    etalon.Thermocouple.Serial = QStringLiteral("ЭТП-10 № 88");
+    etalon.Thermocouple.PointCount = 2;
+    etalon.Thermocouple.Table[0] = {0.645f, 100.0f};
+    etalon.Thermocouple.Table[1] = {1.441f, 200.0f};
+    process->Etalons.push_back(etalon);
+    const QString named = Print(*process, "Протокол ТП.fr3");
+    EXPECT_TRUE(InOrder(named, {"Эталонная термопара:", "S (ТПП10), ЭТП-10 № 88", "t = 100.00 °C: E = 0.6450 мВ",
+                                "t = 200.00 °C: E = 1.4410 мВ", "Канал № 1"}))
+        << named.toStdString();
 }
 
 TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
@@ -124,11 +169,33 @@ TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
     auto process = Rtd1994Process();
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-94.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517", "Rттв = 25.4871 Ом", "Канал № 1", "ТС-31",
-                               "Заданная", "0.000", "0.000", "100.030", "100.000", "100.000", "138.550", "R0, Ом",
-                               "100.030", "0.030", "0.060", "138.550", "0.000", "1.38508", "1.3845",
+    // the thermometer's name carries its own "№"; coefficients in plain decimals
+    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517; Rттв = 25.4871 Ом; a = -0.00012; b = 0.000025; "
+                               "c = 0.0; M = 0.5", "Канал № 1", "ТС-31", "Заданная", "0.000", "0.000", "100.030",
+                               "100.000", "100.000", "138.550", "R0 = 100.030 Ом (ΔR0 = 0.030 Ом, допуск ±0.060 Ом);",
+                               "138.550 Ом (ΔR100 = 0.000 Ом); W100 = 1.38508 (не менее 1.3845)",
                                "Заключение: Годен", "Сводные результаты", "ТС-31", "Годен"}))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("№ ЭТС"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("E-"))) << text.toStdString();
+
+    // Under the general method (not the two points 0 and 100 °C) the block takes no room
+    // and prints no row of dashes; without a reference thermometer nothing half-empty prints.
+    auto general = Rtd1994Process();
+    general->Etalons.clear();
+    AddPoint(*general, 50.0f, 50.0f);
+    general->Channels[0].Measures.push_back(general->Channels[0].Measures.back());
+    const QString plain = Print(*general, "Протокол ТС ГОСТ 6651-94.fr3");
+    EXPECT_FALSE(plain.contains(QStringLiteral("Сопротивление при 0 °C"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("W100"))) << plain.toStdString();
+    EXPECT_TRUE(InOrder(plain, {"Эталонный термометр:", "не указан", "Канал № 1"})) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("Rттв"))) << plain.toStdString();
+    const TPreparedReport pages = Pages();
+    const auto rows = ObjectsNamedIn(pages, QStringLiteral("Memo36"));
+    const auto conclusion = ObjectsNamedIn(pages, QStringLiteral("Memo52"));
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(conclusion.size(), 1u);
+    EXPECT_LT(conclusion[0]->Rect.top() - rows.back()->Rect.bottom(), 15.0);
 }
 
 TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
@@ -137,8 +204,8 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-2009.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0.000", "0.000", "100.000",
-                               "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "годен", "100.000",
-                               "138.505", "0.350", "годен", "Заключение: Годен"}))
+                               "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "в допуске", "100.000",
+                               "138.505", "0.350", "в допуске", "Заключение: Годен"}))
         << text.toStdString();
 }
 
@@ -186,10 +253,14 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
     auto process = SeriesProcess();
     const QString text = Print(*process, "Серия измерений.fr3");
     ExpectHeading(text, "ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ");
-    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Н-1", "Автовыбор", "1.50000 В",
-                               "14.02.2025 10:15:30", "Годен", "Т-2", "12.0000 мА", "14.02.2025 10:16:00", "Годен",
+    // the value and its unit in cells of their own
+    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Ед.", "Н-1", "Автовыбор", "1.50000", "В",
+                               "14.02.2025 10:15:30", "Годен", "Т-2", "12.0000", "мА", "14.02.2025 10:16:00", "Годен",
                                "Оператор:"}))
         << text.toStdString();
+    // the page footer names the series once
+    EXPECT_TRUE(text.contains(QStringLiteral("Серия измерений Универсальный вход от 14.02.2025"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Серия измерений от"))) << text.toStdString();
 
     // The conditions run over two lines; the table starts clear of them.
     const TPreparedReport prepared = Protocol->Report().Prepare();
@@ -205,6 +276,75 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
     ASSERT_TRUE(conditions && tableTop);
     EXPECT_GT(conditions->Rect.height(), 30);
     EXPECT_GE(tableTop->Rect.top() - conditions->Rect.bottom(), kPxPerMm);
+}
+
+TEST_F(ShippedTemplates, TheLaboratoryAndTheProtocolNumberHeadEveryProtocol)
+{
+    for (const char* name : {"Протокол унифицированный сигнал.fr3", "Протокол ТП.fr3", "Протокол ТС ГОСТ 6651-94.fr3",
+                             "Протокол ТС ГОСТ 6651-2009.fr3"}) {
+        auto process = UnifiedProcess();
+        Protocol = std::make_unique<TProtocolReport>(*process);
+        Protocol->Identity = LaboratoryFixture();
+        ASSERT_TRUE(Protocol->PrepareReport(ShippedTemplate(QString::fromUtf8(name))).Prepared);
+        const QString text = PrintedText(*Protocol, Folder);
+        EXPECT_TRUE(InOrder(text, {"ООО «Термоконтроль»", "Лаборатория температурных измерений, аттестат "
+                                   "аккредитации № RA.RU.311234", "г. Пермь, ул. Лесная, 5", "ПРОТОКОЛ ПОВЕРКИ № 17/2025",
+                                   "Владелец:", "АО «Уралхим»", "Методика поверки:", "МИ 3420-2013",
+                                   "Руководитель", "Петров А.А.",
+                                   "Протокол поверки № 17/2025 от 14.02.2025"}))
+            << name << "\n"
+            << text.toStdString();
+    }
+}
+
+// A channel whose table runs over a page break repeats its title above the continued
+// table; the summary table repeats its header; the signatures never stand alone.
+TEST_F(ShippedTemplates, ContinuedTablesRepeatTheirTitles)
+{
+    auto process = ThermocoupleProcess();
+    const TMIRTMeasure reading = process->Channels[0].Measures[0];
+    process->Points.clear();
+    process->Channels.resize(1);
+    process->Channels[0].Measures.clear();
+    for (int i = 0; i < 70; ++i) {
+        AddPoint(*process, 100.0f, 100.0f);
+        process->Channels[0].Measures.push_back(reading);
+    }
+    Print(*process, "Протокол ТП.fr3");
+    const TPreparedReport pages = Pages();
+    ASSERT_GE(pages.PageCount(), 2);
+    for (const TPreparedPage& page : pages.Pages) {
+        bool rows = false, title = false;
+        for (const TPreparedObject& o : page.Objects) {
+            rows |= o.Name == QStringLiteral("Memo31");
+            title |= o.Text.startsWith(QStringLiteral("Канал № 1 "));
+        }
+        EXPECT_EQ(rows, title);
+    }
+
+    auto many = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+    for (float t : {0.0f, 50.0f, 100.0f, 100.0f, 50.0f, 0.0f})
+        AddPoint(*many, t);
+    for (int i = 0; i < 60; ++i)
+        AddTransmitter(*many, {{4.0f}, {12.0f}, {20.0f}, {20.0f}, {12.0f}, {4.0f}}, QStringLiteral("N%1").arg(i + 1));
+    Print(*many, "Протокол унифицированный сигнал.fr3");
+    const TPreparedReport unified = Pages();
+    int summaryPages = 0;
+    for (const TPreparedPage& page : unified.Pages) {
+        bool rows = false, header = false;
+        for (const TPreparedObject& o : page.Objects) {
+            rows |= o.Name == QStringLiteral("Memo46");
+            header |= o.Text == QStringLiteral("Сводные результаты");
+        }
+        EXPECT_EQ(rows, header);
+        summaryPages += rows ? 1 : 0;
+    }
+    EXPECT_GE(summaryPages, 2);
+    // the last sheet carries summary rows beside the signatures
+    bool lastHasRows = false;
+    for (const TPreparedObject& o : unified.Pages.back().Objects)
+        lastHasRows |= o.Name == QStringLiteral("Memo46");
+    EXPECT_TRUE(lastHasRows);
 }
 
 TEST_F(ShippedTemplates, ManyChannelsRunOverPagesWithTheirNumbers)
@@ -309,7 +449,7 @@ TEST_F(ShippedTemplates, FiveUpwardPointsPrintOneRunWithoutVariation)
     AddTransmitter(*process, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}, QStringLiteral("П-5"));
     const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
     // every set value once, in its own row, and no paired row 0 ↔ 100
-    EXPECT_TRUE(InOrder(text, {"Канал № 1", "0.000 °C", "25.000 °C", "50.000 °C", "75.000 °C", "100.000 °C",
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "значение, °C", "0.000", "25.000", "50.000", "75.000", "100.000",
                                "Заключение: Годен"}))
         << text.toStdString();
     EXPECT_EQ(Protocol->DataSets().Set(TReportDataSetId::UpDownMeasures).RowCount(), 5);

@@ -75,7 +75,11 @@ public:
     {
         Reports << QStringLiteral("design %1 %2").arg(file).arg(process.PartyId);
     }
-    QString ChooseFile(TFileChoice, const QString&, const QString&, QWidget*) override { return ChosenFile; }
+    QString ChooseFile(TFileChoice, const QString&, const QString& start, QWidget*) override
+    {
+        Starts << start;
+        return ChosenFile;
+    }
     void ShowDeviationChart(const TCalibrator& process, const TChannelDataStore& results, QWidget* parent) override
     {
         ChartParties << process.PartyId;
@@ -92,6 +96,7 @@ public:
     bool ConfirmType = true;
     bool WizardAsksForReport = false;
     QString ChosenFile;
+    QStringList Starts;
     int ArchiveRuns = 0;
     int TypeRuns = 0;
     QList<int> WizardParties;
@@ -623,6 +628,12 @@ TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
                                            QStringLiteral("design /t/protocol.fr3 %1").arg(plain),
                                            QStringLiteral("design  %1").arg(plain)}));
     EXPECT_TRUE(Messages.Log.empty());
+    // The template dialog opens on the shipped template made for the process's type and
+    // kind.
+    ASSERT_EQ(Hooks.Starts.size(), 4) << Hooks.Starts.join('\n').toStdString();
+    EXPECT_TRUE(Hooks.Starts[2].endsWith(QStringLiteral("/Протокол ТП.fr3"))) << Hooks.Starts.join('\n').toStdString();
+    EXPECT_TRUE(Hooks.Starts[3].endsWith(QStringLiteral("/Протокол унифицированный сигнал.fr3")))
+        << Hooks.Starts[3].toStdString();
 
     // After the wizard, a report of the wizard's process.
     Hooks.Reports.clear();

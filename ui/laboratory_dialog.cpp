@@ -1,0 +1,65 @@
+#include "ui/laboratory_dialog.h"
+
+#include "model/messages.h"
+#include "model/settings_file.h"
+#include "ui/dialog_buttons.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TFieldText {
+    const char* Label;
+    QString TLaboratoryIdentity::*Member;
+};
+const TFieldText kFieldTexts[TLaboratoryDialog::kFieldCount] = {
+    {"Организация:", &TLaboratoryIdentity::Organisation},
+    {"Лаборатория:", &TLaboratoryIdentity::Laboratory},
+    {"Аттестат аккредитации №:", &TLaboratoryIdentity::Accreditation},
+    {"Адрес:", &TLaboratoryIdentity::Address},
+    {"Методика поверки по умолчанию:", &TLaboratoryIdentity::Procedure},
+    {"Руководитель лаборатории:", &TLaboratoryIdentity::Head},
+};
+
+} // namespace
+
+TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Лаборатория"));
+    auto* form = new QFormLayout;
+    for (int i = 0; i < kFieldCount; ++i) {
+        Fields[i] = new QLineEdit(identity.*kFieldTexts[i].Member);
+        Fields[i]->setMaxLength(250);
+        Fields[i]->setMinimumWidth(420);
+        form->addRow(QString::fromUtf8(kFieldTexts[i].Label), Fields[i]);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(MakeDialogButtons(this, QStringLiteral("ОК")));
+}
+
+TLaboratoryIdentity TLaboratoryDialog::Identity() const
+{
+    TLaboratoryIdentity identity;
+    for (int i = 0; i < kFieldCount; ++i)
+        identity.*kFieldTexts[i].Member = Fields[i]->text().trimmed();
+    return identity;
+}
+
+bool EditLaboratoryIdentity(QWidget* parent)
+{
+    auto settings = OpenSettingsFile();
+    TLaboratoryDialog dialog(LoadLaboratoryIdentity(*settings), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    SaveLaboratoryIdentity(*settings, dialog.Identity());
+    if (settings->status() != QSettings::NoError) {
+        ShowError(QStringLiteral("Не удалось сохранить данные лаборатории в файле настроек."));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// "Лаборатория": the laboratory that signs the protocols (organisation, laboratory,
+// accreditation, address, default procedure, head of the laboratory). The shipped
+// templates print it in every protocol's heading and signatures.
+
+#include "model/laboratory.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+class TLaboratoryDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidget* parent = nullptr);
+    TLaboratoryIdentity Identity() const;
+    QLineEdit* Field(int index) const { return Fields[index]; }
+    static constexpr int kFieldCount = 6;
+
+private:
+    QLineEdit* Fields[kFieldCount] = {};
+};
+
+// Shows the dialog over the identity in the settings file and keeps what the operator
+// confirms there. True when it was saved.
+bool EditLaboratoryIdentity(QWidget* parent);
