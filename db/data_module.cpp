@@ -191,7 +191,11 @@ bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!db.isOpen())
         return false;
-    const bool inSnapshot = ReadSnapshotDepth > 0;
+    // Inside a unit of work whose earlier group failed nothing more runs: the unit is
+    // rolled back already and a later group must not start a transaction of its own.
+    if (UnitDepth > 0 && UnitFailed)
+        return false;
+    const bool inSnapshot = ReadSnapshotDepth > 0 || UnitDepth > 0;
     if (!TransactionActive) {
         if (!db.transaction()) {
             RecordError(db.lastError().text());
@@ -206,8 +210,11 @@ bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body
     // Inside a read snapshot the groups only read; the snapshot commits once at its end.
     if (ok && !inSnapshot)
         ok = EndTransaction(true);
-    if (!ok)
+    if (!ok) {
         EndTransaction(false);
+        if (UnitDepth > 0)
+            UnitFailed = true;
+    }
     return ok;
 }
 
@@ -236,8 +243,41 @@ TDataModuleForm::TReadSnapshot::TReadSnapshot(TDataModuleForm& module) : Module(
 
 TDataModuleForm::TReadSnapshot::~TReadSnapshot()
 {
-    if (--Module.ReadSnapshotDepth == 0 && Module.TransactionActive)
+    // Inside a unit of work the reads belong to the unit's transaction.
+    if (--Module.ReadSnapshotDepth == 0 && Module.UnitDepth == 0 && Module.TransactionActive)
         Module.EndTransaction(true);
+}
+
+TDataModuleForm::TTransactionScope::TTransactionScope(TDataModuleForm& module) : Module(module)
+{
+    if (Module.UnitDepth++ == 0) {
+        Module.UnitFailed = false;
+        // Reads done before the unit began are not part of it.
+        if (Module.TransactionActive && Module.ReadSnapshotDepth == 0)
+            Module.EndTransaction(true);
+    }
+}
+
+TDataModuleForm::TTransactionScope::~TTransactionScope()
+{
+    if (!Ended) {
+        Module.UnitFailed = true;
+        Commit();
+    }
+}
+
+bool TDataModuleForm::TTransactionScope::Commit()
+{
+    if (Ended)
+        return false;
+    Ended = true;
+    if (--Module.UnitDepth > 0)
+        return !Module.UnitFailed;
+    const bool failed = Module.UnitFailed;
+    Module.UnitFailed = false;
+    if (!Module.TransactionActive)
+        return !failed;
+    return Module.EndTransaction(!failed);
 }
 
 bool TDataModuleForm::Execute(const QString& sql, const TSqlParams& params, int* rowsAffected)

@@ -134,6 +134,26 @@ public:
     // The last database error, for the diagnostic log of a tool or a test; never shown.
     QString LastError() const { return LastErrorText; }
 
+    // ---- units of work
+    // While a scope lives, every statement group of this module runs in one transaction:
+    // Commit() makes all of them permanent at once; a failed group, or a scope that ends
+    // without Commit(), rolls all of them back. Scopes nest: only the outermost commits,
+    // and a failure inside fails the whole unit.
+    class TTransactionScope
+    {
+    public:
+        explicit TTransactionScope(TDataModuleForm& module);
+        ~TTransactionScope();
+        TTransactionScope(const TTransactionScope&) = delete;
+        TTransactionScope& operator=(const TTransactionScope&) = delete;
+        // True when every group succeeded and (for the outermost scope) the commit did.
+        bool Commit();
+
+    private:
+        TDataModuleForm& Module;
+        bool Ended = false;
+    };
+
     // ---- the general-purpose query: one statement group
     bool RunGroup(const std::function<bool(TStatementGroup&)>& body);
     bool Execute(const QString& sql, const TSqlParams& params, int* rowsAffected = nullptr);
@@ -322,6 +342,8 @@ private:
     TPreparedStatements Prepared;
     bool TransactionActive = false;
     int ReadSnapshotDepth = 0;
+    int UnitDepth = 0;              // transaction scopes open
+    bool UnitFailed = false;        // a group of the open unit failed: it is rolled back
     std::unique_ptr<TBrowseQuery> Parties, ChannelRows, PointRows, ChannelParamRows, GenChannels, Managers,
         Devices, Etrs, Etcs;
 };
