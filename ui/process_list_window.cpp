@@ -1,6 +1,7 @@
 #include "ui/process_list_window.h"
 
 #include "app/paths.h"
+#include "archive/archive_import.h"
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -40,21 +41,6 @@ const QString kSearchCollapsed = QStringLiteral("Поиск [+]");
 constexpr int kSearchHeight = 266;
 const QString kStoreFailed = QStringLiteral("Ошибка записи процесса в БД");
 } // namespace
-
-uint8_t ArchiveProcessKind(const TCalibrator& process)
-{
-    if (process.Channels.empty())
-        return Codes::NoProcessKind;
-    const TMeasureChannel& first = process.Channels.front();
-    switch (first.Signal1) {
-    case Codes::Sig1Current:
-    case Codes::Sig1Voltage:
-    case Codes::Sig1Resistance: return Codes::UnifiedInput;
-    case Codes::Sig1Rtd: return first.RtdType > 4 ? Codes::Rtd2009 : Codes::Rtd1994;
-    case Codes::Sig1Tc: return Codes::Thermocouple;
-    default: return Codes::NoProcessKind;
-    }
-}
 
 TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDataModuleForm& database,
                                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent)
@@ -182,11 +168,7 @@ void TProcessListWindow::ImportArchive()
         return;
     if (!Hooks.BrowseArchive(Process, this))
         return;
-    if (Process.DeviceType == Codes::DeviceFerida && Process.ArchiveSource) {
-        Process.General.ProcessType = Process.General.ArchiveKind == 0 ? Codes::Verification : Codes::Series;
-        Process.General.ProcessKind = ArchiveProcessKind(Process);
-    }
-    Process.Condition = 0;
+    ProposeArchiveProcessType(Process);
     NewProcess();
 }
 
@@ -194,54 +176,7 @@ void TProcessListWindow::NewProcess()
 {
     if (!Hooks.ChooseProcessType(Process, this))
         return;
-    if (!Database.InsertPartyWithSettings(Process)) {
-        ShowError(kStoreFailed);
-        Refresh(Process.PartyId);
-        return;
-    }
-
-    bool stored = true;
-    if (Process.ArchiveSource && Process.General.ArchiveKind == 0) {
-        stored = Database.InsertGenChannel(Process.GenChannel, Process.DeviceType)
-              && Database.UpdatePartyColumn(Process, PartyColumnGenChannel, Process.PartyId);
-        if (stored && Process.General.ProcessType == Codes::Verification
-            && Process.General.ProcessKind == Codes::Rtd2009) {
-            // The process keeps its own copy of the newest reference thermometer, so that
-            // later changes of the directory entry do not alter a finished protocol.
-            TEtalon reference;
-            reference.ResetThermistor();
-            reference.ResetThermocouple();
-            const int newest = Database.LastEtrId(reference);
-            if (newest != 0) {
-                stored = Database.LoadEtr(reference, newest, Process);
-            } else {
-                // No thermometer in the directory yet: the process gets a blank one of its own,
-                // filled in with the wizard, instead of being left without its channels.
-                reference.PartyId = int16_t(Process.PartyId);
-                reference.Stage = Process.General.Stage;
-            }
-            stored = stored && Database.InsertEtr(reference);
-            if (stored) {
-                Process.Etalons = {reference};
-                Process.General.EtrId = reference.EtrId;
-            }
-        }
-        for (TMeasureChannel& channel : Process.Channels) {
-            if (stored)
-                stored = Database.InsertChannel(channel, Process);
-        }
-        // The readings belong to the points by position: stored together, so that a process
-        // continued after the program ended under the wizard still has its points.
-        for (TTemperPointSettings& point : Process.Points) {
-            point.PartyId = int16_t(Process.PartyId);
-            if (stored)
-                stored = Database.InsertPoint(point);
-        }
-    }
-    // The general settings were stored empty; they take the type, kind and reference
-    // thermometer now, so that the stored process is whole even before the wizard saves.
-    if (stored)
-        stored = Database.UpdateGeneralSettings(Process);
+    const bool stored = StoreNewProcess(Database, Process);
     Refresh(Process.PartyId);
     if (!stored) {
         ShowError(kStoreFailed);

@@ -94,8 +94,6 @@ private:
     QPushButton* Delete;
 };
 
-// The process kind of a process just read from the archive, from its first channel.
-uint8_t ArchiveProcessKind(const TCalibrator& process);
 
 // Texts the operator sees from more than one place.
 namespace ShellTexts {
