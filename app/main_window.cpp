@@ -31,6 +31,7 @@
 namespace {
 const QString kNoDatabase = QStringLiteral("Файл БД не найден");
 const QString kNoPort = QStringLiteral("Порт не выбран");
+const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
@@ -198,8 +199,14 @@ void TMainForm::CheckPort()
         SetStatusText(link.PortName, PortPanel);
         return;
     }
-    ShowInformation(TRDLCommunicator::NoPortText());
-    SetStatusText(kNoPort, PortPanel);
+    if (link.PortName.isEmpty()) {
+        ShowInformation(TRDLCommunicator::NoPortText());
+        SetStatusText(kNoPort, PortPanel);
+        return;
+    }
+    // The configured port stays the one in use: the calibrator may be plugged in later.
+    ShowInformation(TRDLCommunicator::AbsentPortText(link.PortName));
+    SetStatusText(link.PortName + kPortAbsent, PortPanel);
     if (listed)
         ShowPortDialog();
 }

@@ -27,6 +27,20 @@ const QString kLinkError = QStringLiteral("Ошибка связи");
 const QString kDone = QStringLiteral("Готово");
 const QString kReading = QStringLiteral("Чтение архивных данных");
 const QString kEmptyPlace = QStringLiteral("Empty");
+const QString kNotTransferred = QStringLiteral("Запись не перенесена");
+const QString kMissingPoints = QStringLiteral(
+    "В записи %1 архива прибора (датчик %2) нет %3: прибор ответил EMPTY.\n"
+    "Остальные точки сохранят свои номера. Перенести запись без %4?");
+const QString kNoPointsRead = QStringLiteral(
+    "В записи %1 архива прибора (датчик %2) прибор не выдал ни одной из %3 точек. Запись не перенесена.");
+
+QString PointList(const std::vector<int>& numbers)
+{
+    QStringList texts;
+    for (const int n : numbers)
+        texts << QString::number(n);
+    return texts.join(QStringLiteral(", "));
+}
 
 QString DateText(uint32_t packed)
 {
@@ -40,7 +54,12 @@ TArchiveBrowser::TArchiveBrowser(TCalibrator& process)
 {
 }
 
-TArchiveBrowser::~TArchiveBrowser() = default;
+TArchiveBrowser::~TArchiveBrowser()
+{
+    // The link outlives the browser: it must not report to it any more.
+    if (HasLink())
+        Process.Link->ClearConnectionEvent();
+}
 
 bool TArchiveBrowser::HasLink() const
 {
@@ -86,14 +105,22 @@ void TArchiveBrowser::Show()
     }
     TRDLCommunicator& link = *Process.Link;
     if (!link.Open()) {
-        ShowInformation(TRDLCommunicator::NoPortText());
+        // The reason stays in the window under its disabled controls.
         ControlsEnabled = false;
+        Label = QString(link.LastOpenErrorText).replace(QLatin1Char('\n'), QLatin1Char(' '));
         Notify();
+        if (link.LastOpenError == TPortOpenError::NotConfigured)
+            ShowInformation(link.LastOpenErrorText);
+        else
+            ShowError(link.LastOpenErrorText);
         return;
     }
+    link.SetReplyHandler([this](const TLinkReply& reply) { OnReply(reply); });
     // The controls wait for the reply to "REMOTE": one command at a time on the line.
     ControlsEnabled = false;
     TimerActive = true;
+    Pending.reset();
+    Awaited = QStringLiteral("REMOTE");
     const bool sent = link.Remote([this](const QString& text) {
         Label = text;
         Notify();
@@ -125,6 +152,15 @@ void TArchiveBrowser::Refresh()
     const bool opened = link.Open();
     if (link.Diagnostics)
         DiagnosticLog::Append(StringText(opened ? kLogOpenOk : kLogOpenFailed));
+    if (!opened) {
+        Label = QString(link.LastOpenErrorText).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        Progress = 0;
+        Notify();
+        ShowError(link.LastOpenErrorText);
+        return;
+    }
+    link.SetReplyHandler([this](const TLinkReply& reply) { OnReply(reply); });
+    Pending.reset();
     TimerActive = true;
     Rows.clear();
     Position = 0;
@@ -153,19 +189,19 @@ void TArchiveBrowser::Read(int selectedRow)
         return;
     }
     if (HasLink()) {
-        TRDLCommunicator& link = *Process.Link;
         Chosen = selectedRow;
         PointCounter = 0;
         RetryBudget = kRetryBudget;
         ReRemote = false;
         Phase = ReadingChosen;
+        Pending.reset();
+        ReadValue = TArchiveRead();
+        ReadValue.Place = Chosen;
+        ReadValue.Series = ArchiveType == SeriesArchive;
         if (ArchiveType == SeriesArchive) {
-            link.SeriesItems.clear();
             Process.General.ArchiveKind = 1;
             Send(TRequest::SeriesItem, Chosen, 0);
         } else {
-            link.Archive.Points.clear();
-            link.SelectedRecord = Chosen;
             Process.General.ArchiveKind = 0;
             Send(TRequest::Header, Chosen, 0);
         }
@@ -182,10 +218,28 @@ void TArchiveBrowser::Send(TRequest request, int number, int item)
     LastItem = item;
     TRDLCommunicator& link = *Process.Link;
     switch (request) {
-    case TRequest::Header: link.ReadArchive(number, 0, 0); break;
-    case TRequest::Point: link.ReadArchive(number, 1, item); break;
-    case TRequest::SeriesItem: link.ReadSeries(number, item); break;
+    case TRequest::Header:
+        Awaited = QStringLiteral("ARCHR %1 I").arg(number);
+        link.ReadArchive(number, 0, 0);
+        break;
+    case TRequest::Point:
+        Awaited = QStringLiteral("ARCHR %1 P %2").arg(number).arg(item);
+        link.ReadArchive(number, 1, item);
+        break;
+    case TRequest::SeriesItem:
+        Awaited = QStringLiteral("SERIESR %1 %2").arg(number).arg(item);
+        link.ReadSeries(number, item);
+        break;
     }
+}
+
+void TArchiveBrowser::OnReply(const TLinkReply& reply)
+{
+    // Only the outcome of the command awaited counts; the link sends one at a time, so
+    // anything else is left over from before and is not taken for it.
+    if (reply.Command != Awaited || Pending)
+        return;
+    Pending = reply;
 }
 
 void TArchiveBrowser::SendAgain()
@@ -202,31 +256,30 @@ void TArchiveBrowser::EndRead()
 
 void TArchiveBrowser::Tick()
 {
-    if (!HasLink())
+    if (!HasLink() || !Pending)
         return;
-    TRDLCommunicator& link = *Process.Link;
-    if (link.CommandType == CommandRemote && link.Answered) {
+    const TLinkReply reply = *Pending;
+    Pending.reset();
+    if (reply.CommandType == CommandRemote) {
         if (ReRemote) {
             // The reply to the "REMOTE" of a read counts as one more failure of the
             // interrupted request, which the next tick takes up.
             ReRemote = false;
-            link.CommandType = SavedCommandType;
+            TLinkReply failed;
+            failed.Result = ParseTransferError;
+            Pending = failed;
         } else {
             TimerActive = false;
             ControlsEnabled = true;
-            link.Answered = false;
+            Connected = reply.Connected;
         }
         Notify();
         return;
     }
-    if (!link.Answered)
-        return;
-    link.Answered = false;
-    const uint8_t result = link.ParseResult;
-    if (result == ParseTransferError || result == ParseCrcError)
+    if (reply.Result == ParseTransferError || reply.Result == ParseCrcError)
         Fail();
     else
-        Accept(result);
+        Accept(reply);
     Notify();
 }
 
@@ -239,7 +292,7 @@ void TArchiveBrowser::Fail()
         Label = kWaiting;
         if (RetryBudget == kReRemoteAtBudget) {
             ReRemote = true;
-            SavedCommandType = link.CommandType;
+            Awaited = QStringLiteral("REMOTE");
             link.Remote();
         } else {
             SendAgain();
@@ -257,21 +310,20 @@ void TArchiveBrowser::Fail()
     ShowError(StringText(kCannotRead));
 }
 
-void TArchiveBrowser::AddRow(int place, bool empty)
+void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
 {
-    const TRDLCommunicator& link = *Process.Link;
     QStringList cells{QString::number(place + 1)};
     const int columns = int(Columns(ArchiveType).size());
-    if (empty) {
+    if (reply.Result == ParseEmpty) {
         cells << kEmptyPlace;
         while (cells.size() < columns)
             cells << QString();
     } else if (Phase == ListingSeries) {
-        const TSeriesMeasItem& item = link.Archive.CurrentSeriesItem;
+        const TSeriesMeasItem& item = reply.SeriesItem;
         cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime)
               << StringText(kSignalNames + item.Signal);
     } else {
-        const TArchiveHeader& h = link.Archive.CurrentHeader;
+        const TArchiveHeader& h = reply.Header;
         cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime)
               << StringText(kSignalNames + h.OutputSignal) << StringText(kSignalNames + h.InputSignal)
               << QString::number(h.PointCount);
@@ -279,13 +331,22 @@ void TArchiveBrowser::AddRow(int place, bool empty)
     Rows.push_back(cells);
 }
 
-void TArchiveBrowser::Accept(uint8_t result)
+void TArchiveBrowser::Refuse(const QString& label, const QString& text)
 {
-    TRDLCommunicator& link = *Process.Link;
+    Label = label;
+    Progress = 0;
+    PointCounter = 0;
+    EndRead();
+    Notify();
+    ShowError(text);
+}
+
+void TArchiveBrowser::Accept(const TLinkReply& reply)
+{
     RetryBudget = kRetryBudget;
-    const bool empty = result == ParseEmpty;
+    const bool empty = reply.Result == ParseEmpty;
     if (Phase == ListingRecords || Phase == ListingSeries) {
-        AddRow(Position, empty);
+        AddRow(Position, reply);
         if (Position == kPlaces - 1) {
             Position = 0;
             PointCounter = 0;
@@ -300,44 +361,77 @@ void TArchiveBrowser::Accept(uint8_t result)
         Send(Phase == ListingSeries ? TRequest::SeriesItem : TRequest::Header, Position, 0);
         return;
     }
+    if (ArchiveType != SeriesArchive) {
+        AcceptRecordReply(reply);
+        return;
+    }
+    if (empty) {
+        Finish();       // no more items
+        return;
+    }
+    ReadValue.Items.push_back(reply.SeriesItem);
+    ++PointCounter;
+    Send(TRequest::SeriesItem, Chosen, PointCounter);
+}
 
-    bool finished = false;
-    if (ArchiveType == SeriesArchive) {
-        if (empty) {
-            finished = true;        // no more items
-        } else {
-            link.SeriesItems.push_back(link.Archive.CurrentSeriesItem);
-            ++PointCounter;
-            Send(TRequest::SeriesItem, Chosen, PointCounter);
-        }
-    } else if (PointCounter == 0) {
+void TArchiveBrowser::AcceptRecordReply(const TLinkReply& reply)
+{
+    const bool empty = reply.Result == ParseEmpty;
+    if (PointCounter == 0) {
         if (empty) {
             // The record listed a moment ago is gone: its points cannot be told apart
             // from another record's, so nothing is converted.
-            Label = kLinkError;
-            Progress = 0;
-            EndRead();
-            Notify();
-            ShowError(StringText(kCannotRead));
+            Refuse(kLinkError, StringText(kCannotRead));
             return;
         }
-        Send(TRequest::Point, Chosen, 0);
-        PointCounter = 1;
-    } else if (PointCounter <= int(link.Archive.CurrentHeader.PointCount) - 1) {
-        // An "EMPTY" point adds nothing; the read goes on.
+        // The header of the read; no later frame replaces it.
+        ReadValue.Header = reply.Header;
+    } else if (empty) {
+        // The place stays empty; the points after it keep their numbers.
+        ReadValue.MissingPoints.push_back(PointCounter);
+    } else {
+        ReadValue.Points.push_back(reply.Point);
+        ReadValue.PointNumbers.push_back(PointCounter);
+    }
+    if (PointCounter < int(ReadValue.Header.PointCount)) {
         Send(TRequest::Point, Chosen, PointCounter);
         ++PointCounter;
-    } else {
-        finished = true;
-    }
-    if (!finished)
         return;
+    }
+    Finish();
+}
+
+void TArchiveBrowser::Finish()
+{
     PointCounter = 0;
     Progress = kRetryBudget;
     Label = kDone;
     EndRead();
     Notify();
-    const QStringList warnings = ArchiveConversion::FromLink(Process);
+    if (!ReadValue.Series) {
+        const TArchiveHeader& header = ReadValue.Header;
+        const QString place = QString::number(ReadValue.Place + 1);
+        const QString sensor = QString::number(header.SensorNumber);
+        // Every point the header announces was asked for once; the count must add up.
+        const size_t announced = header.PointCount;
+        if (ReadValue.Points.size() + ReadValue.MissingPoints.size() != announced || (announced > 0 && ReadValue.Points.empty())) {
+            Refuse(kNotTransferred, kNoPointsRead.arg(place, sensor).arg(announced));
+            return;
+        }
+        if (!ReadValue.MissingPoints.empty()) {
+            const bool one = ReadValue.MissingPoints.size() == 1;
+            const QString points = (one ? QStringLiteral("точки ") : QStringLiteral("точек ")) + PointList(ReadValue.MissingPoints);
+            const QString text = kMissingPoints.arg(place, sensor, points, one ? QStringLiteral("неё") : QStringLiteral("них"));
+            DiagnosticLog::Append(text);
+            if (AskQuestion(text) != TMessageAnswer::Yes) {
+                Label = kNotTransferred;
+                Progress = 0;
+                Notify();
+                return;
+            }
+        }
+    }
+    const QStringList warnings = ArchiveConversion::FromRead(Process, ReadValue);
     for (const QString& warning : warnings)
         ShowWarning(warning);
     Accepted = true;
@@ -350,4 +444,5 @@ void TArchiveBrowser::Close()
         return;
     Process.Link->ClearConnectionEvent();
     Process.Link->Restart();
+    Pending.reset();
 }

@@ -1,14 +1,20 @@
 #pragma once
 // The read logic of the archive browser "Чтение архива прибора", without widgets: the
-// dialog forwards its buttons and its 150 ms timer ticks here and shows the state. Each
-// tick looks at the link's answered flag, so only one command is ever outstanding; a
-// failed reply is asked for again, with one "REMOTE" after the fifth failure, and the
-// seventh failure gives up.
+// dialog forwards its buttons and its 150 ms timer ticks here and shows the state. The
+// link reports each command's outcome here; the next tick takes it and sends the next
+// command, so only one is ever outstanding and the pace stays that of the timer. A failed
+// reply is asked for again, with one "REMOTE" after the fifth failure, and the seventh
+// failure gives up. What was read is kept as a plain value (LastRead) before it becomes
+// the process.
+
+#include "archive/archive_conversion.h"
+#include "link/communicator.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TCalibrator;
@@ -51,6 +57,7 @@ public:
     std::vector<QStringList> Rows;      // one text per column
     int RowToSelect = -1;               // a row to select once a read has ended
     bool Accepted = false;              // converted: close the dialog with "OK"
+    bool Connected = false;             // the last "REMOTE" was answered as it should be
 
     // Called after each change of the state above.
     std::function<void()> Changed;
@@ -62,7 +69,11 @@ public:
     int Chosen = 0;                     // place being read
     int RetryBudget = kRetryBudget;
     bool ReRemote = false;              // "REMOTE" sent in the middle of a read
-    uint8_t SavedCommandType = 0;
+
+    // Whether an outcome of the link waits for the next tick.
+    bool ReplyWaiting() const { return Pending.has_value(); }
+    // The record or series read last; complete when Accepted.
+    const TArchiveRead& LastRead() const { return ReadValue; }
 
 private:
     enum class TRequest { Header, Point, SeriesItem };
@@ -70,14 +81,21 @@ private:
     bool HasLink() const;
     void Send(TRequest request, int number, int item);
     void SendAgain();
+    void OnReply(const TLinkReply& reply);
     void EndRead();
     void Fail();
-    void Accept(uint8_t result);
-    void AddRow(int place, bool empty);
+    void Refuse(const QString& label, const QString& text);
+    void Accept(const TLinkReply& reply);
+    void AcceptRecordReply(const TLinkReply& reply);
+    void Finish();
+    void AddRow(int place, const TLinkReply& reply);
     void Notify();
 
     TCalibrator& Process;
     TRequest LastRequest = TRequest::Header;
     int LastNumber = 0;
     int LastItem = 0;
+    QString Awaited;                    // the command whose outcome is awaited
+    std::optional<TLinkReply> Pending;  // an outcome not yet taken by a tick
+    TArchiveRead ReadValue;
 };

@@ -1,6 +1,5 @@
 #include "archive/archive_conversion.h"
 
-#include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -159,7 +158,8 @@ bool DateTimeOf(uint32_t packed, TDateTime& dateTime)
     return true;
 }
 
-QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points)
+QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points,
+                       const std::vector<int>& pointNumbers)
 {
     QStringList warnings;
     const TSide out{header.OutputSignal, header.OutputDetail1, header.OutputDetail2, header.OutputDetail3};
@@ -184,7 +184,7 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
     for (size_t i = 0; i < points.size(); ++i) {
         channel.Measures.push_back(OneSample(Scale(out.Signal, out.Detail1, points[i].Measured)));
         TTemperPointSettings point;
-        point.PointNumber = int16_t(i + 1);
+        point.PointNumber = int16_t(i < pointNumbers.size() ? pointNumbers[i] : int(i + 1));
         point.TargetValue = float(Scale(in.Signal, in.Detail1, points[i].Generated));
         process.Points.push_back(point);
     }
@@ -236,16 +236,14 @@ QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items)
     return warnings;
 }
 
-QStringList FromLink(TCalibrator& process)
+QStringList FromRead(TCalibrator& process, const TArchiveRead& read)
 {
-    const TRDLCommunicator& link = *process.Link;
     // The record becomes a new process: nothing of the one opened before may go with it.
-    const uint8_t archiveKind = process.General.ArchiveKind;
     process.StartNewProcess();
-    process.General.ArchiveKind = archiveKind;
-    if (process.General.ArchiveKind == 1)
-        return FromSeries(process, link.SeriesItems);
-    return FromRecord(process, link.Archive.CurrentHeader, link.Archive.Points);
+    process.General.ArchiveKind = read.Series ? 1 : 0;
+    if (read.Series)
+        return FromSeries(process, read.Items);
+    return FromRecord(process, read.Header, read.Points, read.PointNumbers);
 }
 
 } // namespace ArchiveConversion

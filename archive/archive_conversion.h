@@ -9,8 +9,21 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class TCalibrator;
+
+// A record or a series as read from the calibrator's archive: a plain value, ready to
+// become a process.
+struct TArchiveRead {
+    bool Series = false;
+    int Place = 0;                      // place in its archive, from 0
+    TArchiveHeader Header;              // the record's header, as accepted when its read began
+    TCheckItemDataVector Points;        // the points received, in place order
+    std::vector<int> PointNumbers;      // each received point's place in the record, from 1
+    std::vector<int> MissingPoints;     // places that answered "EMPTY", from 1
+    TSeriesMeasItemVector Items;        // a series' items
+};
 
 namespace ArchiveConversion {
 
@@ -28,11 +41,14 @@ bool DateTimeOf(uint32_t packed, TDateTime& dateTime);
 
 // Rebuild the process from a whole verification record or a whole series. They return
 // what the operator should check: an RTD code the program does not know or a date that
-// does not exist (the reading time is taken instead); empty when all is well.
-QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points);
+// does not exist (the reading time is taken instead); empty when all is well. Each point
+// keeps its place in the record (`pointNumbers`, from 1; empty: 1, 2, 3, ...).
+QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points,
+                       const std::vector<int>& pointNumbers = {});
 QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items);
 
-// The record or series the link holds, by General.ArchiveKind (0 record, 1 series).
-QStringList FromLink(TCalibrator& process);
+// A new process from what was read: the record or the series, with General.ArchiveKind
+// set to match (0 record, 1 series).
+QStringList FromRead(TCalibrator& process, const TArchiveRead& read);
 
 } // namespace ArchiveConversion

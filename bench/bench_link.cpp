@@ -165,9 +165,8 @@ void BM_Crc16Header(benchmark::State& state)
 void BM_DecodeHeaderReply(benchmark::State& state)
 {
     const TByteVector frame = EncodeHeader(TArchiveHeader());
-    TArchiveDecodeState decoded;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeArchiveReply(CommandArchive, frame.data(), frame.size(), decoded).Result);
+        benchmark::DoNotOptimize(DecodeArchiveReply(TArchiveRequest::Header, frame.data(), frame.size()).Result);
 }
 
 } // namespace

@@ -184,59 +184,89 @@ TSeriesMeasItem ReadSeriesItemFields(const uint8_t* d)
     return s;
 }
 
-TDecodeOutcome DecodeArchiveReply(uint8_t commandType, const uint8_t* data, size_t size,
-                                  TArchiveDecodeState& state)
+uint8_t CommandTypeOf(TArchiveRequest request)
+{
+    return request == TArchiveRequest::SeriesItem ? CommandSeries : CommandArchive;
+}
+
+size_t FrameBytesOf(TArchiveRequest request)
+{
+    switch (request) {
+    case TArchiveRequest::Header: return POVER_ARCH_BYTE_COUNT;
+    case TArchiveRequest::Point: return POVER_ARCH_POINT_BYTE_COUNT;
+    case TArchiveRequest::SeriesItem: return kSeriesItemByteCount;
+    }
+    return 0;
+}
+
+bool IsTextReply(const uint8_t* data, size_t size)
+{
+    static const char* const kWords[] = {"EMPTY", "BUSY", "ERROR"};
+    if (size < 2 || data[size - 2] != '\r' || data[size - 1] != '\n')
+        return false;
+    for (const char* word : kWords) {
+        const size_t length = std::strlen(word);
+        if (size == length + 2 && std::memcmp(data, word, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+TDecodeOutcome DecodeArchiveReply(TArchiveRequest request, const uint8_t* data, size_t size)
 {
     TDecodeOutcome out;
     out.LogIds.push_back(kLogParseStart);
-    if (commandType == CommandArchive) {
-        switch (size) {
-        case kEmptyReplyByteCount:
+    const size_t frameBytes = FrameBytesOf(request);
+    const bool lineEnd = size >= 2 && data[size - 2] == '\r' && data[size - 1] == '\n';
+    if (size == kEmptyReplyByteCount) {
+        if (request != TArchiveRequest::SeriesItem)
             out.LogIds.push_back(kLogEmpty);
-            out.Result = JudgeEmpty(data);
-            break;
-        case POVER_ARCH_POINT_BYTE_COUNT - 2:   // a point without CR LF, ended by the read timeouts
-        case POVER_ARCH_POINT_BYTE_COUNT:
-            out.LogIds.push_back(kLogPoint);
-            if (CrcMatches(data, kPointDataBytes)) {
-                state.Points.push_back(ReadPointFields(data));
-                out.Result = ParseAccepted;
-            } else {
-                out.Result = ParseCrcError;
-            }
-            break;
-        case POVER_ARCH_BYTE_COUNT:
-            out.LogIds.push_back(kLogHeader);
-            // The header fields are taken before the check; only result 0 makes them valid.
-            state.CurrentHeader = ReadHeaderFields(data);
-            if (CrcMatches(data, kHeaderDataBytes)) {
-                out.LogIds.push_back(kLogRecognised);
-                out.Result = ParseAccepted;
-            } else {
-                out.LogIds.push_back(kLogCrcError);
-                out.Result = ParseCrcError;
-            }
-            break;
-        default:
-            out.LogIds.push_back(kLogTransferError);
-            out.Result = ParseTransferError;
-            break;
-        }
-    } else if (commandType == CommandSeries) {
-        switch (size) {
-        case kSeriesItemByteCount - 2:
-        case kSeriesItemByteCount:
-            state.CurrentSeriesItem = ReadSeriesItemFields(data);
-            out.Result = CrcMatches(data, kSeriesItemDataBytes) ? ParseAccepted : ParseCrcError;
-            break;
-        case kEmptyReplyByteCount:
-            out.Result = JudgeEmpty(data);
-            break;
-        default:
-            out.Result = ParseTransferError;
-            break;
-        }
+        out.Result = JudgeEmpty(data);
+        return out;
     }
+    // The frame of this request, whole, or without the CR LF the read timeouts cut off
+    // (a header is only taken whole).
+    const bool whole = size == frameBytes && lineEnd;
+    const bool cut = size == frameBytes - 2 && request != TArchiveRequest::Header;
+    switch (request) {
+    case TArchiveRequest::Header:
+        if (!whole)
+            break;
+        out.LogIds.push_back(kLogHeader);
+        if (CrcMatches(data, kHeaderDataBytes)) {
+            out.Header = ReadHeaderFields(data);
+            out.LogIds.push_back(kLogRecognised);
+            out.Result = ParseAccepted;
+        } else {
+            out.LogIds.push_back(kLogCrcError);
+            out.Result = ParseCrcError;
+        }
+        return out;
+    case TArchiveRequest::Point:
+        if (!whole && !cut)
+            break;
+        out.LogIds.push_back(kLogPoint);
+        if (CrcMatches(data, kPointDataBytes)) {
+            out.Point = ReadPointFields(data);
+            out.Result = ParseAccepted;
+        } else {
+            out.Result = ParseCrcError;
+        }
+        return out;
+    case TArchiveRequest::SeriesItem:
+        if (!whole && !cut)
+            break;
+        if (CrcMatches(data, kSeriesItemDataBytes)) {
+            out.SeriesItem = ReadSeriesItemFields(data);
+            out.Result = ParseAccepted;
+        } else {
+            out.Result = ParseCrcError;
+        }
+        return out;
+    }
+    if (request != TArchiveRequest::SeriesItem)
+        out.LogIds.push_back(kLogTransferError);
+    out.Result = ParseTransferError;
     return out;
 }
 

@@ -97,23 +97,34 @@ TArchiveHeader ReadHeaderFields(const uint8_t* data);
 TCheckItemData ReadPointFields(const uint8_t* data);
 TSeriesMeasItem ReadSeriesItemFields(const uint8_t* data);
 
-// What the archive replies leave behind in the link.
-struct TArchiveDecodeState {
-    TArchiveHeader CurrentHeader;           // every 37-byte reply, valid only after result 0
-    TCheckItemDataVector Points;            // accepted points in arrival order
-    TSeriesMeasItem CurrentSeriesItem;      // every 18- or 20-byte reply, valid only after result 0
-};
+// What an archive request asks for; each has its own reply frame.
+enum class TArchiveRequest : uint8_t { Header, Point, SeriesItem };
+
+// The command type of a request's reply (11 "ARCHR", 12 "SERIESR").
+uint8_t CommandTypeOf(TArchiveRequest request);
+// The length of the frame that answers a request, with its CRC and CR LF.
+size_t FrameBytesOf(TArchiveRequest request);
 
 struct TDecodeOutcome {
     TParseResult Result = ParseTransferError;
     // String ids of the detailed log lines, in order; each line is followed by the command type.
     std::vector<int> LogIds;
+    // The decoded frame; only the one the request asks for, and only with result 0.
+    TArchiveHeader Header;
+    TCheckItemData Point;
+    TSeriesMeasItem SeriesItem;
 };
 
-// Decodes the whole reply to an "ARCHR" (type 11) or "SERIESR" (type 12) request. Reads
-// only `size` bytes from `data` (which may be null when size is 0) and never fails.
-TDecodeOutcome DecodeArchiveReply(uint8_t commandType, const uint8_t* data, size_t size,
-                                  TArchiveDecodeState& state);
+// Decodes the whole reply to an archive request. Only the frame of that request's length
+// counts: a header in reply to a point request, say, is a transfer error, and a full-length
+// frame must end in CR LF. A point or series item whose CR LF did not arrive (the read ended
+// by its timeouts) is still judged by its CRC. Reads only `size` bytes from `data` (which may
+// be null when size is 0) and never fails.
+TDecodeOutcome DecodeArchiveReply(TArchiveRequest request, const uint8_t* data, size_t size);
+
+// Whether bytes that ended in CR LF before the frame's length are a whole text reply
+// ("EMPTY", "BUSY", "ERROR") rather than frame data that happen to contain CR LF.
+bool IsTextReply(const uint8_t* data, size_t size);
 
 // Judgement of a line reply to "REMOTE": "BUSY", an empty buffer or a buffer without CR LF
 // are negative; "OK" and any other text ending in CR LF are positive.

@@ -11,7 +11,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <grp.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -20,9 +23,6 @@ constexpr std::array<int, 10> kBaudRates = {2400, 4800, 7200, 9600, 14400, 19200
 
 // The lines settle after DTR and RTS are raised before the first command.
 constexpr auto kSettleTime = std::chrono::milliseconds(150);
-// Write timeouts: 50 ms per byte plus 50 ms.
-constexpr int kWriteMsPerByte = 50;
-constexpr int kWriteMsExtra = 50;
 
 constexpr int kLogReplyStart = 1504;        // "Начало разбора ответа. "
 constexpr int kLogCommandBuffered = 1505;   // "Команда записана в буфер. "
@@ -32,7 +32,36 @@ constexpr int kLogOpenFailed = 1521;        // "IOCOM, ошибка создан
 
 const QString kConnectionUp = QStringLiteral("Связь с прибором установлена");
 const QString kConnectionDown = QStringLiteral("Ошибка связи с прибором");
+const QString kNoPort = QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
+const QString kPortAbsent = QStringLiteral("Порт прибора %1 не найден\nПроверьте, подключён ли прибор, или выберите другой порт в настройках");
+const QString kPortDenied = QStringLiteral(
+    "Нет доступа к порту прибора %1\nПользователь должен входить в группу %2, которой принадлежит порт: "
+    "администратор добавляет его в эту группу, после чего нужно выйти из системы и войти снова");
+const QString kPortInUse = QStringLiteral("Порт прибора %1 занят другой программой\nЗакройте её и повторите");
+const QString kNotAPort = QStringLiteral("%1 не является последовательным портом\nВыберите порт прибора в настройках");
+const QString kPortOther = QStringLiteral("Порт прибора %1 открыть не удалось: %2");
 const QString kOpenFailed = QStringLiteral("Ошибка инициализации порта. %s");
+
+TPortOpenError OpenErrorOf(int error)
+{
+    switch (error) {
+    case ENOENT: case ENODEV: case ENXIO: return TPortOpenError::Absent;
+    case EACCES: case EPERM: return TPortOpenError::PermissionDenied;
+    case EBUSY: return TPortOpenError::InUse;
+    case ENOTTY: return TPortOpenError::NotAPort;
+    default: return TPortOpenError::Other;
+    }
+}
+
+// The group that owns the device, whose members may open it; "dialout" when unknown.
+QString OwningGroup(const QString& devicePath)
+{
+    struct stat info {};
+    if (::stat(devicePath.toLocal8Bit().constData(), &info) == 0)
+        if (const group* g = ::getgrgid(info.st_gid); g && g->gr_name && g->gr_gid != 0)
+            return QString::fromLocal8Bit(g->gr_name);
+    return QStringLiteral("dialout");
+}
 
 // The last command text is program-wide: written by the main thread, quoted by the worker.
 QMutex gLastCommandLock;
@@ -95,9 +124,22 @@ void TRDLCommunicator::Log(int stringId, const QString& tail) const
     DiagnosticLog::Append(StringText(stringId) + tail);
 }
 
+bool TRDLCommunicator::Open()
+{
+    if (IsOpen())
+        return true;
+    if (DevicePath.isEmpty()) {
+        LastOpenError = TPortOpenError::NotConfigured;
+        LastOpenErrorText = NoPortText();
+        Log(kLogOpenFailed, LastOpenErrorText);
+        return false;
+    }
+    return Open(DevicePath, BaudIndex, ParityIndex, StopBitsIndex);
+}
+
 bool TRDLCommunicator::Open(const QString& devicePath, uint8_t baudIndex, uint8_t parityIndex, uint8_t stopBitsIndex)
 {
-    if (Port.IsOpen())
+    if (IsOpen())
         return true;
     // An index outside its table leaves that setting as it was.
     if (const int rate = BaudRateOf(baudIndex); rate != 0)
@@ -107,18 +149,22 @@ bool TRDLCommunicator::Open(const QString& devicePath, uint8_t baudIndex, uint8_
     if (stopBitsIndex <= 1)
         Settings.StopBits = stopBitsIndex + 1;
 
+    int error = 0;
     QString systemText;
-    if (!Port.Open(devicePath, Settings, systemText)) {
-        const QString text = FormatText(kOpenFailed, {systemText});
-        Log(kLogOpenFailed, text);
+    if (!Port.Open(devicePath, Settings, error, systemText)) {
+        LastOpenError = OpenErrorOf(error);
+        LastOpenErrorText = OpenErrorText(LastOpenError, devicePath, systemText);
+        Log(kLogOpenFailed, FormatText(kOpenFailed, {systemText}) + QStringLiteral(" (") + devicePath + QLatin1Char(')'));
         Messages().Beep();
-        Messages().Show(QStringLiteral("Error"), text, TMessageIcon::Error, TMessageButtons::Ok);
         return false;
     }
+    LastOpenError = TPortOpenError::None;
+    LastOpenErrorText.clear();
     std::this_thread::sleep_for(kSettleTime);
     Port.PurgeInput();
     Port.PurgeOutput();
-    Received.clear();
+    Line = &Port;
+    OpenedPath = devicePath;
     Sent.clear();
     // After an explicit Close no worker runs; an open port always has one.
     if (!Worker)
@@ -126,8 +172,47 @@ bool TRDLCommunicator::Open(const QString& devicePath, uint8_t baudIndex, uint8_
     return true;
 }
 
+void TRDLCommunicator::OpenLine(std::unique_ptr<TByteLine> line)
+{
+    Close();
+    OwnLine = std::move(line);
+    Line = OwnLine.get();
+    OpenedPath.clear();
+    Sent.clear();
+    StartWorker();
+}
+
+QString TRDLCommunicator::OpenErrorText(TPortOpenError error, const QString& devicePath, const QString& systemText)
+{
+    const QString name = devicePath.startsWith(QStringLiteral("/dev/")) ? devicePath.mid(5) : devicePath;
+    switch (error) {
+    case TPortOpenError::None: return {};
+    case TPortOpenError::NotConfigured: return NoPortText();
+    case TPortOpenError::Absent: return AbsentPortText(name);
+    case TPortOpenError::PermissionDenied: return kPortDenied.arg(name, OwningGroup(devicePath));
+    case TPortOpenError::InUse: return kPortInUse.arg(name);
+    case TPortOpenError::NotAPort: return kNotAPort.arg(devicePath);
+    case TPortOpenError::Other: return kPortOther.arg(name, systemText);
+    }
+    return {};
+}
+
+QString TRDLCommunicator::AbsentPortText(const QString& portName)
+{
+    return kPortAbsent.arg(portName);
+}
+
 void TRDLCommunicator::SendCommand(const QString& text)
 {
+    TLinkReply request;
+    request.CommandType = CommandRemote;
+    request.Command = text;
+    SendRequest(request);
+}
+
+bool TRDLCommunicator::SendRequest(TLinkReply request)
+{
+    const QString& text = request.Command;
     {
         QMutexLocker locker(&gLastCommandLock);
         gLastCommand = text;
@@ -135,16 +220,13 @@ void TRDLCommunicator::SendCommand(const QString& text)
     Sent = ToCodePage(text) + QByteArrayLiteral("\r\n");
     if (Verbose)
         Log(kLogCommandBuffered, text);
-    const bool purged = Port.PurgeOutput();
+    const bool purged = Line && Line->PurgeOutput();
     if (Verbose)
         Log(purged ? kLogPurgeOk : kLogPurgeFailed, text);
-    Port.PurgeInput();      // what came after the last reply is not part of the next one
-    // A new command is outstanding until its reply has been handled: an answer to an
-    // earlier command that nobody took must not pass for this one's.
-    Answered = false;
-    Port.Write(Sent.constData(), size_t(Sent.size()), kWriteMsPerByte * int(Sent.size()) + kWriteMsExtra);
-    if (Worker)
-        Worker->Arm();
+    // The worker reads off what is still on the line, writes the command and reads its reply.
+    if (Worker && Line)
+        Worker->Arm(request, Sent);
+    return true;
 }
 
 void TRDLCommunicator::Close()
@@ -154,11 +236,16 @@ void TRDLCommunicator::Close()
         Worker.reset();
     }
     Port.Close();
+    if (OwnLine)
+        OwnLine->Close();
+    OwnLine.reset();
+    Line = nullptr;
+    OpenedPath.clear();
 }
 
 void TRDLCommunicator::Restart()
 {
-    if (!Port.IsOpen())
+    if (!IsOpen())
         return;
     Close();
     StartWorker();
@@ -166,28 +253,44 @@ void TRDLCommunicator::Restart()
 
 bool TRDLCommunicator::Remote(TConnectionEvent event)
 {
-    CommandType = CommandRemote;
     if (Worker)
         Worker->ConnectionEvent = std::move(event);
-    SendCommand(QStringLiteral("REMOTE"));
-    return true;
+    TLinkReply request;
+    request.CommandType = CommandRemote;
+    request.Command = QStringLiteral("REMOTE");
+    return SendRequest(request);
 }
 
 bool TRDLCommunicator::ReadArchive(int record, int part, int point)
 {
-    CommandType = CommandArchive;
+    TLinkReply request;
+    request.CommandType = CommandArchive;
+    request.Number = record;
     switch (part) {
-    case 0: SendCommand(QStringLiteral("ARCHR %1 I").arg(record)); return true;
-    case 1: SendCommand(QStringLiteral("ARCHR %1 P %2").arg(record).arg(point)); return true;
-    default: return false;
+    case 0:
+        request.Request = TArchiveRequest::Header;
+        request.Command = QStringLiteral("ARCHR %1 I").arg(record);
+        break;
+    case 1:
+        request.Request = TArchiveRequest::Point;
+        request.Item = point;
+        request.Command = QStringLiteral("ARCHR %1 P %2").arg(record).arg(point);
+        break;
+    default:
+        return false;
     }
+    return SendRequest(request);
 }
 
 bool TRDLCommunicator::ReadSeries(int series, int item)
 {
-    CommandType = CommandSeries;
-    SendCommand(QStringLiteral("SERIESR %1 %2").arg(series).arg(item));
-    return true;
+    TLinkReply request;
+    request.CommandType = CommandSeries;
+    request.Request = TArchiveRequest::SeriesItem;
+    request.Number = series;
+    request.Item = item;
+    request.Command = QStringLiteral("SERIESR %1 %2").arg(series).arg(item);
+    return SendRequest(request);
 }
 
 bool TRDLCommunicator::ReplyWaiting() const
@@ -199,22 +302,26 @@ void TRDLCommunicator::ClearConnectionEvent()
 {
     if (Worker)
         Worker->ConnectionEvent = nullptr;
+    Handler = nullptr;
 }
 
 QString TRDLCommunicator::NoPortText()
 {
-    return QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках");
+    return kNoPort;
 }
 
-void TRDLCommunicator::HandleReply()
+void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& received, TReplyEnd end)
 {
-    const QString type = QString::number(CommandType);
+    TLinkReply reply = request;
+    reply.Bytes = received;
+    reply.End = end;
+    const QString type = QString::number(request.CommandType);
     if (Verbose)
         Log(kLogReplyStart, type);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(Received.constData());
-    const size_t size = size_t(Received.size());
-    switch (CommandType) {
-    case CommandRemote: {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(received.constData());
+    const size_t size = size_t(received.size());
+    TConnectionEvent event;
+    if (request.CommandType == CommandRemote) {
         const TRemoteJudgement judgement = JudgeRemoteReply(bytes, size);
         if (Verbose) {
             QString tail = type;
@@ -225,24 +332,27 @@ void TRDLCommunicator::HandleReply()
                                                 qsizetype(judgement.ReplyText.size())));
             Log(judgement.LogId, tail);
         }
-        Answered = true;
+        reply.Connected = judgement.Positive;
         // A copy: the event may replace itself by sending "REMOTE" again.
-        const TConnectionEvent event = Worker ? Worker->ConnectionEvent : TConnectionEvent();
-        if (event)
-            event(judgement.Positive ? kConnectionUp : kConnectionDown);
-        break;
-    }
-    case CommandArchive:
-    case CommandSeries: {
-        const TDecodeOutcome outcome = DecodeArchiveReply(CommandType, bytes, size, Archive);
+        event = Worker ? Worker->ConnectionEvent : TConnectionEvent();
+    } else {
+        // A frame cut short or running on past its length is a failure whatever its bytes.
+        const TDecodeOutcome outcome = DecodeArchiveReply(request.Request, bytes, size);
         if (Verbose)
             for (const int id : outcome.LogIds)
                 Log(id, type);
-        ParseResult = outcome.Result;
-        Answered = true;
-        break;
+        reply.Result = end == TReplyEnd::WrongFrame || end == TReplyEnd::Overflow ? ParseTransferError : outcome.Result;
+        if (reply.Result == ParseAccepted) {
+            reply.Header = outcome.Header;
+            reply.Point = outcome.Point;
+            reply.SeriesItem = outcome.SeriesItem;
+        }
     }
-    default:
-        break;
-    }
+    Last = reply;
+    ++Replies;
+    if (event)
+        event(reply.Connected ? kConnectionUp : kConnectionDown);
+    // A copy: the handler may replace itself.
+    if (const TReplyHandler handler = Handler)
+        handler(reply);
 }

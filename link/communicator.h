@@ -2,11 +2,13 @@
 // The serial link to a calibrator of device type 1. The process object owns one for
 // the whole run; the port itself is opened only while the archive browser is shown.
 //
-// Commands are written by the main thread; the receive worker collects each reply byte by
-// byte and hands it to the main thread, where the reply handler judges it and sets the
-// answered flag that the archive browser polls. One command is outstanding at a time.
+// A command is handed to the receive worker, which sends it once the line is quiet and
+// reads the one reply of the shape the command expects; the reply is judged on the main
+// thread and reported, with the request it answers and the decoded frame, to the reply
+// handler. One command is outstanding at a time.
 
 #include "link/archive_frames.h"
+#include "link/byte_line.h"
 #include "link/serial_port.h"
 
 #include <QByteArray>
@@ -33,6 +35,42 @@ public:
 // Called with "Связь с прибором установлена" or "Ошибка связи с прибором" after "REMOTE".
 using TConnectionEvent = std::function<void(const QString&)>;
 
+// Why the port could not be opened.
+enum class TPortOpenError : uint8_t {
+    None,
+    NotConfigured,      // no port chosen
+    Absent,             // no such device
+    PermissionDenied,   // the user may not open the device
+    InUse,              // another program holds it
+    NotAPort,           // the path names something that is not a terminal
+    Other,
+};
+
+// How the read of one reply ended.
+enum class TReplyEnd : uint8_t {
+    Complete,           // the reply of the expected shape
+    NoData,             // three empty reads
+    Overflow,           // 100 bytes without CR LF
+    WrongFrame,         // the expected number of bytes, but not ending in CR LF
+};
+
+// The outcome of one command, as the reply handler receives it.
+struct TLinkReply {
+    uint8_t CommandType = CommandNone;      // 8 "REMOTE", 11 "ARCHR", 12 "SERIESR"
+    TArchiveRequest Request = TArchiveRequest::Header;   // archive commands only
+    int Number = 0;                         // record or series place
+    int Item = 0;                           // point or series item
+    QString Command;                        // the command line, without its line end
+    TReplyEnd End = TReplyEnd::NoData;
+    QByteArray Bytes;                       // what was received for it
+    bool Connected = false;                 // "REMOTE": the calibrator answered and is not busy
+    TParseResult Result = ParseTransferError;   // archive commands
+    TArchiveHeader Header;                  // the decoded frame, valid with result 0
+    TCheckItemData Point;
+    TSeriesMeasItem SeriesItem;
+};
+using TReplyHandler = std::function<void(const TLinkReply&)>;
+
 class TRDLCommunicator : public TRSCommunicator
 {
 public:
@@ -56,17 +94,32 @@ public:
 
     // --- transport -------------------------------------------------------------------
     // Opens and configures the port; true at once when it is open already. A failure is
-    // logged, shown with the caption "Error" and returns false.
+    // logged and returns false with its kind in LastOpenError and the operator's text in
+    // LastOpenErrorText; nothing is shown here.
     bool Open(const QString& devicePath, uint8_t baudIndex, uint8_t parityIndex, uint8_t stopBitsIndex);
-    // Opens the configured port choice.
-    bool Open() { return Open(DevicePath, BaudIndex, ParityIndex, StopBitsIndex); }
-    bool IsOpen() const { return Port.IsOpen(); }
-    // Writes the text and CR LF and arms the receive worker.
+    // Opens the configured port choice; no device path is the error NotConfigured.
+    bool Open();
+    // Takes `line` instead of a serial port (the tests' in-process line); the line settings
+    // do not apply to it.
+    void OpenLine(std::unique_ptr<TByteLine> line);
+    bool IsOpen() const { return Line && Line->IsOpen(); }
+    // The device path of the open serial port; "" when closed or on another line.
+    QString OpenPath() const { return IsOpen() && Line == &Port ? OpenedPath : QString(); }
+    // Hands the text and CR LF to the receive worker, which sends it once the line is quiet.
     void SendCommand(const QString& text);
     // Stops the receive worker (a reply not yet handed over is dropped) and closes the port.
     void Close();
     // When the port is open: Close, then a fresh, unarmed receive worker. Otherwise nothing.
     void Restart();
+
+    TPortOpenError LastOpenError = TPortOpenError::None;
+    QString LastOpenErrorText;
+    // The operator's text for a failed open of `devicePath` (the system's text for Other).
+    static QString OpenErrorText(TPortOpenError error, const QString& devicePath, const QString& systemText = {});
+    // "Не задан порт прибора\nЗадайте порт в настройках": no port is set.
+    static QString NoPortText();
+    // "Порт прибора ... не найден ...": the configured port is not on this computer.
+    static QString AbsentPortText(const QString& portName);
 
     // The line settings the next Open applies (9600 bit/s, no parity, one stop bit at first).
     const TLineSettings& LineSettings() const { return Settings; }
@@ -82,26 +135,19 @@ public:
     // "SERIESR n m".
     bool ReadSeries(int series, int item);
 
+    // Receives the outcome of every command, on the main thread; {} for none.
+    void SetReplyHandler(TReplyHandler handler) { Handler = std::move(handler); }
+    // The outcome of the command last judged, and how many were judged since construction.
+    const TLinkReply& LastReply() const { return Last; }
+    int ReplyCount() const { return Replies; }
+
     // Whether a received reply waits for the main thread to run its handler.
     bool ReplyWaiting() const;
 
-    // Forgets the connection event (its target is going away).
+    // Forgets the connection event and the reply handler (their target is going away).
     void ClearConnectionEvent();
 
-    // "Не задан порт прибора\nЗадайте порт в настройках": no usable port is set.
-    static QString NoPortText();
-
-    // --- what the reply handler leaves (main thread only) ---------------------------------
-    uint8_t CommandType = CommandNone;      // 8, 11 or 12: the command awaiting its reply
-    bool Answered = false;                  // set by the handler, cleared by its reader
-    uint8_t ParseResult = ParseAccepted;    // of the last archive reply
-    TArchiveDecodeState Archive;            // current header, accepted points, current series item
-    int SelectedRecord = 0;                 // the record whose points are being read
-    TSeriesMeasItemVector SeriesItems;      // filled by the archive browser
-
-    // The bytes of the reply being or last received (read them only in the reply handler
-    // or when no command is outstanding), and the last command line as written.
-    const QByteArray& ReceiveBuffer() const { return Received; }
+    // The last command line as written.
     const QByteArray& SendBuffer() const { return Sent; }
 
     // The text of the command most recently sent, without its line end (program-wide).
@@ -112,13 +158,20 @@ private:
 
     void StartWorker();
     void ServeDelivery();           // a pending hand-over of the worker, on the main thread
-    void HandleReply();             // the reply handler, on the main thread
+    // The reply handler, on the main thread: judges what the worker read for `request`.
+    void HandleReply(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end);
     void Log(int stringId, const QString& tail = QString()) const;
+    bool SendRequest(TLinkReply request);
 
     TSerialPort Port;
+    std::unique_ptr<TByteLine> OwnLine;     // a line handed in by OpenLine
+    TByteLine* Line = nullptr;              // the line in use: &Port or OwnLine
+    QString OpenedPath;
     TLineSettings Settings;
-    QByteArray Received;
     QByteArray Sent;
+    TReplyHandler Handler;
+    TLinkReply Last;
+    int Replies = 0;
     std::unique_ptr<QObject> MainThreadTarget;  // runs deliveries in the link's own thread
     std::unique_ptr<TRDLComPortReadThread> Worker;
 };

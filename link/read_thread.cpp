@@ -5,12 +5,26 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <chrono>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kLogNoData = 1500;        // "Ответ не принят. Нет данных в приемном буфере. "
 constexpr int kLogOverflow = 1501;      // "Ответ не принят. Приемный буфер переполнен. "
+constexpr int kLogWrongFrame = 1530;    // "Ответ не принят. Кадр ответа не той длины. "
+constexpr int kLogLateBytes = 1531;     // "Отброшены байты, ... Перед командой "
+// Write timeouts: 50 ms per byte plus 50 ms.
+constexpr int kWriteMsPerByte = 50;
+constexpr int kWriteMsExtra = 50;
+
+using Clock = std::chrono::steady_clock;
+
+bool EndsInLineEnd(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    return n >= 2 && bytes[n - 2] == '\r' && bytes[n - 1] == '\n';
+}
 } // namespace
 
 TRDLComPortReadThread::TRDLComPortReadThread(TRDLCommunicator& link)
@@ -27,9 +41,11 @@ TRDLComPortReadThread::~TRDLComPortReadThread()
         ::close(WakeFd);
 }
 
-void TRDLComPortReadThread::Arm()
+void TRDLComPortReadThread::Arm(const TLinkReply& request, const QByteArray& line)
 {
     std::lock_guard lock(Mutex);
+    ArmedRequest = request;
+    ArmedLine = line;
     Armed = true;
     Changed.notify_all();
 }
@@ -59,6 +75,8 @@ bool TRDLComPortReadThread::DeliveryWaiting()
 void TRDLComPortReadThread::Run()
 {
     for (;;) {
+        TLinkReply request;
+        QByteArray line;
         {
             // Idle: the 100 ms poll, cut short when a command arms the worker.
             std::unique_lock lock(Mutex);
@@ -67,52 +85,110 @@ void TRDLComPortReadThread::Run()
                 return;
             if (!Armed)
                 continue;
-            // Disarmed as the reply begins, so that a command sent from the reply handler
-            // arms the worker for its own reply.
+            // Disarmed as the command goes out, so that a command sent from the reply
+            // handler arms the worker for its own reply.
             Armed = false;
+            request = ArmedRequest;
+            line = ArmedLine;
         }
-        const TReplyState state = ReceiveReply();
-        if (!Deliver())
+        if (!Link.Line || !Drain(request.Command))
             return;
-        if (state == ReplyNoData)
-            DiagnosticLog::Append(StringText(kLogNoData) + TRDLCommunicator::LastCommandText());
-        else if (state == ReplyOverflow)
-            DiagnosticLog::Append(StringText(kLogOverflow) + TRDLCommunicator::LastCommandText());
+        Link.Line->Write(line.constData(), size_t(line.size()), kWriteMsPerByte * int(line.size()) + kWriteMsExtra);
+        QByteArray reply;
+        bool stopped = false;
+        const TReplyEnd end = ReceiveReply(request, reply, stopped);
+        if (stopped || !Deliver(request, reply, end))
+            return;
+        // The line is not to be trusted until it has been quiet: the reply may still be on
+        // its way, or the rest of a frame longer than the one expected.
+        if (end != TReplyEnd::Complete)
+            GuardedSends = kGuardedSends;
+        // Logged with the command that went unanswered, not the one the handler sent next.
+        switch (end) {
+        case TReplyEnd::NoData: DiagnosticLog::Append(StringText(kLogNoData) + request.Command); break;
+        case TReplyEnd::Overflow: DiagnosticLog::Append(StringText(kLogOverflow) + request.Command); break;
+        case TReplyEnd::WrongFrame: DiagnosticLog::Append(StringText(kLogWrongFrame) + request.Command); break;
+        case TReplyEnd::Complete: break;
+        }
     }
 }
 
-TRDLComPortReadThread::TReplyState TRDLComPortReadThread::ReceiveReply()
+bool TRDLComPortReadThread::Drain(const QString& command)
 {
-    QByteArray& buffer = Link.Received;
-    buffer.clear();
+    // Whatever waits now came after the last reply ended; after a reply that went wrong the
+    // command also waits until nothing more comes for the guard time.
+    int quietMs = 0;
+    if (GuardedSends > 0) {
+        --GuardedSends;
+        quietMs = kQuietGuardMs;
+    }
+    QByteArray late;
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(kDrainLimitMs);
+    for (;;) {
+        uint8_t byte = 0;
+        const TByteLine::TReadStatus status = Link.Line->ReadByte(byte, quietMs, WakeFd);
+        if (status == TByteLine::TReadStatus::Woken)
+            return false;
+        if (status == TByteLine::TReadStatus::Nothing)
+            break;      // quiet for the guard time, or the line is gone
+        late.append(char(byte));
+        // Stray bytes: more of them may follow, and the next command is not safe either.
+        quietMs = kQuietGuardMs;
+        GuardedSends = std::max(GuardedSends, 1);
+        if (Clock::now() >= limit)
+            break;
+    }
+    if (!late.isEmpty())
+        DiagnosticLog::Append(StringText(kLogLateBytes) + command + QStringLiteral(": %1 байт: ").arg(late.size())
+                              + QString::fromLatin1(late.toHex(' ')));
+    return true;
+}
+
+TReplyEnd TRDLComPortReadThread::ReceiveReply(const TLinkReply& request, QByteArray& buffer, bool& stopped)
+{
+    // "REMOTE" is answered by a text line; an archive command by a frame of a known length,
+    // whose data may hold CR LF, or by a text reply such as "EMPTY".
+    const size_t frameBytes = request.CommandType == CommandRemote ? 0 : FrameBytesOf(request.Request);
     int emptyReads = 0;
     for (;;) {
         uint8_t byte = 0;
-        switch (Link.Port.ReadByte(byte, kByteTimeoutMs, WakeFd)) {
-        case TSerialPort::TReadStatus::Byte:
+        switch (Link.Line->ReadByte(byte, kByteTimeoutMs, WakeFd)) {
+        case TByteLine::TReadStatus::Byte:
             buffer.append(char(byte));
             break;
-        case TSerialPort::TReadStatus::Nothing:
+        case TByteLine::TReadStatus::Nothing:
             // Empty reads count over the whole reply, not only in a row.
             if (++emptyReads >= kEmptyReadLimit)
-                return ReplyNoData;
+                return TReplyEnd::NoData;
             break;
-        case TSerialPort::TReadStatus::Woken:
-            return ReplyNoData;     // stopping; the reply is dropped
+        case TByteLine::TReadStatus::Woken:
+            stopped = true;
+            return TReplyEnd::NoData;
         }
-        const qsizetype n = buffer.size();
-        if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n')
-            return ReplyComplete;
-        if (n >= kReplyByteLimit)
-            return ReplyOverflow;
+        const size_t n = size_t(buffer.size());
+        const bool lineEnd = EndsInLineEnd(buffer);
+        if (frameBytes == 0) {
+            if (lineEnd)
+                return TReplyEnd::Complete;
+        } else {
+            if (lineEnd && IsTextReply(reinterpret_cast<const uint8_t*>(buffer.constData()), n))
+                return TReplyEnd::Complete;
+            if (n == frameBytes)
+                return lineEnd ? TReplyEnd::Complete : TReplyEnd::WrongFrame;
+        }
+        if (n >= size_t(kReplyByteLimit))
+            return TReplyEnd::Overflow;
     }
 }
 
-bool TRDLComPortReadThread::Deliver()
+bool TRDLComPortReadThread::Deliver(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end)
 {
     std::unique_lock lock(Mutex);
     if (StopRequested)
         return false;
+    DeliveredRequest = request;
+    DeliveredBytes = bytes;
+    DeliveredEnd = end;
     DeliveryPending = true;
     DeliveryDone = false;
     // The call goes through the link, which outlives any worker: a call that arrives
@@ -125,13 +201,19 @@ bool TRDLComPortReadThread::Deliver()
 
 void TRDLComPortReadThread::ServeDelivery()
 {
+    TLinkReply request;
+    QByteArray bytes;
+    TReplyEnd end;
     {
         std::lock_guard lock(Mutex);
         if (!DeliveryPending)
             return;             // withdrawn by a stop request
         DeliveryPending = false;
+        request = DeliveredRequest;
+        bytes = DeliveredBytes;
+        end = DeliveredEnd;
     }
-    Link.HandleReply();
+    Link.HandleReply(request, bytes, end);
     std::lock_guard lock(Mutex);
     DeliveryDone = true;
     Changed.notify_all();

@@ -1,11 +1,14 @@
 #pragma once
-// The receive worker of the calibrator link: when armed by a command it reads one reply
-// byte by byte, hands it to the link's thread and waits there until the reply handler has
-// run. A stop request ends every wait at once, including a hand-over not yet served, so
-// Close never deadlocks against a pending delivery.
+// The receive worker of the calibrator link. Armed with a command, it first reads off what
+// is still on the line (a late reply to an earlier command) and, after a reply that went
+// wrong, waits until the line has been quiet for a while; then it writes the command, reads
+// the one reply of the shape the command expects, hands it to the link's thread and waits
+// there until the reply handler has run. A stop request ends every wait at once, including
+// a hand-over not yet served, so Close never deadlocks against a pending delivery.
 
 #include "link/communicator.h"
 
+#include <QByteArray>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,19 +16,13 @@
 class TRDLComPortReadThread
 {
 public:
-    // How a reply ended.
-    enum TReplyState : uint8_t {
-        ReplyNoData,        // three empty reads
-        ReplyComplete,      // ended by CR LF
-        ReplyOverflow,      // 100 bytes without CR LF
-    };
-
     // Starts running, unarmed.
     explicit TRDLComPortReadThread(TRDLCommunicator& link);
     // Stops and waits for the end.
     ~TRDLComPortReadThread();
 
-    void Arm();
+    // Sends `line` for `request` and reads its reply.
+    void Arm(const TLinkReply& request, const QByteArray& line);
     void Stop();
     bool DeliveryWaiting();
 
@@ -37,12 +34,22 @@ public:
     static constexpr int kEmptyReadLimit = 3;
     static constexpr int kReplyByteLimit = 100;
     static constexpr int kIdlePollMs = 100;
+    // After a reply that went wrong the line must have been quiet this long before the next
+    // command goes out: as long as the read waits for one byte. Bytes that keep coming
+    // delay the command no longer than the drain limit.
+    static constexpr int kQuietGuardMs = kByteTimeoutMs;
+    static constexpr int kDrainLimitMs = 5000;
+    // Commands sent behind the guard after a reply went wrong: the retry, and the command
+    // after it, since the retried command may be answered twice.
+    static constexpr int kGuardedSends = 2;
 
 private:
     void Run();
-    TReplyState ReceiveReply();
+    // Reads off what is on the line before a command; false when stopping.
+    bool Drain(const QString& command);
+    TReplyEnd ReceiveReply(const TLinkReply& request, QByteArray& buffer, bool& stopped);
     // Hands the reply over and waits; false when a stop request came first.
-    bool Deliver();
+    bool Deliver(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end);
     friend class TRDLCommunicator;
     void ServeDelivery();               // on the link's thread
 
@@ -50,9 +57,15 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Armed = false;
+    TLinkReply ArmedRequest;
+    QByteArray ArmedLine;
     bool StopRequested = false;
     bool DeliveryPending = false;
     bool DeliveryDone = false;
+    TLinkReply DeliveredRequest;
+    QByteArray DeliveredBytes;
+    TReplyEnd DeliveredEnd = TReplyEnd::NoData;
+    int GuardedSends = 0;               // worker only
     int WakeFd = -1;                    // an eventfd that interrupts a waiting read
     std::thread Thread;
 };

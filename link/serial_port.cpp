@@ -28,18 +28,19 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-bool TSerialPort::Open(const QString& devicePath, const TLineSettings& settings, QString& errorText)
+bool TSerialPort::Open(const QString& devicePath, const TLineSettings& settings, int& error, QString& errorText)
 {
     Close();
     const QByteArray path = devicePath.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        errorText = SystemErrorText(errno);
+        error = errno;
+        errorText = SystemErrorText(error);
         return false;
     }
     // Only a terminal device is a port; and one program at a time: the advisory lock
     // holds also against privileged users, TIOCEXCL against every other open.
-    int error = 0;
+    error = 0;
     if (!::isatty(fd))
         error = ENOTTY;
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -126,11 +127,16 @@ size_t TSerialPort::Write(const char* data, size_t size, int timeoutMs)
 
 TSerialPort::TReadStatus TSerialPort::ReadByte(uint8_t& byte, int timeoutMs, int wakeFd)
 {
-    if (Fd < 0)
+    return ReadByteFrom(Fd, byte, timeoutMs, wakeFd);
+}
+
+TByteLine::TReadStatus TByteLine::ReadByteFrom(int fd, uint8_t& byte, int timeoutMs, int wakeFd)
+{
+    if (fd < 0)
         return TReadStatus::Nothing;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        pollfd p[2] = {{Fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int n = ::poll(p, wakeFd >= 0 ? 2 : 1, MillisecondsLeft(deadline));
         if (n < 0 && errno == EINTR)
             continue;
@@ -139,7 +145,7 @@ TSerialPort::TReadStatus TSerialPort::ReadByte(uint8_t& byte, int timeoutMs, int
         if (wakeFd >= 0 && (p[1].revents & POLLIN))
             return TReadStatus::Woken;
         if (p[0].revents & POLLIN) {
-            const ssize_t r = ::read(Fd, &byte, 1);
+            const ssize_t r = ::read(fd, &byte, 1);
             if (r == 1)
                 return TReadStatus::Byte;
             if (r < 0 && (errno == EAGAIN || errno == EINTR))

@@ -4,6 +4,8 @@
 // thread writes and purges, the receive worker reads single bytes; both use the same
 // descriptor, which is closed only after the worker has ended.
 
+#include "link/byte_line.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -17,35 +19,25 @@ struct TLineSettings {
     bool operator==(const TLineSettings&) const = default;
 };
 
-class TSerialPort
+class TSerialPort : public TByteLine
 {
 public:
     TSerialPort() = default;
-    ~TSerialPort() { Close(); }
+    ~TSerialPort() override { Close(); }
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
 
     // Opens an existing terminal device for reading and writing, refusing it when another
     // program holds it, applies the line settings and raises DTR, then RTS. On failure
-    // returns false with the system's text for the error in `errorText`.
-    bool Open(const QString& devicePath, const TLineSettings& settings, QString& errorText);
-    bool IsOpen() const { return Fd >= 0; }
-    void Close();
+    // returns false with the system's error number in `error` and its text in `errorText`.
+    bool Open(const QString& devicePath, const TLineSettings& settings, int& error, QString& errorText);
+    bool IsOpen() const override { return Fd >= 0; }
+    void Close() override;
 
-    // Drops what waits in the driver's output or input queue.
-    bool PurgeOutput();
-    bool PurgeInput();
-
-    // Writes all bytes, giving up when `timeoutMs` has passed. Returns the bytes written.
-    size_t Write(const char* data, size_t size, int timeoutMs);
-
-    enum class TReadStatus {
-        Byte,           // one byte read
-        Nothing,        // the timeout passed, or the line is gone (hang-up, read error)
-        Woken,          // `wakeFd` became readable
-    };
-    // Waits up to `timeoutMs` for one byte; `wakeFd` (or -1) ends the wait early.
-    TReadStatus ReadByte(uint8_t& byte, int timeoutMs, int wakeFd);
+    bool PurgeOutput() override;
+    bool PurgeInput() override;
+    size_t Write(const char* data, size_t size, int timeoutMs) override;
+    TReadStatus ReadByte(uint8_t& byte, int timeoutMs, int wakeFd) override;
 
     // The line settings as the driver reports them (tests, diagnostics); false when closed.
     bool QueryLineSettings(TLineSettings& settings) const;

@@ -151,7 +151,9 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
         dialog->accept();
     });
     form.FormShow();
-    EXPECT_EQ(messages.Texts(), QStringList({kNoDbPath, kNoPort}));
+    // The message names the port that is missing.
+    EXPECT_EQ(messages.Texts(), QStringList({kNoDbPath, QStringLiteral("Порт прибора ttyUSB97 не найден\nПроверьте, "
+                                                                       "подключён ли прибор, или выберите другой порт в настройках")}));
     EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + pty.Name);
     EXPECT_EQ(user.Stored(SettingNames::DefaultDevicePort).toString(), pty.Name);
     EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceBaudRate).toInt(), 9);

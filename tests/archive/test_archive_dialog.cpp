@@ -163,9 +163,12 @@ TEST_F(ArchiveDialog, WithoutAPortTheControlsStayDisabled)
     TArchiveDialogForm dialog(*Process);
     dialog.open();
     QCoreApplication::processEvents();
-    ASSERT_EQ(messages.Log.size(), 2u);
-    EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
-    EXPECT_EQ(messages.Log[1].Text, QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках"));
+    // One message with the program's title that names the port, and the reason stays in
+    // the window beside the disabled controls.
+    ASSERT_EQ(messages.Log.size(), 1u);
+    EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
+    EXPECT_TRUE(messages.Log[0].Text.startsWith(QStringLiteral("Порт прибора pelicor-no-such-port не найден\n")));
+    EXPECT_TRUE(Label(dialog).startsWith(QStringLiteral("Порт прибора pelicor-no-such-port не найден ")));
     EXPECT_FALSE(Child<QGroupBox>(dialog, "RadioGroup1")->isEnabled());
     EXPECT_FALSE(Button(dialog, "Button2")->isEnabled());
     EXPECT_FALSE(Button(dialog, "Button3")->isEnabled());

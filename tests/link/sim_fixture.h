@@ -131,8 +131,15 @@ protected:
 
     TRDLCommunicator& Link() { return *Process->Link; }
 
-    // Waits for the reply handler of the command just sent.
-    bool WaitForAnswer() { return WaitUntil([this] { return Link().Answered; }); }
+    // Waits for the outcome of the command just sent.
+    bool WaitForAnswer()
+    {
+        const bool answered = WaitUntil([this] { return Link().ReplyCount() > Seen; });
+        Seen = Link().ReplyCount();
+        return answered;
+    }
+    const TLinkReply& Reply() { return Link().LastReply(); }
+    int Seen = 0;
 
     std::unique_ptr<TCalibratorSimulator> Sim;
     std::unique_ptr<TCalibrator> Process;

@@ -32,7 +32,7 @@ protected:
         std::vector<int> progress;
         QDeadlineTimer deadline(60000);
         while (Logic->TimerActive && !deadline.hasExpired()) {
-            if (!WaitUntil([this] { return Link().Answered; }))
+            if (!WaitUntil([this] { return Logic->ReplyWaiting(); }))
                 break;
             Logic->Tick();
             progress.push_back(Logic->Progress);
@@ -57,6 +57,23 @@ protected:
         for (const char* l : lines)
             list << QByteArray(l);
         return list;
+    }
+    // Reads the record at `place` and expects every one of its points with its own values
+    // (MakeArchive: point k generated 10·k, measured 10·k + place/100).
+    void ExpectRecordReadRight(int place, int points)
+    {
+        EXPECT_TRUE(Logic->Accepted);
+        const TArchiveRead& read = Logic->LastRead();
+        EXPECT_EQ(read.Header.SensorNumber, 1000 + place);
+        ASSERT_EQ(Process->Points.size(), size_t(points));
+        ASSERT_EQ(Process->Channels.at(0).Measures.size(), size_t(points));
+        EXPECT_EQ(Process->Channels[0].Serial, QString::number(1000 + place));
+        for (int k = 0; k < points; ++k) {
+            EXPECT_EQ(Process->Points[size_t(k)].PointNumber, k + 1);
+            EXPECT_FLOAT_EQ(Process->Points[size_t(k)].TargetValue, 10.0f * float(k)) << k;
+            EXPECT_FLOAT_EQ(Process->Channels[0].Measures[size_t(k)].Samples[0].Value,
+                            10.0f * float(k) + float(place) / 100.0f) << k;
+        }
     }
 
     std::unique_ptr<TArchiveBrowser> Logic;
@@ -120,7 +137,7 @@ TEST_F(Browser, ReadsAThreePointRecordInOrderAndConvertsIt)
     EXPECT_TRUE(messages.Log.empty());
 
     EXPECT_EQ(Process->General.ArchiveKind, 0);
-    EXPECT_EQ(Process->Link->SelectedRecord, 1);
+    EXPECT_EQ(Logic->LastRead().Place, 1);
     ASSERT_EQ(Process->Channels.size(), 1u);
     EXPECT_EQ(Process->Channels[0].Serial, QStringLiteral("1001"));
     ASSERT_EQ(Process->Channels[0].Measures.size(), 3u);
@@ -197,7 +214,7 @@ TEST_F(Browser, ARetryThatSucceedsGoesOn)
 
 TEST_F(Browser, GivingUpWhileListingIsLoggedWithDiagnostics)
 {
-    Begin(MakeArchive(3, 3), {Fault(TSimFault::LineEndInData, "ARCHR 2 I")});
+    Begin(MakeArchive(3, 3), {Fault(TSimFault::BadCrc, "ARCHR 2 I")});
     TScriptedMessages messages;
     Process->Link->Diagnostics = true;
     Logic->Show();
@@ -237,7 +254,7 @@ TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
     Drive();
     Logic->Read(2);
     // The header's reply has been handled but no tick took it when the dialog closes.
-    ASSERT_TRUE(WaitForAnswer());
+    ASSERT_TRUE(WaitUntil([this] { return Logic->ReplyWaiting(); }));
     Logic->Close();
     EXPECT_FALSE(Process->Link->IsOpen());
 
@@ -257,18 +274,32 @@ TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
     EXPECT_EQ(Sim->Requests().size(), 26);
 }
 
-TEST_F(Browser, NoPortNoRemote)
+TEST_F(Browser, APortThatCannotBeOpenedIsToldOnceWithItsCause)
 {
     Begin(MakeArchive(1, 1));
-    Link().DevicePath = QStringLiteral("/dev/pelicor-no-such-port");
-    TScriptedMessages messages;
-    Logic->Show();
-    ASSERT_EQ(messages.Log.size(), 2u);
-    EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
-    EXPECT_EQ(messages.Log[1].Text, QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках"));
-    EXPECT_EQ(messages.Log[1].Icon, TMessageIcon::Information);
-    EXPECT_FALSE(Logic->ControlsEnabled);
-    EXPECT_FALSE(Logic->TimerActive);
+    struct Case { QString devicePath; QString text; TMessageIcon icon; };
+    const Case cases[] = {
+        {QStringLiteral("/dev/pelicor-no-such-port"),
+         QStringLiteral("Порт прибора pelicor-no-such-port не найден\nПроверьте, подключён ли прибор, или выберите другой "
+                        "порт в настройках"),
+         TMessageIcon::Error},
+        {QString(), QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках"), TMessageIcon::Information},
+    };
+    for (const Case& c : cases) {
+        Link().DevicePath = c.devicePath;
+        TScriptedMessages messages;
+        TArchiveBrowser logic(*Process);
+        logic.Show();
+        ASSERT_EQ(messages.Log.size(), 1u);
+        EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
+        EXPECT_EQ(messages.Log[0].Text, c.text);
+        EXPECT_EQ(messages.Log[0].Icon, c.icon);
+        // The window keeps the reason beside its disabled controls.
+        EXPECT_FALSE(logic.ControlsEnabled);
+        EXPECT_EQ(logic.Label, QString(c.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        EXPECT_FALSE(logic.TimerActive);
+        logic.Close();
+    }
     EXPECT_EQ(Sim->RequestCount(), 0);
 }
 
@@ -346,6 +377,114 @@ TEST_F(Browser, OtherDeviceTypesReadNothing)
     }
     EXPECT_EQ(Sim->RequestCount(), 0);
     EXPECT_FALSE(Link().IsOpen());
+}
+
+// Faults of a slow or noisy line: each record is read right or refused with a message,
+// never stored wrong. Requests are counted from 1: "REMOTE", the 25 headers of the
+// listing, then the read (27 the header, 28 point 0, 29 point 1, ...).
+TEST_F(Browser, AStalledPointAndItsLateRetryStillGiveEveryPointItsOwnValues)
+{
+    TSimFaultRule stall = Fault(TSimFault::Delay, {}, 31, 31);     // point 3 after 2.5 s
+    TSimFaultRule slowRetry = Fault(TSimFault::Delay, {}, 32, 32); // its retry after 0.4 s
+    slowRetry.DelayMs = 400;
+    Begin(MakeArchive(1, 10), {stall, slowRetry});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(0);
+    Drive();
+    ExpectRecordReadRight(0, 10);
+    EXPECT_TRUE(messages.Log.empty());
+    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 3"), 2);
+    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 4"), 1);
+}
+
+TEST_F(Browser, ADelayedHeaderWhileListingIsNotShownForTheNextPlace)
+{
+    TSimFaultRule stall = Fault(TSimFault::Delay, {}, 4, 4);        // "ARCHR 2 I"; place 3 is empty
+    Begin(MakeArchive(3, 3), {stall});
+    TScriptedMessages messages;
+    Logic->Show();
+    Drive();
+    Logic->Refresh();
+    Drive();
+    ASSERT_EQ(Logic->Rows.size(), 25u);
+    EXPECT_EQ(Logic->Rows[2].value(1), QStringLiteral("1002"));
+    for (size_t r = 3; r < 25; ++r)
+        EXPECT_EQ(Logic->Rows[r].value(1), QStringLiteral("Empty")) << r;
+    EXPECT_TRUE(messages.Log.empty());
+}
+
+TEST_F(Browser, APointAnsweredTwiceIsTakenOnce)
+{
+    Begin(MakeArchive(1, 5), {Fault(TSimFault::Twice, "ARCHR 0 P 1")});
+    ShowAndList();
+    Logic->Read(0);
+    Drive();
+    ExpectRecordReadRight(0, 5);
+    EXPECT_EQ(DiagnosticLog::Lines().filter(QStringLiteral("Перед командой ARCHR 0 P 2: 12 байт")).size(), 1);
+}
+
+TEST_F(Browser, AHeaderInReplyToAPointNeverReplacesTheRecordsHeader)
+{
+    // Once whole and once with a bad check sum: either is a failed point, asked for again.
+    Begin(MakeArchive(2, 3), {Fault(TSimFault::HeaderForPoint, {}, 29, 30), Fault(TSimFault::BadCrc, {}, 30, 30)});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(1);
+    Drive();
+    ExpectRecordReadRight(1, 3);
+    EXPECT_EQ(Sim->Requests().count("ARCHR 1 P 1"), 3);
+    EXPECT_TRUE(messages.Log.empty());
+}
+
+TEST_F(Browser, AHeaderWhoseDataHoldALineEndIsListedAndRead)
+{
+    TSimArchive archive = MakeArchive(3, 3);
+    archive.Records[1].Header.SensorNumber = 2573;      // 0D 0A 00 00
+    Begin(archive);
+    ShowAndList();
+    EXPECT_EQ(Logic->Rows[1].value(1), QStringLiteral("2573"));
+    EXPECT_EQ(Logic->Rows[2].value(1), QStringLiteral("1002"));
+    Logic->Read(1);
+    Drive();
+    EXPECT_TRUE(Logic->Accepted);
+    EXPECT_EQ(Process->Channels.at(0).Serial, QStringLiteral("2573"));
+    EXPECT_EQ(Process->Points.size(), 3u);
+}
+
+TEST_F(Browser, AnEmptyPointKeepsItsPlaceAndTheOperatorDecides)
+{
+    Begin(MakeArchive(3, 4), {Fault(TSimFault::Empty, "ARCHR 1 P 1")});
+    ShowAndList();
+    const QString question = QStringLiteral(
+        "В записи 2 архива прибора (датчик 1001) нет точки 2: прибор ответил EMPTY.\n"
+        "Остальные точки сохранят свои номера. Перенести запись без неё?");
+    {
+        // Declined: nothing is converted.
+        TScriptedMessages messages;
+        messages.Answer(TMessageAnswer::No);
+        Logic->Read(1);
+        Drive();
+        EXPECT_EQ(messages.Texts(), QStringList{question});
+        EXPECT_EQ(messages.Log[0].Buttons, TMessageButtons::YesNo);
+        EXPECT_FALSE(Logic->Accepted);
+        EXPECT_TRUE(Process->Channels.empty());
+        EXPECT_EQ(Logic->Label, QStringLiteral("Запись не перенесена"));
+        EXPECT_TRUE(Logic->ControlsEnabled);
+    }
+    TScriptedMessages messages;
+    messages.Answer(TMessageAnswer::Yes);
+    Logic->Read(1);
+    Drive();
+    EXPECT_EQ(messages.Texts(), QStringList{question});
+    ASSERT_TRUE(Logic->Accepted);
+    EXPECT_EQ(Logic->LastRead().MissingPoints, std::vector<int>{2});
+    ASSERT_EQ(Process->Points.size(), 3u);
+    EXPECT_EQ(Process->Points[0].PointNumber, 1);
+    EXPECT_EQ(Process->Points[1].PointNumber, 3);
+    EXPECT_EQ(Process->Points[2].PointNumber, 4);
+    EXPECT_FLOAT_EQ(Process->Points[1].TargetValue, 20.0f);
+    EXPECT_FLOAT_EQ(Process->Channels.at(0).Measures.at(1).Samples[0].Value, 20.01f);
 }
 
 TEST(BrowserColumns, CaptionsAndWidths)

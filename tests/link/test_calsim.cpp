@@ -46,23 +46,24 @@ TEST(CalibratorSimulatorProgram, AnswersFromTheDemoArchiveThroughItsLink)
     TRDLCommunicator& link = *process.Link;
     ASSERT_TRUE(link.Open(linkPath, 9, 0, 0));
     QString connection;
+    const auto answered = [&link](int count) { return WaitUntil([&] { return link.ReplyCount() == count; }); };
     link.Remote([&](const QString& text) { connection = text; });
-    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
+    ASSERT_TRUE(answered(1));
     EXPECT_EQ(connection, QStringLiteral("Связь с прибором установлена"));
 
     link.ReadArchive(0, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
-    EXPECT_EQ(link.ParseResult, ParseAccepted);
-    EXPECT_EQ(link.Archive.CurrentHeader.SensorNumber, 1402);
-    EXPECT_EQ(link.Archive.CurrentHeader.PointCount, 3);
+    ASSERT_TRUE(answered(2));
+    EXPECT_EQ(link.LastReply().Result, ParseAccepted);
+    EXPECT_EQ(link.LastReply().Header.SensorNumber, 1402);
+    EXPECT_EQ(link.LastReply().Header.PointCount, 3);
 
     link.ReadArchive(0, 1, 0);                  // the third request: bad CRC on request
-    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
-    EXPECT_EQ(link.ParseResult, ParseCrcError);
+    ASSERT_TRUE(answered(3));
+    EXPECT_EQ(link.LastReply().Result, ParseCrcError);
     link.ReadSeries(0, 4);
-    ASSERT_TRUE(WaitUntil([&] { return link.Answered; }));
-    EXPECT_EQ(link.ParseResult, ParseAccepted);
-    EXPECT_EQ(link.Archive.CurrentSeriesItem.SensorNumber, 505);
+    ASSERT_TRUE(answered(4));
+    EXPECT_EQ(link.LastReply().Result, ParseAccepted);
+    EXPECT_EQ(link.LastReply().SeriesItem.SensorNumber, 505);
     link.Close();
 
     StopProgram(program);
@@ -112,6 +113,9 @@ TEST(CalibratorSimulatorOptions, FaultSelectors)
         {"split", "3-7", true, 3, 7, ""},
         {"silence", "9-", true, 9, INT_MAX, ""},
         {"hangup", "ARCHR 0 P 1", true, 1, INT_MAX, "ARCHR 0 P 1"},
+        {"header-for-point", "ARCHR 2 P 0", true, 1, INT_MAX, "ARCHR 2 P 0"},
+        {"delay", "12", true, 12, 12, ""},
+        {"twice", "", true, 1, INT_MAX, ""},
         {"bad-crc", "0", false, 0, 0, ""},
         {"bad-crc", "7-3", false, 0, 0, ""},
         {"garbled", "", false, 0, 0, ""},

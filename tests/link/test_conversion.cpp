@@ -301,22 +301,32 @@ TEST(ArchiveConversion, DatesThatDoNotExistTakeTheReadingTimeAndAreReported)
     EXPECT_EQ(ArchiveConversion::FromSeries(process, items).size(), 1);
 }
 
-TEST(ArchiveConversion, FromLinkFollowsTheArchiveKind)
+TEST(ArchiveConversion, FromReadFollowsTheArchiveKindAndKeepsPointPlaces)
 {
     TCalibrator process;
-    TRDLCommunicator& link = *process.Link;
-    link.Archive.CurrentHeader = RecordHeader(Codes::Sig1Rtd, 4, Codes::Sig1Rtd, 4);
-    link.Archive.Points = {{0.0f, 0.1f}, {100.0f, 100.2f}};
-    link.SeriesItems.assign(4, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
+    TArchiveRead read;
+    read.Header = RecordHeader(Codes::Sig1Rtd, 4, Codes::Sig1Rtd, 4);
+    read.Header.PointCount = 3;
+    // Point 2 answered "EMPTY": point 3 stays point 3.
+    read.Points = {{0.0f, 0.1f}, {100.0f, 100.2f}};
+    read.PointNumbers = {1, 3};
+    read.MissingPoints = {2};
+    read.Items.assign(4, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
 
-    process.General.ArchiveKind = 0;
-    ArchiveConversion::FromLink(process);
-    EXPECT_EQ(process.Channels.size(), 1u);
-    EXPECT_EQ(process.Points.size(), 2u);
+    ArchiveConversion::FromRead(process, read);
+    EXPECT_EQ(process.General.ArchiveKind, 0);
+    ASSERT_EQ(process.Channels.size(), 1u);
+    ASSERT_EQ(process.Points.size(), 2u);
+    EXPECT_EQ(process.Points[0].PointNumber, 1);
+    EXPECT_EQ(process.Points[1].PointNumber, 3);
+    EXPECT_FLOAT_EQ(process.Points[1].TargetValue, 100.0f);
+    ASSERT_EQ(process.Channels[0].Measures.size(), 2u);
+    EXPECT_FLOAT_EQ(process.Channels[0].Measures[1].Samples[0].Value, 100.2f);
     EXPECT_EQ(process.Channels[0].RtdType, 7);
 
-    process.General.ArchiveKind = 1;
-    ArchiveConversion::FromLink(process);
+    read.Series = true;
+    ArchiveConversion::FromRead(process, read);
+    EXPECT_EQ(process.General.ArchiveKind, 1);
     EXPECT_EQ(process.Channels.size(), 4u);
     EXPECT_TRUE(process.Points.empty());
 }
@@ -332,10 +342,11 @@ TEST(ArchiveConversion, ARecordStartsANewProcessWithNothingOfThePreviousOne)
     process.General.Uncertainty[UThermostatInstability] = 0.02;
     process.Etalons.resize(1);
     process.GenChannel.GenChanId = 9;
-    process.Link->SeriesItems.assign(2, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
-    process.General.ArchiveKind = 1;
+    TArchiveRead read;
+    read.Series = true;
+    read.Items.assign(2, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
 
-    ArchiveConversion::FromLink(process);
+    ArchiveConversion::FromRead(process, read);
     EXPECT_EQ(process.DeviceType, 1);
     EXPECT_EQ(process.General.ArchiveKind, 1);
     EXPECT_EQ(process.ArchiveSource, 1);

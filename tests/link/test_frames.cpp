@@ -25,10 +25,14 @@ uint16_t BitwiseCrc(const TByteVector& data)
     return crc;
 }
 
-TDecodeOutcome Decode(uint8_t type, const TByteVector& reply, TArchiveDecodeState& state)
+TDecodeOutcome Decode(TArchiveRequest request, const TByteVector& reply)
 {
-    return DecodeArchiveReply(type, reply.data(), reply.size(), state);
+    return DecodeArchiveReply(request, reply.data(), reply.size());
 }
+
+constexpr TArchiveRequest kHeader = TArchiveRequest::Header;
+constexpr TArchiveRequest kPoint = TArchiveRequest::Point;
+constexpr TArchiveRequest kSeries = TArchiveRequest::SeriesItem;
 
 TArchiveHeader SampleHeader()
 {
@@ -140,78 +144,98 @@ TEST(ArchiveFrames, EncodedFramesHaveTheirLayout)
 
 TEST(ArchiveFrames, RecordRepliesDecode)
 {
-    TArchiveDecodeState state;
     const TArchiveHeader h = SampleHeader();
 
     // A header: every field back, result 0, and the log lines of a recognised header.
-    TDecodeOutcome out = Decode(CommandArchive, EncodeHeader(h), state);
+    TDecodeOutcome out = Decode(kHeader, EncodeHeader(h));
     EXPECT_EQ(out.Result, ParseAccepted);
     EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1513, 1515}));
-    EXPECT_EQ(state.CurrentHeader.SensorNumber, h.SensorNumber);
-    EXPECT_EQ(state.CurrentHeader.PackedDateTime, h.PackedDateTime);
-    EXPECT_EQ(state.CurrentHeader.OutputHigh, h.OutputHigh);
-    EXPECT_EQ(state.CurrentHeader.InputHigh, h.InputHigh);
-    EXPECT_EQ(state.CurrentHeader.InputDetail2, h.InputDetail2);
-    EXPECT_EQ(state.CurrentHeader.PointCount, h.PointCount);
+    EXPECT_EQ(out.Header.SensorNumber, h.SensorNumber);
+    EXPECT_EQ(out.Header.PackedDateTime, h.PackedDateTime);
+    EXPECT_EQ(out.Header.OutputHigh, h.OutputHigh);
+    EXPECT_EQ(out.Header.InputHigh, h.InputHigh);
+    EXPECT_EQ(out.Header.InputDetail2, h.InputDetail2);
+    EXPECT_EQ(out.Header.PointCount, h.PointCount);
 
-    // A header with a bad check sum still overwrites the fields, but gives 3.
+    // A header with a bad check sum gives 3 and none of its fields.
     TArchiveHeader other = h;
     other.SensorNumber = 77;
     TByteVector bad = EncodeHeader(other);
     bad[33] ^= 1;
-    out = Decode(CommandArchive, bad, state);
+    out = Decode(kHeader, bad);
     EXPECT_EQ(out.Result, ParseCrcError);
     EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1513, 1514}));
-    EXPECT_EQ(state.CurrentHeader.SensorNumber, 77);
+    EXPECT_EQ(out.Header.SensorNumber, 0);
 
-    // Points: with and without CR LF accepted and appended in order; a bad CRC changes nothing.
-    EXPECT_EQ(Decode(CommandArchive, EncodePoint({1.5f, 2.5f}), state).Result, ParseAccepted);
-    EXPECT_EQ(Decode(CommandArchive, EncodePoint({3.5f, 4.5f}, false), state).Result, ParseAccepted);
+    // Points: with and without CR LF accepted; a bad CRC gives 3 and no values.
+    out = Decode(kPoint, EncodePoint({1.5f, 2.5f}));
+    EXPECT_EQ(out.Result, ParseAccepted);
+    EXPECT_EQ(out.Point.Generated, 1.5f);
+    out = Decode(kPoint, EncodePoint({3.5f, 4.5f}, false));
+    EXPECT_EQ(out.Result, ParseAccepted);
+    EXPECT_EQ(out.Point.Measured, 4.5f);
     TByteVector badPoint = EncodePoint({9.0f, 9.0f});
     badPoint[8] ^= 0x80;
-    out = Decode(CommandArchive, badPoint, state);
+    out = Decode(kPoint, badPoint);
     EXPECT_EQ(out.Result, ParseCrcError);
     EXPECT_EQ(out.LogIds, (std::vector<int>{1512, 1517}));
-    ASSERT_EQ(state.Points.size(), 2u);
-    EXPECT_EQ(state.Points[0].Generated, 1.5f);
-    EXPECT_EQ(state.Points[1].Measured, 4.5f);
+    EXPECT_EQ(out.Point.Generated, 0.0f);
+
+    // Data that hold CR LF decode like any other (sensor 2573 is 0D 0A 00 00).
+    other.SensorNumber = 2573;
+    out = Decode(kHeader, EncodeHeader(other));
+    EXPECT_EQ(out.Result, ParseAccepted);
+    EXPECT_EQ(out.Header.SensorNumber, 2573);
 }
 
-TEST(ArchiveFrames, EmptyAndBrokenRepliesOfBothCommands)
+TEST(ArchiveFrames, OnlyTheFrameOfTheRequestIsAccepted)
 {
-    struct Case { const char* what; TByteVector reply; TParseResult archive; TParseResult series; };
+    struct Case { const char* what; TByteVector reply; TParseResult header, point, series; };
     TByteVector cut = EncodeHeader(SampleHeader());
     cut.resize(25);
+    TByteVector pointWithoutLineEnd = EncodePoint({1.0f, 2.0f});
+    pointWithoutLineEnd[10] = 'x';          // twelve bytes, but not ending in CR LF
     const Case cases[] = {
-        {"nothing arrived", {}, ParseTransferError, ParseTransferError},
-        {"EMPTY", Bytes("EMPTY\r\n"), ParseEmpty, ParseEmpty},
-        {"first letter changed", Bytes("XMPTY\r\n"), ParseTransferError, ParseTransferError},
-        {"second letter changed", Bytes("EXPTY\r\n"), ParseTransferError, ParseTransferError},
-        {"third letter changed", Bytes("EMXTY\r\n"), ParseTransferError, ParseTransferError},
-        {"fourth letter changed", Bytes("EMPXY\r\n"), ParseTransferError, ParseTransferError},
-        {"fifth letter changed", Bytes("EMPTX\r\n"), ParseTransferError, ParseTransferError},
-        {"lower case", Bytes("empty\r\n"), ParseTransferError, ParseTransferError},
-        {"OK", Bytes("OK\r\n"), ParseTransferError, ParseTransferError},
-        {"cut by CR LF in the data", Bytes("\r\n"), ParseTransferError, ParseTransferError},
-        {"header cut short", cut, ParseTransferError, ParseTransferError},
-        {"header without CR LF", EncodeHeader(SampleHeader(), false), ParseTransferError, ParseTransferError},
-        {"series item", EncodeSeriesItem({}), ParseTransferError, ParseAccepted},
-        {"series item without CR LF", EncodeSeriesItem({}, false), ParseTransferError, ParseAccepted},
-        {"point", EncodePoint({}), ParseAccepted, ParseTransferError},
-        {"overflow", TByteVector(100, 'X'), ParseTransferError, ParseTransferError},
+        {"nothing arrived", {}, ParseTransferError, ParseTransferError, ParseTransferError},
+        {"EMPTY", Bytes("EMPTY\r\n"), ParseEmpty, ParseEmpty, ParseEmpty},
+        {"first letter changed", Bytes("XMPTY\r\n"), ParseTransferError, ParseTransferError, ParseTransferError},
+        {"fifth letter changed", Bytes("EMPTX\r\n"), ParseTransferError, ParseTransferError, ParseTransferError},
+        {"lower case", Bytes("empty\r\n"), ParseTransferError, ParseTransferError, ParseTransferError},
+        {"OK", Bytes("OK\r\n"), ParseTransferError, ParseTransferError, ParseTransferError},
+        {"BUSY", Bytes("BUSY\r\n"), ParseTransferError, ParseTransferError, ParseTransferError},
+        {"header cut short", cut, ParseTransferError, ParseTransferError, ParseTransferError},
+        {"header without CR LF", EncodeHeader(SampleHeader(), false), ParseTransferError, ParseTransferError,
+         ParseTransferError},
+        {"header", EncodeHeader(SampleHeader()), ParseAccepted, ParseTransferError, ParseTransferError},
+        {"series item", EncodeSeriesItem({}), ParseTransferError, ParseTransferError, ParseAccepted},
+        {"series item without CR LF", EncodeSeriesItem({}, false), ParseTransferError, ParseTransferError,
+         ParseAccepted},
+        {"point", EncodePoint({}), ParseTransferError, ParseAccepted, ParseTransferError},
+        {"point of twelve bytes without CR LF", pointWithoutLineEnd, ParseTransferError, ParseTransferError,
+         ParseTransferError},
+        {"overflow", TByteVector(100, 'X'), ParseTransferError, ParseTransferError, ParseTransferError},
     };
     for (const Case& c : cases) {
-        TArchiveDecodeState state;
-        EXPECT_EQ(Decode(CommandArchive, c.reply, state).Result, c.archive) << c.what;
-        EXPECT_EQ(Decode(CommandSeries, c.reply, state).Result, c.series) << c.what;
+        EXPECT_EQ(Decode(kHeader, c.reply).Result, c.header) << c.what;
+        EXPECT_EQ(Decode(kPoint, c.reply).Result, c.point) << c.what;
+        EXPECT_EQ(Decode(kSeries, c.reply).Result, c.series) << c.what;
     }
-    TArchiveDecodeState state;
-    EXPECT_EQ(Decode(CommandArchive, {}, state).LogIds, (std::vector<int>{1512, 1518}));
-    EXPECT_EQ(Decode(CommandArchive, Bytes("EMPTY\r\n"), state).LogIds, (std::vector<int>{1512, 1516}));
-    EXPECT_EQ(Decode(CommandSeries, Bytes("EMPTY\r\n"), state).LogIds, (std::vector<int>{1512}));
+    EXPECT_EQ(Decode(kHeader, {}).LogIds, (std::vector<int>{1512, 1518}));
+    EXPECT_EQ(Decode(kPoint, Bytes("EMPTY\r\n")).LogIds, (std::vector<int>{1512, 1516}));
+    EXPECT_EQ(Decode(kSeries, Bytes("EMPTY\r\n")).LogIds, (std::vector<int>{1512}));
+
+    // Which text replies end a read before a frame's length.
+    for (const char* text : {"EMPTY\r\n", "BUSY\r\n", "ERROR\r\n"}) {
+        const TByteVector reply = Bytes(text);
+        EXPECT_TRUE(IsTextReply(reply.data(), reply.size())) << text;
+    }
+    for (const char* text : {"\r\n", "EMPTY", "EMP\r\n", "OK\r\n", "EMPTYY\r\n"}) {
+        const TByteVector reply = Bytes(text);
+        EXPECT_FALSE(IsTextReply(reply.data(), reply.size())) << text;
+    }
 }
 
-TEST(ArchiveFrames, SeriesItemDecodesAndBadCrcKeepsTheFieldsOnly)
+TEST(ArchiveFrames, SeriesItemDecodesAndBadCrcGivesNoFields)
 {
     TSeriesMeasItem item;
     item.SensorNumber = 42;
@@ -221,18 +245,18 @@ TEST(ArchiveFrames, SeriesItemDecodesAndBadCrcKeepsTheFieldsOnly)
     item.Detail1 = 3;
     item.Detail2 = 1;
     item.Detail3 = 2;
-    TArchiveDecodeState state;
-    ASSERT_EQ(Decode(CommandSeries, EncodeSeriesItem(item), state).Result, ParseAccepted);
-    EXPECT_EQ(state.CurrentSeriesItem.SensorNumber, 42);
-    EXPECT_EQ(state.CurrentSeriesItem.PackedDateTime, 0x12345678u);
-    EXPECT_EQ(state.CurrentSeriesItem.Value, -7.25f);
-    EXPECT_EQ(state.CurrentSeriesItem.Detail3, 2);
+    TDecodeOutcome out = Decode(kSeries, EncodeSeriesItem(item));
+    ASSERT_EQ(out.Result, ParseAccepted);
+    EXPECT_EQ(out.SeriesItem.SensorNumber, 42);
+    EXPECT_EQ(out.SeriesItem.PackedDateTime, 0x12345678u);
+    EXPECT_EQ(out.SeriesItem.Value, -7.25f);
+    EXPECT_EQ(out.SeriesItem.Detail3, 2);
 
     TByteVector bad = EncodeSeriesItem(item);
     bad[0] ^= 1;
-    EXPECT_EQ(Decode(CommandSeries, bad, state).Result, ParseCrcError);
-    EXPECT_EQ(state.CurrentSeriesItem.SensorNumber, 43);   // taken before the check
-    EXPECT_TRUE(state.Points.empty());
+    out = Decode(kSeries, bad);
+    EXPECT_EQ(out.Result, ParseCrcError);
+    EXPECT_EQ(out.SeriesItem.SensorNumber, 0);
 }
 
 TEST(RemoteReply, Judgement)

@@ -1,4 +1,5 @@
 // The serial transport, the receive worker and the commands against the simulator.
+#include "fake_line.h"
 #include "sim_fixture.h"
 #include "support/scripted_messages.h"
 #include "support/temp_dir.h"
@@ -31,13 +32,18 @@ protected:
     {
         Link().ReadArchive(record, part, point);
         EXPECT_TRUE(WaitForAnswer());
-        return Link().ParseResult;
+        return Reply().Result;
+    }
+    // The lines of the log that contain `text`.
+    static QStringList LogLinesWith(const QString& text)
+    {
+        return DiagnosticLog::Lines().filter(text);
     }
 };
 
 } // namespace
 
-TEST_F(Transport, OpenFailuresAreShownLoggedAndLeaveThePortClosed)
+TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
 {
     TTestFolder folder;
     QFile plain(folder.File(QStringLiteral("not-a-port")));
@@ -47,28 +53,49 @@ TEST_F(Transport, OpenFailuresAreShownLoggedAndLeaveThePortClosed)
     TRDLCommunicator holder;        // another program holding the simulator's port
     ASSERT_TRUE(holder.Open(Sim->DevicePath(), 3, 0, 0));
 
-    struct Case { QString path; QString reason; };
+    struct Case { QString path; TPortOpenError error; QString text; QString reason; };
+    const QString missing = folder.File(QStringLiteral("missing"));
     const Case cases[] = {
-        {folder.File(QStringLiteral("missing")), QStringLiteral("No such file or directory")},
-        {plain.fileName(), QStringLiteral("Inappropriate ioctl for device")},
-        {Sim->DevicePath(), QStringLiteral("Device or resource busy")},
+        {missing, TPortOpenError::Absent,
+         QStringLiteral("Порт прибора %1 не найден\nПроверьте, подключён ли прибор, или выберите другой порт в настройках")
+             .arg(missing),
+         QStringLiteral("No such file or directory")},
+        {plain.fileName(), TPortOpenError::NotAPort,
+         plain.fileName() + QStringLiteral(" не является последовательным портом\nВыберите порт прибора в настройках"),
+         QStringLiteral("Inappropriate ioctl for device")},
+        {Sim->DevicePath(), TPortOpenError::InUse,
+         QStringLiteral("Порт прибора %1 занят другой программой\nЗакройте её и повторите").arg(Sim->PortName()),
+         QStringLiteral("Device or resource busy")},
     };
     for (const Case& c : cases) {
         TScriptedMessages messages;
         DiagnosticLog::Clear();
         EXPECT_FALSE(Link().Open(c.path, 3, 0, 0));
         EXPECT_FALSE(Link().IsOpen());
-        const QString text = QStringLiteral("Ошибка инициализации порта. ") + c.reason;
-        ASSERT_EQ(messages.Log.size(), 1u);
-        EXPECT_EQ(messages.Log[0].Caption, QStringLiteral("Error"));
-        EXPECT_EQ(messages.Log[0].Text, text);
-        EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Error);
-        EXPECT_EQ(messages.Log[0].Buttons, TMessageButtons::Ok);
+        EXPECT_EQ(Link().LastOpenError, c.error) << c.path.toStdString();
+        EXPECT_EQ(Link().LastOpenErrorText, c.text);
+        // The link shows nothing itself: the window that opens it tells the operator.
+        EXPECT_TRUE(messages.Log.empty());
         EXPECT_EQ(messages.Beeps, 1);
-        EXPECT_EQ(DiagnosticLog::Lines(), QStringList{QStringLiteral("IOCOM, ошибка создания handle, ") + text});
+        EXPECT_EQ(DiagnosticLog::Lines(), QStringList{QStringLiteral("IOCOM, ошибка создания handle, Ошибка инициализации порта. ")
+                                                      + c.reason + QStringLiteral(" (") + c.path + QLatin1Char(')')});
     }
+    // No port chosen at all.
+    Link().DevicePath.clear();
+    EXPECT_FALSE(Link().Open());
+    EXPECT_EQ(Link().LastOpenError, TPortOpenError::NotConfigured);
+    EXPECT_EQ(Link().LastOpenErrorText, QStringLiteral("Не задан порт прибора\nЗадайте порт в настройках"));
+    // A denied port names the group whose members may open it, and the new login.
+    const QString denied = TRDLCommunicator::OpenErrorText(TPortOpenError::PermissionDenied, QStringLiteral("/dev/pelicor-none"));
+    EXPECT_TRUE(denied.startsWith(QStringLiteral("Нет доступа к порту прибора pelicor-none\n"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("группу dialout"))) << denied.toStdString();
+    EXPECT_TRUE(denied.contains(QStringLiteral("выйти из системы и войти снова")));
+
     holder.Close();
+    Link().DevicePath = Sim->DevicePath();
     EXPECT_TRUE(Link().Open());
+    EXPECT_EQ(Link().LastOpenError, TPortOpenError::None);
+    EXPECT_EQ(Link().OpenPath(), Sim->DevicePath());
     EXPECT_EQ(RemoteText(), QStringLiteral("Связь с прибором установлена"));
 }
 
@@ -146,11 +173,8 @@ TEST_F(Transport, CommandLinesAsWritten)
         EXPECT_EQ(Sim->Requests().last(), QByteArray(c.line));
         ASSERT_TRUE(WaitForAnswer());
     }
-    // Another part writes nothing, but the command type is taken all the same.
-    Link().CommandType = CommandRemote;
-    Link().Answered = false;
+    // Another part writes nothing.
     EXPECT_FALSE(Link().ReadArchive(3, 2, 0));
-    EXPECT_EQ(Link().CommandType, CommandArchive);
     EXPECT_EQ(Sim->RequestCount(), expectedRequests);
     EXPECT_FALSE(Link().ReplyWaiting());
 }
@@ -199,10 +223,10 @@ TEST_F(Transport, RemoteRepliesAndTheirLogLines)
         EXPECT_EQ(lines.size(), c.notReceivedLine.isEmpty() ? 4 : 5) << lines.join(QLatin1Char('|')).toStdString();
     }
     // The overflow reply ended at 100 bytes.
-    EXPECT_EQ(Link().ReceiveBuffer(), QByteArray(100, 'X'));
+    EXPECT_EQ(Reply().Bytes, QByteArray(100, 'X'));
 }
 
-TEST_F(Transport, ArchiveRepliesThroughTheLine)
+TEST_F(Transport, ArchiveRepliesAreReadByTheLengthTheirRequestExpects)
 {
     ASSERT_TRUE(Link().Open());
     struct Case { std::vector<TSimFault> faults; int record, part, point; TParseResult result; int receivedBytes; };
@@ -215,27 +239,103 @@ TEST_F(Transport, ArchiveRepliesThroughTheLine)
         {{TSimFault::BadCrc}, 1, 1, 0, ParseCrcError, 12},
         {{TSimFault::NoLineEnd}, 1, 1, 0, ParseAccepted, 10},       // ended by the read timeouts
         {{TSimFault::NoLineEnd}, 1, 0, 0, ParseTransferError, 35},
-        {{TSimFault::LineEndInData}, 1, 0, 0, ParseTransferError, 2},   // cut where CR LF stands
+        {{TSimFault::LineEndInData}, 1, 0, 0, ParseAccepted, 37},   // CR LF inside the data does not end it
+        {{TSimFault::LineEndInData}, 1, 1, 1, ParseAccepted, 12},
+        {{TSimFault::HeaderForPoint}, 1, 1, 1, ParseTransferError, 12},   // the header is no point
         {{TSimFault::Split}, 2, 0, 0, ParseAccepted, 37},
         {{TSimFault::Busy}, 2, 0, 0, ParseTransferError, 6},
-        {{TSimFault::Overflow}, 2, 0, 0, ParseTransferError, 100},
+        {{TSimFault::Overflow}, 2, 0, 0, ParseTransferError, 37},
+        {{}, 2, 1, 1, ParseAccepted, 12},
     };
     for (const Case& c : cases) {
         Sim->ClearFaults();
         for (TSimFault f : c.faults)
             Sim->AddFault(Fault(f));
         EXPECT_EQ(ArchiveResult(c.record, c.part, c.point), c.result) << c.record << ' ' << c.part << ' ' << c.point;
-        EXPECT_EQ(Link().ReceiveBuffer().size(), c.receivedBytes);
+        EXPECT_EQ(Reply().Bytes.size(), c.receivedBytes) << c.record << ' ' << c.part << ' ' << c.point;
     }
-    EXPECT_EQ(Link().Archive.Points.size(), 2u);   // the two accepted points only
-    EXPECT_EQ(Link().Archive.CurrentHeader.SensorNumber, 1002);
+    // The last point is record 2's own, whatever was left on the line before it.
+    EXPECT_FLOAT_EQ(Reply().Point.Measured, 10.02f);
+    // The header's 25 bytes after the point's 12 and the 83 after the cut overflow were read
+    // off before the next command, and logged with it.
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Перед командой ARCHR 2 I: 25 байт")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Перед командой ARCHR 2 P 1: 83 байт")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Ответ не принят. Кадр ответа не той длины. ARCHR 1 P 1")).size(), 1);
 
     Sim->ClearFaults();
     Link().ReadSeries(0, 1);
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ParseResult, ParseAccepted);
-    EXPECT_EQ(Link().Archive.CurrentSeriesItem.SensorNumber, 501);
-    EXPECT_TRUE(Link().SeriesItems.empty());        // the browser appends, not the handler
+    EXPECT_EQ(Reply().Result, ParseAccepted);
+    EXPECT_EQ(Reply().SeriesItem.SensorNumber, 501);
+    EXPECT_EQ(Reply().Command, QStringLiteral("SERIESR 0 1"));
+}
+
+TEST_F(Transport, ALateReplyIsReadOffBeforeTheRetryAndNeverTakenForTheNextRequest)
+{
+    // The calibrator stalls on the first request: its answer comes after the read has
+    // given up. The retry waits until the line has been quiet, and the point after it
+    // gets its own values.
+    Sim->AddFault(Fault(TSimFault::Delay, {}, 1, 1));
+    ASSERT_TRUE(Link().Open());
+    EXPECT_EQ(ArchiveResult(1, 1, 1), ParseTransferError);
+    EXPECT_EQ(Reply().End, TReplyEnd::NoData);
+    EXPECT_TRUE(WaitUntil([] { return !DiagnosticLog::Lines().filter(QStringLiteral("Нет данных")).isEmpty(); }));
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Ответ не принят. Нет данных в приемном буфере. ARCHR 1 P 1")).size(), 1);
+    EXPECT_EQ(ArchiveResult(1, 1, 1), ParseAccepted);
+    EXPECT_FLOAT_EQ(Reply().Point.Generated, 10.0f);
+    EXPECT_EQ(ArchiveResult(1, 1, 2), ParseAccepted);
+    EXPECT_FLOAT_EQ(Reply().Point.Generated, 20.0f);
+    EXPECT_EQ(Sim->Requests().size(), 3);
+    // One of the two answers to point 1 came when nobody asked for it: read off and logged,
+    // before the retry or before the next point, as the stall allowed.
+    EXPECT_EQ(LogLinesWith(QStringLiteral(": 12 байт")).size(), 1) << DiagnosticLog::Lines().join('|').toStdString();
+}
+
+TEST_F(Transport, AReplySentTwiceIsTakenOnce)
+{
+    Sim->AddFault(Fault(TSimFault::Twice, "ARCHR 0 P 0"));
+    ASSERT_TRUE(Link().Open());
+    EXPECT_EQ(ArchiveResult(0, 1, 0), ParseAccepted);
+    EXPECT_FLOAT_EQ(Reply().Point.Generated, 0.0f);
+    EXPECT_EQ(ArchiveResult(0, 1, 1), ParseAccepted);
+    EXPECT_FLOAT_EQ(Reply().Point.Generated, 10.0f);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Перед командой ARCHR 0 P 1: 12 байт")).size(), 1);
+}
+
+TEST(InProcessLine, BytesLeftOnTheLineAreLoggedAndTheReplyIsTheCommandsOwn)
+{
+    EnsureApplication();
+    DiagnosticLog::Clear();
+    TArchiveHeader header = Header(2573, 3);    // 0D 0A 00 00: a line end inside the data
+    TFakeLine* line = nullptr;
+    auto fake = std::make_unique<TFakeLine>([&header](const QByteArray& command, TFakeLine& self) {
+        if (command == "ARCHR 4 I") {
+            const TByteVector frame = EncodeHeader(header);
+            // In two pieces, the first ending right after the CR LF of the sensor number.
+            self.Put(QByteArray(reinterpret_cast<const char*>(frame.data()), 2));
+            self.Put(QByteArray(reinterpret_cast<const char*>(frame.data()) + 2, qsizetype(frame.size()) - 2));
+        }
+    });
+    line = fake.get();
+    TRDLCommunicator link;
+    link.OpenLine(std::move(fake));
+    ASSERT_TRUE(link.IsOpen());
+    EXPECT_TRUE(link.OpenPath().isEmpty());
+    std::vector<TLinkReply> replies;
+    link.SetReplyHandler([&replies](const TLinkReply& reply) { replies.push_back(reply); });
+
+    // A point of an earlier request arrives before the header is asked for.
+    const TByteVector stale = EncodePoint({1.0f, 2.0f});
+    line->Put(QByteArray(reinterpret_cast<const char*>(stale.data()), qsizetype(stale.size())));
+    link.ReadArchive(4, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0].Command, QStringLiteral("ARCHR 4 I"));
+    EXPECT_EQ(replies[0].Result, ParseAccepted);
+    EXPECT_EQ(replies[0].Header.SensorNumber, 2573);
+    EXPECT_EQ(replies[0].Header.PointCount, 3);
+    EXPECT_EQ(line->Lines(), QList<QByteArray>{"ARCHR 4 I"});
+    EXPECT_EQ(DiagnosticLog::Lines().filter(QStringLiteral("Перед командой ARCHR 4 I: 12 байт")).size(), 1);
+    link.Close();
 }
 
 // At the slowest line rate a reply trickles in a character every 4 ms; the worker reads it
@@ -250,15 +350,15 @@ TEST_F(SlowLine, RepliesAtTheSlowestRateArriveWhole)
     ASSERT_TRUE(Link().Open());
     Link().ReadArchive(1, 0, 0);
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ParseResult, ParseAccepted);
-    EXPECT_EQ(Link().Archive.CurrentHeader.SensorNumber, 1001);
+    EXPECT_EQ(Reply().Result, ParseAccepted);
+    EXPECT_EQ(Reply().Header.SensorNumber, 1001);
     Link().ReadArchive(1, 1, 2);
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ParseResult, ParseAccepted);
-    EXPECT_EQ(Link().ReceiveBuffer().size(), 12);
+    EXPECT_EQ(Reply().Result, ParseAccepted);
+    EXPECT_EQ(Reply().Bytes.size(), 12);
     Link().ReadArchive(7, 0, 0);
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ParseResult, ParseEmpty);
+    EXPECT_EQ(Reply().Result, ParseEmpty);
 }
 
 TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)
@@ -282,20 +382,23 @@ TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)
     EXPECT_TRUE(DiagnosticLog::Lines().isEmpty());
 }
 
-TEST_F(Transport, BytesAfterALineEndAreDroppedByTheNextCommand)
+TEST_F(Transport, BytesAfterALineEndAreReadOffAndLoggedBeforeTheNextCommand)
 {
     ASSERT_TRUE(Link().Open());
     // The second reply is 120 bytes without a line end: the read stops at 100, and the 20
-    // left in the driver's queue are dropped before the next command, whose reply is clean.
+    // left on the line are read off and logged before the next command, whose reply is clean.
     Sim->AddFault(Fault(TSimFault::Overflow, {}, 2, 2));
     Link().Remote();
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ReceiveBuffer(), QByteArray("OK\r\n"));
+    EXPECT_EQ(Reply().Bytes, QByteArray("OK\r\n"));
     Link().Remote();
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_EQ(Link().ReceiveBuffer().size(), 100);
+    EXPECT_EQ(Reply().Bytes.size(), 100);
     EXPECT_EQ(ArchiveResult(0, 0, 0), ParseAccepted);
-    EXPECT_EQ(Link().ReceiveBuffer().size(), 37);
+    EXPECT_EQ(Reply().Bytes.size(), 37);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Перед командой ARCHR 0 I: 20 байт: 58 58")).size(), 1);
+    // The overflow line names the command that overflowed, not the one after it.
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Ответ не принят. Приемный буфер переполнен. REMOTE")).size(), 1);
 }
 
 TEST_F(Transport, CloseWithAReplyWaitingForTheMainThreadDoesNotHang)
@@ -310,7 +413,7 @@ TEST_F(Transport, CloseWithAReplyWaitingForTheMainThreadDoesNotHang)
     Link().Close();
     EXPECT_FALSE(Link().IsOpen());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Link().Answered);      // the withdrawn reply is never handled
+    EXPECT_EQ(Link().ReplyCount(), 0);      // the withdrawn reply is never handled
 
     // Open after Close works again: a worker runs for the reopened port.
     ASSERT_TRUE(Link().Open());
@@ -335,7 +438,7 @@ TEST_F(Transport, PulledCableEndsEveryReplyQuicklyWithoutData)
     EXPECT_EQ(ArchiveResult(0, 0, 0), ParseAccepted);
     Sim->Unplug();
     EXPECT_EQ(ArchiveResult(0, 1, 0), ParseTransferError);
-    EXPECT_TRUE(Link().ReceiveBuffer().isEmpty());
+    EXPECT_TRUE(Reply().Bytes.isEmpty());
     EXPECT_EQ(RemoteText(), QStringLiteral("Ошибка связи с прибором"));
     Link().Close();
     EXPECT_FALSE(Link().IsOpen());

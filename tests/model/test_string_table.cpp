@@ -102,7 +102,7 @@ TEST(StringTable, AbsentIdentifiersGiveEmptyText)
 TEST(StringTable, EveryIdentifierIsInRange)
 {
     const QList<int> ids = StringIds();
-    EXPECT_EQ(ids.size(), 613);
+    EXPECT_EQ(ids.size(), 615);
     EXPECT_EQ(ids.first(), 1);
     EXPECT_EQ(ids.last(), 2000);
 }

@@ -30,7 +30,7 @@ constexpr size_t kOverflowBytes = 120;
 constexpr auto kSplitPause = std::chrono::milliseconds(30);
 
 const char* const kFaultNames[] = {"silence", "busy", "bad-crc", "no-line-end", "line-end-in-data",
-                                   "overflow", "split", "hangup"};
+                                   "overflow", "split", "hangup", "delay", "twice", "header-for-point", "empty"};
 
 bool ParseDate(const QString& text, uint32_t& packed)
 {
@@ -403,12 +403,16 @@ void TCalibratorSimulator::Run()
 void TCalibratorSimulator::Answer(const QByteArray& line)
 {
     std::vector<TSimFault> faults;
+    int delayMs = 0;
     {
         std::lock_guard lock(Lock);
         ++RequestNumber;
         for (const TSimFaultRule& rule : Faults)
-            if (rule.Matches(RequestNumber, line))
+            if (rule.Matches(RequestNumber, line)) {
                 faults.push_back(rule.Fault);
+                if (rule.Fault == TSimFault::Delay)
+                    delayMs = std::max(delayMs, rule.DelayMs);
+            }
         Received.push_back(line);
     }
     RequestArrived.notify_all();
@@ -424,6 +428,15 @@ void TCalibratorSimulator::Answer(const QByteArray& line)
         return;
 
     TByteVector reply = ReplyTo(line);
+    if (has(TSimFault::HeaderForPoint) && line.startsWith("ARCHR ") && line.contains(" P ")) {
+        // The header of the same record, as "ARCHR n I" would get it.
+        const QList<QByteArray> words = line.split(' ');
+        const TByteVector header = ReplyTo("ARCHR " + words.value(1) + " I");
+        if (header.size() == POVER_ARCH_BYTE_COUNT)
+            reply = header;
+    }
+    if (has(TSimFault::Empty))
+        reply = EmptyReply();
     const bool frame = reply.size() >= POVER_ARCH_POINT_BYTE_COUNT;   // header, point or series item
     if (has(TSimFault::Busy))
         reply = {'B', 'U', 'S', 'Y', '\r', '\n'};
@@ -442,7 +455,18 @@ void TCalibratorSimulator::Answer(const QByteArray& line)
         reply[reply.size() - 4] ^= 0x5A;
     if (has(TSimFault::NoLineEnd) && reply.size() >= 2 && reply[reply.size() - 2] == '\r' && reply.back() == '\n')
         reply.resize(reply.size() - 2);
+    if (delayMs > 0)
+        Wait(std::chrono::milliseconds(delayMs));
     Send(reply, has(TSimFault::Split));
+    if (has(TSimFault::Twice))
+        Send(reply, false);
+}
+
+void TCalibratorSimulator::Wait(std::chrono::milliseconds time)
+{
+    const Clock::time_point end = Clock::now() + time;
+    while (!Stopping && !Dead && Clock::now() < end)
+        SleepUntil(std::min(end, Clock::now() + std::chrono::milliseconds(20)));
 }
 
 void TCalibratorSimulator::PaceFor(size_t bytes)

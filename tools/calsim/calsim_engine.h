@@ -38,6 +38,10 @@ enum class TSimFault {
     Overflow,       // 120 bytes without a line end
     Split,          // the reply in three writes, 30 ms apart
     Hangup,         // the line goes dead (cable pulled) instead of the reply
+    Delay,          // the reply comes only after the rule's delay (a stalled calibrator)
+    Twice,          // the reply is sent twice, back to back
+    HeaderForPoint, // a point request is answered with its record's header
+    Empty,          // "EMPTY" instead of the reply (a point missing in the middle of a record)
 };
 
 // Which requests a fault hits: a range of request numbers (1-based, every request line
@@ -47,6 +51,7 @@ struct TSimFaultRule {
     int First = 1;
     int Last = INT_MAX;
     QByteArray Command;                 // non-empty: match this line instead of the numbers
+    int DelayMs = 2500;                 // Delay: how long the reply waits
 
     bool Matches(int requestNumber, const QByteArray& line) const;
     // "bad-crc", "busy", ... with a selector "" (every request), "K", "K-M", "K-" or a
@@ -99,6 +104,8 @@ private:
     void Answer(const QByteArray& line);
     void Send(const TByteVector& bytes, bool split);
     void PaceFor(size_t bytes);
+    // Sleeps, but no longer than the simulator runs.
+    void Wait(std::chrono::milliseconds time);
 
     TSimArchive Archive;
     std::vector<TSimFaultRule> Faults;

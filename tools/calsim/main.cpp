@@ -1,7 +1,7 @@
 // pelicor-calsim: a calibrator on a pseudo-terminal, for trying the program without one.
 //
 //   pelicor-calsim [--archive FILE] [--link PATH] [--baud N] [--bits-per-byte N] [--log]
-//                  [--FAULT[=WHICH]]...
+//                  [--delay-ms N] [--FAULT[=WHICH]]...
 //
 // It prints the device path of its end of the line (for example /dev/pts/3; the port
 // name in the program is pts/3) and answers until it is interrupted.
@@ -29,12 +29,13 @@ void Usage()
 {
     std::fprintf(stderr,
         "usage: pelicor-calsim [--archive FILE] [--link PATH] [--baud N] [--bits-per-byte N] [--log]\n"
-        "                      [--FAULT[=WHICH]]...\n"
+        "                      [--delay-ms N] [--FAULT[=WHICH]]...\n"
         "  --archive FILE   JSON description of the verification and series archives\n"
         "                   (default: the demo archive shipped with the program)\n"
         "  --link PATH      also place a symbolic link to the device at PATH\n"
         "  --baud N         pace replies as on a line of N bit/s (default: no pacing)\n"
         "  --log            print every request on standard error\n"
+        "  --delay-ms N     how long the fault \"delay\" holds a reply back (default 2500)\n"
         "  FAULT is one of: %s\n"
         "  WHICH is a request number K, a range K-M or K-, or a command line such as\n"
         "  \"ARCHR 0 P 1\"; without it the fault hits every request.\n",
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     int baud = 0;
     int bitsPerByte = 10;
     bool log = false;
+    int delayMs = 2500;
     std::vector<TSimFaultRule> faults;
 
     const QStringList args = app.arguments().mid(1);
@@ -79,6 +81,8 @@ int main(int argc, char** argv)
         if (a == QStringLiteral("--baud") && value(v) && (baud = v.toInt()) > 0)
             continue;
         if (a == QStringLiteral("--bits-per-byte") && value(v) && (bitsPerByte = v.toInt()) >= 9)
+            continue;
+        if (a == QStringLiteral("--delay-ms") && value(v) && (delayMs = v.toInt()) > 0)
             continue;
         if (a == QStringLiteral("--log")) {
             log = true;
@@ -121,8 +125,10 @@ int main(int argc, char** argv)
 
     TCalibratorSimulator sim(archive);
     sim.SetBitRate(baud, bitsPerByte);
-    for (const TSimFaultRule& rule : faults)
+    for (TSimFaultRule rule : faults) {
+        rule.DelayMs = delayMs;
         sim.AddFault(rule);
+    }
     if (!sim.Start(error)) {
         std::fprintf(stderr, "pelicor-calsim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
         return 1;

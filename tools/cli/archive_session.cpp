@@ -1,6 +1,5 @@
 #include "tools/cli/archive_session.h"
 
-#include "link/archive_frames.h"
 #include "link/communicator.h"
 #include "model/calibrator.h"
 
@@ -42,8 +41,7 @@ bool TArchiveSession::Connect()
     if (!Process.Link || !Process.Link->IsOpen() || !Browser.TimerActive)
         return false;
     RunUntilIdle();
-    const QByteArray& reply = Process.Link->ReceiveBuffer();
-    return JudgeRemoteReply(reinterpret_cast<const uint8_t*>(reply.constData()), size_t(reply.size())).Positive;
+    return Browser.Connected;
 }
 
 bool TArchiveSession::List(int archiveType, std::vector<QStringList>& rows)

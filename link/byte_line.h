@@ -1,0 +1,36 @@
+#pragma once
+// The byte stream under the calibrator link: what the communicator needs of a line, so
+// that a serial port and an in-process line of the tests are interchangeable. The link's
+// thread writes and purges, the receive worker reads; an implementation allows both.
+
+#include <cstddef>
+#include <cstdint>
+
+class TByteLine
+{
+public:
+    virtual ~TByteLine() = default;
+
+    virtual bool IsOpen() const = 0;
+    virtual void Close() = 0;
+
+    // Drops what waits in the output or the input queue.
+    virtual bool PurgeOutput() = 0;
+    virtual bool PurgeInput() = 0;
+
+    // Writes all bytes, giving up when `timeoutMs` has passed. Returns the bytes written.
+    virtual size_t Write(const char* data, size_t size, int timeoutMs) = 0;
+
+    enum class TReadStatus {
+        Byte,           // one byte read
+        Nothing,        // the timeout passed, or the line is gone (hang-up, read error)
+        Woken,          // `wakeFd` became readable
+    };
+    // Waits up to `timeoutMs` for one byte; `wakeFd` (or -1) ends the wait early.
+    virtual TReadStatus ReadByte(uint8_t& byte, int timeoutMs, int wakeFd) = 0;
+
+protected:
+    // One byte from a readable descriptor, waiting with poll(); shared by the descriptor
+    // based lines.
+    static TReadStatus ReadByteFrom(int fd, uint8_t& byte, int timeoutMs, int wakeFd);
+};
