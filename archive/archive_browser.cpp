@@ -26,7 +26,6 @@ const QString kWaiting = QStringLiteral("Ожидание ответа");
 const QString kLinkError = QStringLiteral("Ошибка связи");
 const QString kDone = QStringLiteral("Готово");
 const QString kReading = QStringLiteral("Чтение архивных данных");
-const QString kEmptyPlace = QStringLiteral("Пусто");   // a place the calibrator answered EMPTY for
 const QString kNotTransferred = QStringLiteral("Запись не перенесена");
 const QString kMissingPoints = QStringLiteral(
     "В записи %1 архива прибора (датчик %2) нет %3: прибор ответил EMPTY.\n"
@@ -73,6 +72,11 @@ QStringList TArchiveBrowser::ArchiveTypes() const
     case Codes::DeviceTornek: return {kRecordArchive};
     default: return {};
     }
+}
+
+QString TArchiveBrowser::EmptyPlaceText()
+{
+    return QStringLiteral("Пусто");
 }
 
 QStringList TArchiveBrowser::Columns(int archiveType)
@@ -184,7 +188,7 @@ void TArchiveBrowser::Refresh()
 void TArchiveBrowser::Read(int selectedRow)
 {
     if (Rows.empty() || selectedRow < 0 || selectedRow >= int(Rows.size())
-        || Rows[size_t(selectedRow)].value(1) == kEmptyPlace) {
+        || Rows[size_t(selectedRow)].value(1) == EmptyPlaceText()) {
         ShowError(StringText(kCannotRead));
         return;
     }
@@ -271,6 +275,7 @@ void TArchiveBrowser::Tick()
         } else {
             TimerActive = false;
             ControlsEnabled = true;
+            Connected = reply.Connected;
         }
         Notify();
         return;
@@ -314,7 +319,7 @@ void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
     QStringList cells{QString::number(place + 1)};
     const int columns = int(Columns(ArchiveType).size());
     if (reply.Result == ParseEmpty) {
-        cells << kEmptyPlace;
+        cells << EmptyPlaceText();
         while (cells.size() < columns)
             cells << QString();
     } else if (Phase == ListingSeries) {

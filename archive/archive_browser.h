@@ -37,6 +37,8 @@ public:
     QStringList ArchiveTypes() const;
     // List column captions of an archive type; the row number comes first.
     static QStringList Columns(int archiveType);
+    // The second cell of a row whose place the calibrator answered EMPTY for.
+    static QString EmptyPlaceText();
     // A column's width in pixels: two per character of its caption plus 50.
     static int ColumnWidth(const QString& caption);
 
@@ -57,6 +59,7 @@ public:
     std::vector<QStringList> Rows;      // one text per column
     int RowToSelect = -1;               // a row to select once a read has ended
     bool Accepted = false;              // converted: close the dialog with "OK"
+    bool Connected = false;             // the last "REMOTE" was answered as it should be
 
     // Called after each change of the state above.
     std::function<void()> Changed;

@@ -130,7 +130,7 @@ QString TStoreOutcome::Text() const
     return EngineReason.isEmpty() ? What : What + QStringLiteral(": ") + EngineReason;
 }
 
-TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process)
+TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, bool withSeriesChannels)
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty()) {
         process.PartyId = 0;
@@ -164,6 +164,9 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process)
                 process.Etalons = {reference};
                 process.General.EtrId = reference.EtrId;
             }
+        }
+        const bool record = process.General.ArchiveKind == 0;
+        if (process.ArchiveSource && (record || withSeriesChannels)) {
             for (TMeasureChannel& channel : process.Channels) {
                 if (!database.InsertChannel(channel, process))
                     return false;

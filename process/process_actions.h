@@ -21,9 +21,10 @@ struct TStoreOutcome {
 // A new process, from the workstation or from a record or series read from the archive:
 // the process row with a new number, its general settings, and for a verification record
 // its own generation channel, reference thermometer copy, channels with their readings and
-// points. On failure nothing is stored and the process in memory keeps no identifier of
-// rows that do not exist (PartyId 0).
-TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process);
+// points. The channels of a series are stored by the setup wizard when it saves; without a
+// wizard to follow (`withSeriesChannels`) they are stored here too. On failure nothing is
+// stored and the process in memory keeps no identifier of rows that do not exist (PartyId 0).
+TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, bool withSeriesChannels = false);
 
 // The wizard's save of a whole process (also a re-save): general settings, generation
 // channel, channels (updated when stored under their number, else inserted), points

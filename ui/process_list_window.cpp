@@ -3,6 +3,7 @@
 #include "reports/template_scope.h"
 
 #include "app/paths.h"
+#include "archive/archive_import.h"
 #include "charts/deviation_chart.h"
 #include "db/data_module.h"
 #include "model/calibrator.h"
@@ -48,21 +49,6 @@ constexpr int kSearchHeight = 266;
 constexpr int kDeviationChartTitle = 1960;     // "График отклонений"
 constexpr int kDeviationChartHint = 1978;
 } // namespace
-
-uint8_t ArchiveProcessKind(const TCalibrator& process)
-{
-    if (process.Channels.empty())
-        return Codes::NoProcessKind;
-    const TMeasureChannel& first = process.Channels.front();
-    switch (first.Signal1) {
-    case Codes::Sig1Current:
-    case Codes::Sig1Voltage:
-    case Codes::Sig1Resistance: return Codes::UnifiedInput;
-    case Codes::Sig1Rtd: return first.RtdType > 4 ? Codes::Rtd2009 : Codes::Rtd1994;
-    case Codes::Sig1Tc: return Codes::Thermocouple;
-    default: return Codes::NoProcessKind;
-    }
-}
 
 TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDataModuleForm& database,
                                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent)
@@ -197,11 +183,7 @@ void TProcessListWindow::ImportArchive()
         return;
     if (!Hooks.BrowseArchive(Process, this))
         return;
-    if (Process.DeviceType == Codes::DeviceFerida && Process.ArchiveSource) {
-        Process.General.ProcessType = Process.General.ArchiveKind == 0 ? Codes::Verification : Codes::Series;
-        Process.General.ProcessKind = ArchiveProcessKind(Process);
-    }
-    Process.Condition = 0;
+    ProposeArchiveProcessType(Process);
     NewProcess();
 }
 

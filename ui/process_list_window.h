@@ -111,8 +111,6 @@ private:
     QPushButton* Chart = nullptr;
 };
 
-// The process kind of a process just read from the archive, from its first channel.
-uint8_t ArchiveProcessKind(const TCalibrator& process);
 
 // Texts the operator sees from more than one place.
 namespace ShellTexts {

@@ -161,6 +161,51 @@ TEST_F(StatementGroupTest, AFailedGroupRollsBackOnlyItself)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Первый"), QStringLiteral("Третий")}));
 }
 
+// A unit of work: the groups inside commit together, or none of them stays; a unit
+// nested in another commits only with the outer one.
+TEST_F(StatementGroupTest, AUnitOfWorkCommitsAllItsGroupsOrNone)
+{
+    const QString insert = QStringLiteral("INSERT INTO Manager_Table (Family, Deleted) VALUES (:Family, 0)");
+    auto names = [&] {
+        QStringList list;
+        Db().Select(QStringLiteral("SELECT Family FROM Manager_Table ORDER BY ID"), {},
+                    [&](const QSqlQuery& row) { list << row.value(0).toString(); });
+        return list;
+    };
+    {
+        TTransactionScope unit(Db());
+        ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Первый")}}));
+        // A failed group fails the unit: later groups do not run and nothing is committed.
+        EXPECT_FALSE(Db().Execute(insert, {{QStringLiteral("Family"), QString(36, QLatin1Char('x'))}}));
+        EXPECT_FALSE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Второй")}}));
+        EXPECT_FALSE(unit.Commit());
+    }
+    EXPECT_TRUE(names().isEmpty());
+    {
+        TTransactionScope unit(Db());
+        ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Третий")}}));
+        // Ended without a commit: rolled back.
+    }
+    EXPECT_TRUE(names().isEmpty());
+    {
+        TTransactionScope outer(Db());
+        ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Четвертый")}}));
+        {
+            TTransactionScope inner(Db());
+            ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("Family"), QStringLiteral("Пятый")}}));
+            EXPECT_TRUE(inner.Commit());
+        }
+        // Reads inside the unit see its own rows; another connection does not yet.
+        EXPECT_EQ(names().size(), 2);
+        TDataModuleForm other;
+        ASSERT_TRUE(other.OpenDatabase(Database.Path()));
+        EXPECT_EQ(other.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Manager_Table"), {})->toInt(), 0);
+        other.CloseDatabase();
+        EXPECT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Четвертый"), QStringLiteral("Пятый")}));
+}
+
 TEST_F(StatementGroupTest, ValuesAreBoundNeverSpliced)
 {
     const QString hostile = QStringLiteral("x'); DELETE FROM Manager_Table; --");

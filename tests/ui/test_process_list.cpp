@@ -2,6 +2,7 @@
 // by title clicks, search, deletion, continuing a process, the new-process flow after an
 // archive read, the report commands and the collapsible search panel.
 #include "app/main_window.h"
+#include "archive/archive_import.h"
 #include "db/data_module.h"
 #include "model/codes.h"
 #include "setup/process_type_form.h"

@@ -1,0 +1,28 @@
+#include "archive/archive_import.h"
+
+#include "model/calibrator.h"
+#include "model/codes.h"
+
+uint8_t ArchiveProcessKind(const TCalibrator& process)
+{
+    if (process.Channels.empty())
+        return Codes::NoProcessKind;
+    const TMeasureChannel& first = process.Channels.front();
+    switch (first.Signal1) {
+    case Codes::Sig1Current:
+    case Codes::Sig1Voltage:
+    case Codes::Sig1Resistance: return Codes::UnifiedInput;
+    case Codes::Sig1Rtd: return first.RtdType > 4 ? Codes::Rtd2009 : Codes::Rtd1994;
+    case Codes::Sig1Tc: return Codes::Thermocouple;
+    default: return Codes::NoProcessKind;
+    }
+}
+
+void ProposeArchiveProcessType(TCalibrator& process)
+{
+    if (process.DeviceType == Codes::DeviceFerida && process.ArchiveSource) {
+        process.General.ProcessType = process.General.ArchiveKind == 0 ? Codes::Verification : Codes::Series;
+        process.General.ProcessKind = ArchiveProcessKind(process);
+    }
+    process.Condition = 0;
+}

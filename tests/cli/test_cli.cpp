@@ -1,0 +1,476 @@
+// pelicor-cli as a laboratory's script runs it: every command is the real program in a
+// child process, over database files made from the schema and the calibrator simulator
+// serving the demo archive on a pseudo-terminal. What a command stored is looked at
+// through the tool's own show/export, so the database is never open twice.
+#include "db/data_module.h"
+#include "db/database_file.h"
+#include "db/schema_version.h"
+#include "support/pdf_text.h"
+#include "support/qstring_printer.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+#include "tools/calsim/calsim_engine.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+struct TRun {
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+class CliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplicationObject();
+        ASSERT_TRUE(CreateDatabase(DbA));
+        ASSERT_TRUE(CreateDatabase(DbB));
+    }
+
+    bool CreateDatabase(const QString& path)
+    {
+        QString error;
+        const bool made = CreateDatabaseFile(path, QString(), &error);
+        EXPECT_TRUE(made) << error.toStdString();
+        return made;
+    }
+
+    void StartSimulator()
+    {
+        QFile demo(QStringLiteral(PELICOR_SOURCE_DIR "/tools/calsim/demo-archive.json"));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        TSimArchive archive;
+        QString error;
+        ASSERT_TRUE(TSimArchive::FromJson(demo.readAll(), archive, error)) << error.toStdString();
+        Sim = std::make_unique<TCalibratorSimulator>(archive);
+        ASSERT_TRUE(Sim->Start(error)) << error.toStdString();
+    }
+
+    // Runs the tool with its settings and data folders inside the test's folder.
+    TRun Cli(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder.File(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Folder.File(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PELICOR_CLI_PATH), args);
+        TRun run;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            run.Err = QStringLiteral("timed out");
+            return run;
+        }
+        run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.Out = QString::fromUtf8(p.readAllStandardOutput());
+        run.Err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+    TRun OnA(QStringList args) { return Cli(QStringList{QStringLiteral("--db"), DbA} + args); }
+    TRun OnB(QStringList args) { return Cli(QStringList{QStringLiteral("--db"), DbB} + args); }
+
+    static QJsonObject Json(const TRun& run)
+    {
+        const QJsonDocument d = QJsonDocument::fromJson(run.Out.toUtf8());
+        EXPECT_TRUE(d.isObject()) << run.Out.toStdString() << run.Err.toStdString();
+        return d.object();
+    }
+    QJsonObject ReadJson(const QString& path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    void WriteJson(const QString& path, const QJsonObject& o)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(o).toJson());
+    }
+    // The new process's id, from the tool's output.
+    static int NewId(const TRun& run)
+    {
+        EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+        return run.Out.trimmed().toInt();
+    }
+    int ImportRecord(int place, const QString& kind)
+    {
+        return NewId(OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), Sim->DevicePath(),
+                          QStringLiteral("--place"), QString::number(place), QStringLiteral("--kind"), kind}));
+    }
+    int ProcessCount(const QString& db)
+    {
+        const TRun run = Cli({QStringLiteral("--db"), db, QStringLiteral("list"), QStringLiteral("--json")});
+        EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+        return int(QJsonDocument::fromJson(run.Out.toUtf8()).array().size());
+    }
+
+    TTestFolder Folder;
+    QString DbA = Folder.File(QStringLiteral("a.fdb"));
+    QString DbB = Folder.File(QStringLiteral("b.fdb"));
+    std::unique_ptr<TCalibratorSimulator> Sim;
+};
+
+QString Text(const QJsonValue& v)
+{
+    return v.toString();
+}
+
+// The document without the identifiers a database assigns (process id and number, the ids
+// of channels and points), which differ from one database to another.
+QJsonObject WithoutIdentifiers(QJsonObject document)
+{
+    QJsonObject p = document[QStringLiteral("process")].toObject();
+    p.remove(QStringLiteral("id"));
+    p.remove(QStringLiteral("number"));
+    for (const QString& list : {QStringLiteral("channels"), QStringLiteral("points")}) {
+        QJsonArray items = p[list].toArray();
+        for (auto item : items) {
+            QJsonObject o = item.toObject();
+            o.remove(QStringLiteral("id"));
+            item = o;
+        }
+        p[list] = items;
+    }
+    document[QStringLiteral("process")] = p;
+    return document;
+}
+
+} // namespace
+
+// The whole road: the calibrator's archive listed and read into processes, the data the
+// calibrator does not store completed by update, the results, the protocol, and the
+// process moved into another database and back out unchanged.
+TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const TRun listed = Cli({QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Sim->DevicePath()});
+    ASSERT_EQ(listed.Code, 0) << listed.Err.toStdString();
+    const QJsonObject archive = Json(listed);
+    const QJsonArray records = archive[QStringLiteral("verification")].toArray();
+    ASSERT_EQ(records.size(), 25);
+    EXPECT_EQ(records[0].toObject()[QStringLiteral("place")].toInt(), 1);
+    EXPECT_EQ(records[0].toObject()[QStringLiteral("sensor")].toInt(), 1402);
+    EXPECT_EQ(records[0].toObject()[QStringLiteral("points")].toInt(), 3);
+    EXPECT_TRUE(records[3].toObject()[QStringLiteral("empty")].toBool());
+    EXPECT_EQ(archive[QStringLiteral("series")].toArray()[1].toObject()[QStringLiteral("sensor")].toInt(), 77);
+
+    // A thermometer record and a 4-20 mA transmitter, as "Читать архив" stores them.
+    const int rtd = ImportRecord(1, QStringLiteral("rtd94"));
+    const int unified = ImportRecord(2, QStringLiteral("unified"));
+    ASSERT_GT(rtd, 0);
+    ASSERT_GT(unified, rtd);
+    const int series = NewId(OnA({QStringLiteral("series"), QStringLiteral("import"), QStringLiteral("--port"),
+                                  Sim->DevicePath(), QStringLiteral("--place"), QStringLiteral("2")}));
+    EXPECT_GT(series, unified);
+    const QJsonObject seriesProcess = Json(OnA({QStringLiteral("show"), QString::number(series), QStringLiteral("--json")}));
+    EXPECT_EQ(seriesProcess[QStringLiteral("process")][QStringLiteral("process_type")].toInt(), 2);
+    EXPECT_EQ(seriesProcess[QStringLiteral("process")][QStringLiteral("channels")].toArray().size(), 3);
+
+    // A kind that does not suit what the calibrator measured, and an empty place, store nothing.
+    const TRun wrongKind = OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"),
+                                Sim->DevicePath(), QStringLiteral("--place"), QStringLiteral("2"), QStringLiteral("--kind"),
+                                QStringLiteral("tc")});
+    EXPECT_EQ(wrongKind.Code, 2);
+    EXPECT_TRUE(wrongKind.Err.contains(QStringLiteral("Универсальный вход"))) << wrongKind.Err.toStdString();
+    const TRun emptyPlace = OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"),
+                                 Sim->DevicePath(), QStringLiteral("--place"), QStringLiteral("5"), QStringLiteral("--kind"),
+                                 QStringLiteral("tc")});
+    EXPECT_EQ(emptyPlace.Code, 2);
+    EXPECT_TRUE(emptyPlace.Err.contains(QStringLiteral("место 5 архива пусто"))) << emptyPlace.Err.toStdString();
+    EXPECT_EQ(ProcessCount(DbA), 3);
+
+    // As read, the thermometer has no class: no verdict.
+    const QJsonObject before = Json(OnA({QStringLiteral("evaluate"), QString::number(rtd), QStringLiteral("--json")}));
+    EXPECT_EQ(Text(before[QStringLiteral("channels")][0][QStringLiteral("verdict")]), QStringLiteral("не определено"));
+
+    // The class, the operator and the conditions, as the wizard would ask for them.
+    const QString file = Folder.File(QStringLiteral("rtd.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(rtd), QStringLiteral("--json"), file}).Code, 0);
+    QJsonObject document = ReadJson(file);
+    QJsonObject process = document[QStringLiteral("process")].toObject();
+    QJsonArray channels = process[QStringLiteral("channels")].toArray();
+    QJsonObject channel = channels[0].toObject();
+    channel[QStringLiteral("rtd_class")] = 1;   // "A"
+    channels[0] = channel;
+    process[QStringLiteral("channels")] = channels;
+    process[QStringLiteral("operator")] =
+        QJsonObject{{QStringLiteral("family"), QStringLiteral("Петрова")}, {QStringLiteral("name"), QStringLiteral("Анна")},
+                    {QStringLiteral("patronymic"), QStringLiteral("Сергеевна")}};
+    QJsonObject settings = process[QStringLiteral("settings")].toObject();
+    settings[QStringLiteral("humidity")] = 45;
+    process[QStringLiteral("settings")] = settings;
+    document[QStringLiteral("process")] = process;
+    WriteJson(file, document);
+    const TRun updated = OnA({QStringLiteral("update"), QString::number(rtd), QStringLiteral("--json"), file});
+    ASSERT_EQ(updated.Code, 0) << updated.Err.toStdString();
+    const QJsonObject shown = Json(OnA({QStringLiteral("show"), QString::number(rtd), QStringLiteral("--json")}));
+    EXPECT_EQ(Text(shown[QStringLiteral("process")][QStringLiteral("operator")][QStringLiteral("family")]), QStringLiteral("Петрова"));
+    EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("channels")][0][QStringLiteral("rtd_class")].toInt(), 1);
+    EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("settings")][QStringLiteral("humidity")].toDouble(), 45.0);
+
+    // Class A: 0,03 / 0,05 / −0,09 °C are within the permissible deviation at every point.
+    const QJsonObject results = Json(OnA({QStringLiteral("evaluate"), QString::number(rtd), QStringLiteral("--json")}));
+    const QJsonObject first = results[QStringLiteral("channels")][0].toObject();
+    EXPECT_EQ(first[QStringLiteral("serial")].toString(), QStringLiteral("1402"));
+    EXPECT_EQ(Text(first[QStringLiteral("verdict")]), QStringLiteral("Годен"));
+    EXPECT_EQ(Text(first[QStringLiteral("reason")]), QString());
+    const QJsonArray points = first[QStringLiteral("points")].toArray();
+    ASSERT_EQ(points.size(), 3);
+    const double deviations[] = {0.03, 0.05, -0.09};
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject p = points[k].toObject();
+        EXPECT_EQ(p[QStringLiteral("index")].toInt(), k + 1);
+        ASSERT_TRUE(p[QStringLiteral("deviation")].isDouble()) << k;
+        EXPECT_NEAR(p[QStringLiteral("deviation")].toDouble(), deviations[k], 1e-3) << k;
+        EXPECT_NEAR(p[QStringLiteral("measured")].toDouble() - p[QStringLiteral("reference")].toDouble(), deviations[k], 1e-3);
+        EXPECT_TRUE(p[QStringLiteral("tolerance")].toDouble() > std::abs(deviations[k])) << k;
+        EXPECT_EQ(Text(p[QStringLiteral("verdict")]), QStringLiteral("Годен")) << k;
+        EXPECT_FALSE(p.contains(QStringLiteral("uncertainty")));
+    }
+
+    // The tolerance of the transmitter: its points get one and a verdict.
+    const QString unifiedFile = Folder.File(QStringLiteral("unified.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(unified), QStringLiteral("--json"), unifiedFile}).Code, 0);
+    QJsonObject unifiedDoc = ReadJson(unifiedFile);
+    QJsonObject unifiedProcess = unifiedDoc[QStringLiteral("process")].toObject();
+    QJsonArray unifiedChannels = unifiedProcess[QStringLiteral("channels")].toArray();
+    QJsonObject transmitter = unifiedChannels[0].toObject();
+    transmitter[QStringLiteral("tolerance")] = 0.5;
+    unifiedChannels[0] = transmitter;
+    unifiedProcess[QStringLiteral("channels")] = unifiedChannels;
+    unifiedDoc[QStringLiteral("process")] = unifiedProcess;
+    WriteJson(unifiedFile, unifiedDoc);
+    ASSERT_EQ(OnA({QStringLiteral("update"), QString::number(unified), QStringLiteral("--json"), unifiedFile}).Code, 0);
+    const QJsonObject unifiedResults = Json(OnA({QStringLiteral("evaluate"), QString::number(unified), QStringLiteral("--json")}));
+    const QJsonArray unifiedPoints = unifiedResults[QStringLiteral("channels")][0][QStringLiteral("points")].toArray();
+    ASSERT_EQ(unifiedPoints.size(), 5);
+    for (const QJsonValue v : unifiedPoints) {
+        EXPECT_EQ(v[QStringLiteral("tolerance")].toDouble(), 0.5);
+        EXPECT_NE(Text(v[QStringLiteral("verdict")]), QStringLiteral("не определено"));
+    }
+
+    // The protocol through a shipped template.
+    const QString pdf = Folder.File(QStringLiteral("protocol.pdf"));
+    const TRun printed = OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
+                              QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"),
+                              QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(printed.Code, 0) << printed.Err.toStdString();
+    QString error;
+    const QString text = PdfToText(pdf, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(InOrder(text, {QStringLiteral("1402"), QStringLiteral("Годен")})) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Петрова"))) << text.toStdString();
+
+    // To another database and out again: the same document apart from identifiers.
+    const QString moved = Folder.File(QStringLiteral("moved.json"));
+    const QString back = Folder.File(QStringLiteral("back.json"));
+    for (int id : {rtd, unified, series}) {
+        ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(id), QStringLiteral("--json"), moved}).Code, 0);
+        const int copy = NewId(OnB({QStringLiteral("import-json"), moved}));
+        ASSERT_GT(copy, 0);
+        ASSERT_EQ(OnB({QStringLiteral("export"), QString::number(copy), QStringLiteral("--json"), back}).Code, 0);
+        EXPECT_EQ(WithoutIdentifiers(ReadJson(back)), WithoutIdentifiers(ReadJson(moved))) << id;
+    }
+    const QJsonObject movedResults = Json(OnB({QStringLiteral("evaluate"), QStringLiteral("1"), QStringLiteral("--json")}));
+    EXPECT_EQ(movedResults[QStringLiteral("channels")], results[QStringLiteral("channels")]);
+    EXPECT_EQ(OnB({QStringLiteral("check")}).Code, 0);
+}
+
+// Arguments a script can get wrong: each is refused with its exit code and a message that
+// names what is wrong, and nothing is stored.
+TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
+{
+    const QString missingDb = Folder.File(QStringLiteral("none.fdb"));
+    struct TCase {
+        QStringList Args;
+        int Code;
+        QString Message;
+    };
+    const std::vector<TCase> cases = {
+        {{}, 2, QStringLiteral("не указана команда")},
+        {{QStringLiteral("frobnicate")}, 2, QStringLiteral("неизвестная команда frobnicate")},
+        {{QStringLiteral("list"), QStringLiteral("--bogus")}, 2, QStringLiteral("неизвестный параметр --bogus")},
+        {{QStringLiteral("list"), QStringLiteral("--device"), QStringLiteral("9")}, 2, QStringLiteral("тип прибора")},
+        {{QStringLiteral("show"), QStringLiteral("abc"), QStringLiteral("--json")}, 2, QStringLiteral("идентификатор процесса «abc»")},
+        {{QStringLiteral("show"), QStringLiteral("7"), QStringLiteral("--json")}, 2, QStringLiteral("процесса с идентификатором 7 нет")},
+        {{QStringLiteral("show"), QStringLiteral("7")}, 2, QStringLiteral("не указан параметр --json")},
+        {{QStringLiteral("export"), QStringLiteral("7"), QStringLiteral("--json")}, 2, QStringLiteral("у параметра --json нет значения")},
+        {{QStringLiteral("print"), QStringLiteral("1"), QStringLiteral("--template"), QStringLiteral("/nonexistent.fr3"),
+          QStringLiteral("--pdf"), QStringLiteral("out.pdf")}, 2, QStringLiteral("файл шаблона /nonexistent.fr3 не найден")},
+        {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), QStringLiteral("pts/0"),
+          QStringLiteral("--place"), QStringLiteral("26"), QStringLiteral("--kind"), QStringLiteral("tc")}, 2,
+         QStringLiteral("место архива «26»")},
+        {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), QStringLiteral("pts/0"),
+          QStringLiteral("--place"), QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("pt100")}, 2,
+         QStringLiteral("вид процесса «pt100» неизвестен")},
+        {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), QStringLiteral("pts/0"),
+          QStringLiteral("--baud"), QStringLiteral("12345")}, 2, QStringLiteral("скорость 12345")},
+        {{QStringLiteral("--db"), missingDb, QStringLiteral("list")}, 3, QStringLiteral("файл БД не найден")},
+        {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Folder.File(QStringLiteral("no-such-port"))},
+         4, QStringLiteral("нет связи с прибором")},
+    };
+    for (const TCase& c : cases) {
+        const bool ownDb = c.Args.contains(QStringLiteral("--db"));
+        const TRun run = ownDb ? Cli(c.Args) : OnA(c.Args);
+        EXPECT_EQ(run.Code, c.Code) << c.Args.join(' ').toStdString() << ": " << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Message)) << c.Args.join(' ').toStdString() << ": " << run.Err.toStdString();
+    }
+    const TRun help = Cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* command : {"list", "archive list", "archive import", "series import", "show", "evaluate", "print",
+                                "export", "import-json", "update", "check"})
+        EXPECT_TRUE(help.Out.contains(QLatin1String(command))) << command;
+    EXPECT_EQ(ProcessCount(DbA), 0);
+}
+
+// Files a script can get wrong: refused as a whole, with the field named, and neither
+// import-json nor update leaves anything of them in the database.
+TEST_F(CliTest, RefusesBadFilesAndKeepsTheDatabaseAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const int id = ImportRecord(2, QStringLiteral("unified"));
+    const QString good = Folder.File(QStringLiteral("good.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(id), QStringLiteral("--json"), good}).Code, 0);
+    const QJsonObject original = ReadJson(good);
+    const QString stored = OnA({QStringLiteral("show"), QString::number(id), QStringLiteral("--json")}).Out;
+
+    using TEdit = std::function<void(QJsonObject& process)>;
+    auto editChannel = [](const QString& key, const QJsonValue& value) {
+        return TEdit([=](QJsonObject& p) {
+            QJsonArray channels = p[QStringLiteral("channels")].toArray();
+            QJsonObject c = channels[0].toObject();
+            c[key] = value;
+            channels[0] = c;
+            p[QStringLiteral("channels")] = channels;
+        });
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(QJsonObject& document)> Edit;
+        QString Message;
+        bool ForUpdateOnly = false;
+    };
+    auto inProcess = [](TEdit edit) {
+        return [edit](QJsonObject& d) {
+            QJsonObject p = d[QStringLiteral("process")].toObject();
+            edit(p);
+            d[QStringLiteral("process")] = p;
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"another format version", [](QJsonObject& d) { d[QStringLiteral("format_version")] = 2; },
+         QStringLiteral("версия формата 2 не поддерживается")},
+        {"class out of range", inProcess(editChannel(QStringLiteral("tc_class"), 300)),
+         QStringLiteral("process.channels[0].tc_class")},
+        {"text for a number", inProcess(editChannel(QStringLiteral("tolerance"), QStringLiteral("0,5"))),
+         QStringLiteral("process.channels[0].tolerance должно быть числом")},
+        {"serial too long", inProcess(editChannel(QStringLiteral("serial"), QStringLiteral("12345678901"))),
+         QStringLiteral("process.channels[0].serial длиннее 10")},
+        {"text the database cannot hold", inProcess([](QJsonObject& p) { p[QStringLiteral("commentary")] = QStringLiteral("25 ℃"); }),
+         QStringLiteral("process.commentary: символ «℃»")},
+        {"missing settings", inProcess([](QJsonObject& p) { p.remove(QStringLiteral("settings")); }),
+         QStringLiteral("нет поля process.settings")},
+        {"a date that does not exist", inProcess([](QJsonObject& p) { p[QStringLiteral("date")] = QStringLiteral("2014-02-30T10:00:00"); }),
+         QStringLiteral("поле process.date")},
+        {"a channel less", inProcess([](QJsonObject& p) { p[QStringLiteral("channels")] = QJsonArray(); }),
+         QStringLiteral("поле process.channels: в процессе 1 каналов, в файле 0"), true},
+        {"another reading", inProcess([](QJsonObject& p) {
+             QJsonArray channels = p[QStringLiteral("channels")].toArray();
+             QJsonObject c = channels[0].toObject();
+             QJsonArray sets = c[QStringLiteral("measurements")].toArray();
+             QJsonObject set = sets[0].toObject();
+             set[QStringLiteral("samples")] = QJsonArray{4.5};
+             sets[0] = set;
+             c[QStringLiteral("measurements")] = sets;
+             channels[0] = c;
+             p[QStringLiteral("channels")] = channels;
+         }),
+         QStringLiteral("process.channels[0].measurements"), true},
+    };
+    const QString bad = Folder.File(QStringLiteral("bad.json"));
+    for (const TCase& c : cases) {
+        QJsonObject document = original;
+        c.Edit(document);
+        WriteJson(bad, document);
+        if (!c.ForUpdateOnly) {
+            const TRun imported = OnA({QStringLiteral("import-json"), bad});
+            EXPECT_EQ(imported.Code, 2) << c.Name << ": " << imported.Err.toStdString();
+            EXPECT_TRUE(imported.Err.contains(c.Message)) << c.Name << ": " << imported.Err.toStdString();
+            EXPECT_TRUE(imported.Err.contains(bad)) << c.Name;
+        }
+        const TRun updated = OnA({QStringLiteral("update"), QString::number(id), QStringLiteral("--json"), bad});
+        EXPECT_EQ(updated.Code, 2) << c.Name << ": " << updated.Err.toStdString();
+        EXPECT_TRUE(updated.Err.contains(c.Message)) << c.Name << ": " << updated.Err.toStdString();
+    }
+    for (const auto& [content, message] : std::vector<std::pair<QByteArray, QString>>{
+             {"{\"format\": ", QStringLiteral("не JSON")}, {"[1, 2]", QStringLiteral("ожидается объект JSON")}}) {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const TRun run = OnA({QStringLiteral("import-json"), bad});
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_TRUE(run.Err.contains(message)) << run.Err.toStdString();
+    }
+    const TRun missing = OnA({QStringLiteral("import-json"), Folder.File(QStringLiteral("missing.json"))});
+    EXPECT_EQ(missing.Code, 2);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("missing.json не открыт"))) << missing.Err.toStdString();
+
+    EXPECT_EQ(ProcessCount(DbA), 1);
+    EXPECT_EQ(OnA({QStringLiteral("show"), QString::number(id), QStringLiteral("--json")}).Out, stored);
+}
+
+// The check names what no operator action should leave: a completed process without
+// channels or points, rows of a process that does not exist; the tables refuse a number
+// given twice.
+TEST_F(CliTest, CheckNamesWhatIsBrokenInTheDatabase)
+{
+    const TRun clean = OnA({QStringLiteral("check"), QStringLiteral("--json")});
+    EXPECT_EQ(clean.Code, 0) << clean.Err.toStdString();
+    EXPECT_TRUE(Json(clean)[QStringLiteral("clean")].toBool());
+    {
+        TDataModuleForm db;
+        ASSERT_TRUE(db.OpenDatabase(DbA)) << db.LastError().toStdString();
+        TCalibrator process;
+        process.DeviceType = 1;
+        process.Condition = 2;
+        ASSERT_TRUE(db.InsertParty(process));
+        const int completed = process.PartyId;
+        ASSERT_TRUE(db.InsertParty(process));
+        EXPECT_FALSE(db.Execute(QStringLiteral("UPDATE Party_Table SET Party_Number=:Number"), {{QStringLiteral("Number"), 4}}));
+        TMeasureChannel channel;
+        TCalibrator ghost;
+        ghost.PartyId = 999;
+        ghost.DeviceType = 1;
+        ASSERT_TRUE(db.InsertChannel(channel, ghost));
+        db.CloseDatabase();
+        ASSERT_GT(completed, 0);
+    }
+    const TRun broken = OnA({QStringLiteral("check"), QStringLiteral("--json")});
+    EXPECT_EQ(broken.Code, 3);
+    const QJsonObject report = Json(broken);
+    EXPECT_FALSE(report[QStringLiteral("clean")].toBool());
+    QStringList kinds;
+    for (const QJsonValue f : report[QStringLiteral("findings")].toArray())
+        kinds << f[QStringLiteral("kind")].toString() + QLatin1Char(':') + f[QStringLiteral("table")].toString();
+    EXPECT_TRUE(kinds.contains(QStringLiteral("completed-without-channels:Party_Table"))) << kinds.join(' ').toStdString();
+    EXPECT_TRUE(kinds.contains(QStringLiteral("completed-without-points:Party_Table")));
+    EXPECT_FALSE(kinds.contains(QStringLiteral("duplicate-number:Party_Table")));
+    EXPECT_EQ(report[QStringLiteral("schema_version")].toInt(), CurrentSchemaVersion());
+    EXPECT_TRUE(kinds.contains(QStringLiteral("orphan-rows:Channel_Table")));
+    const TRun text = OnA({QStringLiteral("check")});
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("версия схемы: %1").arg(CurrentSchemaVersion()))) << text.Out.toStdString();
+}

@@ -1,0 +1,118 @@
+#include "tools/cli/evaluation_json.h"
+
+#include "evaluation/channel_evaluation.h"
+#include "evaluation/result_keys.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/string_table.h"
+#include "tools/cli/process_transfer.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kUndetermined = QStringLiteral("не определено");
+
+// The result keys that hold a point's reference, measured value, deviation and permissible
+// deviation, by process kind; 0 where the kind has no such key.
+struct TPointKeys {
+    int Reference = 0;
+    int Measured = 0;
+    int Deviation = 0;
+    int Tolerance = 0;
+};
+
+TPointKeys PointKeysOf(uint8_t kind)
+{
+    using namespace ResultKey;
+    switch (kind) {
+    case Codes::UnifiedInput: return {Reference, Signal, Error, 0};
+    case Codes::Thermocouple: return {TcRefTemperature, TcTemperature, TcDeltaT, TcTolerance};
+    case Codes::Rtd1994:
+    case Codes::Rtd2009: return {RtdRefTemperature, RtdTemperature, RtdDeltaT, RtdTolerance};
+    default: return {};
+    }
+}
+
+QJsonValue NumberOf(const TResultMap& map, int id)
+{
+    if (id == 0)
+        return QJsonValue();
+    const TResultValue* value = map.Find(StringText(id));
+    if (!value || value->IsEmpty() || value->Kind() == TResultKind::Text)
+        return QJsonValue();
+    const double number = value->ToNumber();
+    return ProcessTransfer::JsonNumber(number);
+}
+
+QString VerdictOf(const TResultMap& map)
+{
+    const TResultValue* conclusion = map.Find(StringText(ResultKey::Conclusion));
+    if (!conclusion || conclusion->Kind() != TResultKind::Boolean)
+        return kUndetermined;
+    return StringText(conclusion->ToBoolean() ? ResultText::Passed : ResultText::Failed);
+}
+
+QString ChannelVerdict(int result)
+{
+    switch (result) {
+    case ChannelPassed: return StringText(ResultText::Passed);
+    case ChannelFailed: return StringText(ResultText::Failed);
+    default: return kUndetermined;
+    }
+}
+
+// Why a result is undetermined, as the evaluation wrote it under "Причина"; empty
+// when it has a verdict.
+QString ReasonOf(const TResultMap& map)
+{
+    const TResultValue* reason = map.Find(StringText(ResultKey::Reason));
+    return reason && !reason->IsEmpty() ? reason->ToText() : QString();
+}
+
+} // namespace
+
+QJsonObject EvaluationJson(TCalibrator& process)
+{
+    auto store = std::make_unique<TChannelDataStore>();
+    const TProcessEvaluation evaluation = EvaluateProcess(process, *store);
+    const uint8_t kind = process.General.ProcessKind;
+    const TPointKeys keys = PointKeysOf(kind);
+    const bool hasUncertainty = kind == Codes::Rtd2009;
+
+    QJsonArray channels;
+    for (size_t i = 0; i < evaluation.Results.size(); ++i) {
+        const TMeasureChannel& channel = process.Channels[i];
+        const TChannelDataRec& record = (*store)[i];
+        QJsonArray points;
+        const size_t pointCount = std::min(process.Points.size(), size_t(kMaxResultPoints));
+        for (size_t k = 0; k < pointCount; ++k) {
+            const TResultMap& map = record.Points[k];
+            QJsonValue tolerance = NumberOf(map, keys.Tolerance);
+            if (kind == Codes::UnifiedInput && map.Contains(StringText(ResultKey::Conclusion)))
+                tolerance = ProcessTransfer::JsonNumber(channel.MaxError);
+            QJsonObject point{{QStringLiteral("index"), int(k) + 1},
+                              {QStringLiteral("target"), ProcessTransfer::JsonNumber(process.Points[k].TargetValue)},
+                              {QStringLiteral("reference"), NumberOf(map, keys.Reference)},
+                              {QStringLiteral("measured"), NumberOf(map, keys.Measured)},
+                              {QStringLiteral("deviation"), NumberOf(map, keys.Deviation)},
+                              {QStringLiteral("tolerance"), tolerance},
+                              {QStringLiteral("verdict"), VerdictOf(map)},
+                              {QStringLiteral("reason"), ReasonOf(map)}};
+            if (hasUncertainty) {
+                const bool budget = map.Contains(StringText(ResultKey::BudgetU)) && k < channel.BudgetU.size();
+                point.insert(QStringLiteral("uncertainty"), budget ? ProcessTransfer::JsonNumber(channel.BudgetU[k]) : QJsonValue());
+            }
+            points.append(point);
+        }
+        channels.append(QJsonObject{{QStringLiteral("number"), channel.ChannelNumber},
+                                    {QStringLiteral("serial"), channel.Serial},
+                                    {QStringLiteral("verdict"), ChannelVerdict(evaluation.Results[i])},
+                                    {QStringLiteral("reason"), ReasonOf(record.Channel)},
+                                    {QStringLiteral("points"), points}});
+    }
+    return {{QStringLiteral("id"), process.PartyId}, {QStringLiteral("channels"), channels}};
+}

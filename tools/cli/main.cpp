@@ -1,0 +1,690 @@
+// pelicor-cli: the program's core without windows, for scripts and unattended work: the
+// process list, reading the calibrator's archive into new processes, the results, the
+// protocols, moving processes between databases as JSON, and a check of the database.
+// Exit codes: 0 done, 2 bad arguments or input file, 3 database error, 4 calibrator link
+// error. Messages go to the standard error stream, in Russian.
+
+#include "archive/archive_browser.h"
+#include "archive/archive_import.h"
+#include "db/data_module.h"
+#include "db/database_file.h"
+#include "db/integrity_check.h"
+#include "evaluation/channel_evaluation.h"
+#include "evaluation/point_evaluation.h"
+#include "link/communicator.h"
+#include "model/calibrator.h"
+#include "model/codes.h"
+#include "model/messages.h"
+#include "model/settings_file.h"
+#include "process/process_actions.h"
+#include "reports/engine/engine_texts.h"
+#include "reports/engine/render.h"
+#include "reports/report_preparation.h"
+#include "tools/cli/archive_session.h"
+#include "tools/cli/evaluation_json.h"
+#include "tools/cli/process_transfer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace {
+
+enum ExitCode : int { ExitDone = 0, ExitBadInput = 2, ExitDatabase = 3, ExitLink = 4 };
+
+// A command ends early with its exit code and the message that says why.
+struct TStop {
+    int Code;
+    QString Text;
+};
+
+QTextStream& Err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void Say(const QString& text)
+{
+    Err() << "pelicor-cli: " << text << Qt::endl;
+}
+
+// The program's messages (the link, the archive browser, the evaluation) go to the error
+// stream; nobody is there to answer a question, so none is answered with "yes".
+class TConsoleMessages : public TMessageFacade
+{
+public:
+    TMessageAnswer Show(const QString&, const QString& text, TMessageIcon, TMessageButtons buttons) override
+    {
+        Say(text);
+        switch (buttons) {
+        case TMessageButtons::Ok: return TMessageAnswer::Ok;
+        case TMessageButtons::OkCancel:
+        case TMessageButtons::YesNoCancel: return TMessageAnswer::Cancel;
+        case TMessageButtons::YesNo: return TMessageAnswer::No;
+        }
+        return TMessageAnswer::Cancel;
+    }
+};
+
+const char* const kHelp = R"(Использование: pelicor-cli [--db ПУТЬ|СЕРВЕР:ПУТЬ] КОМАНДА ...
+
+База данных: --db, иначе DBPath из ~/.config/Pelicor/Settings.conf
+(для сервера пароль берется из DBPassword того же файла).
+
+Команды:
+  list [--device N] [--json]
+      процессы списка, новые сверху (N — тип прибора, по умолчанию 1)
+  archive list --port УСТРОЙСТВО [--baud N]
+      места архива поверок и архива серий прибора, в JSON
+  archive import --port УСТРОЙСТВО --place N --kind ВИД [--baud N]
+      читает запись N (1–25) архива поверок в новый процесс, как «Читать архив»;
+      ВИД: rtd94 | rtd2009 | tc | unified
+  series import --port УСТРОЙСТВО --place N [--baud N]
+      читает серию N (1–25) архива серий в новый процесс
+      (обе команды печатают идентификатор нового процесса)
+  show ID --json
+      весь процесс: настройки, каналы, точки, показания, эталоны
+  evaluate ID --json
+      результаты каждого канала и каждой точки
+  print ID --template ФАЙЛ --pdf ВЫХОД.pdf
+      протокол по шаблону, как его экспортирует предварительный просмотр
+  export ID --json ВЫХОД.json
+      процесс в файл JSON (с версией формата и всеми связями)
+  import-json ВХОД.json
+      новый процесс из файла export (печатает его идентификатор)
+  update ID --json ВХОД.json
+      заменяет изменяемые данные процесса данными из файла export
+  check [--json]
+      проверка целостности базы данных
+
+УСТРОЙСТВО: порт прибора, например ttyUSB0, pts/3 или /dev/pts/3; N для --baud —
+скорость в бит/с (2400 … 115200), по умолчанию из настроек.
+
+Коды завершения: 0 — выполнено; 2 — неверные аргументы или входной файл;
+3 — ошибка базы данных; 4 — ошибка связи с прибором.
+)";
+
+// ---------------------------------------------------------------------------------------
+// arguments
+
+// The arguments of one command: options with values, flags, and the plain arguments.
+class TArguments
+{
+public:
+    TArguments(const QString& command, const QStringList& args, const QStringList& valueOptions, const QStringList& flags)
+        : Command(command)
+    {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& a = args[i];
+            if (valueOptions.contains(a)) {
+                if (i + 1 >= args.size())
+                    throw TStop{ExitBadInput, QStringLiteral("%1: у параметра %2 нет значения").arg(command, a)};
+                if (Values.count(a))
+                    throw TStop{ExitBadInput, QStringLiteral("%1: параметр %2 указан дважды").arg(command, a)};
+                Values[a] = args[++i];
+            } else if (flags.contains(a)) {
+                Flags << a;
+            } else if (a.startsWith(QLatin1String("--"))) {
+                throw TStop{ExitBadInput, QStringLiteral("%1: неизвестный параметр %2").arg(command, a)};
+            } else {
+                Plain << a;
+            }
+        }
+    }
+
+    std::optional<QString> Value(const QString& option) const
+    {
+        const auto it = Values.find(option);
+        return it == Values.end() ? std::nullopt : std::optional(it->second);
+    }
+    QString Required(const QString& option) const
+    {
+        const auto v = Value(option);
+        if (!v || v->isEmpty())
+            throw TStop{ExitBadInput, QStringLiteral("%1: не указан параметр %2").arg(Command, option)};
+        return *v;
+    }
+    bool Flag(const QString& flag) const { return Flags.contains(flag); }
+    void RequireFlag(const QString& flag) const
+    {
+        if (!Flag(flag))
+            throw TStop{ExitBadInput, QStringLiteral("%1: не указан параметр %2").arg(Command, flag)};
+    }
+    void ExpectPlain(int count, const QString& what) const
+    {
+        if (Plain.size() < count)
+            throw TStop{ExitBadInput, QStringLiteral("%1: не указан %2").arg(Command, what)};
+        if (Plain.size() > count)
+            throw TStop{ExitBadInput, QStringLiteral("%1: лишний аргумент %2").arg(Command, Plain[count])};
+    }
+    QString PlainAt(int index) const { return Plain.value(index); }
+
+    static int Integer(const QString& text, int low, int high, const QString& what)
+    {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < low || value > high)
+            throw TStop{ExitBadInput, QStringLiteral("%1 «%2» должен быть целым числом от %3 до %4").arg(what, text).arg(low).arg(high)};
+        return value;
+    }
+    int ProcessId(int index = 0) const
+    {
+        return Integer(PlainAt(index), 1, std::numeric_limits<int>::max(), QStringLiteral("идентификатор процесса"));
+    }
+
+private:
+    QString Command;
+    std::map<QString, QString> Values;
+    QStringList Flags;
+    QStringList Plain;
+};
+
+// ---------------------------------------------------------------------------------------
+// files
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TStop{ExitBadInput, QStringLiteral("файл %1 не записан: %2").arg(path, file.errorString())};
+}
+
+QJsonObject ReadJsonFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TStop{ExitBadInput, QStringLiteral("файл %1 не открыт: %2").arg(path, file.errorString())};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw TStop{ExitBadInput, QStringLiteral("файл %1 не JSON: %2 (позиция %3)").arg(path, error.errorString()).arg(error.offset)};
+    if (!document.isObject())
+        throw TStop{ExitBadInput, QStringLiteral("файл %1: ожидается объект JSON").arg(path)};
+    return document.object();
+}
+
+void PrintJson(const QJsonDocument& document)
+{
+    const QByteArray bytes = document.toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void PrintLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------
+// the database
+
+class TDatabase
+{
+public:
+    explicit TDatabase(const QString& path)
+    {
+        Path = path;
+        if (Path.isEmpty())
+            Path = OpenSettingsFile()->value(SettingNames::DBPath).toString();
+        if (Path.isEmpty())
+            throw TStop{ExitDatabase, QStringLiteral("база данных не задана: укажите --db или DBPath в настройках")};
+        if (!IsServerPath(Path) && !QFileInfo::exists(Path))
+            throw TStop{ExitDatabase, QStringLiteral("файл БД не найден: %1").arg(Path)};
+        if (!Module.OpenDatabase(IsServerPath(Path) ? Path : QFileInfo(Path).absoluteFilePath()))
+            throw TStop{ExitDatabase, QStringLiteral("база данных %1 не открыта: %2").arg(Path, Module.LastError())};
+    }
+    TDataModuleForm& operator*() { return Module; }
+    TDataModuleForm* operator->() { return &Module; }
+    QString Failed(const QString& what) const
+    {
+        const QString reason = Module.LastError();
+        return reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
+    }
+
+private:
+    QString Path;
+    TDataModuleForm Module;
+};
+
+int Outcome(const ProcessTransfer::TResult& result)
+{
+    for (const QString& warning : result.Warnings)
+        Say(warning);
+    switch (result.Outcome) {
+    case ProcessTransfer::TOutcome::Done: return ExitDone;
+    case ProcessTransfer::TOutcome::BadInput: throw TStop{ExitBadInput, result.Message};
+    case ProcessTransfer::TOutcome::DatabaseError: throw TStop{ExitDatabase, result.Message};
+    }
+    return ExitDone;
+}
+
+// ---------------------------------------------------------------------------------------
+// commands over the database
+
+int List(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("list"), args, {QStringLiteral("--device")}, {QStringLiteral("--json")});
+    a.ExpectPlain(0, QString());
+    int device = OpenSettingsFile()->value(SettingNames::DefaultDevice).toInt();
+    if (device <= 0)
+        device = Codes::DeviceFerida;
+    if (const auto v = a.Value(QStringLiteral("--device")))
+        device = TArguments::Integer(*v, 1, 3, QStringLiteral("тип прибора"));
+    TDatabase database(db);
+    TPartyFilter filter;
+    filter.Order = 1;   // newest first
+    TSqlParams params{{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), device}};
+    const QString sql = PartyFilterStatement(filter, params);
+    QJsonArray rows;
+    QStringList lines;
+    const bool ok = database->Select(sql, params, [&](const QSqlQuery& row) {
+        const int type = row.value(QStringLiteral("PROCESS_TYPE")).toInt();
+        const int kind = row.value(QStringLiteral("PROCESS_KIND")).toInt();
+        const int condition = row.value(QStringLiteral("CONDITION")).toInt();
+        const int origin = row.value(QStringLiteral("IT_IS_ARCHIVEDATA")).toInt();
+        const QString date = row.value(QStringLiteral("PARTYDATE")).toDate().toString(Qt::ISODate) + QLatin1Char('T')
+                           + row.value(QStringLiteral("PARTYTIME")).toTime().toString(QStringLiteral("HH:mm:ss"));
+        const QJsonObject entry{{QStringLiteral("id"), row.value(QStringLiteral("ID")).toInt()},
+                                {QStringLiteral("number"), row.value(QStringLiteral("PARTY_NUMBER")).toInt()},
+                                {QStringLiteral("date"), date},
+                                {QStringLiteral("process_type"), type},
+                                {QStringLiteral("process_type_text"), Codes::ProcessTypeShort(type)},
+                                {QStringLiteral("process_kind"), kind},
+                                {QStringLiteral("process_kind_text"), Codes::ProcessKindShort(kind)},
+                                {QStringLiteral("condition"), condition},
+                                {QStringLiteral("condition_text"), Codes::ConditionText(condition)},
+                                {QStringLiteral("origin_text"), Codes::OriginText(origin)},
+                                {QStringLiteral("commentary"), row.value(QStringLiteral("COMMENTARY")).toString()}};
+        rows.append(entry);
+        lines << QStringList{QString::number(entry[QStringLiteral("id")].toInt()),
+                             QString::number(entry[QStringLiteral("number")].toInt()), date,
+                             Codes::ProcessTypeShort(type), Codes::ProcessKindShort(kind),
+                             Codes::ConditionText(condition), Codes::OriginText(origin),
+                             entry[QStringLiteral("commentary")].toString()}
+                     .join(QLatin1Char('\t'));
+    });
+    if (!ok)
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("список процессов не прочитан"))};
+    if (a.Flag(QStringLiteral("--json")))
+        PrintJson(QJsonDocument(rows));
+    else
+        for (const QString& line : lines)
+            PrintLine(line);
+    return ExitDone;
+}
+
+int Show(const QString& db, const QStringList& args, const QString& command)
+{
+    const bool toFile = command == QLatin1String("export");
+    const TArguments a(command, args, toFile ? QStringList{QStringLiteral("--json")} : QStringList{},
+                       toFile ? QStringList{} : QStringList{QStringLiteral("--json")});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const int id = a.ProcessId();
+    const QString out = toFile ? a.Required(QStringLiteral("--json")) : QString();
+    if (!toFile)
+        a.RequireFlag(QStringLiteral("--json"));
+    TDatabase database(db);
+    TCalibrator process;
+    ProcessTransfer::TRelations relations;
+    Outcome(ProcessTransfer::Load(*database, id, process, relations));
+    const QJsonDocument document(ProcessTransfer::ToJson(process, relations));
+    if (toFile)
+        WriteFile(out, document.toJson(QJsonDocument::Indented));
+    else
+        PrintJson(document);
+    return ExitDone;
+}
+
+int ImportJson(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("import-json"), args, {}, {});
+    a.ExpectPlain(1, QStringLiteral("входной файл"));
+    const QString path = a.PlainAt(0);
+    TCalibrator process;
+    ProcessTransfer::TRelations relations;
+    const ProcessTransfer::TResult read = ProcessTransfer::FromJson(ReadJsonFile(path), process, relations);
+    if (read.Outcome != ProcessTransfer::TOutcome::Done)
+        throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, read.Message)};
+    TDatabase database(db);
+    const ProcessTransfer::TResult stored = ProcessTransfer::Import(*database, process, relations);
+    Outcome(stored);
+    PrintLine(QString::number(stored.PartyId));
+    return ExitDone;
+}
+
+int Update(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("update"), args, {QStringLiteral("--json")}, {});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const int id = a.ProcessId();
+    const QString path = a.Required(QStringLiteral("--json"));
+    TCalibrator document;
+    ProcessTransfer::TRelations relations;
+    const ProcessTransfer::TResult read = ProcessTransfer::FromJson(ReadJsonFile(path), document, relations);
+    if (read.Outcome != ProcessTransfer::TOutcome::Done)
+        throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, read.Message)};
+    TDatabase database(db);
+    const ProcessTransfer::TResult updated = ProcessTransfer::Update(*database, id, document, relations);
+    if (updated.Outcome == ProcessTransfer::TOutcome::BadInput)
+        throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, updated.Message)};
+    return Outcome(updated);
+}
+
+// Loads a process as for a protocol.
+void LoadForReport(TDatabase& database, int id, TCalibrator& process)
+{
+    if (!database->PartyExists(id))
+        throw TStop{ExitBadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(id)};
+    if (!LoadProcessForReport(*database, process, id))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("процесс %1 не прочитан из базы").arg(id))};
+    process.PartyId = id;
+}
+
+int Evaluate(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("evaluate"), args, {}, {QStringLiteral("--json")});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const int id = a.ProcessId();
+    a.RequireFlag(QStringLiteral("--json"));
+    TDatabase database(db);
+    TCalibrator process;
+    LoadForReport(database, id, process);
+    if (process.DeviceType != Codes::DeviceFerida)
+        throw TStop{ExitBadInput, QStringLiteral("результаты вычисляются только для процессов прибора «%1»")
+                                      .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
+    if (process.Channels.size() > size_t(kMaxResultChannels) || process.Points.size() > size_t(kMaxResultPoints))
+        Say(EvaluationLimitText());
+    PrintJson(QJsonDocument(EvaluationJson(process)));
+    return ExitDone;
+}
+
+int Print(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("print"), args, {QStringLiteral("--template"), QStringLiteral("--pdf")}, {});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const int id = a.ProcessId();
+    const QString templateFile = a.Required(QStringLiteral("--template"));
+    const QString pdf = a.Required(QStringLiteral("--pdf"));
+    if (!QFileInfo(templateFile).isFile())
+        throw TStop{ExitBadInput, QStringLiteral("файл шаблона %1 не найден").arg(templateFile)};
+    TDatabase database(db);
+    TCalibrator process;
+    LoadForReport(database, id, process);
+    TProtocolReport protocol(process);
+    const TReportPreparation r = protocol.PrepareReport(templateFile);
+    if (!r.Error.isEmpty())
+        throw TStop{ExitBadInput, QStringLiteral("шаблон %1: %2").arg(templateFile, r.Error)};
+    if (!r.Prepared)
+        throw TStop{ExitBadInput, QStringLiteral("протокол готовится только для процессов прибора «%1»")
+                                      .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
+    if (r.Evaluation.Limited())
+        Say(EvaluationLimitText());
+    for (const QString& warning : r.Warnings)
+        Say(warning);
+    if (protocol.Report().ContainsScript() && !r.Warnings.contains(EngineText::ScriptNotRun()))
+        Say(EngineText::ScriptNotRun());
+    const TPreparedReport prepared = protocol.Report().Prepare();
+    for (const QString& warning : prepared.Warnings)
+        if (!r.Warnings.contains(warning))
+            Say(warning);
+    QString error;
+    if (!ExportPdf(prepared, pdf, &error, QFileInfo(templateFile).completeBaseName()))
+        throw TStop{ExitBadInput, QStringLiteral("файл %1 не записан: %2").arg(pdf, error)};
+    return ExitDone;
+}
+
+QString FindingText(const TIntegrityFinding& f)
+{
+    if (f.Kind == QLatin1String("completed-without-channels"))
+        return QStringLiteral("процесс %1 (№ %2) завершен, но не имеет каналов").arg(f.Id).arg(f.Number);
+    if (f.Kind == QLatin1String("completed-without-points"))
+        return QStringLiteral("процесс %1 (№ %2) завершен, но не имеет точек").arg(f.Id).arg(f.Number);
+    if (f.Kind == QLatin1String("duplicate-number"))
+        return QStringLiteral("номер процесса %1 выдан %2 раз").arg(f.Number).arg(f.Count);
+    return QStringLiteral("%1: %2 строк ссылаются на отсутствующую запись %3").arg(f.Table).arg(f.Count).arg(f.Id);
+}
+
+int Check(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("check"), args, {}, {QStringLiteral("--json")});
+    a.ExpectPlain(0, QString());
+    TDatabase database(db);
+    const TIntegrityReport report = CheckIntegrity(*database);
+    if (!report.Read)
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("проверка базы данных не выполнена"))};
+    if (a.Flag(QStringLiteral("--json"))) {
+        QJsonArray findings;
+        for (const TIntegrityFinding& f : report.Findings)
+            findings.append(QJsonObject{{QStringLiteral("kind"), f.Kind},
+                                        {QStringLiteral("table"), f.Table},
+                                        {QStringLiteral("id"), f.Id},
+                                        {QStringLiteral("number"), f.Number},
+                                        {QStringLiteral("count"), f.Count},
+                                        {QStringLiteral("text"), FindingText(f)}});
+        PrintJson(QJsonDocument(QJsonObject{
+            {QStringLiteral("schema_version"), report.SchemaVersion ? QJsonValue(*report.SchemaVersion) : QJsonValue()},
+            {QStringLiteral("clean"), report.Clean()},
+            {QStringLiteral("findings"), findings}}));
+    } else {
+        PrintLine(QStringLiteral("версия схемы: %1")
+                      .arg(report.SchemaVersion ? QString::number(*report.SchemaVersion) : QStringLiteral("не указана")));
+        for (const TIntegrityFinding& f : report.Findings)
+            PrintLine(FindingText(f));
+        if (report.Clean())
+            PrintLine(QStringLiteral("нарушений не найдено"));
+    }
+    // Findings are the answer of the check, not a failure of the tool; scripts tell them by
+    // the exit code all the same.
+    return report.Clean() ? ExitDone : ExitDatabase;
+}
+
+// ---------------------------------------------------------------------------------------
+// commands over the calibrator
+
+// The process object with its link set to the port of the arguments.
+void SetUpLink(TCalibrator& process, const TArguments& a)
+{
+    process.DeviceType = Codes::DeviceFerida;
+    const QString port = a.Required(QStringLiteral("--port"));
+    TRDLCommunicator& link = *process.Link;
+    if (port.startsWith(QLatin1Char('/'))) {
+        link.DevicePath = port;
+        link.PortName = port.startsWith(QLatin1String("/dev/")) ? port.mid(5) : port;
+    } else {
+        link.PortName = port;
+        link.DevicePath = TRDLCommunicator::DevicePathOf(port);
+    }
+    auto settings = OpenSettingsFile();
+    link.BaudIndex = uint8_t(settings->value(SettingNames::DefaultDeviceBaudRate, 3).toInt());
+    link.ParityIndex = uint8_t(settings->value(SettingNames::DefaultDeviceParity, 0).toInt());
+    link.StopBitsIndex = uint8_t(settings->value(SettingNames::DefaultDeviceStopBit, 0).toInt());
+    if (const auto baud = a.Value(QStringLiteral("--baud"))) {
+        const int rate = TArguments::Integer(*baud, 1, 1000000, QStringLiteral("скорость"));
+        int index = 0;
+        while (index < 10 && TRDLCommunicator::BaudRateOf(index) != rate)
+            ++index;
+        if (index == 10)
+            throw TStop{ExitBadInput, QStringLiteral("скорость %1 бит/с не поддерживается прибором").arg(rate)};
+        link.BaudIndex = uint8_t(index);
+    }
+}
+
+void Connect(TArchiveSession& session)
+{
+    if (!session.Connect())
+        throw TStop{ExitLink, QStringLiteral("нет связи с прибором")};
+}
+
+QJsonArray PlacesJson(const std::vector<QStringList>& rows, bool series)
+{
+    QJsonArray places;
+    for (const QStringList& cells : rows) {
+        QJsonObject place{{QStringLiteral("place"), cells.value(0).toInt()}};
+        const bool empty = cells.value(1) == TArchiveBrowser::EmptyPlaceText();
+        place.insert(QStringLiteral("empty"), empty);
+        if (!empty) {
+            place.insert(QStringLiteral("sensor"), cells.value(1).toInt());
+            place.insert(QStringLiteral("date"), cells.value(2));
+            if (series) {
+                place.insert(QStringLiteral("signal"), cells.value(3));
+            } else {
+                place.insert(QStringLiteral("output_signal"), cells.value(3));
+                place.insert(QStringLiteral("input_signal"), cells.value(4));
+                place.insert(QStringLiteral("points"), cells.value(5).toInt());
+            }
+        }
+        places.append(place);
+    }
+    return places;
+}
+
+int ArchiveList(const QStringList& args)
+{
+    const TArguments a(QStringLiteral("archive list"), args, {QStringLiteral("--port"), QStringLiteral("--baud")}, {});
+    a.ExpectPlain(0, QString());
+    TCalibrator process;
+    SetUpLink(process, a);
+    TArchiveSession session(process);
+    Connect(session);
+    std::vector<QStringList> records, series;
+    if (!session.List(TArchiveBrowser::VerificationArchive, records) || !session.List(TArchiveBrowser::SeriesArchive, series))
+        throw TStop{ExitLink, QStringLiteral("архив прибора не прочитан")};
+    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("verification"), PlacesJson(records, false)},
+                                        {QStringLiteral("series"), PlacesJson(series, true)}}));
+    return ExitDone;
+}
+
+uint8_t KindOf(const QString& name)
+{
+    static const std::map<QString, uint8_t> kinds{{QStringLiteral("rtd94"), Codes::Rtd1994},
+                                                  {QStringLiteral("rtd2009"), Codes::Rtd2009},
+                                                  {QStringLiteral("tc"), Codes::Thermocouple},
+                                                  {QStringLiteral("unified"), Codes::UnifiedInput}};
+    const auto it = kinds.find(name);
+    if (it == kinds.end())
+        throw TStop{ExitBadInput, QStringLiteral("вид процесса «%1» неизвестен (rtd94, rtd2009, tc, unified)").arg(name)};
+    return it->second;
+}
+
+int ArchiveImport(const QString& db, const QStringList& args, bool series)
+{
+    const QString command = series ? QStringLiteral("series import") : QStringLiteral("archive import");
+    QStringList options{QStringLiteral("--port"), QStringLiteral("--place"), QStringLiteral("--baud")};
+    if (!series)
+        options << QStringLiteral("--kind");
+    const TArguments a(command, args, options, {});
+    a.ExpectPlain(0, QString());
+    const int place = TArguments::Integer(a.Required(QStringLiteral("--place")), 1, TArchiveBrowser::kPlaces,
+                                          QStringLiteral("место архива"));
+    const uint8_t kind = series ? uint8_t(Codes::NoProcessKind) : KindOf(a.Required(QStringLiteral("--kind")));
+    TCalibrator process;
+    SetUpLink(process, a);
+    TDatabase database(db);
+
+    TArchiveSession session(process);
+    Connect(session);
+    std::vector<QStringList> rows;
+    if (!session.List(series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive, rows))
+        throw TStop{ExitLink, QStringLiteral("архив прибора не прочитан")};
+    if (rows[size_t(place - 1)].value(1) == TArchiveBrowser::EmptyPlaceText())
+        throw TStop{ExitBadInput, QStringLiteral("место %1 архива пусто").arg(place)};
+    if (!session.Read(place - 1))
+        throw TStop{ExitLink, QStringLiteral("место %1 архива не прочитано").arg(place)};
+
+    // The type and kind the program proposes; the operator's confirmation is the --kind
+    // given, which must suit what the calibrator measured.
+    ProposeArchiveProcessType(process);
+    if (!series) {
+        const uint8_t signal = process.Channels.empty() ? 0 : process.Channels.front().Signal1;
+        if (!SignalSuitsKind(kind, signal))
+            throw TStop{ExitBadInput, QStringLiteral("вид процесса %1 не подходит к записи (предлагается «%2»); процесс не записан")
+                                          .arg(a.Required(QStringLiteral("--kind")),
+                                               Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind))};
+        process.General.ProcessKind = kind;
+    } else if (process.General.ProcessKind == Codes::NoProcessKind) {
+        throw TStop{ExitBadInput, QStringLiteral("вид процесса серии не определен; процесс не записан")};
+    }
+    // No wizard follows that would store a series' channels later: they go with the process.
+    if (const TStoreOutcome stored = StoreNewProcess(*database, process, true); !stored)
+        throw TStop{ExitDatabase, stored.Text()};
+    PrintLine(QString::number(process.PartyId));
+    return ExitDone;
+}
+
+int Run(QStringList args)
+{
+    // The database option may stand anywhere before the command's own arguments.
+    QString db;
+    const qsizetype dbAt = args.indexOf(QStringLiteral("--db"));
+    if (dbAt >= 0) {
+        if (dbAt + 1 >= args.size() || args[dbAt + 1].isEmpty())
+            throw TStop{ExitBadInput, QStringLiteral("у параметра --db нет значения")};
+        db = args[dbAt + 1];
+        args.remove(dbAt, 2);
+    }
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        PrintLine(QString::fromUtf8(kHelp).trimmed());
+        return ExitDone;
+    }
+    if (args.isEmpty())
+        throw TStop{ExitBadInput, QStringLiteral("не указана команда (pelicor-cli --help)")};
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("list"))
+        return List(db, args);
+    if (command == QLatin1String("show") || command == QLatin1String("export"))
+        return Show(db, args, command);
+    if (command == QLatin1String("evaluate"))
+        return Evaluate(db, args);
+    if (command == QLatin1String("print"))
+        return Print(db, args);
+    if (command == QLatin1String("import-json"))
+        return ImportJson(db, args);
+    if (command == QLatin1String("update"))
+        return Update(db, args);
+    if (command == QLatin1String("check"))
+        return Check(db, args);
+    if (command == QLatin1String("archive") || command == QLatin1String("series")) {
+        const QString action = args.isEmpty() ? QString() : args.takeFirst();
+        if (command == QLatin1String("archive") && action == QLatin1String("list"))
+            return ArchiveList(args);
+        if (action == QLatin1String("import"))
+            return ArchiveImport(db, args, command == QLatin1String("series"));
+        throw TStop{ExitBadInput, QStringLiteral("неизвестная команда %1 %2 (pelicor-cli --help)").arg(command, action)};
+    }
+    throw TStop{ExitBadInput, QStringLiteral("неизвестная команда %1 (pelicor-cli --help)").arg(command)};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The report engine lays text out with fonts, which needs a GUI application object; the
+    // offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pelicor"));
+    QCoreApplication::setOrganizationName(QString());
+    TConsoleMessages messages;
+    InstallMessageFacade(&messages);
+    try {
+        return Run(app.arguments().mid(1));
+    } catch (const TStop& stop) {
+        Say(stop.Text);
+        return stop.Code;
+    }
+}

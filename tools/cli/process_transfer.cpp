@@ -1,0 +1,936 @@
+#include "tools/cli/process_transfer.h"
+
+#include "model/codes.h"
+
+#include <QJsonArray>
+#include <QStringEncoder>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace ProcessTransfer {
+
+namespace {
+
+constexpr int kCompleted = 2;
+const QString kDateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+
+} // namespace
+
+QJsonValue JsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QJsonValue();
+    const float single = float(value);
+    if (double(single) != value)
+        return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, single);
+    double shortest = value;
+    std::from_chars(text, written.ptr, shortest);
+    return float(shortest) == single ? shortest : value;
+}
+
+namespace {
+
+QJsonValue Number(double value)
+{
+    return JsonNumber(value);
+}
+
+QString DateText(TDateTime days)
+{
+    return FromDayCount(days).toString(kDateFormat);
+}
+
+// ---------------------------------------------------------------------------------------
+// writing
+
+QJsonObject ThermometerJson(const TRefThermistorRec& t)
+{
+    static const char* const names[kRefThermistorCoeffCount] = {"rttw", "a", "b", "c", "m", "instability",
+                                                                "graduation_uncertainty"};
+    QJsonObject coefficients;
+    for (int i = 0; i < kRefThermistorCoeffCount; ++i)
+        coefficients.insert(QLatin1String(names[i]), Number(t.Coeffs[size_t(i)]));
+    return {{QStringLiteral("name"), t.Name}, {QStringLiteral("coefficients"), coefficients}};
+}
+
+QJsonObject ThermocoupleJson(const TRefThermocoupleCertRec& t)
+{
+    QJsonArray table;
+    for (int k = 0; k < t.PointCount && k < kRefTcMaxPoints; ++k)
+        table.append(QJsonArray{Number(t.Table[size_t(k)][0]), Number(t.Table[size_t(k)][1])});
+    return {{QStringLiteral("type"), t.Type}, {QStringLiteral("serial"), t.Serial}, {QStringLiteral("table"), table}};
+}
+
+QJsonValue Optional(const std::optional<QJsonObject>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+QJsonObject GenChannelJson(const TChannelGenerate& g)
+{
+    return {{QStringLiteral("channel_type"), g.ChannelType},   {QStringLiteral("signal"), g.Signal},
+            {QStringLiteral("serial"), g.Serial},              {QStringLiteral("volt_range"), g.VoltRange},
+            {QStringLiteral("current_type"), g.CurrentType},   {QStringLiteral("resist_range"), g.ResistRange},
+            {QStringLiteral("rtd_type"), g.RtdType},           {QStringLiteral("rtd_nominal"), g.RtdNominal},
+            {QStringLiteral("tc_type"), g.TcType},             {QStringLiteral("tcj_channel"), g.TcjChannel},
+            {QStringLiteral("gen_value"), Number(g.GenValue)}};
+}
+
+QJsonObject ChannelJson(const TCalibrator& process, const TMeasureChannel& c, const std::optional<TRefThermistorRec>& etr,
+                        const std::optional<TRefThermocoupleCertRec>& etc)
+{
+    const int device = process.DeviceType;
+    QJsonArray measurements;
+    for (const TMIRTMeasure& m : c.Measures) {
+        QJsonArray samples;
+        for (const TMIRTMeasureRec& s : m.Samples)
+            samples.append(Number(s.Value));
+        measurements.append(QJsonObject{{QStringLiteral("samples"), samples},
+                                        {QStringLiteral("cold_junction"), Number(m.ColdJunction)},
+                                        {QStringLiteral("max_deviation"), Number(m.MaxDeviation)}});
+    }
+    return {{QStringLiteral("id"), c.ChanId},
+            {QStringLiteral("number"), c.ChannelNumber},
+            {QStringLiteral("serial"), c.Serial},
+            {QStringLiteral("units"), c.Units},
+            {QStringLiteral("date"), DateText(c.ChanDateTime)},
+            {QStringLiteral("signal"), c.SignalType(device)},
+            {QStringLiteral("skip_count"), c.SkipCount},
+            {QStringLiteral("low_signal"), Number(c.LowSignal)},
+            {QStringLiteral("high_signal"), Number(c.HighSignal)},
+            {QStringLiteral("transfer_function"), c.TransferFunction},
+            {QStringLiteral("low_measure"), Number(c.LowMeasure)},
+            {QStringLiteral("high_measure"), Number(c.HighMeasure)},
+            {QStringLiteral("measure_type"), c.MeasureType},
+            {QStringLiteral("tolerance"), Number(c.MaxError)},
+            {QStringLiteral("view"), c.View},
+            {QStringLiteral("precision"), c.Precision},
+            {QStringLiteral("tc_type"), c.TcType(device)},
+            {QStringLiteral("tc_class"), c.TcClass},
+            {QStringLiteral("tcj_channel"), c.TcjChannel},
+            {QStringLiteral("tcj_value"), Number(c.TcjValue)},
+            {QStringLiteral("rtd_type"), c.RtdType},
+            {QStringLiteral("rtd_make"), c.RtdMake},
+            {QStringLiteral("rtd_class"), c.RtdClass},
+            {QStringLiteral("rtd_nominal"), c.RtdNominal(device)},
+            {QStringLiteral("wire_scheme"), c.WireScheme},
+            {QStringLiteral("volt_range"), c.VoltRange},
+            {QStringLiteral("resist_range"), c.ResistRange},
+            {QStringLiteral("reference_thermometer"), Optional(etr ? std::optional(ThermometerJson(*etr)) : std::nullopt)},
+            {QStringLiteral("reference_thermocouple"), Optional(etc ? std::optional(ThermocoupleJson(*etc)) : std::nullopt)},
+            {QStringLiteral("measurements"), measurements}};
+}
+
+QJsonObject PointJson(const TTemperPointSettings& p)
+{
+    return {{QStringLiteral("id"), p.Id},
+            {QStringLiteral("number"), p.PointNumber},
+            {QStringLiteral("target"), Number(p.TargetValue)},
+            {QStringLiteral("max_target_error"), Number(p.MaxTargetError)},
+            {QStringLiteral("max_travel"), Number(p.MaxTravel)},
+            {QStringLiteral("etalon_type"), p.EtalonType},
+            {QStringLiteral("etalon_channel"), p.EtalonChannel},
+            {QStringLiteral("etr_sense"), Number(p.EtrSense)},
+            {QStringLiteral("random_effect_rtd"), Number(p.SluchEffRtd)},
+            {QStringLiteral("random_effect_thermo"), Number(p.SluchEffThermo)}};
+}
+
+// ---------------------------------------------------------------------------------------
+// reading
+
+struct TFieldError {
+    QString Text;
+};
+
+// Whether the text survives the database's character set unchanged.
+bool FitsCodePage(const QString& text)
+{
+    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    if (!encoder.isValid() || !decoder.isValid())
+        return true;
+    const QByteArray bytes = encoder.encode(text);
+    const QString back = decoder.decode(bytes);
+    return !encoder.hasError() && back == text;
+}
+
+// The fields of one object of a document, addressed for messages by their path
+// ("channels[2].tc_class").
+class TReader
+{
+public:
+    TReader(const QJsonObject& object, const QString& path) : Object(object), Path(path) {}
+
+    QString PathOf(const QString& key) const { return Path.isEmpty() ? key : Path + QLatin1Char('.') + key; }
+
+    QJsonValue Value(const QString& key) const
+    {
+        if (!Object.contains(key))
+            throw TFieldError{QStringLiteral("нет поля %1").arg(PathOf(key))};
+        return Object.value(key);
+    }
+    bool IsNull(const QString& key) const { return Value(key).isNull(); }
+
+    double Real(const QString& key, double low, double high) const { return Checked(PathOf(key), Value(key), low, high); }
+    float Single(const QString& key) const
+    {
+        const double limit = std::numeric_limits<float>::max();
+        return float(Real(key, -limit, limit));
+    }
+    int Integer(const QString& key, int low, int high) const { return CheckedInteger(PathOf(key), Value(key), low, high); }
+    QString Text(const QString& key, int maxLength) const
+    {
+        const QJsonValue v = Value(key);
+        if (!v.isString())
+            throw TFieldError{QStringLiteral("поле %1 должно быть текстом").arg(PathOf(key))};
+        return CheckedText(PathOf(key), v.toString(), maxLength);
+    }
+    TReader Child(const QString& key) const
+    {
+        const QJsonValue v = Value(key);
+        if (!v.isObject())
+            throw TFieldError{QStringLiteral("поле %1 должно быть объектом").arg(PathOf(key))};
+        return TReader(v.toObject(), PathOf(key));
+    }
+    QJsonArray Array(const QString& key) const
+    {
+        const QJsonValue v = Value(key);
+        if (!v.isArray())
+            throw TFieldError{QStringLiteral("поле %1 должно быть списком").arg(PathOf(key))};
+        return v.toArray();
+    }
+    TReader Element(const QString& key, const QJsonArray& array, qsizetype index) const
+    {
+        const QString path = QStringLiteral("%1[%2]").arg(PathOf(key)).arg(index);
+        if (!array.at(index).isObject())
+            throw TFieldError{QStringLiteral("поле %1 должно быть объектом").arg(path)};
+        return TReader(array.at(index).toObject(), path);
+    }
+
+    static double Checked(const QString& path, const QJsonValue& v, double low, double high)
+    {
+        if (!v.isDouble())
+            throw TFieldError{QStringLiteral("поле %1 должно быть числом").arg(path)};
+        const double value = v.toDouble();
+        if (!std::isfinite(value) || value < low || value > high)
+            throw TFieldError{QStringLiteral("значение %1 поля %2 вне допустимых пределов %3…%4")
+                                  .arg(value)
+                                  .arg(path)
+                                  .arg(low)
+                                  .arg(high)};
+        return value;
+    }
+    static int CheckedInteger(const QString& path, const QJsonValue& v, int low, int high)
+    {
+        const double value = Checked(path, v, low, high);
+        if (value != std::floor(value))
+            throw TFieldError{QStringLiteral("поле %1 должно быть целым числом").arg(path)};
+        return int(value);
+    }
+    static QString CheckedText(const QString& path, const QString& text, int maxLength)
+    {
+        if (text.size() > maxLength)
+            throw TFieldError{QStringLiteral("текст поля %1 длиннее %2 символов").arg(path).arg(maxLength)};
+        // The database keeps texts in Windows-1251: a character it cannot hold would fail
+        // the store in the middle (or come back as another one).
+        for (const QChar ch : text)
+            if (!FitsCodePage(QString(ch)))
+                throw TFieldError{QStringLiteral("поле %1: символ «%2» не хранится в кодировке Windows-1251").arg(path, QString(ch))};
+        return text;
+    }
+
+private:
+    QJsonObject Object;
+    QString Path;
+};
+
+TDateTime ReadDate(const TReader& r, const QString& key)
+{
+    const QString text = r.Text(key, 32);
+    const QDateTime value = QDateTime::fromString(text, kDateFormat);
+    if (!value.isValid())
+        throw TFieldError{QStringLiteral("поле %1: «%2» не дата вида ГГГГ-ММ-ДДTчч:мм:сс").arg(r.PathOf(key), text)};
+    return ToDayCount(value);
+}
+
+uint8_t Code(const TReader& r, const QString& key, int high = 255)
+{
+    return uint8_t(r.Integer(key, 0, high));
+}
+
+TRefThermistorRec ReadThermometer(const TReader& r)
+{
+    static const char* const names[kRefThermistorCoeffCount] = {"rttw", "a", "b", "c", "m", "instability",
+                                                                "graduation_uncertainty"};
+    TRefThermistorRec t;
+    t.Name = r.Text(QStringLiteral("name"), 255);
+    const TReader coefficients = r.Child(QStringLiteral("coefficients"));
+    const double limit = std::numeric_limits<float>::max();
+    for (int i = 0; i < kRefThermistorCoeffCount; ++i)
+        t.Coeffs[size_t(i)] = coefficients.Real(QLatin1String(names[i]), -limit, limit);
+    return t;
+}
+
+TRefThermocoupleCertRec ReadThermocouple(const TReader& r)
+{
+    TRefThermocoupleCertRec t;
+    t.Type = Code(r, QStringLiteral("type"), 2);
+    t.Serial = r.Text(QStringLiteral("serial"), 255);
+    const QJsonArray table = r.Array(QStringLiteral("table"));
+    if (table.size() > kRefTcMaxPoints)
+        throw TFieldError{QStringLiteral("в поле %1 больше %2 пар").arg(r.PathOf(QStringLiteral("table"))).arg(kRefTcMaxPoints)};
+    t.PointCount = uint8_t(table.size());
+    const double limit = std::numeric_limits<float>::max();
+    for (qsizetype k = 0; k < table.size(); ++k) {
+        const QString path = QStringLiteral("%1[%2]").arg(r.PathOf(QStringLiteral("table"))).arg(k);
+        const QJsonArray pair = table.at(k).toArray();
+        if (!table.at(k).isArray() || pair.size() != 2)
+            throw TFieldError{QStringLiteral("поле %1 должно быть парой чисел").arg(path)};
+        for (int j = 0; j < 2; ++j)
+            t.Table[size_t(k)][size_t(j)] = float(TReader::Checked(path, pair.at(j), -limit, limit));
+    }
+    return t;
+}
+
+TChannelGenerate ReadGenChannel(const TReader& r)
+{
+    TChannelGenerate g;
+    g.ChannelType = Code(r, QStringLiteral("channel_type"), 1);
+    g.Signal = Code(r, QStringLiteral("signal"));
+    g.Serial = r.Text(QStringLiteral("serial"), 50);
+    g.VoltRange = Code(r, QStringLiteral("volt_range"));
+    g.CurrentType = Code(r, QStringLiteral("current_type"));
+    g.ResistRange = Code(r, QStringLiteral("resist_range"));
+    g.RtdType = Code(r, QStringLiteral("rtd_type"));
+    g.RtdNominal = Code(r, QStringLiteral("rtd_nominal"));
+    g.TcType = Code(r, QStringLiteral("tc_type"));
+    g.TcjChannel = Code(r, QStringLiteral("tcj_channel"));
+    g.GenValue = r.Single(QStringLiteral("gen_value"));
+    return g;
+}
+
+TMeasureChannel ReadChannel(const TReader& r, int device, uint8_t stage, std::optional<TRefThermistorRec>& etr,
+                            std::optional<TRefThermocoupleCertRec>& etc)
+{
+    TMeasureChannel c;
+    c.Stage = stage;
+    c.ChannelNumber = uint8_t(r.Integer(QStringLiteral("number"), 0, 255));
+    c.Serial = r.Text(QStringLiteral("serial"), 10);
+    c.Units = r.Text(QStringLiteral("units"), 20);
+    c.ChanDateTime = ReadDate(r, QStringLiteral("date"));
+    const int signals = Codes::SignalCount(device);
+    c.SetSignalType(device, Code(r, QStringLiteral("signal"), signals > 0 ? signals - 1 : 255));
+    c.SkipCount = Code(r, QStringLiteral("skip_count"));
+    c.LowSignal = r.Single(QStringLiteral("low_signal"));
+    c.HighSignal = r.Single(QStringLiteral("high_signal"));
+    c.TransferFunction = Code(r, QStringLiteral("transfer_function"));
+    c.LowMeasure = r.Single(QStringLiteral("low_measure"));
+    c.HighMeasure = r.Single(QStringLiteral("high_measure"));
+    c.MeasureType = Code(r, QStringLiteral("measure_type"));
+    c.MaxError = r.Single(QStringLiteral("tolerance"));
+    c.View = Code(r, QStringLiteral("view"));
+    c.Precision = Code(r, QStringLiteral("precision"), 15);
+    c.SetTcType(device, Code(r, QStringLiteral("tc_type")));
+    c.TcClass = Code(r, QStringLiteral("tc_class"));
+    c.TcjChannel = Code(r, QStringLiteral("tcj_channel"));
+    c.TcjValue = r.Single(QStringLiteral("tcj_value"));
+    c.RtdType = Code(r, QStringLiteral("rtd_type"));
+    c.RtdMake = Code(r, QStringLiteral("rtd_make"));
+    c.RtdClass = Code(r, QStringLiteral("rtd_class"));
+    c.SetRtdNominal(device, Code(r, QStringLiteral("rtd_nominal")));
+    c.WireScheme = Code(r, QStringLiteral("wire_scheme"));
+    c.VoltRange = Code(r, QStringLiteral("volt_range"));
+    c.ResistRange = Code(r, QStringLiteral("resist_range"));
+    if (!r.IsNull(QStringLiteral("reference_thermometer")))
+        etr = ReadThermometer(r.Child(QStringLiteral("reference_thermometer")));
+    if (!r.IsNull(QStringLiteral("reference_thermocouple")))
+        etc = ReadThermocouple(r.Child(QStringLiteral("reference_thermocouple")));
+    const QJsonArray measurements = r.Array(QStringLiteral("measurements"));
+    for (qsizetype k = 0; k < measurements.size(); ++k) {
+        const TReader m = r.Element(QStringLiteral("measurements"), measurements, k);
+        TMIRTMeasure set;
+        const QJsonArray samples = m.Array(QStringLiteral("samples"));
+        const double limit = std::numeric_limits<float>::max();
+        for (qsizetype s = 0; s < samples.size(); ++s)
+            set.Samples.push_back(
+                {float(TReader::Checked(QStringLiteral("%1[%2]").arg(m.PathOf(QStringLiteral("samples"))).arg(s),
+                                        samples.at(s), -limit, limit)),
+                 0});
+        set.ColdJunction = m.Single(QStringLiteral("cold_junction"));
+        set.MaxDeviation = m.Single(QStringLiteral("max_deviation"));
+        c.Measures.push_back(std::move(set));
+    }
+    return c;
+}
+
+TTemperPointSettings ReadPoint(const TReader& r, uint8_t stage)
+{
+    TTemperPointSettings p;
+    p.Stage = stage;
+    p.PointNumber = int16_t(r.Integer(QStringLiteral("number"), 1, 32767));
+    p.TargetValue = r.Single(QStringLiteral("target"));
+    p.MaxTargetError = r.Single(QStringLiteral("max_target_error"));
+    p.MaxTravel = r.Single(QStringLiteral("max_travel"));
+    p.EtalonType = Code(r, QStringLiteral("etalon_type"), Codes::EtalonPerPoint);
+    p.EtalonChannel = Code(r, QStringLiteral("etalon_channel"));
+    const double limit = std::numeric_limits<double>::max();
+    p.EtrSense = r.Real(QStringLiteral("etr_sense"), -limit, limit);
+    p.SluchEffRtd = r.Real(QStringLiteral("random_effect_rtd"), -limit, limit);
+    p.SluchEffThermo = r.Real(QStringLiteral("random_effect_thermo"), -limit, limit);
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------
+// storing
+
+const QString kDatabaseFailed = QStringLiteral("ошибка базы данных");
+
+TResult Failure(TOutcome outcome, const QString& text)
+{
+    TResult r;
+    r.Outcome = outcome;
+    r.Message = text;
+    return r;
+}
+
+// An identifier the process object keeps narrower than the database issues it would be
+// stored as another row's: refused instead.
+struct TNarrowId {
+    QString What;
+};
+template <typename T>
+T Narrow(int id, const QString& what)
+{
+    if (id < int(std::numeric_limits<T>::min()) || id > int(std::numeric_limits<T>::max()))
+        throw TNarrowId{what};
+    return T(id);
+}
+
+bool SameThermometer(const TRefThermistorRec& a, const TRefThermistorRec& b)
+{
+    return a.Name == b.Name && a.Coeffs == b.Coeffs;
+}
+
+bool SameThermocouple(const TRefThermocoupleCertRec& a, const TRefThermocoupleCertRec& b)
+{
+    if (a.Type != b.Type || a.Serial != b.Serial || a.PointCount != b.PointCount)
+        return false;
+    for (int k = 0; k < a.PointCount && k < kRefTcMaxPoints; ++k)
+        if (a.Table[size_t(k)] != b.Table[size_t(k)])
+            return false;
+    return true;
+}
+
+bool SameGenChannel(const TChannelGenerate& a, const TChannelGenerate& b)
+{
+    return a.ChannelType == b.ChannelType && a.Signal == b.Signal && a.Serial == b.Serial && a.VoltRange == b.VoltRange
+        && a.CurrentType == b.CurrentType && a.ResistRange == b.ResistRange && a.RtdType == b.RtdType
+        && a.RtdNominal == b.RtdNominal && a.TcType == b.TcType && a.TcjChannel == b.TcjChannel
+        && a.GenValue == b.GenValue;
+}
+
+bool SameMeasures(const TMIRTMeasureVector& a, const TMIRTMeasureVector& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].Samples.size() != b[k].Samples.size() || a[k].ColdJunction != b[k].ColdJunction
+            || a[k].MaxDeviation != b[k].MaxDeviation)
+            return false;
+        for (size_t s = 0; s < a[k].Samples.size(); ++s)
+            if (a[k].Samples[s].Value != b[k].Samples[s].Value)
+                return false;
+    }
+    return true;
+}
+
+// Directory entries are found by value and added when the database has none like them.
+// 0 when the database failed.
+int OperatorId(TDataModuleForm& db, const TManagerNames& names)
+{
+    for (int id : db.ManagerPickList().Ids) {
+        TManagerNames stored;
+        if (db.LoadManager(id, stored) && stored.Family == names.Family && stored.Name == names.Name
+            && stored.Patronymic == names.Patronymic)
+            return id;
+    }
+    int id = 0;
+    return db.InsertManager(names, &id) ? id : 0;
+}
+
+int UnitId(TDataModuleForm& db, const TCalibrator& process, const TDeviceTexts& texts)
+{
+    for (int id : db.DevicePickList(process).Ids) {
+        TDeviceTexts stored;
+        if (db.LoadDevice(id, stored) && stored.Serial == texts.Serial && stored.Commentary == texts.Commentary)
+            return id;
+    }
+    int id = 0;
+    return db.InsertDevice(process, texts, &id) ? id : 0;
+}
+
+int ThermometerId(TDataModuleForm& db, const TCalibrator& process, const TRefThermistorRec& thermometer)
+{
+    for (int id : db.EtrPickList().Ids) {
+        TEtalon stored;
+        if (db.LoadEtr(stored, id, process) && SameThermometer(stored.Thermistor, thermometer))
+            return id;
+    }
+    TEtalon record;
+    record.Thermistor = thermometer;
+    return db.InsertEtr(record) ? record.EtrId : 0;
+}
+
+int ThermocoupleId(TDataModuleForm& db, const TCalibrator& process, const TRefThermocoupleCertRec& thermocouple)
+{
+    for (int id : db.EtcPickList().Ids) {
+        TEtalon stored;
+        if (db.LoadEtc(stored, id, process) && SameThermocouple(stored.Thermocouple, thermocouple))
+            return id;
+    }
+    TEtalon record;
+    record.Thermocouple = thermocouple;
+    return db.InsertEtc(record) ? record.EtcId : 0;
+}
+
+int GenChannelId(TDataModuleForm& db, TCalibrator& process)
+{
+    for (int id : db.GenChannelPickList(process.DeviceType).Ids) {
+        TChannelGenerate stored;
+        if (db.LoadGenChannel(stored, id) && SameGenChannel(stored, process.GenChannel))
+            return id;
+    }
+    return db.InsertGenChannel(process.GenChannel, process.DeviceType) ? process.GenChannel.GenChanId : 0;
+}
+
+// A process read from a verification record owns its generation channel and, for a
+// thermometer verification by the 2009 standard, its reference thermometer copy; every
+// other process points into the shared directories.
+bool OwnsGenChannel(const TCalibrator& p)
+{
+    return p.ArchiveSource && p.General.ArchiveKind == 0;
+}
+bool OwnsThermometer(const TCalibrator& p)
+{
+    return OwnsGenChannel(p) && p.General.ProcessType == Codes::Verification && p.General.ProcessKind == Codes::Rtd2009;
+}
+
+// The directory references of the channels, by value.
+bool ResolveChannelReferences(TDataModuleForm& db, TCalibrator& process, const TRelations& relations)
+{
+    for (size_t i = 0; i < process.Channels.size(); ++i) {
+        TMeasureChannel& c = process.Channels[i];
+        c.EtalonRef = 0;
+        c.EtalonNumber = 0;
+        if (i < relations.ChannelThermometers.size() && relations.ChannelThermometers[i]) {
+            const int id = ThermometerId(db, process, *relations.ChannelThermometers[i]);
+            if (id == 0)
+                return false;
+            c.EtalonRef = Narrow<uint8_t>(id, QStringLiteral("эталонного термометра"));
+        }
+        if (i < relations.ChannelThermocouples.size() && relations.ChannelThermocouples[i]) {
+            const int id = ThermocoupleId(db, process, *relations.ChannelThermocouples[i]);
+            if (id == 0)
+                return false;
+            c.EtalonNumber = Narrow<uint8_t>(id, QStringLiteral("эталонной термопары"));
+        }
+    }
+    return true;
+}
+
+bool ResolveOperatorAndUnit(TDataModuleForm& db, TCalibrator& process, const TRelations& relations)
+{
+    process.ManagerId = 0;
+    process.General.DeviceId = 0;
+    if (relations.Operator) {
+        const int id = OperatorId(db, *relations.Operator);
+        if (id == 0)
+            return false;
+        process.ManagerId = Narrow<int16_t>(id, QStringLiteral("поверителя"));
+    }
+    if (relations.Unit) {
+        const int id = UnitId(db, process, *relations.Unit);
+        if (id == 0)
+            return false;
+        process.General.DeviceId = Narrow<uint16_t>(id, QStringLiteral("прибора"));
+    }
+    return true;
+}
+
+TResult NarrowFailure(const TNarrowId& e)
+{
+    return Failure(TOutcome::DatabaseError,
+                   QStringLiteral("идентификатор %1 в базе больше, чем процесс может хранить; ничего не записано").arg(e.What));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRelations& relations)
+{
+    if (partyId <= 0 || !database.PartyExists(partyId)) {
+        if (!database.LastError().isEmpty() && !database.IsConnected())
+            return Failure(TOutcome::DatabaseError, kDatabaseFailed);
+        return Failure(TOutcome::BadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(partyId));
+    }
+    if (!database.LoadWholeProcess(process, partyId))
+        return Failure(TOutcome::DatabaseError, QStringLiteral("процесс %1 не прочитан из базы").arg(partyId));
+    process.PartyId = partyId;
+    relations = TRelations();
+    TResult result;
+    if (process.ManagerId != 0) {
+        TManagerNames names{process.General.ManagerFamily, process.General.ManagerName, process.General.ManagerPatronymic};
+        if (names.Family.isEmpty() && names.Name.isEmpty() && names.Patronymic.isEmpty())
+            result.Warnings << QStringLiteral("поверитель %1 процесса не найден в базе").arg(process.ManagerId);
+        else
+            relations.Operator = names;
+    }
+    if (process.General.DeviceId != 0) {
+        TDeviceTexts unit;
+        if (!database.LoadDevice(process.General.DeviceId, unit))
+            return Failure(TOutcome::DatabaseError, kDatabaseFailed);
+        if (unit.Serial.isEmpty() && unit.Commentary.isEmpty())
+            result.Warnings << QStringLiteral("прибор %1 процесса не найден в базе").arg(process.General.DeviceId);
+        else
+            relations.Unit = unit;
+    }
+    relations.HasGenChannel = process.GenChannel.GenChanId != 0;
+    if (process.General.EtrId != 0) {
+        if (!process.Etalons.empty() && process.Etalons.front().EtrId != 0)
+            relations.Thermometer = process.Etalons.front().Thermistor;
+        else
+            result.Warnings << QStringLiteral("эталонный термометр %1 процесса не найден в базе").arg(process.General.EtrId);
+    }
+    for (const TMeasureChannel& c : process.Channels) {
+        std::optional<TRefThermistorRec> etr;
+        std::optional<TRefThermocoupleCertRec> etc;
+        if (c.EtalonRef != 0) {
+            TEtalon record;
+            if (!database.LoadEtr(record, c.EtalonRef, process))
+                return Failure(TOutcome::DatabaseError, kDatabaseFailed);
+            if (record.EtrId != 0)
+                etr = record.Thermistor;
+            else
+                result.Warnings << QStringLiteral("эталонный термометр %1 канала %2 не найден в базе").arg(c.EtalonRef).arg(c.ChannelNumber);
+        }
+        if (c.EtalonNumber != 0) {
+            TEtalon record;
+            if (!database.LoadEtc(record, c.EtalonNumber, process))
+                return Failure(TOutcome::DatabaseError, kDatabaseFailed);
+            if (record.EtcId != 0)
+                etc = record.Thermocouple;
+            else
+                result.Warnings << QStringLiteral("эталонная термопара %1 канала %2 не найдена в базе").arg(c.EtalonNumber).arg(c.ChannelNumber);
+        }
+        relations.ChannelThermometers.push_back(etr);
+        relations.ChannelThermocouples.push_back(etc);
+    }
+    result.PartyId = partyId;
+    return result;
+}
+
+QJsonObject ToJson(const TCalibrator& process, const TRelations& relations)
+{
+    const TGeneralSettings& g = process.General;
+    QJsonObject settings{{QStringLiteral("air_temperature"), Number(g.AirTemperature)},
+                         {QStringLiteral("humidity"), Number(g.Humidity)},
+                         {QStringLiteral("pressure"), Number(g.Pressure)},
+                         {QStringLiteral("sample_count"), g.SampleCount},
+                         {QStringLiteral("thermostat_instability"), Number(g.Uncertainty[UThermostatInstability])},
+                         {QStringLiteral("meter_error_limit"), Number(g.Uncertainty[UMeterErrorLimit])},
+                         {QStringLiteral("meter_resolution"), Number(g.Uncertainty[UMeterResolution])},
+                         {QStringLiteral("horizontal_difference"), Number(g.Uncertainty[UHorizontalDifference])},
+                         {QStringLiteral("vertical_difference"), Number(g.Uncertainty[UVerticalDifference])}};
+    QJsonArray channels;
+    for (size_t i = 0; i < process.Channels.size(); ++i)
+        channels.append(ChannelJson(process, process.Channels[i],
+                                    i < relations.ChannelThermometers.size() ? relations.ChannelThermometers[i] : std::nullopt,
+                                    i < relations.ChannelThermocouples.size() ? relations.ChannelThermocouples[i] : std::nullopt));
+    QJsonArray points;
+    for (const TTemperPointSettings& p : process.Points)
+        points.append(PointJson(p));
+    std::optional<QJsonObject> op, unit, gen, etr;
+    if (relations.Operator)
+        op = QJsonObject{{QStringLiteral("family"), relations.Operator->Family},
+                         {QStringLiteral("name"), relations.Operator->Name},
+                         {QStringLiteral("patronymic"), relations.Operator->Patronymic}};
+    if (relations.Unit)
+        unit = QJsonObject{{QStringLiteral("serial"), relations.Unit->Serial},
+                           {QStringLiteral("commentary"), relations.Unit->Commentary}};
+    if (relations.HasGenChannel)
+        gen = GenChannelJson(process.GenChannel);
+    if (relations.Thermometer)
+        etr = ThermometerJson(*relations.Thermometer);
+    const QJsonObject body{{QStringLiteral("id"), process.PartyId},
+                           {QStringLiteral("number"), process.PartyNumber},
+                           {QStringLiteral("device_type"), process.DeviceType},
+                           {QStringLiteral("date"), DateText(process.PartyDateTime)},
+                           {QStringLiteral("condition"), process.Condition},
+                           {QStringLiteral("commentary"), process.Commentary},
+                           {QStringLiteral("process_type"), g.ProcessType},
+                           {QStringLiteral("process_kind"), g.ProcessKind},
+                           {QStringLiteral("archive_source"), process.ArchiveSource},
+                           {QStringLiteral("archive_kind"), g.ArchiveKind},
+                           {QStringLiteral("common_etalon"), process.CommonEtalon},
+                           {QStringLiteral("settings"), settings},
+                           {QStringLiteral("operator"), Optional(op)},
+                           {QStringLiteral("calibrator_unit"), Optional(unit)},
+                           {QStringLiteral("generation_channel"), Optional(gen)},
+                           {QStringLiteral("reference_thermometer"), Optional(etr)},
+                           {QStringLiteral("channels"), channels},
+                           {QStringLiteral("points"), points}};
+    return {{QStringLiteral("format"), kFormatName},
+            {QStringLiteral("format_version"), kFormatVersion},
+            {QStringLiteral("process"), body}};
+}
+
+TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& relations)
+{
+    try {
+        const TReader root(document, QString());
+        if (root.Text(QStringLiteral("format"), 64) != kFormatName)
+            throw TFieldError{QStringLiteral("поле format: это не файл процесса (%1)").arg(kFormatName)};
+        const QJsonValue version = root.Value(QStringLiteral("format_version"));
+        if (!version.isDouble() || version.toDouble() != kFormatVersion)
+            throw TFieldError{QStringLiteral("версия формата %1 не поддерживается (поддерживается %2)")
+                                  .arg(version.isDouble() ? QString::number(version.toDouble()) : version.toVariant().toString())
+                                  .arg(kFormatVersion)};
+        const TReader p = root.Child(QStringLiteral("process"));
+        process.StartNewProcess();
+        relations = TRelations();
+        process.DeviceType = Code(p, QStringLiteral("device_type"), Codes::DeviceTornek);
+        if (process.DeviceType == Codes::NoDevice)
+            throw TFieldError{QStringLiteral("поле process.device_type: тип прибора не задан")};
+        process.PartyDateTime = ReadDate(p, QStringLiteral("date"));
+        process.Condition = Code(p, QStringLiteral("condition"), kCompleted);
+        process.Commentary = p.Text(QStringLiteral("commentary"), 50);
+        TGeneralSettings& g = process.General;
+        g.ProcessType = Code(p, QStringLiteral("process_type"), Codes::Multimeter);
+        g.ProcessKind = Code(p, QStringLiteral("process_kind"), Codes::MultiFunction);
+        process.ArchiveSource = Code(p, QStringLiteral("archive_source"), 1);
+        g.ArchiveKind = Code(p, QStringLiteral("archive_kind"), 1);
+        process.CommonEtalon = Code(p, QStringLiteral("common_etalon"), Codes::EtalonPerPoint);
+        // Channels and points are stored under the stage a load reads them from.
+        g.Stage = process.ArchiveSource == 1 ? 6 : 0;
+
+        const TReader s = p.Child(QStringLiteral("settings"));
+        g.AirTemperature = s.Single(QStringLiteral("air_temperature"));
+        g.Humidity = s.Single(QStringLiteral("humidity"));
+        g.Pressure = s.Single(QStringLiteral("pressure"));
+        g.SampleCount = Code(s, QStringLiteral("sample_count"));
+        const char* const budget[kUncertaintyCount] = {"thermostat_instability", "meter_error_limit", "meter_resolution",
+                                                       "horizontal_difference", "vertical_difference"};
+        for (int i = 0; i < kUncertaintyCount; ++i)
+            g.Uncertainty[size_t(i)] = s.Single(QLatin1String(budget[i]));
+
+        if (!p.IsNull(QStringLiteral("operator"))) {
+            const TReader o = p.Child(QStringLiteral("operator"));
+            relations.Operator = TManagerNames{o.Text(QStringLiteral("family"), 35), o.Text(QStringLiteral("name"), 35),
+                                               o.Text(QStringLiteral("patronymic"), 35)};
+            g.ManagerFamily = relations.Operator->Family;
+            g.ManagerName = relations.Operator->Name;
+            g.ManagerPatronymic = relations.Operator->Patronymic;
+        }
+        if (!p.IsNull(QStringLiteral("calibrator_unit"))) {
+            const TReader u = p.Child(QStringLiteral("calibrator_unit"));
+            relations.Unit = TDeviceTexts{u.Text(QStringLiteral("serial"), 15), u.Text(QStringLiteral("commentary"), 50)};
+            g.DeviceSerial = relations.Unit->Serial;
+        }
+        if (!p.IsNull(QStringLiteral("generation_channel"))) {
+            relations.HasGenChannel = true;
+            process.GenChannel = ReadGenChannel(p.Child(QStringLiteral("generation_channel")));
+        }
+        if (!p.IsNull(QStringLiteral("reference_thermometer")))
+            relations.Thermometer = ReadThermometer(p.Child(QStringLiteral("reference_thermometer")));
+
+        const QJsonArray channels = p.Array(QStringLiteral("channels"));
+        for (qsizetype i = 0; i < channels.size(); ++i) {
+            std::optional<TRefThermistorRec> etr;
+            std::optional<TRefThermocoupleCertRec> etc;
+            process.Channels.push_back(ReadChannel(p.Element(QStringLiteral("channels"), channels, i), process.DeviceType,
+                                                   g.Stage, etr, etc));
+            relations.ChannelThermometers.push_back(etr);
+            relations.ChannelThermocouples.push_back(etc);
+        }
+        const QJsonArray points = p.Array(QStringLiteral("points"));
+        for (qsizetype k = 0; k < points.size(); ++k)
+            process.Points.push_back(ReadPoint(p.Element(QStringLiteral("points"), points, k), g.Stage));
+    } catch (const TFieldError& e) {
+        return Failure(TOutcome::BadInput, e.Text);
+    }
+    return {};
+}
+
+TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations& relations)
+{
+    TTransactionScope unit(database);
+    try {
+        bool ok = ResolveOperatorAndUnit(database, process, relations) && ResolveChannelReferences(database, process, relations)
+               && database.InsertPartyWithSettings(process);
+        if (ok) {
+            Narrow<int16_t>(process.PartyId, QStringLiteral("процесса"));
+            ok = database.UpdatePartyColumn(process, PartyColumnDevice, process.PartyId);
+        }
+        if (ok && relations.HasGenChannel) {
+            const int id = OwnsGenChannel(process) ? (database.InsertGenChannel(process.GenChannel, process.DeviceType)
+                                                          ? process.GenChannel.GenChanId
+                                                          : 0)
+                                                   : GenChannelId(database, process);
+            ok = id != 0;
+            if (ok) {
+                process.GenChannel.GenChanId = Narrow<uint16_t>(id, QStringLiteral("канала генерации"));
+                ok = database.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId);
+            }
+        }
+        process.Etalons.clear();
+        process.General.EtrId = 0;
+        if (ok && relations.Thermometer) {
+            TEtalon record;
+            record.Thermistor = *relations.Thermometer;
+            int id = 0;
+            if (OwnsThermometer(process))
+                id = database.InsertEtr(record) ? record.EtrId : 0;
+            else
+                id = ThermometerId(database, process, *relations.Thermometer);
+            ok = id != 0;
+            if (ok) {
+                process.General.EtrId = Narrow<uint16_t>(id, QStringLiteral("эталонного термометра"));
+                record.EtrId = process.General.EtrId;
+                process.Etalons = {record};
+            }
+        }
+        for (TMeasureChannel& channel : process.Channels)
+            ok = ok && database.InsertChannel(channel, process);
+        for (TTemperPointSettings& point : process.Points) {
+            point.PartyId = int16_t(process.PartyId);
+            ok = ok && database.InsertPoint(point);
+        }
+        ok = ok && database.UpdateGeneralSettings(process);
+        if (!ok || !unit.Commit())
+            return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не записан в базу: ") + database.LastError());
+    } catch (const TNarrowId& e) {
+        return NarrowFailure(e);
+    }
+    TResult result;
+    result.PartyId = process.PartyId;
+    return result;
+}
+
+TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, const TRelations& relations)
+{
+    TTransactionScope unit(database);
+    TCalibrator stored;
+    TRelations storedRelations;
+    TResult loaded = Load(database, partyId, stored, storedRelations);
+    if (loaded.Outcome != TOutcome::Done)
+        return loaded;
+
+    // The document must describe this process.
+    auto mismatch = [](const QString& field, const QString& why) {
+        return Failure(TOutcome::BadInput, QStringLiteral("поле %1: %2").arg(field, why));
+    };
+    if (document.DeviceType != stored.DeviceType)
+        return mismatch(QStringLiteral("process.device_type"), QStringLiteral("тип прибора процесса не меняется"));
+    if (document.ArchiveSource != stored.ArchiveSource || document.General.ArchiveKind != stored.General.ArchiveKind)
+        return mismatch(QStringLiteral("process.archive_source"), QStringLiteral("происхождение процесса не меняется"));
+    if (document.Channels.size() != stored.Channels.size())
+        return mismatch(QStringLiteral("process.channels"), QStringLiteral("в процессе %1 каналов, в файле %2")
+                                                                .arg(stored.Channels.size())
+                                                                .arg(document.Channels.size()));
+    if (document.Points.size() != stored.Points.size())
+        return mismatch(QStringLiteral("process.points"), QStringLiteral("в процессе %1 точек, в файле %2")
+                                                              .arg(stored.Points.size())
+                                                              .arg(document.Points.size()));
+    for (size_t i = 0; i < stored.Channels.size(); ++i) {
+        const QString field = QStringLiteral("process.channels[%1]").arg(i);
+        if (document.Channels[i].ChannelNumber != stored.Channels[i].ChannelNumber)
+            return mismatch(field + QStringLiteral(".number"), QStringLiteral("номер канала не меняется"));
+        if (!SameMeasures(document.Channels[i].Measures, stored.Channels[i].Measures))
+            return mismatch(field + QStringLiteral(".measurements"),
+                            QStringLiteral("показания прибора не меняются командой update"));
+    }
+    for (size_t k = 0; k < stored.Points.size(); ++k)
+        if (document.Points[k].PointNumber != stored.Points[k].PointNumber)
+            return mismatch(QStringLiteral("process.points[%1].number").arg(k), QStringLiteral("номер точки не меняется"));
+    const bool ownsGen = OwnsGenChannel(stored) && stored.GenChannel.GenChanId != 0;
+    if (!ownsGen && relations.HasGenChannel != storedRelations.HasGenChannel)
+        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
+    if (!ownsGen && relations.HasGenChannel && !SameGenChannel(document.GenChannel, stored.GenChannel))
+        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
+    if (ownsGen && !relations.HasGenChannel)
+        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("у процесса есть свой канал генерации"));
+
+    try {
+        // What the operator may change, taken over onto the stored process.
+        stored.Commentary = document.Commentary;
+        stored.PartyDateTime = document.PartyDateTime;
+        stored.CommonEtalon = document.CommonEtalon;
+        TGeneralSettings& g = stored.General;
+        const TGeneralSettings& d = document.General;
+        const bool ownedThermometer = OwnsThermometer(stored) && g.EtrId != 0 && !stored.Etalons.empty();
+        g.ProcessType = d.ProcessType;
+        g.ProcessKind = d.ProcessKind;
+        g.AirTemperature = d.AirTemperature;
+        g.Humidity = d.Humidity;
+        g.Pressure = d.Pressure;
+        g.SampleCount = d.SampleCount;
+        g.Uncertainty = d.Uncertainty;
+        for (size_t i = 0; i < stored.Channels.size(); ++i) {
+            TMeasureChannel replaced = document.Channels[i];
+            replaced.ChanId = stored.Channels[i].ChanId;
+            replaced.Stage = stored.Channels[i].Stage;
+            replaced.Measures = stored.Channels[i].Measures;
+            stored.Channels[i] = std::move(replaced);
+        }
+        for (size_t k = 0; k < stored.Points.size(); ++k) {
+            TTemperPointSettings replaced = document.Points[k];
+            replaced.Id = stored.Points[k].Id;
+            replaced.PartyId = stored.Points[k].PartyId;
+            replaced.Stage = stored.Points[k].Stage;
+            stored.Points[k] = replaced;
+        }
+        bool ok = ResolveOperatorAndUnit(database, stored, relations) && ResolveChannelReferences(database, stored, relations);
+        if (ok && ownsGen) {
+            const uint16_t id = stored.GenChannel.GenChanId;
+            stored.GenChannel = document.GenChannel;
+            stored.GenChannel.GenChanId = id;
+            ok = database.UpdateGenChannel(stored.GenChannel, stored.DeviceType, id);
+        }
+        if (ok && ownedThermometer) {
+            // The process's own copy changes in place; no other process uses it.
+            if (!relations.Thermometer)
+                return mismatch(QStringLiteral("process.reference_thermometer"),
+                                QStringLiteral("у процесса есть своя копия эталонного термометра"));
+            stored.Etalons.front().Thermistor = *relations.Thermometer;
+            ok = database.UpdateEtr(stored.Etalons.front());
+        } else if (ok) {
+            g.EtrId = 0;
+            if (relations.Thermometer) {
+                const int id = ThermometerId(database, stored, *relations.Thermometer);
+                ok = id != 0;
+                g.EtrId = Narrow<uint16_t>(id, QStringLiteral("эталонного термометра"));
+            }
+        }
+        for (const TMeasureChannel& channel : stored.Channels)
+            ok = ok && database.UpdateChannel(channel, stored);
+        for (const TTemperPointSettings& point : stored.Points)
+            ok = ok && database.UpdatePoint(point, point.Id);
+        ok = ok && database.UpdateGeneralSettings(stored);
+        for (int column : {PartyColumnDate, PartyColumnTime, PartyColumnCommentary, PartyColumnManager, PartyColumnDevice,
+                           PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind})
+            ok = ok && database.UpdatePartyColumn(stored, column, partyId);
+        if (!ok || !unit.Commit())
+            return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не изменен: ") + database.LastError());
+    } catch (const TNarrowId& e) {
+        return NarrowFailure(e);
+    }
+    TResult result;
+    result.PartyId = partyId;
+    return result;
+}
+
+} // namespace ProcessTransfer
