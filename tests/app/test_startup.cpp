@@ -11,6 +11,7 @@
 #include "support/pdf_text.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"
+#include "support/test_database.h"
 #include "support/wait.h"
 #include "ui/process_list_window.h"
 #include "ui/search_panel.h"
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +183,41 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
     EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceStopBit).toInt(), 0);
     EXPECT_TRUE(form.Calibrator().Link->Diagnostics);
     EXPECT_TRUE(form.Calibrator().Link->Verbose);
+}
+
+// A calibrator plugged in after the start: once the archive has been browsed, the port
+// panel no longer says the port is missing.
+TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
+{
+    QString name;
+    {
+        TTestPty gone;
+        name = gone.Name;
+    }
+    ASSERT_FALSE(name.isEmpty());
+    TIsolatedUser user;
+    TTestDatabase db;
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DBPath, db.Path());
+    user.Store(SettingNames::DefaultDevicePort, name);
+    TScriptedMessages messages;
+    struct TArchiveHooks : TWorkflowHooks {
+        bool BrowseArchive(TCalibrator&, QWidget*) override { return false; }
+    } hooks;
+    TDataModuleForm database;
+    TMainForm form(database, &hooks);
+    WhenModal<TPortParamDialogForm>([](TPortParamDialogForm* dialog) { dialog->reject(); });
+    form.FormShow();
+    ASSERT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + name + QStringLiteral(" (не найден)"));
+
+    // The system gives the freed number to the next pseudo-terminal: the port is back.
+    std::vector<std::unique_ptr<TTestPty>> plugged;
+    while (plugged.size() < 16 && (plugged.empty() || plugged.back()->Name != name))
+        plugged.push_back(std::make_unique<TTestPty>());
+    if (plugged.back()->Name != name)
+        GTEST_SKIP() << "the system did not reuse " << name.toStdString();
+    form.Action(QStringLiteral("&Архив..."))->trigger();
+    EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + name);
 }
 
 TEST(MainMenu, CommandsCaptionsAndHints)
