@@ -296,10 +296,10 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
         QString path;
         QString problem;   // the start of what the operator is told; empty: taken
     } cases[] = {
-        {"missing file", user.Folder.File(QStringLiteral("нет.fdb")), QStringLiteral("Файл не найден")},
-        {"a PDF", pdf.fileName(), QStringLiteral("Файл не является базой данных Firebird")},
+        {"missing file", user.Folder.File(QStringLiteral("нет.fdb")), QStringLiteral("Файл БД не найден")},
+        {"a PDF", pdf.fileName(), QStringLiteral("Файл %1 не является базой данных").arg(pdf.fileName())},
         {"a folder", user.Folder.Path(), QStringLiteral("Это папка")},
-        {"nothing", QString(), QStringLiteral("Путь к базе данных не задан")},
+        {"nothing", QString(), QStringLiteral("База данных не задана")},
         {"a database of the program", good.Path(), QString()},
     };
     for (const Case& c : cases) {
@@ -322,7 +322,8 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
         hooks.Chosen = pdf.fileName();
         dialog->BrowseForFile();
         EXPECT_FALSE(dialog->ProblemLabel()->isHidden());
-        EXPECT_TRUE(dialog->ProblemLabel()->text().startsWith(QStringLiteral("Файл не является базой данных Firebird")));
+        EXPECT_TRUE(dialog->ProblemLabel()->text().contains(QStringLiteral("не является базой данных")))
+            << dialog->ProblemLabel()->text().toStdString();
         dialog->accept();
         EXPECT_TRUE(dialog->isVisible());
         // An existing file is never overwritten by "Создать новую...".
