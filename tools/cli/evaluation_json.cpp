@@ -111,7 +111,7 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
     } else {
         const TPolyFit& t = fit.Tc;
         for (size_t c = 0; c < t.Coefficients.size(); ++c)
-            coefficients.insert(QStringLiteral("c%1").arg(c), FitValueJson(t.Coefficients[c], t.UncertaintyKnown));
+            coefficients.insert(QStringLiteral("e%1").arg(c), FitValueJson(t.Coefficients[c], t.UncertaintyKnown));
         for (size_t k = 0; k < fit.PointIndexes.size() && k < t.Residuals.size(); ++k)
             residuals.append(QJsonObject{{QStringLiteral("index"), fit.PointIndexes[k] + 1},
                                          {QStringLiteral("millivolt"), ProcessTransfer::JsonNumber(t.Residuals[k])}});
