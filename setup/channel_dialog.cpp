@@ -10,6 +10,7 @@
 #include "process/editor_rules.h"
 #include "process/signal_kinds.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,6 +51,7 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Signal = NewList(this);
     Ui.Serial = new QLineEdit(this);
     Ui.Serial->setMaxLength(kSerialLength);
+    GuardDatabaseText(Ui.Serial, StringText(72));
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
     top->addRow(StringText(71), Ui.Signal);
@@ -88,6 +90,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.MeasureType, Codes::MeasureTypeBase, 2);
     Ui.Units = new QLineEdit(unified);
     Ui.Units->setMaxLength(kUnitsLength);
+    GuardDatabaseText(Ui.Units, StringText(91));
     Ui.LowMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.HighMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.MaxError = new TNumericEdit(TNumberSign::Unsigned, unified);
