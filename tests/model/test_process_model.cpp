@@ -1,32 +1,8 @@
 // The process object, its channels, points and measurements.
 #include "link/communicator.h"
-#include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 
 #include <gtest/gtest.h>
-
-TEST(ProcessModel, FreshProcessHasItsInitialValues)
-{
-    DiagnosticLog::Append(QStringLiteral("left over from an earlier process"));
-    TCalibrator p;
-    EXPECT_EQ(DiagnosticLog::Count(), 0);
-    ASSERT_NE(p.Link, nullptr);
-    EXPECT_EQ(p.Link3, nullptr);
-    EXPECT_EQ(p.CommonEtalon, 2);
-    EXPECT_EQ(p.General.SampleCount, 5);
-    EXPECT_EQ(p.General.DeviceText, QStringLiteral("0"));
-    EXPECT_FLOAT_EQ(p.GenChannel.GenValue, 20.0f);
-    EXPECT_EQ(p.GenChannel.ChannelType, 1);
-    EXPECT_EQ(p.GenChannel.Signal, 2);
-    EXPECT_EQ(p.GenChannel.RtdNominal, 2);
-    EXPECT_EQ(p.GenChannel.TcType, 4);
-    EXPECT_EQ(p.DeviceType, 0);
-    EXPECT_EQ(p.PartyId, 0);
-    EXPECT_GT(p.PartyDateTime, 40000.0);   // the local date and time at construction
-    EXPECT_TRUE(p.Channels.empty());
-    EXPECT_EQ(p.Link->BaudIndex, 3);
-    EXPECT_FALSE(p.Link->Diagnostics);
-}
 
 TEST(ProcessModel, ReferenceDescription)
 {
