@@ -5,6 +5,7 @@
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 
@@ -62,16 +63,18 @@ TArchiveBrowser::~TArchiveBrowser()
 
 bool TArchiveBrowser::HasLink() const
 {
-    return Process.DeviceType == Codes::DeviceFerida && Process.Link;
+    return DeviceProfileOf(Process.DeviceType).HasLink && Process.Link;
 }
 
 QStringList TArchiveBrowser::ArchiveTypes() const
 {
-    switch (Process.DeviceType) {
-    case Codes::DeviceFerida: return {kRecordArchive, kSeriesArchive};
-    case Codes::DeviceTornek: return {kRecordArchive};
-    default: return {};
-    }
+    const TDeviceProfile& profile = DeviceProfileOf(Process.DeviceType);
+    QStringList types;
+    if (profile.HasRecordArchive)
+        types << kRecordArchive;
+    if (profile.HasSeriesArchive)
+        types << kSeriesArchive;
+    return types;
 }
 
 QString TArchiveBrowser::EmptyPlaceText()

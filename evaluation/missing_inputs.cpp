@@ -5,6 +5,7 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <QStringList>
@@ -173,7 +174,7 @@ TInputGapVector PointInputGaps(const TCalibrator& process, int i, int k)
 TInputGapVector ProcessInputGaps(const TCalibrator& process)
 {
     TInputGapVector gaps;
-    if (process.DeviceType != Codes::DeviceFerida || process.General.ProcessType != Codes::Verification)
+    if (!DeviceProfileOf(process.DeviceType).HasResults || process.General.ProcessType != Codes::Verification)
         return gaps;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         for (const TInputGap& gap : ChannelInputGaps(process, int(i)))

@@ -8,6 +8,7 @@
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 #include "process/parameter_entry.h"
 
@@ -179,7 +180,7 @@ TCompletion TWizardSession::CheckCompletion()
     if (!(Process.General.Humidity > 0.0f) || !(Process.General.Pressure > 0.0f))
         completion.Blockers.push_back(StringText(kNoConditions));
 
-    if (Process.DeviceType != Codes::DeviceFerida || Process.General.ProcessType != Codes::Verification)
+    if (!DeviceProfileOf(Process.DeviceType).HasResults || Process.General.ProcessType != Codes::Verification)
         return completion;
     // Every channel evaluated as the protocol will be; one record serves them all.
     auto record = std::make_unique<TChannelDataRec>();

@@ -3,6 +3,7 @@
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
@@ -239,14 +240,14 @@ void TChannelDialogForm::RtdTypeChanged()
 int TChannelDialogForm::ColdJunctionValue(const QComboBox* list) const
 {
     // Device type 1 keeps the position in the list, device type 3 the channel number.
-    if (Process.DeviceType == Codes::DeviceTornek)
+    if (DeviceProfileOf(Process.DeviceType).ColdJunctionByChannel)
         return SelectedData(list, 0);
     return std::max(0, list->currentIndex());
 }
 
 void TChannelDialogForm::SelectColdJunction(QComboBox* list, int value)
 {
-    if (Process.DeviceType == Codes::DeviceTornek) {
+    if (DeviceProfileOf(Process.DeviceType).ColdJunctionByChannel) {
         if (!SelectByData(list, value))
             list->setCurrentIndex(0);
         return;
@@ -383,7 +384,7 @@ void TChannelDialogForm::TakeOver()
         Channel.LowSignal = Read.LowResistance;
         Channel.HighSignal = Read.HighResistance;
         Channel.WireScheme = uint8_t(std::max(0, Ui.ResistanceWiring->currentIndex()));
-        if (deviceType == Codes::DeviceTornek)
+        if (DeviceProfileOf(deviceType).ResistanceRangeFromLimit)
             Channel.ResistRange = Channel.HighSignal >= kHighResistanceRange ? 1 : 0;
         break;
     case TSignalKind::Current:

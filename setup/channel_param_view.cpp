@@ -2,6 +2,7 @@
 
 #include "metrology/number_format.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 #include "setup/signal_kinds.h"
 
@@ -31,7 +32,7 @@ QString SignalName(int deviceType, int code)
     static const QStringList names1{QStringLiteral("нет"),          QStringLiteral("Ток"), QStringLiteral("Напряжение"),
                                     QStringLiteral("Сопротивление"), QStringLiteral("ТС"),  QStringLiteral("ТП"),
                                     QStringLiteral("ЭТП"),           QStringLiteral("ЭТС")};
-    const QStringList& names = deviceType == Codes::DeviceTornek ? names3 : names1;
+    const QStringList& names = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? names3 : names1;
     return code >= 0 && code < names.size() ? names.at(code) : QString();
 }
 
@@ -65,7 +66,7 @@ std::vector<TParamRow> ChannelParamRows(int deviceType, const std::vector<double
 {
     auto value = [&values](int number) { return size_t(number) < values.size() ? values[size_t(number)] : 0.0; };
     auto code = [&value](int number) { return int(value(number)); };
-    const int nominalBase = deviceType == Codes::DeviceTornek ? Codes::NominalBase3 : Codes::NominalBase1;
+    const int nominalBase = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? Codes::NominalBase3 : Codes::NominalBase1;
     const std::set<int> applying = ApplyingRows(SignalKindOf(deviceType, code(0)), code(15));
 
     std::vector<TParamRow> rows;

@@ -5,6 +5,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/channel_param_view.h"
@@ -777,7 +778,7 @@ void TConfigForm::EnterPoints()
 void TConfigForm::EnterAdditional()
 {
     bool shown = Process.General.ProcessKind == Codes::Rtd2009;
-    if (shown && Process.DeviceType == Codes::DeviceFerida) {
+    if (shown && DeviceProfileOf(Process.DeviceType).HasResults) {
         shown = std::any_of(Process.Channels.begin(), Process.Channels.end(), [this](const TMeasureChannel& channel) {
             return SignalKindOf(Process.DeviceType, Process.SignalType(channel)) == TSignalKind::Rtd;
         });
@@ -805,7 +806,7 @@ bool TConfigForm::EnterResults()
     // Everything the evaluation of a new record will lack is asked for before its results,
     // where it belongs; a completed record asks again when the operator wants to change
     // its inputs. Nothing is asked while the results are built.
-    if (IsArchiveProcess() && Process.DeviceType == Codes::DeviceFerida && Process.General.ArchiveKind == 0
+    if (IsArchiveProcess() && DeviceProfileOf(Process.DeviceType).HasResults && Process.General.ArchiveKind == 0
         && !Process.Channels.empty()) {
         const bool changeAll = IsCompleted() && Ui.ChangeAdditional->isChecked();
         if (!IsCompleted() || changeAll) {

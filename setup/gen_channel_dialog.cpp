@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
@@ -100,7 +101,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     layout->addWidget(buttons);
 
     // Device type 3 always starts from a virtual source.
-    Ui.Kind->setCurrentIndex(process.DeviceType == Codes::DeviceTornek ? 0 : std::min<int>(genChannel.ChannelType, 1));
+    Ui.Kind->setCurrentIndex(DeviceProfileOf(process.DeviceType).GenerationStartsVirtual ? 0 : std::min<int>(genChannel.ChannelType, 1));
     Ui.Signal->setCurrentIndex(genChannel.Signal < kGenSignalCount ? genChannel.Signal : 0);
     SelectByData(Ui.VoltRange, genChannel.VoltRange);
     SelectByData(Ui.CurrentType, genChannel.CurrentType);
@@ -119,7 +120,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
 void TGenChannelDialogForm::KindChanged()
 {
     // The calibrator's output usually drives what the first unit under test measures.
-    if (Ui.Kind->currentIndex() == 1 && Process.DeviceType == Codes::DeviceFerida) {
+    if (Ui.Kind->currentIndex() == 1 && DeviceProfileOf(Process.DeviceType).OutputFollowsChannels) {
         for (const TMeasureChannel& channel : Process.Channels) {
             const TSignalKind kind = SignalKindOf(Process.DeviceType, Process.SignalType(channel));
             if (kind == TSignalKind::None || IsReferenceSignal(kind))
