@@ -8,6 +8,7 @@
 #include "app/window_fit.h"
 #include "db/data_module.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QLibraryInfo>
@@ -59,7 +60,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     app.setApplicationDisplayName(QString());
     app.setApplicationVersion(QStringLiteral(PELICOR_VERSION));
     Paths::SetApplicationNames();
-    const QString title = StringText(2000);
+    const QString title = StringText(StringId::kApplicationTitle);
 
     TSingleInstanceGuard guard(QStringLiteral("Calibrator_mutex"));
     if (!guard.Acquire()) {

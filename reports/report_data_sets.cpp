@@ -11,6 +11,7 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "reports/engine/report.h"
 
@@ -143,7 +144,6 @@ namespace {
 
 using TContext = TReportDataSets::TContext;
 
-constexpr int kDeviationChartId = 1960;     // "График отклонений"
 
 class TDataSetBase : public TReportDataSet
 {
@@ -172,7 +172,7 @@ public:
         if (field == C.Id)
             return c;
         // A picture object bound to this field prints the channel's deviation chart.
-        if (field == StringText(kDeviationChartId))
+        if (field == StringText(StringId::kDeviationChartTitle))
             return QVariant::fromValue(DeviationChartPicture(BuildDeviationChart(C.Process, C.Results, c)));
         TChannelDataRec* record = C.Record(c);
         return TContext::Lookup(record ? &record->Channel : nullptr, field);
@@ -519,7 +519,7 @@ QStringList TReportDataSets::DeclaredFields(TReportDataSetId id)
     QStringList fields = FieldList(kFieldListIds[size_t(id)]);
     // The deviation chart and the fitted characteristic follow the fields of the string table.
     if (id == TReportDataSetId::Channels)
-        fields << StringText(kDeviationChartId) << CharacteristicChannelFields();
+        fields << StringText(StringId::kDeviationChartTitle) << CharacteristicChannelFields();
     else if (id == TReportDataSetId::Measures)
         fields << CharacteristicPointFields();
     return fields;

@@ -5,6 +5,7 @@
 #include "model/codes.h"
 #include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
@@ -52,9 +53,9 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Serial->setMaxLength(kSerialLength);
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
-    top->addRow(StringText(71), Ui.Signal);
-    top->addRow(StringText(72), Ui.Serial);
-    top->addRow(StringText(94), Ui.Skip);
+    top->addRow(StringText(StringId::kLabelSignal), Ui.Signal);
+    top->addRow(StringText(StringId::kLabelSensorSerial), Ui.Serial);
+    top->addRow(StringText(StringId::kLabelSkipCount), Ui.Skip);
 
     Ui.Pages = new QStackedWidget(this);
     BuildPages();
@@ -94,15 +95,15 @@ void TChannelDialogForm::BuildPages()
     Ui.View = NewList(unified);
     FillCodeList(Ui.View, Codes::ViewBase, 2);
     Ui.Precision = new TNumericEdit(TNumberSign::Unsigned, unified);
-    unifiedForm->addRow(StringText(73), Ui.LowSignal);
-    unifiedForm->addRow(StringText(74), Ui.HighSignal);
+    unifiedForm->addRow(StringText(StringId::kLabelLowSignal), Ui.LowSignal);
+    unifiedForm->addRow(StringText(StringId::kLabelHighSignal), Ui.HighSignal);
     unifiedForm->addRow(QStringLiteral("Передаточная хар-ка"), Ui.Transfer);
-    unifiedForm->addRow(StringText(90), Ui.MeasureType);
-    unifiedForm->addRow(StringText(91), Ui.Units);
+    unifiedForm->addRow(StringText(StringId::kLabelMeasureType), Ui.MeasureType);
+    unifiedForm->addRow(StringText(StringId::kLabelMeasureUnits), Ui.Units);
     unifiedForm->addRow(QStringLiteral("НП измерения"), Ui.LowMeasure);
     unifiedForm->addRow(QStringLiteral("ВП измерения"), Ui.HighMeasure);
     unifiedForm->addRow(QStringLiteral("Допустимая ошибка"), Ui.MaxError);
-    unifiedForm->addRow(StringText(93), Ui.View);
+    unifiedForm->addRow(StringText(StringId::kLabelView), Ui.View);
     unifiedForm->addRow(QStringLiteral("Знаков после запятой"), Ui.Precision);
     Ui.Pages->addWidget(unified);
 
@@ -114,7 +115,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ResistanceWiring, Codes::WireSchemeBase, 2);
     resistanceForm->addRow(QStringLiteral("НП сигнала, Ом"), Ui.LowResistance);
     resistanceForm->addRow(QStringLiteral("ВП сигнала, Ом"), Ui.HighResistance);
-    resistanceForm->addRow(StringText(75), Ui.ResistanceWiring);
+    resistanceForm->addRow(StringText(StringId::kLabelWireScheme), Ui.ResistanceWiring);
     Ui.Pages->addWidget(resistance);
 
     auto* tc = new QWidget(this);
@@ -125,9 +126,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.TcClass, Codes::TcClassBase, 3);
     Ui.TcColdJunction = NewList(tc);
     FillColdJunctionList(Ui.TcColdJunction, Process);
-    tcForm->addRow(StringText(76), Ui.TcType);
-    tcForm->addRow(StringText(77), Ui.TcClass);
-    tcForm->addRow(StringText(78), Ui.TcColdJunction);
+    tcForm->addRow(StringText(StringId::kLabelTcType), Ui.TcType);
+    tcForm->addRow(StringText(StringId::kLabelTcClass), Ui.TcClass);
+    tcForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.TcColdJunction);
     Ui.Pages->addWidget(tc);
 
     auto* rtd = new QWidget(this);
@@ -142,11 +143,11 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.Nominal, Codes::NominalListBase(deviceType), Codes::NominalCount(deviceType));
     Ui.RtdWiring = NewList(rtd);
     FillCodeList(Ui.RtdWiring, Codes::WireSchemeBase, 2);
-    RtdForm->addRow(StringText(80), Ui.RtdType);
+    RtdForm->addRow(StringText(StringId::kLabelRtdType), Ui.RtdType);
     RtdForm->addRow(QStringLiteral("Тип платинового ТС"), Ui.RtdMake);
-    RtdForm->addRow(StringText(81), Ui.RtdClass);
+    RtdForm->addRow(StringText(StringId::kLabelRtdClass), Ui.RtdClass);
     RtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
-    RtdForm->addRow(StringText(75), Ui.RtdWiring);
+    RtdForm->addRow(StringText(StringId::kLabelWireScheme), Ui.RtdWiring);
     Ui.Pages->addWidget(rtd);
 
     auto* reference = new QWidget(this);
@@ -156,9 +157,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ReferenceWiring, Codes::WireSchemeBase, 2);
     Ui.ReferenceColdJunction = NewList(reference);
     FillColdJunctionList(Ui.ReferenceColdJunction, Process);
-    ReferenceForm->addRow(StringText(311), Ui.Etalon);
-    ReferenceForm->addRow(StringText(75), Ui.ReferenceWiring);
-    ReferenceForm->addRow(StringText(78), Ui.ReferenceColdJunction);
+    ReferenceForm->addRow(StringText(StringId::kLabelReference), Ui.Etalon);
+    ReferenceForm->addRow(StringText(StringId::kLabelWireScheme), Ui.ReferenceWiring);
+    ReferenceForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.ReferenceColdJunction);
     Ui.Pages->addWidget(reference);
 }
 
@@ -282,8 +283,8 @@ bool TChannelDialogForm::CheckFields()
 
     // Each page's limits are checked when the channel uses that page.
     if (page == PageUnified) {
-        if (!ReadNumberField(Ui.LowSignal, StringText(73), Read.LowSignal)
-            || !ReadNumberField(Ui.HighSignal, StringText(74), Read.HighSignal))
+        if (!ReadNumberField(Ui.LowSignal, StringText(StringId::kLabelLowSignal), Read.LowSignal)
+            || !ReadNumberField(Ui.HighSignal, StringText(StringId::kLabelHighSignal), Read.HighSignal))
             return false;
         if (!(Read.HighSignal > Read.LowSignal))
             return Refuse(Ui.LowSignal, 354);
@@ -334,7 +335,7 @@ bool TChannelDialogForm::CheckFields()
         probe.Stage = Process.General.Stage;
         probe.ChannelNumber = uint8_t(number);
         if (Database.FindChannel(probe, Process)) {
-            const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(350), TMessageIcon::Error,
+            const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(StringId::kAskReplaceChannel), TMessageIcon::Error,
                                                           TMessageButtons::YesNo);
             if (answer != TMessageAnswer::Yes) {
                 Ui.Number->setFocus();

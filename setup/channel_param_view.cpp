@@ -3,6 +3,7 @@
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/signal_kinds.h"
 
@@ -13,14 +14,14 @@
 namespace {
 
 const std::array<QString, kShownChannelParams> kLabels{
-    StringText(71),        QStringLiteral("Проп. измерений"), StringText(73),
-    StringText(74),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
-    QStringLiteral("ВП измерения"),  StringText(90),   QStringLiteral("Макс. ошибка"),
-    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  StringText(76),
-    StringText(77),      StringText(78),       QStringLiteral("Тхс"),
-    StringText(80),        QStringLiteral("Тип платины"),     StringText(81),
-    StringText(82),    QStringLiteral("Сх. измер."),      StringText(86),
-    StringText(79),
+    StringText(StringId::kLabelSignal),        QStringLiteral("Проп. измерений"), StringText(StringId::kLabelLowSignal),
+    StringText(StringId::kLabelHighSignal),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
+    QStringLiteral("ВП измерения"),  StringText(StringId::kLabelMeasureType),   QStringLiteral("Макс. ошибка"),
+    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  StringText(StringId::kLabelTcType),
+    StringText(StringId::kLabelTcClass),      StringText(StringId::kLabelColdJunctionChannel),       QStringLiteral("Тхс"),
+    StringText(StringId::kLabelRtdType),        QStringLiteral("Тип платины"),     StringText(StringId::kLabelRtdClass),
+    StringText(StringId::kLabelRtdNominal),    QStringLiteral("Сх. измер."),      StringText(StringId::kLabelEtrSerial),
+    StringText(StringId::kLabelEtcSerial),
 };
 
 // The signal names of the view differ in case and wording from the code tables.

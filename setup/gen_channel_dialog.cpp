@@ -4,6 +4,7 @@
 #include "model/codes.h"
 #include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/signal_kinds.h"
@@ -74,7 +75,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.RtdType, Codes::RtdTypeBase, 9);
     Ui.Nominal = new QComboBox(rtd);
     FillCodeList(Ui.Nominal, Codes::NominalBase1, 6);
-    rtdForm->addRow(StringText(80), Ui.RtdType);
+    rtdForm->addRow(StringText(StringId::kLabelRtdType), Ui.RtdType);
     rtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
     Ui.Pages->addWidget(rtd);
     auto* tc = new QWidget(this);
@@ -83,8 +84,8 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.TcType, Codes::TcTypeBase, Codes::TcTypeCount(process.DeviceType));
     Ui.ColdJunction = new QComboBox(tc);
     FillColdJunctionList(Ui.ColdJunction, process);
-    tcForm->addRow(StringText(76), Ui.TcType);
-    tcForm->addRow(StringText(78), Ui.ColdJunction);
+    tcForm->addRow(StringText(StringId::kLabelTcType), Ui.TcType);
+    tcForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.ColdJunction);
     Ui.Pages->addWidget(tc);
 
     Ui.Comment = new QLineEdit(this);
@@ -157,7 +158,7 @@ void TGenChannelDialogForm::accept()
     const bool device = Ui.Kind->currentIndex() == 1;
     const int signal = Ui.Signal->currentIndex();
     if (device && signal <= GenNone) {
-        ShowError(StringText(352));
+        ShowError(StringText(StringId::kMsgNoSignal));
         Ui.Signal->setFocus();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "metrology/number_format.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QKeyEvent>
@@ -64,7 +65,7 @@ QString FieldName(const QString& label)
 
 QString MissingValueText(const QString& fieldName)
 {
-    return StringText(374) + QStringLiteral(": «") + fieldName + QStringLiteral("»");
+    return StringText(StringId::kMsgParameterMissing) + QStringLiteral(": «") + fieldName + QStringLiteral("»");
 }
 
 QString NotANumberText(const QString& fieldName, const QString& text)

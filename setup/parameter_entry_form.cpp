@@ -4,6 +4,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
@@ -71,7 +72,7 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
                                        [this](const TMeasureChannel& c) { return &c == &Channel; });
     if (position != Process.Channels.end()) {
         const int i = int(position - Process.Channels.begin());
-        const QString heading = StringFormat(391, {i + 1});     // "Канал N"
+        const QString heading = StringFormat(StringId::kFmtChannel, {i + 1});     // "Канал N"
         const QString gaps = JoinGapTexts(ChannelInputGaps(Process, i));
         Ui.Heading->setText(gaps.isEmpty() ? heading : heading + QStringLiteral(": ") + gaps);
     } else {
@@ -83,11 +84,11 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     Ui.ClassLabel = new QLabel(this);
     Ui.Class = new QComboBox(this);
     if (kind == TSignalKind::Tc) {
-        Ui.ClassLabel->setText(StringText(77));
+        Ui.ClassLabel->setText(StringText(StringId::kLabelTcClass));
         FillCodeList(Ui.Class, Codes::TcClassBase, 3);
         Ui.Class->setCurrentIndex(Channel.TcClass == kClassUnset ? -1 : Channel.TcClass);
     } else {
-        Ui.ClassLabel->setText(StringText(81));
+        Ui.ClassLabel->setText(StringText(StringId::kLabelRtdClass));
         FillCodeList(Ui.Class, Codes::RtdClassBase, 4);
         Ui.Class->setCurrentIndex(Channel.RtdClass == kClassUnset ? -1 : Channel.RtdClass);
     }
@@ -110,9 +111,9 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     form->addRow(Ui.ClassLabel, Ui.Class);
     form->addRow(QStringLiteral("Тип Pt ТС"), Ui.Make);
     form->addRow(QStringLiteral("Допуск, %"), Ui.Tolerance);
-    form->addRow(StringText(90), Ui.MeasureType);
+    form->addRow(StringText(StringId::kLabelMeasureType), Ui.MeasureType);
     form->addRow(QStringLiteral("Ед. изм. сигнала"), Ui.Units);
-    form->addRow(StringText(93), Ui.View);
+    form->addRow(StringText(StringId::kLabelView), Ui.View);
     form->setRowVisible(Ui.Class, kind == TSignalKind::Rtd || kind == TSignalKind::Tc);
     form->setRowVisible(Ui.Make, kind == TSignalKind::Rtd && IsPlatinum2009(Process, Channel));
     const bool unified = IsUnifiedSignal(kind) || kind == TSignalKind::Resistance;
@@ -198,7 +199,7 @@ bool TParameterEntryForm::AcceptChannel()
     double tolerance = 0.0;
     if (unified) {
         if (Ui.Tolerance->text().trimmed().isEmpty()) {
-            ShowError(StringText(356));
+            ShowError(StringText(StringId::kMsgNoMaxError));
             Ui.Tolerance->setFocus();
             return false;
         }
@@ -209,7 +210,7 @@ bool TParameterEntryForm::AcceptChannel()
         }
     }
     if ((kind == TSignalKind::Rtd || kind == TSignalKind::Tc) && Ui.Class->currentIndex() < 0) {
-        ShowError(StringText(359));
+        ShowError(StringText(StringId::kMsgBadRtdClass));
         Ui.Class->setFocus();
         return false;
     }
@@ -271,7 +272,7 @@ bool TParameterEntryForm::AcceptPoint()
 
 void TParameterEntryForm::reject()
 {
-    if (Messages().Show(ApplicationTitle(), StringText(380), TMessageIcon::Question, TMessageButtons::OkCancel)
+    if (Messages().Show(ApplicationTitle(), StringText(StringId::kAskCancelParameters), TMessageIcon::Question, TMessageButtons::OkCancel)
         == TMessageAnswer::Ok)
         QDialog::reject();
 }

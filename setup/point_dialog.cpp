@@ -3,6 +3,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/numeric_edit.h"
 #include "setup/reference_choice.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kTarget = StringText(310);
+const QString kTarget = StringText(StringId::kLabelTargetValue);
 const QString kReference = QStringLiteral("Эталонный канал");
 const QString kDeviation = QStringLiteral("Отклонение, °С");
 const QString kTravel = QStringLiteral("Ход, °С/мин");
@@ -100,7 +101,7 @@ void TPointDialogForm::accept()
             return;
         if (sensitivity == 0.0) {
             Ui.Sensitivity->setFocus();
-            ShowError(StringText(367));
+            ShowError(StringText(StringId::kMsgZeroEtrSensitivity));
             return;
         }
     }

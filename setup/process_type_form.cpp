@@ -73,7 +73,7 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
     QStringList stageNames;
     if (DeviceProfileOf(Process.DeviceType).NamesStages) {
         for (int s = 1; s <= kStageCount; ++s)
-            stageNames << StringText(110 + s);
+            stageNames << StringText(Codes::SignalBase1 + s);
     } else {
         stageNames = {QStringLiteral("Ток"), QStringLiteral("Напряжение"), QStringLiteral("Сопротивление"),
                       QStringLiteral("ТП"), QStringLiteral("ТС(ГОСТ 6651-94)"), QStringLiteral("ТС(ГОСТ 6651-2009)")};
