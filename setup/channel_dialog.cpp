@@ -52,7 +52,7 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Signal = NewList(this);
     Ui.Serial = new QLineEdit(this);
     Ui.Serial->setMaxLength(kSerialLength);
-    GuardDatabaseText(Ui.Serial, StringText(72));
+    GuardDatabaseText(Ui.Serial, StringText(StringId::kLabelSensorSerial));
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
     top->addRow(StringText(StringId::kLabelSignal), Ui.Signal);
@@ -91,7 +91,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.MeasureType, Codes::MeasureTypeBase, 2);
     Ui.Units = new QLineEdit(unified);
     Ui.Units->setMaxLength(kUnitsLength);
-    GuardDatabaseText(Ui.Units, StringText(91));
+    GuardDatabaseText(Ui.Units, StringText(StringId::kLabelMeasureUnits));
     Ui.LowMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.HighMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.MaxError = new TNumericEdit(TNumberSign::Unsigned, unified);
