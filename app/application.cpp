@@ -9,6 +9,7 @@
 #include "db/data_module.h"
 #include "link/diagnostic_log.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QLibraryInfo>
@@ -60,7 +61,7 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     app.setApplicationDisplayName(QString());
     app.setApplicationVersion(QStringLiteral(PELICOR_VERSION));
     Paths::SetApplicationNames();
-    const QString title = StringText(2000);
+    const QString title = StringText(StringId::kApplicationTitle);
 
     TSingleInstanceGuard guard(QStringLiteral("Calibrator_mutex"));
     if (!guard.Acquire()) {

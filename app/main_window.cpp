@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "model/string_ids.h"
 #include "ui/laboratory_dialog.h"
 
 #include "app/begin_form.h"
@@ -47,10 +48,10 @@ TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* 
     , Hooks(hooks ? *hooks : DefaultWorkflowHooks())
     , Process(std::make_unique<TCalibrator>())
     , ResultStore(std::make_unique<TChannelDataStore>())
-    , TemplateFilter(QtNameFilter(StringText(45)))
+    , TemplateFilter(QtNameFilter(StringText(StringId::kTemplateFileFilter)))
     , TemplateFolder(Paths::TemplateFolder())
 {
-    setWindowTitle(StringText(2000));
+    setWindowTitle(StringText(StringId::kApplicationTitle));
     ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
     setCentralWidget(ListWindow);
     // The setup wizard and the protocol preview after it belong to the hidden main window.
@@ -318,7 +319,7 @@ void TMainForm::OpenManual()
 
 QString TMainForm::AboutText()
 {
-    return StringText(2000) + QStringLiteral("\n\nВерсия программы: ") + QStringLiteral(PELICOR_VERSION)
+    return StringText(StringId::kApplicationTitle) + QStringLiteral("\n\nВерсия программы: ") + QStringLiteral(PELICOR_VERSION)
          + QStringLiteral("\nВерсия базы данных: 1.0");
 }
 

@@ -5,7 +5,9 @@
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 namespace {
@@ -13,7 +15,6 @@ namespace {
 constexpr int kCannotRead = 370;                // "Архив считать невозможно"
 constexpr int kRecordColumns = 490;             // 490..495
 constexpr int kSeriesColumns = 500;             // 500..503
-constexpr int kSignalNames = 520;               // 520 + signal code
 constexpr int kLogOpenOk = 1519;                // "Открытие коммуникатора. ОК"
 constexpr int kLogOpenFailed = 1520;
 constexpr int kLogGaveUp = 1522;                // "... Отсутствие ответа 7 раз"
@@ -62,16 +63,18 @@ TArchiveBrowser::~TArchiveBrowser()
 
 bool TArchiveBrowser::HasLink() const
 {
-    return Process.DeviceType == Codes::DeviceFerida && Process.Link;
+    return DeviceProfileOf(Process.DeviceType).HasLink && Process.Link;
 }
 
 QStringList TArchiveBrowser::ArchiveTypes() const
 {
-    switch (Process.DeviceType) {
-    case Codes::DeviceFerida: return {kRecordArchive, kSeriesArchive};
-    case Codes::DeviceTornek: return {kRecordArchive};
-    default: return {};
-    }
+    const TDeviceProfile& profile = DeviceProfileOf(Process.DeviceType);
+    QStringList types;
+    if (profile.HasRecordArchive)
+        types << kRecordArchive;
+    if (profile.HasSeriesArchive)
+        types << kSeriesArchive;
+    return types;
 }
 
 QString TArchiveBrowser::EmptyPlaceText()
@@ -325,11 +328,11 @@ void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
     } else if (Phase == ListingSeries) {
         const TSeriesMeasItem& item = reply.SeriesItem;
         cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime)
-              << StringText(kSignalNames + item.Signal);
+              << StringText(StringId::kArchiveSignalNames + item.Signal);
     } else {
         const TArchiveHeader& h = reply.Header;
         cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime)
-              << StringText(kSignalNames + h.OutputSignal) << StringText(kSignalNames + h.InputSignal)
+              << StringText(StringId::kArchiveSignalNames + h.OutputSignal) << StringText(StringId::kArchiveSignalNames + h.InputSignal)
               << QString::number(h.PointCount);
     }
     Rows.push_back(cells);

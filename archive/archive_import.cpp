@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 
 uint8_t ArchiveProcessKind(const TCalibrator& process)
 {
@@ -20,7 +21,7 @@ uint8_t ArchiveProcessKind(const TCalibrator& process)
 
 void ProposeArchiveProcessType(TCalibrator& process)
 {
-    if (process.DeviceType == Codes::DeviceFerida && process.ArchiveSource) {
+    if (DeviceProfileOf(process.DeviceType).HasLink && process.ArchiveSource) {
         process.General.ProcessType = process.General.ArchiveKind == 0 ? Codes::Verification : Codes::Series;
         process.General.ProcessKind = ArchiveProcessKind(process);
     }

@@ -8,6 +8,8 @@
 #include "metrology/thermocouple.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -18,8 +20,6 @@
 namespace {
 
 namespace Id {
-constexpr int ChannelHeading = 391;     // "Канал %u"
-constexpr int Title = 1960;             // "График отклонений"
 constexpr int SetValue = 1961;          // "Заданное значение"
 constexpr int DeltaT = 1962;            // "ΔT, °C"
 constexpr int Error = 1963;             // "Погрешность, %"
@@ -108,7 +108,7 @@ std::optional<TChartSeries> SeriesOf(const TCalibrator& process, const TChannelD
 
     TChartSeries series;
     series.ChannelIndex = i;
-    series.Title = StringFormat(Id::ChannelHeading, {unsigned(i + 1)});
+    series.Title = StringFormat(StringId::kFmtChannel, {unsigned(i + 1)});
     const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
     for (int k = 0; k < count; ++k) {
         const TResultMap& map = record.Points[size_t(k)];
@@ -189,9 +189,9 @@ void TDeviationChart::Bounds(double& xMin, double& xMax, double& yMin, double& y
 TDeviationChart BuildDeviationChart(const TCalibrator& process, const TChannelDataStore& store, int channelIndex)
 {
     TDeviationChart chart;
-    chart.Title = StringText(Id::Title);
-    // Only the device family 1 has result records; others may hold an earlier process's.
-    const int count = process.DeviceType == Codes::DeviceFerida
+    chart.Title = StringText(StringId::kDeviationChartTitle);
+    // Only a family with results has result records; others may hold an earlier process's.
+    const int count = DeviceProfileOf(process.DeviceType).HasResults
                         ? std::min<int>(int(process.Channels.size()), kMaxResultChannels) : 0;
     const int first = channelIndex < 0 ? 0 : channelIndex;
     const int last = channelIndex < 0 ? count - 1 : std::min(channelIndex, count - 1);
@@ -201,7 +201,7 @@ TDeviationChart BuildDeviationChart(const TCalibrator& process, const TChannelDa
     if (channelIndex < 0)
         chart.Title += QStringLiteral(": ") + StringText(Id::AllChannels);
     else
-        chart.Title += QStringLiteral(": ") + StringFormat(Id::ChannelHeading, {unsigned(channelIndex + 1)});
+        chart.Title += QStringLiteral(": ") + StringFormat(StringId::kFmtChannel, {unsigned(channelIndex + 1)});
 
     chart.YLabel = StringText(process.General.ProcessKind == Codes::UnifiedInput ? Id::Error : Id::DeltaT);
     chart.XLabel = StringText(Id::SetValue);

@@ -9,6 +9,7 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -340,7 +341,7 @@ void ClearChannelResults(TChannelDataStore& store, int channelIndex)
 
 void FillChannelParameters(const TCalibrator& process, int channelIndex, TResultMap& map)
 {
-    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
+    if (!DeviceProfileOf(process.DeviceType).HasResults || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
     const uint8_t signal = channel.Signal1;
@@ -462,7 +463,7 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
 
 int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRec& record)
 {
-    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
+    if (!DeviceProfileOf(process.DeviceType).HasResults || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return ChannelUndetermined;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
     if (channel.Signal1 == Signal1::Sig1None)
@@ -510,7 +511,7 @@ TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore
     TProcessEvaluation evaluation;
     evaluation.ChannelCount = int(process.Channels.size());
     evaluation.PointCount = int(process.Points.size());
-    if (process.DeviceType != Codes::DeviceFerida)
+    if (!DeviceProfileOf(process.DeviceType).HasResults)
         return evaluation;
     const int count = std::min(evaluation.ChannelCount, kMaxResultChannels);
     evaluation.Results.reserve(size_t(count));

@@ -6,6 +6,7 @@
 #include "metrology/thermocouple.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <QLocale>
@@ -112,7 +113,7 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
     TIndividualCharacteristic result;
     result.ChannelIndex = channelIndex;
     // Only the device family 1 has result records; others may hold an earlier process's.
-    if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size()
+    if (!DeviceProfileOf(process.DeviceType).HasResults || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size()
         || process.General.ProcessType != Codes::Verification) {
         result.Reason = StringText(Id::NotApplicable);
         return result;

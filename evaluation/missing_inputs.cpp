@@ -5,6 +5,8 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QStringList>
@@ -16,7 +18,6 @@ namespace {
 using Codes::Signal1;
 
 constexpr int kAtPoint = 1719;          // " в точке %u"
-constexpr int kChannelPrefix = 1720;    // "Канал %u: "
 
 // Codes that were never entered: the calibrator's archive leaves 255 for a class and −1
 // for a tolerance; anything beyond the known codes is no class or type at all.
@@ -77,7 +78,7 @@ QString TInputGap::ListText() const
 {
     if (Channel < 0 || NamesChannelInText(Kind))
         return Text();
-    return StringFormat(kChannelPrefix, {Channel + 1}) + Text();
+    return StringFormat(StringId::kFmtChannelPrefix, {Channel + 1}) + Text();
 }
 
 TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
@@ -173,7 +174,7 @@ TInputGapVector PointInputGaps(const TCalibrator& process, int i, int k)
 TInputGapVector ProcessInputGaps(const TCalibrator& process)
 {
     TInputGapVector gaps;
-    if (process.DeviceType != Codes::DeviceFerida || process.General.ProcessType != Codes::Verification)
+    if (!DeviceProfileOf(process.DeviceType).HasResults || process.General.ProcessType != Codes::Verification)
         return gaps;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         for (const TInputGap& gap : ChannelInputGaps(process, int(i)))

@@ -9,6 +9,7 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -470,7 +471,7 @@ void BuildResultTree(TResultTree& tree, TCalibrator& process)
     tree.Root.Add(StringText(kProcessTypeLine) + Codes::Text(Codes::ProcessTypeBase, process.General.ProcessType));
     tree.Root.Add(StringText(kProcessKindLine) + Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind));
 
-    const bool evaluated = process.DeviceType == Codes::DeviceFerida && process.General.ProcessType != Codes::NoProcessType
+    const bool evaluated = DeviceProfileOf(process.DeviceType).HasResults && process.General.ProcessType != Codes::NoProcessType
                            && process.ArchiveOpened;
     if (evaluated) {
         if (process.General.ProcessType == Codes::Verification) {

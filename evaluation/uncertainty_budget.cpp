@@ -7,6 +7,7 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 
 #include <cmath>
 
@@ -20,9 +21,10 @@ struct TFamilyCodes {
 };
 TFamilyCodes FamilyCodes(uint8_t family)
 {
-    if (family == Codes::DeviceTornek)
-        return {Codes::Sig3RefRtd, Codes::Sig3Rtd};
-    return {Codes::Sig1RefRtd, Codes::Sig1Rtd};
+    // A family without channel lists reads the codes of the family the budget is made for.
+    const TDeviceProfile& own = DeviceProfileOf(family);
+    const TDeviceProfile& profile = own.Slot == TChannelSlot::None ? DeviceProfileOf(Codes::DeviceFerida) : own;
+    return {profile.RefRtdSignal, profile.RtdSignal};
 }
 
 float Divide(float numerator, float denominator)

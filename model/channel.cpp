@@ -1,55 +1,58 @@
 #include "model/channel.h"
 
-#include "model/codes.h"
+#include "model/device_profile.h"
 
 uint8_t TMeasureChannel::SignalType(int deviceType) const
 {
-    switch (deviceType) {
-    case Codes::DeviceFerida: return Signal1;
-    case Codes::DeviceTornek: return Signal3;
+    switch (DeviceProfileOf(deviceType).Slot) {
+    case TChannelSlot::Slot1: return Signal1;
+    case TChannelSlot::Slot3: return Signal3;
     default: return 0;
     }
 }
 
 void TMeasureChannel::SetSignalType(int deviceType, uint8_t code)
 {
-    if (deviceType == Codes::DeviceFerida)
+    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
+    if (slot == TChannelSlot::Slot1)
         Signal1 = code;
-    else if (deviceType == Codes::DeviceTornek)
+    else if (slot == TChannelSlot::Slot3)
         Signal3 = code;
 }
 
 uint8_t TMeasureChannel::TcType(int deviceType) const
 {
-    switch (deviceType) {
-    case Codes::DeviceFerida: return TcType1;
-    case Codes::DeviceTornek: return TcType3;
+    switch (DeviceProfileOf(deviceType).Slot) {
+    case TChannelSlot::Slot1: return TcType1;
+    case TChannelSlot::Slot3: return TcType3;
     default: return 0;
     }
 }
 
 void TMeasureChannel::SetTcType(int deviceType, uint8_t code)
 {
-    if (deviceType == Codes::DeviceFerida)
+    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
+    if (slot == TChannelSlot::Slot1)
         TcType1 = code;
-    else if (deviceType == Codes::DeviceTornek)
+    else if (slot == TChannelSlot::Slot3)
         TcType3 = code;
 }
 
 uint8_t TMeasureChannel::RtdNominal(int deviceType) const
 {
-    switch (deviceType) {
-    case Codes::DeviceFerida: return RtdNominal1;
-    case Codes::DeviceTornek: return RtdNominal3;
+    switch (DeviceProfileOf(deviceType).Slot) {
+    case TChannelSlot::Slot1: return RtdNominal1;
+    case TChannelSlot::Slot3: return RtdNominal3;
     default: return 0;
     }
 }
 
 void TMeasureChannel::SetRtdNominal(int deviceType, uint8_t code)
 {
-    if (deviceType == Codes::DeviceFerida)
+    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
+    if (slot == TChannelSlot::Slot1)
         RtdNominal1 = code;
-    else if (deviceType == Codes::DeviceTornek)
+    else if (slot == TChannelSlot::Slot3)
         RtdNominal3 = code;
 }
 

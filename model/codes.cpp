@@ -1,5 +1,6 @@
 #include "model/codes.h"
 
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 namespace Codes {
@@ -11,20 +12,12 @@ QString Text(int base, int code)
 
 int SignalListBase(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return SignalBase1;
-    case DeviceTornek: return SignalBase3;
-    default: return 0;
-    }
+    return DeviceProfileOf(deviceType).SignalBase;
 }
 
 int SignalCount(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return 8;    // codes 0..7
-    case DeviceTornek: return 9;    // codes 0..8; "КТС" (109) is not offered
-    default: return 0;
-    }
+    return DeviceProfileOf(deviceType).SignalCount;
 }
 
 QString SignalText(int deviceType, int code)
@@ -35,22 +28,13 @@ QString SignalText(int deviceType, int code)
 
 QString SignalUnit(int deviceType, int code)
 {
-    if (code == 0)
-        return QString();
-    switch (deviceType) {
-    case DeviceFerida: return Text(SignalUnitBase1, code);
-    case DeviceTornek: return Text(SignalUnitBase3, code);
-    default: return QString();
-    }
+    const int base = DeviceProfileOf(deviceType).SignalUnitBase;
+    return code == 0 || base == 0 ? QString() : Text(base, code);
 }
 
 int TcTypeCount(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return 13;
-    case DeviceTornek: return 12;
-    default: return 0;
-    }
+    return DeviceProfileOf(deviceType).TcTypeCount;
 }
 
 QString TcTypeText(int code)
@@ -60,20 +44,12 @@ QString TcTypeText(int code)
 
 int NominalListBase(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return NominalBase1;
-    case DeviceTornek: return NominalBase3;
-    default: return 0;
-    }
+    return DeviceProfileOf(deviceType).NominalBase;
 }
 
 int NominalCount(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return 6;
-    case DeviceTornek: return 7;
-    default: return 0;
-    }
+    return DeviceProfileOf(deviceType).NominalCount;
 }
 
 QString NominalText(int deviceType, int code)
@@ -148,7 +124,7 @@ uint8_t OriginByte(uint8_t archiveKind, uint8_t archiveSource)
 QString DeviceLabel(int deviceType)
 {
     switch (deviceType) {
-    case DeviceFerida: return StringText(41);
+    case DeviceFerida: return Text(DeviceTypeBase, DeviceFerida);
     case DeviceRanta02: return QStringLiteral("Ранта-02");
     case DeviceTornek: return QStringLiteral("Торнек");
     default: return QStringLiteral("Прибор не выбран");

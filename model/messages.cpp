@@ -1,5 +1,6 @@
 #include "model/messages.h"
 
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ TMessageFacade* InstallMessageFacade(TMessageFacade* facade)
 
 QString ApplicationTitle()
 {
-    return StringText(2000);
+    return StringText(StringId::kApplicationTitle);
 }
 
 void ShowInformation(const QString& text)

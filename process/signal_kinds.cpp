@@ -1,6 +1,7 @@
 #include "process/signal_kinds.h"
 
 #include "model/codes.h"
+#include "model/device_profile.h"
 
 #include <array>
 
@@ -33,18 +34,18 @@ int CodeIn(const std::array<TSignalKind, N>& kinds, TSignalKind kind)
 
 TSignalKind SignalKindOf(int deviceType, int code)
 {
-    switch (deviceType) {
-    case Codes::DeviceFerida: return KindIn(kKinds1, code);
-    case Codes::DeviceTornek: return KindIn(kKinds3, code);
+    switch (DeviceProfileOf(deviceType).Slot) {
+    case TChannelSlot::Slot1: return KindIn(kKinds1, code);
+    case TChannelSlot::Slot3: return KindIn(kKinds3, code);
     default: return TSignalKind::None;
     }
 }
 
 int SignalCodeOf(int deviceType, TSignalKind kind)
 {
-    switch (deviceType) {
-    case Codes::DeviceFerida: return CodeIn(kKinds1, kind);
-    case Codes::DeviceTornek: return kind == TSignalKind::Current ? Codes::Sig3Current4_20 : CodeIn(kKinds3, kind);
+    switch (DeviceProfileOf(deviceType).Slot) {
+    case TChannelSlot::Slot1: return CodeIn(kKinds1, kind);
+    case TChannelSlot::Slot3: return kind == TSignalKind::Current ? Codes::Sig3Current4_20 : CodeIn(kKinds3, kind);
     default: return 0;
     }
 }

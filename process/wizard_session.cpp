@@ -8,6 +8,8 @@
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/parameter_entry.h"
 
@@ -26,8 +28,6 @@ enum : int {
     kNoConditions = 1725,
     kUndeterminedChannels = 1726,   // "Каналы без заключения:"
     kCompleteAnyway = 1727,
-    kSavedNotCompleted = 1728,
-    kChannelPrefix = 1720,          // "Канал %u: "
 };
 
 constexpr TWizardField kUncertaintyFields[kUncertaintyCount] = {
@@ -50,17 +50,17 @@ QString TCompletion::QuestionText() const
 
 QString TCompletion::BlockersText() const
 {
-    return StringText(kSavedNotCompleted) + QLatin1Char('\n') + StringText(kCannotComplete) + QLatin1Char('\n')
+    return StringText(StringId::kMsgSavedNotCompleted) + QLatin1Char('\n') + StringText(kCannotComplete) + QLatin1Char('\n')
            + Blockers.join(QLatin1Char('\n'));
 }
 
 TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
 {
     if (!input.ManagerId)
-        return TLeaveCheck::Fail(375, 376, TWizardField::Manager);
+        return TLeaveCheck::Fail(StringId::kAskNoOperator, StringId::kMsgNoOperator, TWizardField::Manager);
     Process.ManagerId = *input.ManagerId;
     if (!input.DeviceId)
-        return TLeaveCheck::Fail(378, 379, TWizardField::Device);
+        return TLeaveCheck::Fail(StringId::kAskNoDevice, StringId::kMsgNoDevice, TWizardField::Device);
     Process.General.DeviceId = *input.DeviceId;
 
     struct TCondition {
@@ -80,7 +80,7 @@ TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
     if (input.SampleCountShown) {
         double count = 0.0;
         if (!ParseNumberText(input.SampleCount, count) || count < 1.0 || count >= 256.0)
-            return TLeaveCheck::Fail(336, 337, TWizardField::SampleCount);
+            return TLeaveCheck::Fail(StringId::kAskBadSampleCount, StringId::kMsgBadSampleCount, TWizardField::SampleCount);
         Process.General.SampleCount = uint8_t(count);
     }
     // The date comes from the picker; the time of day stays.
@@ -94,7 +94,7 @@ TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
 TLeaveCheck TWizardSession::LeaveChannelsPage(bool genChannelChosen) const
 {
     if (!genChannelChosen)
-        return TLeaveCheck::Fail(362, 363, TWizardField::GenChannel);
+        return TLeaveCheck::Fail(StringId::kAskBadGenChannel, StringId::kMsgBadGenChannel, TWizardField::GenChannel);
     return {};
 }
 
@@ -111,7 +111,7 @@ TLeaveCheck TWizardSession::LeaveUncertaintyPage(const std::array<QString, kUnce
                               : i == UMeterResolution && values[i] == 0.0      ? QStringLiteral("значение не должно быть равно 0")
                                                                                : QString();
         if (!problem.isEmpty())
-            return TLeaveCheck::Fail(372, 373, kUncertaintyFields[i], problem);
+            return TLeaveCheck::Fail(StringId::kAskBadUncertainty, StringId::kMsgBadUncertainty, kUncertaintyFields[i], problem);
     }
     Process.General.Uncertainty = values;
     return {};
@@ -192,7 +192,7 @@ TCompletion TWizardSession::CheckCompletion()
     if (!(Process.General.Humidity > 0.0f) || !(Process.General.Pressure > 0.0f))
         completion.Blockers.push_back(StringText(kNoConditions));
 
-    if (Process.DeviceType != Codes::DeviceFerida || Process.General.ProcessType != Codes::Verification)
+    if (!DeviceProfileOf(Process.DeviceType).HasResults || Process.General.ProcessType != Codes::Verification)
         return completion;
     // Every channel evaluated as the protocol will be; one record serves them all.
     auto record = std::make_unique<TChannelDataRec>();
@@ -201,7 +201,7 @@ TCompletion TWizardSession::CheckCompletion()
         record->Clear();
         if (EvaluateChannel(Process, i, *record) != ChannelUndetermined)
             continue;
-        completion.Undetermined.push_back(StringFormat(kChannelPrefix, {i + 1})
+        completion.Undetermined.push_back(StringFormat(StringId::kFmtChannelPrefix, {i + 1})
                                           + record->Channel.Value(StringText(ResultKey::Reason)).ToText());
     }
     return completion;

@@ -10,6 +10,8 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "reports/engine/report.h"
 
@@ -95,7 +97,7 @@ struct TReportDataSets::TContext {
 
     int ChannelCount() const { return int(Process.Channels.size()); }
     int PointCount() const { return int(Process.Points.size()); }
-    bool IsFerida() const { return Process.DeviceType == Codes::DeviceFerida; }
+    bool HasResults() const { return DeviceProfileOf(Process.DeviceType).HasResults; }
 
     // The record of a channel position, when the store has one.
     TChannelDataRec* Record(int channel) const
@@ -142,7 +144,6 @@ namespace {
 
 using TContext = TReportDataSets::TContext;
 
-constexpr int kDeviationChartId = 1960;     // "График отклонений"
 
 class TDataSetBase : public TReportDataSet
 {
@@ -171,7 +172,7 @@ public:
         if (field == C.Id)
             return c;
         // A picture object bound to this field prints the channel's deviation chart.
-        if (field == StringText(kDeviationChartId))
+        if (field == StringText(StringId::kDeviationChartTitle))
             return QVariant::fromValue(DeviationChartPicture(BuildDeviationChart(C.Process, C.Results, c)));
         TChannelDataRec* record = C.Record(c);
         return TContext::Lookup(record ? &record->Channel : nullptr, field);
@@ -226,7 +227,7 @@ public:
         const int c = Cursors().Channel;
         const int p = C.Measures->RecNo();
         const int s = RecNo();
-        if (!C.IsFerida() || c >= C.ChannelCount() || p >= C.PointCount())
+        if (!C.HasResults() || c >= C.ChannelCount() || p >= C.PointCount())
             return QVariant();
         const TMIRTMeasureVector& measures = C.Process.Channels[size_t(c)].Measures;
         if (size_t(p) >= measures.size() || size_t(s) >= measures[size_t(p)].Samples.size())
@@ -248,7 +249,7 @@ public:
 // The reference instrument of row r: element r of Etalons; only row 0 answers.
 const TEtalon* RowEtalon(const TContext& c, int row)
 {
-    if (!c.IsFerida() || row != 0 || c.Process.Etalons.empty())
+    if (!c.HasResults() || row != 0 || c.Process.Etalons.empty())
         return nullptr;
     return &c.Process.Etalons[0];
 }
@@ -328,7 +329,7 @@ protected:
     void OnPrior() override { --Cursors().Calibration; }
     std::optional<bool> OnCheckEOF() override
     {
-        if (!C.IsFerida())
+        if (!C.HasResults())
             return std::nullopt;
         const int q = C.RefThermocoupleSet->RecNo();
         const TEtalon* etalon = RowEtalon(C, q);
@@ -348,7 +349,7 @@ public:
     QVariant GetValue(const QString& field) override
     {
         const int r = RecNo();
-        if (!C.IsFerida() || r < 0 || r >= C.PointCount())
+        if (!C.HasResults() || r < 0 || r >= C.PointCount())
             return QVariant();
         const TCalibrator& process = C.Process;
         const TTemperPointSettings& point = process.Points[size_t(r)];
@@ -407,7 +408,7 @@ public:
         const int n = C.PointCount();
         const bool paired = IsUpAndDownRun(C.Process);
         const int half = paired ? n / 2 : 0;
-        if (!C.IsFerida() || c >= C.ChannelCount() || k >= (paired ? (n + 1) / 2 : n))
+        if (!C.HasResults() || c >= C.ChannelCount() || k >= (paired ? (n + 1) / 2 : n))
             return QVariant();
         if (field == C.Id)
             return k;
@@ -440,7 +441,7 @@ public:
     {
         const int c = Cursors().FlatChannel;
         const int p = Cursors().FlatPoint;
-        if (!C.IsFerida() || c >= C.ChannelCount() || p < 0 || p >= C.PointCount())
+        if (!C.HasResults() || c >= C.ChannelCount() || p < 0 || p >= C.PointCount())
             return QVariant();
         if (field == C.Id)
             return RecNo();
@@ -518,7 +519,7 @@ QStringList TReportDataSets::DeclaredFields(TReportDataSetId id)
     QStringList fields = FieldList(kFieldListIds[size_t(id)]);
     // The deviation chart and the fitted characteristic follow the fields of the string table.
     if (id == TReportDataSetId::Channels)
-        fields << StringText(kDeviationChartId) << CharacteristicChannelFields();
+        fields << StringText(StringId::kDeviationChartTitle) << CharacteristicChannelFields();
     else if (id == TReportDataSetId::Measures)
         fields << CharacteristicPointFields();
     return fields;
@@ -527,8 +528,8 @@ QStringList TReportDataSets::DeclaredFields(TReportDataSetId id)
 bool TReportDataSets::IsChannelIncluded(int position) const
 {
     const TCalibrator& process = Context->Process;
-    // The report side serves device type 1 only; beyond the store a channel has no results.
-    if (!process.ArchiveOpened || process.DeviceType != Codes::DeviceFerida || position < 0
+    // The report side serves a family with results only; beyond the store a channel has no results.
+    if (!process.ArchiveOpened || !DeviceProfileOf(process.DeviceType).HasResults || position < 0
         || position >= int(process.Channels.size()) || position >= kMaxResultChannels)
         return false;
     return SignalSuitsKind(process.General.ProcessKind, process.Channels[size_t(position)].Signal1);

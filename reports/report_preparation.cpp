@@ -9,6 +9,7 @@
 #include "model/datetime.h"
 
 #include <QRegularExpression>
+#include "model/device_profile.h"
 #include "reports/report_variables.h"
 
 TProtocolReport::TProtocolReport(TCalibrator& process, TChannelDataStore& results)
@@ -29,7 +30,7 @@ TProtocolReport::~TProtocolReport() = default;
 TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
 {
     TReportPreparation result;
-    if (ProcessObject.DeviceType != Codes::DeviceFerida)
+    if (!DeviceProfileOf(ProcessObject.DeviceType).HasResults)
         return result;
     if (templatePath.isEmpty())
         Engine.Clear();

@@ -3,7 +3,9 @@
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
@@ -51,12 +53,12 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Signal = NewList(this);
     Ui.Serial = new QLineEdit(this);
     Ui.Serial->setMaxLength(kSerialLength);
-    GuardDatabaseText(Ui.Serial, StringText(72));
+    GuardDatabaseText(Ui.Serial, StringText(StringId::kLabelSensorSerial));
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
-    top->addRow(StringText(71), Ui.Signal);
-    top->addRow(StringText(72), Ui.Serial);
-    top->addRow(StringText(94), Ui.Skip);
+    top->addRow(StringText(StringId::kLabelSignal), Ui.Signal);
+    top->addRow(StringText(StringId::kLabelSensorSerial), Ui.Serial);
+    top->addRow(StringText(StringId::kLabelSkipCount), Ui.Skip);
 
     Ui.Pages = new QStackedWidget(this);
     BuildPages();
@@ -90,22 +92,22 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.MeasureType, Codes::MeasureTypeBase, 2);
     Ui.Units = new QLineEdit(unified);
     Ui.Units->setMaxLength(kUnitsLength);
-    GuardDatabaseText(Ui.Units, StringText(91));
+    GuardDatabaseText(Ui.Units, StringText(StringId::kLabelMeasureUnits));
     Ui.LowMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.HighMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.MaxError = new TNumericEdit(TNumberSign::Unsigned, unified);
     Ui.View = NewList(unified);
     FillCodeList(Ui.View, Codes::ViewBase, 2);
     Ui.Precision = new TNumericEdit(TNumberSign::Unsigned, unified);
-    unifiedForm->addRow(StringText(73), Ui.LowSignal);
-    unifiedForm->addRow(StringText(74), Ui.HighSignal);
+    unifiedForm->addRow(StringText(StringId::kLabelLowSignal), Ui.LowSignal);
+    unifiedForm->addRow(StringText(StringId::kLabelHighSignal), Ui.HighSignal);
     unifiedForm->addRow(QStringLiteral("Передаточная хар-ка"), Ui.Transfer);
-    unifiedForm->addRow(StringText(90), Ui.MeasureType);
-    unifiedForm->addRow(StringText(91), Ui.Units);
+    unifiedForm->addRow(StringText(StringId::kLabelMeasureType), Ui.MeasureType);
+    unifiedForm->addRow(StringText(StringId::kLabelMeasureUnits), Ui.Units);
     unifiedForm->addRow(ChannelEditorLabel(ChannelLowMeasureField), Ui.LowMeasure);
     unifiedForm->addRow(ChannelEditorLabel(ChannelHighMeasureField), Ui.HighMeasure);
     unifiedForm->addRow(ChannelEditorLabel(ChannelMaxErrorField), Ui.MaxError);
-    unifiedForm->addRow(StringText(93), Ui.View);
+    unifiedForm->addRow(StringText(StringId::kLabelView), Ui.View);
     unifiedForm->addRow(ChannelEditorLabel(ChannelPrecisionField), Ui.Precision);
     Ui.Pages->addWidget(unified);
 
@@ -117,7 +119,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ResistanceWiring, Codes::WireSchemeBase, 2);
     resistanceForm->addRow(ChannelEditorLabel(ChannelLowResistanceField), Ui.LowResistance);
     resistanceForm->addRow(ChannelEditorLabel(ChannelHighResistanceField), Ui.HighResistance);
-    resistanceForm->addRow(StringText(75), Ui.ResistanceWiring);
+    resistanceForm->addRow(StringText(StringId::kLabelWireScheme), Ui.ResistanceWiring);
     Ui.Pages->addWidget(resistance);
 
     auto* tc = new QWidget(this);
@@ -128,9 +130,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.TcClass, Codes::TcClassBase, 3);
     Ui.TcColdJunction = NewList(tc);
     FillColdJunctionList(Ui.TcColdJunction, Process);
-    tcForm->addRow(StringText(76), Ui.TcType);
-    tcForm->addRow(StringText(77), Ui.TcClass);
-    tcForm->addRow(StringText(78), Ui.TcColdJunction);
+    tcForm->addRow(StringText(StringId::kLabelTcType), Ui.TcType);
+    tcForm->addRow(StringText(StringId::kLabelTcClass), Ui.TcClass);
+    tcForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.TcColdJunction);
     Ui.Pages->addWidget(tc);
 
     auto* rtd = new QWidget(this);
@@ -145,11 +147,11 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.Nominal, Codes::NominalListBase(deviceType), Codes::NominalCount(deviceType));
     Ui.RtdWiring = NewList(rtd);
     FillCodeList(Ui.RtdWiring, Codes::WireSchemeBase, 2);
-    RtdForm->addRow(StringText(80), Ui.RtdType);
+    RtdForm->addRow(StringText(StringId::kLabelRtdType), Ui.RtdType);
     RtdForm->addRow(QStringLiteral("Тип платинового ТС"), Ui.RtdMake);
-    RtdForm->addRow(StringText(81), Ui.RtdClass);
+    RtdForm->addRow(StringText(StringId::kLabelRtdClass), Ui.RtdClass);
     RtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
-    RtdForm->addRow(StringText(75), Ui.RtdWiring);
+    RtdForm->addRow(StringText(StringId::kLabelWireScheme), Ui.RtdWiring);
     Ui.Pages->addWidget(rtd);
 
     auto* reference = new QWidget(this);
@@ -159,9 +161,9 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.ReferenceWiring, Codes::WireSchemeBase, 2);
     Ui.ReferenceColdJunction = NewList(reference);
     FillColdJunctionList(Ui.ReferenceColdJunction, Process);
-    ReferenceForm->addRow(StringText(311), Ui.Etalon);
-    ReferenceForm->addRow(StringText(75), Ui.ReferenceWiring);
-    ReferenceForm->addRow(StringText(78), Ui.ReferenceColdJunction);
+    ReferenceForm->addRow(StringText(StringId::kLabelReference), Ui.Etalon);
+    ReferenceForm->addRow(StringText(StringId::kLabelWireScheme), Ui.ReferenceWiring);
+    ReferenceForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.ReferenceColdJunction);
     Ui.Pages->addWidget(reference);
 }
 
@@ -243,14 +245,14 @@ void TChannelDialogForm::RtdTypeChanged()
 int TChannelDialogForm::ColdJunctionValue(const QComboBox* list) const
 {
     // Device type 1 keeps the position in the list, device type 3 the channel number.
-    if (Process.DeviceType == Codes::DeviceTornek)
+    if (DeviceProfileOf(Process.DeviceType).ColdJunctionByChannel)
         return SelectedData(list, 0);
     return std::max(0, list->currentIndex());
 }
 
 void TChannelDialogForm::SelectColdJunction(QComboBox* list, int value)
 {
-    if (Process.DeviceType == Codes::DeviceTornek) {
+    if (DeviceProfileOf(Process.DeviceType).ColdJunctionByChannel) {
         if (!SelectByData(list, value))
             list->setCurrentIndex(0);
         return;
@@ -315,7 +317,7 @@ bool TChannelDialogForm::CheckFields()
         probe.Stage = Process.General.Stage;
         probe.ChannelNumber = uint8_t(Read.ChannelNumber);
         if (Database.FindChannel(probe, Process)) {
-            const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(350), TMessageIcon::Error,
+            const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(StringId::kAskReplaceChannel), TMessageIcon::Error,
                                                           TMessageButtons::YesNo);
             if (answer != TMessageAnswer::Yes) {
                 Ui.Number->setFocus();
@@ -366,7 +368,7 @@ void TChannelDialogForm::TakeOver()
         Channel.LowSignal = Read.LowResistance;
         Channel.HighSignal = Read.HighResistance;
         Channel.WireScheme = uint8_t(std::max(0, Ui.ResistanceWiring->currentIndex()));
-        if (deviceType == Codes::DeviceTornek)
+        if (DeviceProfileOf(deviceType).ResistanceRangeFromLimit)
             Channel.ResistRange = Channel.HighSignal >= kHighResistanceRange ? 1 : 0;
         break;
     case TSignalKind::Current:

@@ -2,6 +2,8 @@
 
 #include "metrology/number_format.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/signal_kinds.h"
 
@@ -12,14 +14,14 @@
 namespace {
 
 const std::array<QString, kShownChannelParams> kLabels{
-    StringText(71),        QStringLiteral("Проп. измерений"), StringText(73),
-    StringText(74),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
-    QStringLiteral("ВП измерения"),  StringText(90),   QStringLiteral("Макс. ошибка"),
-    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  StringText(76),
-    StringText(77),      StringText(78),       QStringLiteral("Тхс"),
-    StringText(80),        QStringLiteral("Тип платины"),     StringText(81),
-    StringText(82),    QStringLiteral("Сх. измер."),      StringText(86),
-    StringText(79),
+    StringText(StringId::kLabelSignal),        QStringLiteral("Проп. измерений"), StringText(StringId::kLabelLowSignal),
+    StringText(StringId::kLabelHighSignal),    QStringLiteral("Перед. хар-ка"),   QStringLiteral("НП измерения"),
+    QStringLiteral("ВП измерения"),  StringText(StringId::kLabelMeasureType),   QStringLiteral("Макс. ошибка"),
+    QStringLiteral("Величина"),      QStringLiteral("Зн. после зап."),  StringText(StringId::kLabelTcType),
+    StringText(StringId::kLabelTcClass),      StringText(StringId::kLabelColdJunctionChannel),       QStringLiteral("Тхс"),
+    StringText(StringId::kLabelRtdType),        QStringLiteral("Тип платины"),     StringText(StringId::kLabelRtdClass),
+    StringText(StringId::kLabelRtdNominal),    QStringLiteral("Сх. измер."),      StringText(StringId::kLabelEtrSerial),
+    StringText(StringId::kLabelEtcSerial),
 };
 
 // The signal names of the view differ in case and wording from the code tables.
@@ -31,7 +33,7 @@ QString SignalName(int deviceType, int code)
     static const QStringList names1{QStringLiteral("нет"),          QStringLiteral("Ток"), QStringLiteral("Напряжение"),
                                     QStringLiteral("Сопротивление"), QStringLiteral("ТС"),  QStringLiteral("ТП"),
                                     QStringLiteral("ЭТП"),           QStringLiteral("ЭТС")};
-    const QStringList& names = deviceType == Codes::DeviceTornek ? names3 : names1;
+    const QStringList& names = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? names3 : names1;
     return code >= 0 && code < names.size() ? names.at(code) : QString();
 }
 
@@ -65,7 +67,7 @@ std::vector<TParamRow> ChannelParamRows(int deviceType, const std::vector<double
 {
     auto value = [&values](int number) { return size_t(number) < values.size() ? values[size_t(number)] : 0.0; };
     auto code = [&value](int number) { return int(value(number)); };
-    const int nominalBase = deviceType == Codes::DeviceTornek ? Codes::NominalBase3 : Codes::NominalBase1;
+    const int nominalBase = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? Codes::NominalBase3 : Codes::NominalBase1;
     const std::set<int> applying = ApplyingRows(SignalKindOf(deviceType, code(0)), code(15));
 
     std::vector<TParamRow> rows;

@@ -5,7 +5,9 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/channel_param_view.h"
 #include "setup/choice_lists.h"
@@ -242,7 +244,7 @@ QWidget* TConfigForm::BuildProcessPage()
 QWidget* TConfigForm::BuildReferencePage()
 {
     auto* page = new QWidget(this);
-    auto* etrBox = new QGroupBox(StringText(280), page);
+    auto* etrBox = new QGroupBox(StringText(StringId::kLabelEtrParameters), page);
     Ui.Etrs = new TRecordGrid(etrBox);
     Ui.Etrs->Bind(Database.EtrList(), {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
                                        FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)});
@@ -255,11 +257,11 @@ QWidget* TConfigForm::BuildReferencePage()
     etrLayout->addWidget(Ui.EtrEdit, 1, 1);
     etrLayout->addWidget(Ui.EtrDelete, 2, 1);
 
-    auto* etcBox = new QGroupBox(StringText(295), page);
+    auto* etcBox = new QGroupBox(StringText(StringId::kLabelEtcParameters), page);
     Ui.Etcs = new TRecordGrid(etcBox);
     Ui.Etcs->Bind(Database.EtcList(),
                   {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
-                   {StringText(297),
+                   {StringText(StringId::kLabelEtcType),
                     [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
                    FieldColumn(QStringLiteral("Название ЭТП"), QStringLiteral("ETC_NAME"), 200),
                    FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))});
@@ -360,15 +362,15 @@ QWidget* TConfigForm::BuildPointPage()
     Ui.Points->Bind(
         Database.PointList(),
         {FieldColumn(QStringLiteral("№ точки"), QStringLiteral("POINT_NUMBER")),
-         {StringText(310), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
-         {StringText(311),
+         {StringText(StringId::kLabelTargetValue), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
+         {StringText(StringId::kLabelReference),
           [](const QSqlRecord& row) {
               return Codes::EtalonModeDescription(row.value(QStringLiteral("ETALON_TYPE")).toInt(),
                                                   row.value(QStringLiteral("ETALON_CHANNEL")).toInt());
           }},
-         {StringText(314), [](const QSqlRecord& row) { return Number(row, "MAX_TARGET_ERROR", 4); }},
-         {StringText(315), [](const QSqlRecord& row) { return Number(row, "MAX_TRAVEL", 4); }},
-         {StringText(324), [](const QSqlRecord& row) { return Number(row, "ETR_SENSE", 6); }},
+         {StringText(StringId::kLabelDeviation), [](const QSqlRecord& row) { return Number(row, "MAX_TARGET_ERROR", 4); }},
+         {StringText(StringId::kLabelTravel), [](const QSqlRecord& row) { return Number(row, "MAX_TRAVEL", 4); }},
+         {StringText(StringId::kLabelEtrSensitivity), [](const QSqlRecord& row) { return Number(row, "ETR_SENSE", 6); }},
          {QStringLiteral("Случ. эфф. ТС"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_RTD", 6); }},
          {QStringLiteral("Случ. эфф. термостата"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_THERMO", 6); }}});
     Ui.PointAdd = NewButton(QStringLiteral("Добавить"), pointBox);
@@ -396,7 +398,7 @@ QWidget* TConfigForm::BuildPointPage()
 QWidget* TConfigForm::BuildSwitcherPage()
 {
     auto* page = new QWidget(this);
-    auto* box = new QGroupBox(StringText(275), page);
+    auto* box = new QGroupBox(StringText(StringId::kLabelChannelSwitch), page);
     Ui.Switcher = new QComboBox(box);
     Ui.Switcher->addItem(QStringLiteral("Ручной"));
     Ui.Switcher->setEnabled(false);
@@ -448,9 +450,9 @@ QWidget* TConfigForm::BuildStatusPage()
         // The process window: what the process holds, for the operator's overview.
         QDialog window(this);
         window.setWindowTitle(QStringLiteral("Процесс"));
-        auto* text = new QLabel(QStringLiteral("№ процесса: %1\n").arg(Process.PartyNumber) + StringText(512)
+        auto* text = new QLabel(QStringLiteral("№ процесса: %1\n").arg(Process.PartyNumber) + StringText(StringId::kLabelProcessType)
                                     + Codes::Text(Codes::ProcessTypeBase, Process.General.ProcessType) + QLatin1Char('\n')
-                                    + StringText(513) + Codes::Text(Codes::ProcessKindBase, Process.General.ProcessKind)
+                                    + StringText(StringId::kLabelProcessKind) + Codes::Text(Codes::ProcessKindBase, Process.General.ProcessKind)
                                     + QStringLiteral("\nКаналов: %1\nТочек: %2").arg(Process.Channels.size()).arg(Process.Points.size()),
                                 &window);
         auto* close = new QDialogButtonBox(QDialogButtonBox::Close, &window);
@@ -484,12 +486,12 @@ void TConfigForm::BuildStepTree()
 {
     Suppressed = true;
     Ui.Steps->clear();
-    auto* root = new QTreeWidgetItem(Ui.Steps, {StringText(270)});
+    auto* root = new QTreeWidgetItem(Ui.Steps, {StringText(StringId::kLabelProcessSteps)});
     root->setData(0, kStageRole, 0);
     root->setData(0, kStepRole, int(StepRoot));
     auto addSteps = [](QTreeWidgetItem* parent, int stage, const std::vector<int>& steps) {
         for (int step : steps) {
-            auto* entry = new QTreeWidgetItem(parent, {StringText(272 + step)});
+            auto* entry = new QTreeWidgetItem(parent, {StringText(StringId::kLabelFirstStep + step)});
             entry->setData(0, kStageRole, stage);
             entry->setData(0, kStepRole, step);
         }
@@ -499,7 +501,7 @@ void TConfigForm::BuildStepTree()
         for (int stage = 1; stage <= 5; ++stage) {
             if (!Process.General.StageFlags[size_t(stage - 1)])
                 continue;
-            auto* entry = new QTreeWidgetItem(Ui.Steps, {StringText(271) + QStringLiteral(" '")
+            auto* entry = new QTreeWidgetItem(Ui.Steps, {StringText(StringId::kLabelStage) + QStringLiteral(" '")
                                                          + StringText(Codes::SignalBase1 + stage) + QLatin1Char('\'')});
             entry->setData(0, kStageRole, stage);
             entry->setData(0, kStepRole, int(StepReferences));
@@ -776,7 +778,7 @@ void TConfigForm::EnterPoints()
 void TConfigForm::EnterAdditional()
 {
     bool shown = Process.General.ProcessKind == Codes::Rtd2009;
-    if (shown && Process.DeviceType == Codes::DeviceFerida) {
+    if (shown && DeviceProfileOf(Process.DeviceType).HasResults) {
         shown = std::any_of(Process.Channels.begin(), Process.Channels.end(), [this](const TMeasureChannel& channel) {
             return SignalKindOf(Process.DeviceType, Process.SignalType(channel)) == TSignalKind::Rtd;
         });
@@ -804,7 +806,7 @@ bool TConfigForm::EnterResults()
     // Everything the evaluation of a new record will lack is asked for before its results,
     // where it belongs; a completed record asks again when the operator wants to change
     // its inputs. Nothing is asked while the results are built.
-    if (IsArchiveProcess() && Process.DeviceType == Codes::DeviceFerida && Process.General.ArchiveKind == 0
+    if (IsArchiveProcess() && DeviceProfileOf(Process.DeviceType).HasResults && Process.General.ArchiveKind == 0
         && !Process.Channels.empty()) {
         const bool changeAll = IsCompleted() && Ui.ChangeAdditional->isChecked();
         if (!IsCompleted() || changeAll) {

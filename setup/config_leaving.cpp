@@ -8,6 +8,7 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/directory_forms.h"
@@ -167,7 +168,7 @@ void TConfigForm::reject()
 
 void TConfigForm::ExitClicked()
 {
-    switch (Messages().Show(ApplicationTitle(), StringText(800), TMessageIcon::Question, TMessageButtons::YesNoCancel)) {
+    switch (Messages().Show(ApplicationTitle(), StringText(StringId::kAskSaveAndExit), TMessageIcon::Question, TMessageButtons::YesNoCancel)) {
     case TMessageAnswer::Yes:
         if (SaveProcess())
             Finish(ConfigSaved);
@@ -179,7 +180,7 @@ void TConfigForm::ExitClicked()
             const TStoreOutcome discarded = DiscardProcess(Database, Process);
             if (!discarded) {
                 LogStoreFailure(Paths::LogFilePath(), discarded);
-                ShowError(StringText(381) + QStringLiteral("\n") + discarded.Text());
+                ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + discarded.Text());
             }
             Database.ListParties(Process.DeviceType);
         }
@@ -191,7 +192,7 @@ void TConfigForm::ExitClicked()
 
 void TConfigForm::ReportClicked()
 {
-    if (Messages().Show(ApplicationTitle(), StringText(801), TMessageIcon::Question, TMessageButtons::YesNoCancel)
+    if (Messages().Show(ApplicationTitle(), StringText(StringId::kAskSaveAndPrint), TMessageIcon::Question, TMessageButtons::YesNoCancel)
             == TMessageAnswer::Yes
         && SaveProcess())
         Finish(ConfigSavedForReport);
@@ -217,7 +218,7 @@ bool TConfigForm::SaveProcess()
         } else {
             switch (AskQuestion(completion.QuestionText(), TMessageButtons::YesNoCancel)) {
             case TMessageAnswer::Yes: complete = true; break;
-            case TMessageAnswer::No: notice = StringText(1728); break;
+            case TMessageAnswer::No: notice = StringText(StringId::kMsgSavedNotCompleted); break;
             default: return false;
             }
         }

@@ -3,6 +3,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
@@ -96,7 +97,7 @@ void TEtcDialogForm::ResizeTable(int rows)
     Ui.Table->setRowCount(rows);
     QStringList numbers;
     for (int row = 0; row < rows; ++row) {
-        numbers << StringFormat(394, {row + 1});
+        numbers << StringFormat(StringId::kFmtNumber, {row + 1});
         for (int column = 0; column < 2; ++column) {
             if (row >= before || !Ui.Table->item(row, column))
                 Ui.Table->setItem(row, column, new QTableWidgetItem(QStringLiteral("0")));
@@ -108,12 +109,12 @@ void TEtcDialogForm::ResizeTable(int rows)
 void TEtcDialogForm::accept()
 {
     if (Ui.Serial->text().trimmed().isEmpty()) {
-        ShowError(StringText(345));
+        ShowError(StringText(StringId::kMsgNoEtcSerial));
         Ui.Serial->setFocus();
         return;
     }
     if (Ui.Type->currentIndex() < 0) {
-        ShowError(StringText(347));
+        ShowError(StringText(StringId::kMsgNoEtcType));
         Ui.Type->setFocus();
         return;
     }
@@ -127,7 +128,7 @@ void TEtcDialogForm::accept()
                 // The cell is made current so the operator sees which one.
                 Ui.Table->setCurrentCell(row, column);
                 Ui.Table->setFocus();
-                ShowError(NotANumberText(StringFormat(394, {row + 1}) + QStringLiteral(", ") + ColumnTitle(column),
+                ShowError(NotANumberText(StringFormat(StringId::kFmtNumber, {row + 1}) + QStringLiteral(", ") + ColumnTitle(column),
                                          cell ? cell->text() : QString()));
                 return;
             }

@@ -3,6 +3,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
@@ -19,10 +20,10 @@ namespace {
 constexpr int kNameLength = 255;
 const std::array<QString, kRefThermistorCoeffCount> kCoeffLabels{
     QStringLiteral("Rттв, Ом"),
-    StringText(284),
-    StringText(285),
-    StringText(286),
-    StringText(287),
+    StringText(StringId::kLabelEtrCoefficientA),
+    StringText(StringId::kLabelEtrCoefficientB),
+    StringText(StringId::kLabelEtrCoefficientC),
+    StringText(StringId::kLabelEtrCoefficientM),
     QStringLiteral("Нестабильность за межповер. интервал, °С"),
     QStringLiteral("U градуировки ЭТС (Расш. неопр), °С"),
 };
@@ -66,13 +67,13 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
 void TEtrDialogForm::accept()
 {
     if (Ui.Serial->text().trimmed().isEmpty()) {
-        ShowError(StringText(346));
+        ShowError(StringText(StringId::kMsgNoEtrSerial));
         Ui.Serial->setFocus();
         return;
     }
     for (int i = CoeffRttw; i <= CoeffM; ++i) {
         if (Ui.Coeffs[size_t(i)]->text().trimmed().isEmpty()) {
-            ShowError(StringText(349));
+            ShowError(StringText(StringId::kMsgBadEtrParameter));
             Ui.Coeffs[size_t(i)]->setFocus();
             return;
         }

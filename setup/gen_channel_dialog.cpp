@@ -2,7 +2,9 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "process/signal_kinds.h"
@@ -74,7 +76,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.RtdType, Codes::RtdTypeBase, 9);
     Ui.Nominal = new QComboBox(rtd);
     FillCodeList(Ui.Nominal, Codes::NominalBase1, 6);
-    rtdForm->addRow(StringText(80), Ui.RtdType);
+    rtdForm->addRow(StringText(StringId::kLabelRtdType), Ui.RtdType);
     rtdForm->addRow(QStringLiteral("Номинал"), Ui.Nominal);
     Ui.Pages->addWidget(rtd);
     auto* tc = new QWidget(this);
@@ -83,8 +85,8 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     FillCodeList(Ui.TcType, Codes::TcTypeBase, Codes::TcTypeCount(process.DeviceType));
     Ui.ColdJunction = new QComboBox(tc);
     FillColdJunctionList(Ui.ColdJunction, process);
-    tcForm->addRow(StringText(76), Ui.TcType);
-    tcForm->addRow(StringText(78), Ui.ColdJunction);
+    tcForm->addRow(StringText(StringId::kLabelTcType), Ui.TcType);
+    tcForm->addRow(StringText(StringId::kLabelColdJunctionChannel), Ui.ColdJunction);
     Ui.Pages->addWidget(tc);
 
     Ui.Comment = new QLineEdit(this);
@@ -102,7 +104,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     layout->addWidget(buttons);
 
     // Device type 3 always starts from a virtual source.
-    Ui.Kind->setCurrentIndex(process.DeviceType == Codes::DeviceTornek ? 0 : std::min<int>(genChannel.ChannelType, 1));
+    Ui.Kind->setCurrentIndex(DeviceProfileOf(process.DeviceType).GenerationStartsVirtual ? 0 : std::min<int>(genChannel.ChannelType, 1));
     Ui.Signal->setCurrentIndex(genChannel.Signal < kGenSignalCount ? genChannel.Signal : 0);
     SelectByData(Ui.VoltRange, genChannel.VoltRange);
     SelectByData(Ui.CurrentType, genChannel.CurrentType);
@@ -121,7 +123,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
 void TGenChannelDialogForm::KindChanged()
 {
     // The calibrator's output usually drives what the first unit under test measures.
-    if (Ui.Kind->currentIndex() == 1 && Process.DeviceType == Codes::DeviceFerida) {
+    if (Ui.Kind->currentIndex() == 1 && DeviceProfileOf(Process.DeviceType).OutputFollowsChannels) {
         for (const TMeasureChannel& channel : Process.Channels) {
             const TSignalKind kind = SignalKindOf(Process.DeviceType, Process.SignalType(channel));
             if (kind == TSignalKind::None || IsReferenceSignal(kind))
@@ -158,7 +160,7 @@ void TGenChannelDialogForm::accept()
     const bool device = Ui.Kind->currentIndex() == 1;
     const int signal = Ui.Signal->currentIndex();
     if (device && signal <= GenNone) {
-        ShowError(StringText(352));
+        ShowError(StringText(StringId::kMsgNoSignal));
         Ui.Signal->setFocus();
         return;
     }

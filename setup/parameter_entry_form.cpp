@@ -2,6 +2,7 @@
 
 #include "evaluation/missing_inputs.h"
 #include "model/calibrator.h"
+#include "model/string_ids.h"
 #include "process/editor_rules.h"
 #include "model/codes.h"
 #include "model/messages.h"
@@ -61,7 +62,7 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
                                        [this](const TMeasureChannel& c) { return &c == &Channel; });
     if (position != Process.Channels.end()) {
         const int i = int(position - Process.Channels.begin());
-        const QString heading = StringFormat(391, {i + 1});     // "Канал N"
+        const QString heading = StringFormat(StringId::kFmtChannel, {i + 1});     // "Канал N"
         const QString gaps = JoinGapTexts(ChannelInputGaps(Process, i));
         Ui.Heading->setText(gaps.isEmpty() ? heading : heading + QStringLiteral(": ") + gaps);
     } else {
@@ -72,11 +73,11 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     Ui.ClassLabel = new QLabel(this);
     Ui.Class = new QComboBox(this);
     if (layout.ThermocoupleClass) {
-        Ui.ClassLabel->setText(StringText(77));
+        Ui.ClassLabel->setText(StringText(StringId::kLabelTcClass));
         FillCodeList(Ui.Class, Codes::TcClassBase, 3);
         Ui.Class->setCurrentIndex(Channel.TcClass == kClassUnset ? -1 : Channel.TcClass);
     } else {
-        Ui.ClassLabel->setText(StringText(81));
+        Ui.ClassLabel->setText(StringText(StringId::kLabelRtdClass));
         FillCodeList(Ui.Class, Codes::RtdClassBase, 4);
         Ui.Class->setCurrentIndex(Channel.RtdClass == kClassUnset ? -1 : Channel.RtdClass);
     }
@@ -100,9 +101,9 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     form->addRow(Ui.ClassLabel, Ui.Class);
     form->addRow(QStringLiteral("Тип Pt ТС"), Ui.Make);
     form->addRow(QStringLiteral("Допуск, %"), Ui.Tolerance);
-    form->addRow(StringText(90), Ui.MeasureType);
+    form->addRow(StringText(StringId::kLabelMeasureType), Ui.MeasureType);
     form->addRow(QStringLiteral("Ед. изм. сигнала"), Ui.Units);
-    form->addRow(StringText(93), Ui.View);
+    form->addRow(StringText(StringId::kLabelView), Ui.View);
     form->setRowVisible(Ui.Class, layout.Class);
     form->setRowVisible(Ui.Make, layout.Make);
     form->setRowVisible(Ui.Tolerance, layout.Tolerance);
@@ -210,7 +211,7 @@ bool TParameterEntryForm::AcceptPoint()
 
 void TParameterEntryForm::reject()
 {
-    if (Messages().Show(ApplicationTitle(), StringText(380), TMessageIcon::Question, TMessageButtons::OkCancel)
+    if (Messages().Show(ApplicationTitle(), StringText(StringId::kAskCancelParameters), TMessageIcon::Question, TMessageButtons::OkCancel)
         == TMessageAnswer::Ok)
         QDialog::reject();
 }

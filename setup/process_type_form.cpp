@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "ui/dialog_buttons.h"
@@ -71,9 +72,9 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
     // Device type 1 names its five stages and remembers which are on; other device
     // types have a fixed list of six that starts unticked.
     QStringList stageNames;
-    if (Process.DeviceType == Codes::DeviceFerida) {
+    if (DeviceProfileOf(Process.DeviceType).NamesStages) {
         for (int s = 1; s <= kStageCount; ++s)
-            stageNames << StringText(110 + s);
+            stageNames << StringText(Codes::SignalBase1 + s);
     } else {
         stageNames = {QStringLiteral("Ток"), QStringLiteral("Напряжение"), QStringLiteral("Сопротивление"),
                       QStringLiteral("ТП"), QStringLiteral("ТС(ГОСТ 6651-94)"), QStringLiteral("ТС(ГОСТ 6651-2009)")};
@@ -81,7 +82,7 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
     for (int i = 0; i < stageNames.size(); ++i) {
         auto* item = new QListWidgetItem(stageNames[i], StageItems);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        const bool ticked = Process.DeviceType == Codes::DeviceFerida && Process.General.StageFlags[size_t(i)] != 0;
+        const bool ticked = DeviceProfileOf(Process.DeviceType).NamesStages && Process.General.StageFlags[size_t(i)] != 0;
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
     auto* stageLayout = new QVBoxLayout(Stages);
@@ -148,7 +149,7 @@ void TProcessTypeForm::accept()
 
     if (kind == Codes::MultiFunction) {
         bool anyStage = false;
-        if (Process.DeviceType == Codes::DeviceFerida) {
+        if (DeviceProfileOf(Process.DeviceType).NamesStages) {
             for (int s = 0; s < kStageCount; ++s) {
                 if (StageItems->item(s)->checkState() == Qt::Checked) {
                     general.StageFlags[size_t(s)] = 1;

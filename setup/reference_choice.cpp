@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/signal_kinds.h"
 
@@ -33,18 +34,18 @@ std::vector<TReferenceChoice> ReferenceChoices(const TCalibrator& process, bool 
         const TMeasureChannel& channel = process.Channels[position];
         if (!MayServeAsReference(process, channel))
             continue;
-        choices.push_back({StringFormat(395, {unsigned(position + 1), channel.Serial,
+        choices.push_back({StringFormat(StringId::kFmtMeasuringReference, {unsigned(position + 1), channel.Serial,
                                               Codes::SignalText(process.DeviceType, process.SignalType(channel))}),
                            int(position) * 65536, Codes::EtalonMeasuring, uint8_t(position)});
     }
     const TChannelGenerate& gen = process.GenChannel;
     const QString signal = gen.ChannelType == 0 ? QStringLiteral("---") : Codes::GenSignalText(gen.Signal);
-    choices.push_back({StringFormat(397, {unsigned(gen.GenChanId), Codes::Text(Codes::GenChannelTypeBase, gen.ChannelType),
+    choices.push_back({StringFormat(StringId::kFmtGenerationReference, {unsigned(gen.GenChanId), Codes::Text(Codes::GenChannelTypeBase, gen.ChannelType),
                                           signal}),
                        int(gen.GenChanId) + 256, Codes::EtalonGeneration, 0});
-    choices.push_back({StringText(481), Codes::EtalonVirtual * 256, Codes::EtalonVirtual, 0});
+    choices.push_back({StringText(StringId::kLabelReferenceVirtual), Codes::EtalonVirtual * 256, Codes::EtalonVirtual, 0});
     if (withPerPoint)
-        choices.push_back({StringText(482), Codes::EtalonPerPoint * 256, Codes::EtalonPerPoint, 0});
+        choices.push_back({StringText(StringId::kLabelReferencePerPoint), Codes::EtalonPerPoint * 256, Codes::EtalonPerPoint, 0});
     return choices;
 }
 

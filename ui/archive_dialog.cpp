@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 
 #include <algorithm>
 
@@ -134,7 +135,7 @@ int TArchiveDialogForm::SelectedRow() const
 
 void TArchiveDialogForm::SetUpColumns()
 {
-    if (Process.DeviceType != Codes::DeviceFerida || ColumnsOfType == Logic.ArchiveType)
+    if (!DeviceProfileOf(Process.DeviceType).HasLink || ColumnsOfType == Logic.ArchiveType)
         return;
     ColumnsOfType = Logic.ArchiveType;
     const QStringList captions = TArchiveBrowser::Columns(Logic.ArchiveType);

@@ -4,6 +4,7 @@
 #include "evaluation/individual_characteristic.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QCheckBox>
@@ -20,8 +21,6 @@
 namespace {
 
 namespace Id {
-constexpr int ChannelHeading = 391;     // "Канал %u"
-constexpr int Title = 1960;             // "График отклонений"
 constexpr int Save = 1969;
 constexpr int PngFilter = 1970, SvgFilter = 1971;
 constexpr int AllChannels = 1972;
@@ -78,7 +77,7 @@ TDeviationPanel::TDeviationPanel(QWidget* parent)
     connect(AllChoice, &QCheckBox::toggled, this, [this] { Update(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Save(); });
     ChooseFile = [this](const QString& filter) {
-        return QFileDialog::getSaveFileName(window(), StringText(Id::Title), QString(), filter);
+        return QFileDialog::getSaveFileName(window(), StringText(StringId::kDeviationChartTitle), QString(), filter);
     };
     Clear();
 }
@@ -96,7 +95,7 @@ void TDeviationPanel::ShowResults(const TCalibrator& process, const TChannelData
             continue;       // a channel the process kind does not judge
         view.Characteristic = CharacteristicLines(FitChannelCharacteristic(process, i, store[size_t(i)]));
         Channels.push_back(std::move(view));
-        ChannelChoice->addItem(StringFormat(Id::ChannelHeading, {unsigned(i + 1)}));
+        ChannelChoice->addItem(StringFormat(StringId::kFmtChannel, {unsigned(i + 1)}));
     }
     AllChannels = BuildDeviationChart(process, store, -1);
     Update();
@@ -165,7 +164,7 @@ TDeviationWindow::TDeviationWindow(const TCalibrator& process, const TChannelDat
     : QDialog(parent)
     , PanelWidget(new TDeviationPanel(this))
 {
-    setWindowTitle(StringText(Id::Title));
+    setWindowTitle(StringText(StringId::kDeviationChartTitle));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PanelWidget);
     PanelWidget->ShowResults(process, store);

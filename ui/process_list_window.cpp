@@ -1,5 +1,6 @@
 #include "ui/process_list_window.h"
 
+#include "model/string_ids.h"
 #include "reports/template_scope.h"
 
 #include "app/paths.h"
@@ -46,7 +47,6 @@ namespace {
 const QString kSearchExpanded = QStringLiteral("Поиск [-]");
 const QString kSearchCollapsed = QStringLiteral("Поиск [+]");
 constexpr int kSearchHeight = 266;
-constexpr int kDeviationChartTitle = 1960;     // "График отклонений"
 constexpr int kDeviationChartHint = 1978;
 } // namespace
 
@@ -92,7 +92,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     connect(NewButton, &QPushButton::clicked, this, &TProcessListWindow::NewProcess);
     connect(Continue, &QPushButton::clicked, this, &TProcessListWindow::ContinueProcess);
     connect(Delete, &QPushButton::clicked, this, &TProcessListWindow::DeleteProcess);
-    Chart = new QPushButton(StringText(kDeviationChartTitle), ActionBox);
+    Chart = new QPushButton(StringText(StringId::kDeviationChartTitle), ActionBox);
     Chart->setToolTip(StringText(kDeviationChartHint));
     actionLayout->addWidget(Chart);
     connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
@@ -249,7 +249,7 @@ void TProcessListWindow::DeleteProcess()
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
         LogStoreFailure(Paths::LogFilePath(), deleted);
-        ShowError(StringText(381) + QStringLiteral("\n") + deleted.Text());
+        ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + deleted.Text());
     }
 
     int nearest = partyId - 1;
@@ -327,7 +327,7 @@ QString TProcessListWindow::ChooseTemplate(const TCalibrator& process)
 {
     const QString folder = Paths::TemplateFolder();
     const QString made = TemplateForProcess(folder, process.General.ProcessType, process.General.ProcessKind);
-    return Hooks.ChooseFile(TFileChoice::ReportTemplate, QtNameFilter(StringText(45)), made.isEmpty() ? folder : made,
+    return Hooks.ChooseFile(TFileChoice::ReportTemplate, QtNameFilter(StringText(StringId::kTemplateFileFilter)), made.isEmpty() ? folder : made,
                             window());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/report_file_dialogs.h"
 
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "ui/workflow_hooks.h"
 
@@ -7,7 +8,7 @@
 
 QString ChooseTemplateFileToSave(QWidget* parent, const QString& start)
 {
-    QFileDialog dialog(parent, QString(), start, QtNameFilter(StringText(45)));
+    QFileDialog dialog(parent, QString(), start, QtNameFilter(StringText(StringId::kTemplateFileFilter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("fr3"));

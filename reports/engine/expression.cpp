@@ -605,11 +605,6 @@ private:
     QVariant Call(const TExpressionNode& n)
     {
         const QString f = n.A.toLower();
-        const size_t argc = n.Args.size();
-        const auto need = [&](size_t count) {
-            if (argc != count)
-                Fail(QStringLiteral("%1 ожидает аргументов: %2").arg(n.A).arg(count));
-        };
         if (IsAggregate(f)) {
             bool known = false;
             QVariant v = Ctx.AggregateValue(&n, &known);
@@ -617,107 +612,163 @@ private:
                 Fail(QStringLiteral("%1 здесь не вычисляется").arg(n.A));
             return v;
         }
-        if (f == QLatin1String("iif")) {
-            need(3);
-            return ToBool(Eval(*n.Args[0])) ? Eval(*n.Args[1]) : Eval(*n.Args[2]);
-        }
-        if (f == QLatin1String("formatfloat")) {
-            need(2);
-            const QVariant v = Eval(*n.Args[1]);
-            if (v.isNull())
-                return QString();
-            return FormatFloatPattern(Text(n, 0), ToNumber(v, Fmt), Fmt);
-        }
-        if (f == QLatin1String("formatdatetime")) {
-            need(2);
-            const QVariant v = Eval(*n.Args[1]);
-            if (v.isNull())
-                return QString();
-            const auto dt = IsText(v) ? std::nullopt : ValueToDateTime(v);
-            if (!dt)
-                Fail(QStringLiteral("«%1» не является датой").arg(v.toString()));
-            return FormatDateTimePattern(Text(n, 0), *dt);
-        }
-        if (f == QLatin1String("inttostr")) {
-            need(1);
-            return QString::number(ToInteger(Num(n, 0)));
-        }
-        if (f == QLatin1String("floattostr")) {
-            need(1);
-            const QVariant v = Eval(*n.Args[0]);
-            return ValueToText(v.typeId() == QMetaType::Float ? v : QVariant(ToNumber(v, Fmt)), Fmt);
-        }
-        if (f == QLatin1String("strtoint")) {
-            need(1);
-            bool ok = false;
-            const QString t = Text(n, 0).trimmed();
-            const qlonglong v = t.toLongLong(&ok);
-            if (!ok)
-                Fail(QStringLiteral("«%1» не является целым числом").arg(t));
-            return v;
-        }
-        if (f == QLatin1String("strtofloat")) {
-            need(1);
-            return ToNumber(Text(n, 0), Fmt);
-        }
-        if (f == QLatin1String("datetostr") || f == QLatin1String("timetostr") ||
-            f == QLatin1String("datetimetostr")) {
-            need(1);
-            const QVariant v = Eval(*n.Args[0]);
-            const auto dt = IsText(v) ? std::nullopt : ValueToDateTime(v);
-            if (!dt)
-                Fail(QStringLiteral("«%1» не является датой").arg(v.toString()));
-            if (f == QLatin1String("datetostr"))
-                return dt->date().toString(QStringLiteral("dd.MM.yyyy"));
-            if (f == QLatin1String("timetostr"))
-                return dt->time().toString(QStringLiteral("hh:mm:ss"));
-            return ValueToText(*dt, Fmt);
-        }
-        if (f == QLatin1String("copy")) {
-            need(3);
-            const QString s = Text(n, 0);
-            const qlonglong from = ToInteger(Num(n, 1)), count = ToInteger(Num(n, 2));
-            if (count <= 0 || from > s.size())
-                return QString();
-            const qlonglong start = std::max<qlonglong>(from, 1) - 1;
-            return s.mid(start, count);
-        }
-        if (f == QLatin1String("length")) {
-            need(1);
-            return qlonglong(Text(n, 0).size());
-        }
-        if (f == QLatin1String("pos")) {
-            need(2);
-            return qlonglong(Text(n, 1).indexOf(Text(n, 0)) + 1);
-        }
-        if (f == QLatin1String("trim")) {
-            need(1);
-            return Text(n, 0).trimmed();
-        }
-        if (f == QLatin1String("uppercase")) {
-            need(1);
-            return Text(n, 0).toUpper();
-        }
-        if (f == QLatin1String("lowercase")) {
-            need(1);
-            return Text(n, 0).toLower();
-        }
-        if (f == QLatin1String("round") || f == QLatin1String("int") || f == QLatin1String("frac") ||
-            f == QLatin1String("abs")) {
-            need(1);
-            const QVariant v = Eval(*n.Args[0]);
-            if (v.isNull())
-                return QVariant();
-            const double d = ToNumber(v, Fmt);
-            if (f == QLatin1String("round"))
-                return NumberResult(std::nearbyint(d), true);   // ties to even, as the script language
-            if (f == QLatin1String("int"))
-                return std::trunc(d);
-            if (f == QLatin1String("frac"))
-                return d - std::trunc(d);
-            return IsInteger(v) ? QVariant(qlonglong(std::abs(d))) : QVariant(std::abs(d));
-        }
-        Fail(QStringLiteral("функция %1 не поддерживается").arg(n.A));
+        const TFunction* function = FindFunction(f);
+        if (!function)
+            Fail(QStringLiteral("функция %1 не поддерживается").arg(n.A));
+        if (n.Args.size() != function->Arity)
+            Fail(QStringLiteral("%1 ожидает аргументов: %2").arg(n.A).arg(function->Arity));
+        return (this->*function->Handler)(n);
+    }
+
+    // The functions a template may call: name (lower case), number of arguments, handler.
+    // Aggregates are not here: the run counts them over the rows of a band.
+    struct TFunction {
+        QLatin1StringView Name;
+        size_t Arity;
+        QVariant (TEvaluator::*Handler)(const TExpressionNode&);
+    };
+
+    static const TFunction* FindFunction(const QString& lowerName)
+    {
+        static const TFunction functions[] = {
+            {QLatin1StringView("iif"), 3, &TEvaluator::Iif},
+            {QLatin1StringView("formatfloat"), 2, &TEvaluator::FormatFloat},
+            {QLatin1StringView("formatdatetime"), 2, &TEvaluator::FormatDateTime},
+            {QLatin1StringView("inttostr"), 1, &TEvaluator::IntToStr},
+            {QLatin1StringView("floattostr"), 1, &TEvaluator::FloatToStr},
+            {QLatin1StringView("strtoint"), 1, &TEvaluator::StrToInt},
+            {QLatin1StringView("strtofloat"), 1, &TEvaluator::StrToFloat},
+            {QLatin1StringView("datetostr"), 1, &TEvaluator::DateToStr},
+            {QLatin1StringView("timetostr"), 1, &TEvaluator::TimeToStr},
+            {QLatin1StringView("datetimetostr"), 1, &TEvaluator::DateTimeToStr},
+            {QLatin1StringView("copy"), 3, &TEvaluator::Copy},
+            {QLatin1StringView("length"), 1, &TEvaluator::Length},
+            {QLatin1StringView("pos"), 2, &TEvaluator::Pos},
+            {QLatin1StringView("trim"), 1, &TEvaluator::Trim},
+            {QLatin1StringView("uppercase"), 1, &TEvaluator::UpperCase},
+            {QLatin1StringView("lowercase"), 1, &TEvaluator::LowerCase},
+            {QLatin1StringView("round"), 1, &TEvaluator::Round},
+            {QLatin1StringView("int"), 1, &TEvaluator::Int},
+            {QLatin1StringView("frac"), 1, &TEvaluator::Frac},
+            {QLatin1StringView("abs"), 1, &TEvaluator::Abs},
+        };
+        for (const TFunction& function : functions)
+            if (lowerName == function.Name)
+                return &function;
+        return nullptr;
+    }
+
+    QVariant Iif(const TExpressionNode& n)
+    {
+        return ToBool(Eval(*n.Args[0])) ? Eval(*n.Args[1]) : Eval(*n.Args[2]);
+    }
+
+    QVariant FormatFloat(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[1]);
+        if (v.isNull())
+            return QString();
+        return FormatFloatPattern(Text(n, 0), ToNumber(v, Fmt), Fmt);
+    }
+
+    QVariant FormatDateTime(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[1]);
+        if (v.isNull())
+            return QString();
+        return FormatDateTimePattern(Text(n, 0), DateOf(v));
+    }
+
+    QVariant IntToStr(const TExpressionNode& n) { return QString::number(ToInteger(Num(n, 0))); }
+
+    QVariant FloatToStr(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[0]);
+        return ValueToText(v.typeId() == QMetaType::Float ? v : QVariant(ToNumber(v, Fmt)), Fmt);
+    }
+
+    QVariant StrToInt(const TExpressionNode& n)
+    {
+        bool ok = false;
+        const QString t = Text(n, 0).trimmed();
+        const qlonglong v = t.toLongLong(&ok);
+        if (!ok)
+            Fail(QStringLiteral("«%1» не является целым числом").arg(t));
+        return v;
+    }
+
+    QVariant StrToFloat(const TExpressionNode& n) { return ToNumber(Text(n, 0), Fmt); }
+
+    // A date argument: a text is not taken for a date.
+    static QDateTime DateOf(const QVariant& v)
+    {
+        const auto dt = IsText(v) ? std::nullopt : ValueToDateTime(v);
+        if (!dt)
+            Fail(QStringLiteral("«%1» не является датой").arg(v.toString()));
+        return *dt;
+    }
+
+    QVariant DateToStr(const TExpressionNode& n)
+    {
+        return DateOf(Eval(*n.Args[0])).date().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+
+    QVariant TimeToStr(const TExpressionNode& n)
+    {
+        return DateOf(Eval(*n.Args[0])).time().toString(QStringLiteral("hh:mm:ss"));
+    }
+
+    QVariant DateTimeToStr(const TExpressionNode& n) { return ValueToText(DateOf(Eval(*n.Args[0])), Fmt); }
+
+    QVariant Copy(const TExpressionNode& n)
+    {
+        const QString s = Text(n, 0);
+        const qlonglong from = ToInteger(Num(n, 1)), count = ToInteger(Num(n, 2));
+        if (count <= 0 || from > s.size())
+            return QString();
+        const qlonglong start = std::max<qlonglong>(from, 1) - 1;
+        return s.mid(start, count);
+    }
+
+    QVariant Length(const TExpressionNode& n) { return qlonglong(Text(n, 0).size()); }
+    QVariant Pos(const TExpressionNode& n) { return qlonglong(Text(n, 1).indexOf(Text(n, 0)) + 1); }
+    QVariant Trim(const TExpressionNode& n) { return Text(n, 0).trimmed(); }
+    QVariant UpperCase(const TExpressionNode& n) { return Text(n, 0).toUpper(); }
+    QVariant LowerCase(const TExpressionNode& n) { return Text(n, 0).toLower(); }
+
+    // The numeric functions keep a missing value missing.
+    QVariant Round(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[0]);
+        if (v.isNull())
+            return QVariant();
+        return NumberResult(std::nearbyint(ToNumber(v, Fmt)), true);   // ties to even, as the script language
+    }
+
+    QVariant Int(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[0]);
+        if (v.isNull())
+            return QVariant();
+        return std::trunc(ToNumber(v, Fmt));
+    }
+
+    QVariant Frac(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[0]);
+        if (v.isNull())
+            return QVariant();
+        const double d = ToNumber(v, Fmt);
+        return d - std::trunc(d);
+    }
+
+    QVariant Abs(const TExpressionNode& n)
+    {
+        const QVariant v = Eval(*n.Args[0]);
+        if (v.isNull())
+            return QVariant();
+        const double d = ToNumber(v, Fmt);
+        return IsInteger(v) ? QVariant(qlonglong(std::abs(d))) : QVariant(std::abs(d));
     }
 };
 

@@ -296,7 +296,21 @@ private:
         return component;
     }
 
+    // A template page becomes bands in its own steps: the paper, the bands as read, the
+    // child links (cycles cut), each band in its place, the aggregates bound to the data
+    // bands they count, and the group footers paired with their headers.
     void Compile(const TTemplatePage& source, TPage& page)
+    {
+        CompilePaper(source, page);
+        const std::vector<TBand*> ordered = ReadBands(source, page);
+        const QSet<const TBand*> referenced = LinkChildren(ordered);
+        CutChildCycles(ordered);
+        const std::vector<std::pair<TBand*, TBand*>> groupFooters = PlaceBands(ordered, referenced, page);
+        BindAggregates(ordered, page);
+        PairGroupFooters(ordered, groupFooters);
+    }
+
+    void CompilePaper(const TTemplatePage& source, TPage& page)
     {
         page.Source = &source;
         // Paper from 1 cm to 5 m, margins inside it: a page always has room to print on.
@@ -308,8 +322,12 @@ private:
         page.MarginTop = top * kPxPerMm;
         page.PrintableHeight = (page.PaperHeight - top - bottom) * kPxPerMm;
         page.TitleBeforeHeader = source.TitleBeforeHeader();
-        const TTemplateFont pageFont = ReadFontAttributes(source, TTemplateFont());
+    }
 
+    // Every band of the page with its views, in the order of their tops.
+    std::vector<TBand*> ReadBands(const TTemplatePage& source, TPage& page)
+    {
+        const TTemplateFont pageFont = ReadFontAttributes(source, TTemplateFont());
         for (const auto& child : source.Children())
             if (!dynamic_cast<const TTemplateBand*>(child.get()))
                 Warn(EngineText::UnsupportedBand(child->Name(), child->ClassName()));
@@ -317,43 +335,52 @@ private:
         std::vector<TBand*> ordered;
         for (const TTemplateBand* src : source.Bands()) {
             TBand& b = page.Bands.emplace_back();
-            b.Source = src;
-            b.Kind = src->Kind();
-            b.Name = src->Name();
-            b.Top = src->Top();
-            b.Left = src->Number(u"Left", 0);
-            b.Height = std::max(0.0, src->Height());
-            b.Visible = src->Visible();
-            b.Stretched = src->Stretched();
-            b.StartNewPage = src->StartNewPage();
-            b.PrintOnFirstPage = src->PrintOnFirstPage();
-            b.PrintOnLastPage = src->PrintOnLastPage();
-            b.ReprintOnNewPage = src->ReprintOnNewPage();
-            b.Level = src->DataLevel();
-            b.PrintIfDetailEmpty = src->PrintIfDetailEmpty();
-            b.KeepTogether = src->KeepTogether();
-            b.RowCount = src->RowCount();
-            const QString dataSetName = BandDataSetName(*src);
-            if (b.Level > 0 && !dataSetName.isEmpty()) {
-                b.Set = Report.FindDataSet(dataSetName);
-                if (!b.Set) {
-                    b.Unbound = true;
-                    Warn(EngineText::UnknownDataSet(b.Name, dataSetName));
-                }
-            }
-            if (b.Kind == TBandKind::GroupHeader)
-                b.Condition = TExpression::Parse(src->Condition());
-            const TTemplateFont bandFont = ElementFont(*src, pageFont);
-            for (const TTemplateView* v : src->Views())
-                CompileView(*v, *src, bandFont, b);
-            for (const auto& k : src->Children())
-                if (!dynamic_cast<const TTemplateView*>(k.get()))
-                    Warn(EngineText::UnsupportedObject(k->Name(), k->ClassName()));
+            ReadBand(*src, pageFont, b);
             ordered.push_back(&b);
         }
         std::stable_sort(ordered.begin(), ordered.end(), [](const TBand* a, const TBand* b) { return a->Top < b->Top; });
+        return ordered;
+    }
 
-        // Child bands by name.
+    void ReadBand(const TTemplateBand& src, const TTemplateFont& pageFont, TBand& b)
+    {
+        b.Source = &src;
+        b.Kind = src.Kind();
+        b.Name = src.Name();
+        b.Top = src.Top();
+        b.Left = src.Number(u"Left", 0);
+        b.Height = std::max(0.0, src.Height());
+        b.Visible = src.Visible();
+        b.Stretched = src.Stretched();
+        b.StartNewPage = src.StartNewPage();
+        b.PrintOnFirstPage = src.PrintOnFirstPage();
+        b.PrintOnLastPage = src.PrintOnLastPage();
+        b.ReprintOnNewPage = src.ReprintOnNewPage();
+        b.Level = src.DataLevel();
+        b.PrintIfDetailEmpty = src.PrintIfDetailEmpty();
+        b.KeepTogether = src.KeepTogether();
+        b.RowCount = src.RowCount();
+        const QString dataSetName = BandDataSetName(src);
+        if (b.Level > 0 && !dataSetName.isEmpty()) {
+            b.Set = Report.FindDataSet(dataSetName);
+            if (!b.Set) {
+                b.Unbound = true;
+                Warn(EngineText::UnknownDataSet(b.Name, dataSetName));
+            }
+        }
+        if (b.Kind == TBandKind::GroupHeader)
+            b.Condition = TExpression::Parse(src.Condition());
+        const TTemplateFont bandFont = ElementFont(src, pageFont);
+        for (const TTemplateView* v : src.Views())
+            CompileView(*v, src, bandFont, b);
+        for (const auto& k : src.Children())
+            if (!dynamic_cast<const TTemplateView*>(k.get()))
+                Warn(EngineText::UnsupportedObject(k->Name(), k->ClassName()));
+    }
+
+    // Child bands by name; returns the bands some band names as its child.
+    static QSet<const TBand*> LinkChildren(const std::vector<TBand*>& ordered)
+    {
         QSet<const TBand*> referenced;
         for (TBand* b : ordered) {
             const QString childName = b->Source->ChildBandName();
@@ -365,8 +392,12 @@ private:
                     referenced.insert(c);
                 }
         }
+        return referenced;
+    }
 
-        // A chain of child bands that comes back to itself is cut where it closes.
+    // A chain of child bands that comes back to itself is cut where it closes.
+    void CutChildCycles(const std::vector<TBand*>& ordered)
+    {
         for (TBand* b : ordered) {
             QSet<const TBand*> chain{b};
             for (TBand* c = b; c->Child; c = c->Child)
@@ -378,7 +409,13 @@ private:
                     chain.insert(c->Child);
                 }
         }
+    }
 
+    // Each band takes its place on the page or next to its data band; returns the group
+    // footers as (data band, footer) in the order of their tops, to be paired later.
+    std::vector<std::pair<TBand*, TBand*>> PlaceBands(const std::vector<TBand*>& ordered,
+                                                      const QSet<const TBand*>& referenced, TPage& page)
+    {
         const auto nearestAbove = [&](size_t i, auto pred) -> TBand* {
             for (size_t k = i; k-- > 0;)
                 if (pred(ordered[k]))
@@ -392,7 +429,7 @@ private:
             return nullptr;
         };
         const auto isData = [](const TBand* b) { return b->Level > 0; };
-        std::vector<std::pair<TBand*, TBand*>> groupFooters;   // (data band, footer) in Top order
+        std::vector<std::pair<TBand*, TBand*>> groupFooters;
         for (size_t i = 0; i < ordered.size(); ++i) {
             TBand* b = ordered[i];
             const auto once = [&](TBand*& slot) {
@@ -451,7 +488,12 @@ private:
             }
             }
         }
-        // Aggregates take the rows of the data band they name.
+        return groupFooters;
+    }
+
+    // Aggregates of this page's memos take the rows of the data band they name.
+    void BindAggregates(const std::vector<TBand*>& ordered, const TPage& page)
+    {
         for (TAggregate& a : Aggregates) {
             if (a.Target || !a.Holder || std::none_of(page.Bands.begin(), page.Bands.end(),
                                                       [&](const TBand& b) { return &b == a.Holder; }))
@@ -463,7 +505,12 @@ private:
                 Warn(EngineText::EvaluationFailed(a.Owner, a.Ref.Function,
                                                   QStringLiteral("нет бэнда данных «%1»").arg(a.Ref.Band)));
         }
-        // Group footers pair with the group headers from the innermost out.
+    }
+
+    // Group footers pair with the group headers from the innermost out.
+    static void PairGroupFooters(const std::vector<TBand*>& ordered,
+                                 const std::vector<std::pair<TBand*, TBand*>>& groupFooters)
+    {
         for (TBand* d : ordered) {
             if (d->Groups.empty())
                 continue;

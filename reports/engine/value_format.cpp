@@ -317,23 +317,132 @@ QString FormatFloatPattern(const QString& pattern, double value, const TFormatSe
 
 // --- FormatDateTime --------------------------------------------------------------------
 
-QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
+namespace {
+
+const QLocale& RussianLocale()
 {
     static const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    return russian;
+}
+
+QString TwoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+// How many times the letter `lower` repeats from position i, in either case.
+int LetterRun(const QString& p, qsizetype i, QChar lower)
+{
+    qsizetype n = 0;
+    while (i + n < p.size() && p[i + n].toLower() == lower)
+        ++n;
+    return int(n);
+}
+
+bool HasTwelveHourMarker(const QString& p)
+{
+    return p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+           p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+           p.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+}
+
+// The morning/afternoon marker at position i: appends its text and returns its length,
+// or 0 when none starts there.
+qsizetype AmPmMarker(const QString& p, qsizetype i, const QTime& t, QString* out)
+{
+    const bool morning = t.hour() < 12;
+    if (p.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+        *out += morning ? QStringLiteral("am") : QStringLiteral("pm");
+        return 5;
+    }
+    if (p.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+        *out += morning ? QStringLiteral("a") : QStringLiteral("p");
+        return 3;
+    }
+    if (p.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+        *out += morning ? QStringLiteral("AM") : QStringLiteral("PM");
+        return 4;
+    }
+    return 0;
+}
+
+// "d" .. "dddddd" (n letters): the day, the day of the week, the short or the long date.
+// Returns the letters taken.
+int DayField(const QDate& d, int n, QString* out)
+{
+    const QLocale& russian = RussianLocale();
+    if (n >= 6) *out += russian.toString(d, QLocale::LongFormat);
+    else if (n == 5) *out += d.toString(QStringLiteral("dd.MM.yyyy"));
+    else if (n == 4) *out += russian.dayName(d.dayOfWeek(), QLocale::LongFormat);
+    else if (n == 3) *out += russian.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+    else if (n == 2) *out += TwoDigits(d.day());
+    else *out += QString::number(d.day());
+    return std::min(n, 6);
+}
+
+// "m" right after an hour is the minute; otherwise the month as a number or a name.
+int MonthOrMinuteField(const QDateTime& dt, int n, bool afterHour, QString* out)
+{
+    const QLocale& russian = RussianLocale();
+    const int month = dt.date().month();
+    if (afterHour && n <= 2) {
+        const int minute = dt.time().minute();
+        *out += n == 2 ? TwoDigits(minute) : QString::number(minute);
+    } else if (n >= 4) {
+        // Month names as Russian calendars head them: "Декабрь".
+        const QString name = russian.standaloneMonthName(month, QLocale::LongFormat);
+        *out += name.left(1).toUpper() + name.mid(1);
+    } else if (n == 3) {
+        *out += russian.standaloneMonthName(month, QLocale::ShortFormat);
+    } else {
+        *out += n == 2 ? TwoDigits(month) : QString::number(month);
+    }
+    return std::min(n, 4);
+}
+
+int YearField(const QDate& d, int n, QString* out)
+{
+    *out += n <= 2 ? TwoDigits(d.year() % 100) : QString::number(d.year());
+    return n;
+}
+
+// The time letters h, n, s, z and t (the lower-case `letter`).
+int TimeField(QChar letter, const QTime& t, int n, bool twelveHour, QString* out)
+{
+    switch (letter.unicode()) {
+    case 'h': {
+        int h = t.hour();
+        if (twelveHour) {
+            h %= 12;
+            if (h == 0)
+                h = 12;
+        }
+        *out += n >= 2 ? TwoDigits(h) : QString::number(h);
+        return std::min(n, 2);
+    }
+    case 'n':
+        *out += n >= 2 ? TwoDigits(t.minute()) : QString::number(t.minute());
+        return std::min(n, 2);
+    case 's':
+        *out += n >= 2 ? TwoDigits(t.second()) : QString::number(t.second());
+        return std::min(n, 2);
+    case 'z':
+        *out += n >= 3 ? QString::number(t.msec()).rightJustified(3, QLatin1Char('0')) : QString::number(t.msec());
+        return n >= 3 ? 3 : 1;
+    default:   // 't'
+        *out += n >= 2 ? t.toString(QStringLiteral("hh:mm:ss")) : t.toString(QStringLiteral("hh:mm"));
+        return std::min(n, 2);
+    }
+}
+
+} // namespace
+
+QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
+{
     const QString p = pattern.isEmpty() ? QStringLiteral("c") : pattern;
-    const auto count = [&](qsizetype i, QChar c) {
-        qsizetype n = 0;
-        while (i + n < p.size() && p[i + n].toLower() == c)
-            ++n;
-        return int(n);
-    };
-    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    bool twelveHour = p.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
-                      p.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
-                      p.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    const bool twelveHour = HasTwelveHourMarker(p);
     QString out;
+    // Whether the last field was an hour: "mm" right after it means minutes.
     bool lastWasHour = false;
     for (qsizetype i = 0; i < p.size();) {
         const QChar c = p[i];
@@ -344,22 +453,11 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
             i = close < 0 ? p.size() : close + 1;
             continue;
         }
-        if (p.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
-            out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-            i += 5;
+        if (const qsizetype marker = AmPmMarker(p, i, dt.time(), &out)) {
+            i += marker;
             continue;
         }
-        if (p.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
-            out += t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-            i += 3;
-            continue;
-        }
-        if (p.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
-            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            i += 4;
-            continue;
-        }
-        const int n = count(i, lc);
+        const int n = LetterRun(p, i, lc);
         bool hour = false;
         switch (lc.unicode()) {
         case 'c':
@@ -367,60 +465,18 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
             i += 1;
             continue;
         case 'd':
-            if (n >= 6) out += russian.toString(d, QLocale::LongFormat);
-            else if (n == 5) out += d.toString(QStringLiteral("dd.MM.yyyy"));
-            else if (n == 4) out += russian.dayName(d.dayOfWeek(), QLocale::LongFormat);
-            else if (n == 3) out += russian.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else if (n == 2) out += two(d.day());
-            else out += QString::number(d.day());
-            i += std::min(n, 6);
+            i += DayField(dt.date(), n, &out);
             continue;
         case 'm':
-            if (lastWasHour && n <= 2) {
-                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
-            } else if (n >= 4) {
-                // Month names as Russian calendars head them: "Декабрь".
-                const QString name = russian.standaloneMonthName(d.month(), QLocale::LongFormat);
-                out += name.left(1).toUpper() + name.mid(1);
-            } else if (n == 3) {
-                out += russian.standaloneMonthName(d.month(), QLocale::ShortFormat);
-            } else {
-                out += n == 2 ? two(d.month()) : QString::number(d.month());
-            }
-            i += std::min(n, 4);
+            i += MonthOrMinuteField(dt, n, lastWasHour, &out);
             lastWasHour = false;
             continue;
         case 'y':
-            out += n <= 2 ? two(d.year() % 100) : QString::number(d.year());
-            i += n;
+            i += YearField(dt.date(), n, &out);
             continue;
-        case 'h': {
-            int h = t.hour();
-            if (twelveHour) {
-                h %= 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += n >= 2 ? two(h) : QString::number(h);
-            i += std::min(n, 2);
-            hour = true;
-            break;
-        }
-        case 'n':
-            out += n >= 2 ? two(t.minute()) : QString::number(t.minute());
-            i += std::min(n, 2);
-            break;
-        case 's':
-            out += n >= 2 ? two(t.second()) : QString::number(t.second());
-            i += std::min(n, 2);
-            break;
-        case 'z':
-            out += n >= 3 ? QString::number(t.msec()).rightJustified(3, QLatin1Char('0')) : QString::number(t.msec());
-            i += n >= 3 ? 3 : 1;
-            break;
-        case 't':
-            out += n >= 2 ? t.toString(QStringLiteral("hh:mm:ss")) : t.toString(QStringLiteral("hh:mm"));
-            i += std::min(n, 2);
+        case 'h': case 'n': case 's': case 'z': case 't':
+            i += TimeField(lc, dt.time(), n, twelveHour, &out);
+            hour = lc == QLatin1Char('h');
             break;
         case '/':
             out += QLatin1Char('.');
@@ -440,6 +496,113 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& dt)
 
 // --- Format ----------------------------------------------------------------------------
 
+namespace {
+
+// One "%[index:][-][width][.precision]type" directive of a Format string.
+struct TPercentDirective {
+    bool LeftAligned = false;
+    int Width = 0;
+    int Precision = -1;
+    QChar Type;   // lower case
+};
+
+// Reads the directive whose '%' is at format[at]; sets *last to its type letter.
+// No directive when the string ends before the type letter.
+std::optional<TPercentDirective> ReadPercentDirective(const QString& format, qsizetype at, qsizetype* last)
+{
+    TPercentDirective directive;
+    qsizetype j = at + 1;
+    qsizetype colon = j;
+    while (colon < format.size() && format[colon].isDigit())
+        ++colon;
+    if (colon < format.size() && format[colon] == QLatin1Char(':'))
+        j = colon + 1;   // the argument index: there is one value only
+    directive.LeftAligned = j < format.size() && format[j] == QLatin1Char('-');
+    if (directive.LeftAligned)
+        ++j;
+    while (j < format.size() && format[j].isDigit())
+        directive.Width = directive.Width * 10 + format[j++].digitValue();
+    if (j < format.size() && format[j] == QLatin1Char('.')) {
+        directive.Precision = 0;
+        ++j;
+        while (j < format.size() && format[j].isDigit())
+            directive.Precision = directive.Precision * 10 + format[j++].digitValue();
+    }
+    if (j >= format.size())
+        return std::nullopt;
+    directive.Type = format[j].toLower();
+    *last = j;
+    return directive;
+}
+
+// The value written by one directive, padded to its width; none when the type does not
+// fit the value.
+std::optional<QString> PercentPiece(const TPercentDirective& directive, const QVariant& value, const TFormatSettings& s)
+{
+    const int precision = directive.Precision;
+    const QChar type = directive.Type;
+    QString piece;
+    const double d = value.toDouble();
+    const bool numeric = IsNumeric(value) && std::isfinite(d);
+    const bool integral = numeric && std::abs(d) < 9.2e18;
+    switch (type.unicode()) {
+    case 'd': case 'u': {
+        if (!integral)
+            return std::nullopt;
+        piece = QString::number(std::abs(std::llround(d)));
+        if (precision > 0)
+            piece = piece.rightJustified(precision, QLatin1Char('0'));
+        if (std::llround(d) < 0)
+            piece.prepend(QLatin1Char('-'));
+        break;
+    }
+    case 'x':
+        if (!integral)
+            return std::nullopt;
+        piece = QString::number(std::llround(d), 16).toUpper();
+        break;
+    case 'f': case 'n': case 'm': {
+        if (!numeric)
+            return std::nullopt;
+        const int decimals = precision < 0 ? 2 : precision;
+        piece = Localize(FixedDigits(d, decimals), s, type != QLatin1Char('f'));
+        if (d < 0 && std::any_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+            piece.prepend(QLatin1Char('-'));
+        if (type == QLatin1Char('m')) {
+            static const QString currency = RussianLocale().currencySymbol();
+            piece += QLatin1Char(' ') + currency;
+        }
+        break;
+    }
+    case 'g':
+        if (!numeric)
+            return std::nullopt;
+        piece = GeneralNumber(d, precision <= 0 ? 15 : precision, s);
+        break;
+    case 'e': {
+        if (!numeric)
+            return std::nullopt;
+        QString t = QString::number(d, 'e', precision <= 0 ? 14 : precision - 1);
+        // Delphi writes three exponent digits: 1,5E+003.
+        const qsizetype e = t.indexOf(QLatin1Char('e'));
+        QString mant = t.left(e), exp = t.mid(e + 2);
+        mant.replace(QLatin1Char('.'), s.DecimalSeparator);
+        piece = mant + QLatin1Char('E') + t[e + 1] + exp.rightJustified(3, QLatin1Char('0'));
+        break;
+    }
+    case 's':
+        piece = ValueToText(value, s);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (piece.size() < directive.Width)
+        piece = directive.LeftAligned ? piece.leftJustified(directive.Width) : piece.rightJustified(directive.Width);
+    return piece;
+}
+
+} // namespace
+
 bool FormatPercent(const QString& format, const QVariant& value, const TFormatSettings& s, QString* out)
 {
     QString result;
@@ -454,90 +617,14 @@ bool FormatPercent(const QString& format, const QVariant& value, const TFormatSe
             ++i;
             continue;
         }
-        qsizetype j = i + 1;
-        // [index:] [-] [width] [.precision] type
-        qsizetype colon = j;
-        while (colon < format.size() && format[colon].isDigit())
-            ++colon;
-        if (colon < format.size() && format[colon] == QLatin1Char(':'))
-            j = colon + 1;
-        const bool left = j < format.size() && format[j] == QLatin1Char('-');
-        if (left)
-            ++j;
-        int width = 0, precision = -1;
-        while (j < format.size() && format[j].isDigit())
-            width = width * 10 + format[j++].digitValue();
-        if (j < format.size() && format[j] == QLatin1Char('.')) {
-            precision = 0;
-            ++j;
-            while (j < format.size() && format[j].isDigit())
-                precision = precision * 10 + format[j++].digitValue();
-        }
-        if (j >= format.size())
-            return false;
-        const QChar type = format[j].toLower();
-        i = j;
-        if (used)
-            return false;   // one value only
+        const std::optional<TPercentDirective> directive = ReadPercentDirective(format, i, &i);
+        if (!directive || used)
+            return false;   // an unfinished directive, or a second one: there is one value only
         used = true;
-        QString piece;
-        const double d = value.toDouble();
-        const bool numeric = IsNumeric(value) && std::isfinite(d);
-        const bool integral = numeric && std::abs(d) < 9.2e18;
-        switch (type.unicode()) {
-        case 'd': case 'u': {
-            if (!integral)
-                return false;
-            piece = QString::number(std::abs(std::llround(d)));
-            if (precision > 0)
-                piece = piece.rightJustified(precision, QLatin1Char('0'));
-            if (std::llround(d) < 0)
-                piece.prepend(QLatin1Char('-'));
-            break;
-        }
-        case 'x':
-            if (!integral)
-                return false;
-            piece = QString::number(std::llround(d), 16).toUpper();
-            break;
-        case 'f': case 'n': case 'm': {
-            if (!numeric)
-                return false;
-            const int decimals = precision < 0 ? 2 : precision;
-            piece = Localize(FixedDigits(d, decimals), s, type != QLatin1Char('f'));
-            if (d < 0 && std::any_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
-                piece.prepend(QLatin1Char('-'));
-            if (type == QLatin1Char('m')) {
-                static const QString currency = QLocale(QLocale::Russian, QLocale::Russia).currencySymbol();
-                piece += QLatin1Char(' ') + currency;
-            }
-            break;
-        }
-        case 'g':
-            if (!numeric)
-                return false;
-            piece = GeneralNumber(d, precision <= 0 ? 15 : precision, s);
-            break;
-        case 'e': {
-            if (!numeric)
-                return false;
-            QString t = QString::number(d, 'e', precision <= 0 ? 14 : precision - 1);
-            // Delphi writes three exponent digits: 1,5E+003.
-            const qsizetype e = t.indexOf(QLatin1Char('e'));
-            QString mant = t.left(e), exp = t.mid(e + 2);
-            mant.replace(QLatin1Char('.'), s.DecimalSeparator);
-            piece = mant + QLatin1Char('E') + t[e + 1] + exp.rightJustified(3, QLatin1Char('0'));
-            break;
-        }
-        case 's':
-            piece = ValueToText(value, s);
-            break;
-        default:
+        const std::optional<QString> piece = PercentPiece(*directive, value, s);
+        if (!piece)
             return false;
-        }
-        if (piece.size() < width)
-            piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
-        result += piece;
+        result += *piece;
     }
     *out = result;
     return true;

@@ -1,5 +1,7 @@
 // Code tables and their device-type dependent lists.
 #include "model/codes.h"
+#include "model/channel.h"
+#include "model/device_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +91,23 @@ TEST(Codes, DeviceLabels)
     EXPECT_EQ(DeviceLabel(1), QStringLiteral("Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(DeviceLabel(2), QStringLiteral("Ранта-02"));
     EXPECT_EQ(DeviceLabel(3), QStringLiteral("Торнек"));
+}
+
+// A device type without a row (none chosen, the family without lists, or a stored value
+// no family has) offers no lists, keeps no channel slot and has neither link nor results.
+TEST(DeviceProfile, ATypeWithoutARowHasNothing)
+{
+    for (int type : {int(NoDevice), int(DeviceRanta02), 7, 255}) {
+        const TDeviceProfile& profile = DeviceProfileOf(type);
+        EXPECT_EQ(profile.Slot, TChannelSlot::None) << type;
+        EXPECT_FALSE(profile.HasLink || profile.HasResults || profile.HasRecordArchive) << type;
+        EXPECT_EQ(TcTypeCount(type) + NominalCount(type) + SignalListBase(type), 0) << type;
+        TMeasureChannel channel;
+        channel.SetSignalType(type, Sig1Tc);
+        EXPECT_EQ(channel.Signal1 + channel.Signal3, 0) << type;
+        EXPECT_EQ(SignalUnit(type, 1), QString()) << type;
+    }
+    // Only the family the program reads over the link has results.
+    EXPECT_TRUE(DeviceProfileOf(DeviceFerida).HasResults && DeviceProfileOf(DeviceFerida).HasLink);
+    EXPECT_FALSE(DeviceProfileOf(DeviceTornek).HasResults || DeviceProfileOf(DeviceTornek).HasLink);
 }

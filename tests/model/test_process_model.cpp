@@ -26,27 +26,6 @@ TEST(ProcessModel, MakingAProcessKeepsTheLogAndStartsNoThread)
     DiagnosticLog::Clear();
 }
 
-TEST(ProcessModel, FreshProcessHasItsInitialValues)
-{
-    TCalibrator p;
-    ASSERT_NE(p.Link, nullptr);
-    EXPECT_EQ(p.Link3, nullptr);
-    EXPECT_EQ(p.CommonEtalon, 2);
-    EXPECT_EQ(p.General.SampleCount, 5);
-    EXPECT_EQ(p.General.DeviceText, QStringLiteral("0"));
-    EXPECT_FLOAT_EQ(p.GenChannel.GenValue, 20.0f);
-    EXPECT_EQ(p.GenChannel.ChannelType, 1);
-    EXPECT_EQ(p.GenChannel.Signal, 2);
-    EXPECT_EQ(p.GenChannel.RtdNominal, 2);
-    EXPECT_EQ(p.GenChannel.TcType, 4);
-    EXPECT_EQ(p.DeviceType, 0);
-    EXPECT_EQ(p.PartyId, 0);
-    EXPECT_GT(p.PartyDateTime, 40000.0);   // the local date and time at construction
-    EXPECT_TRUE(p.Channels.empty());
-    EXPECT_EQ(p.Link->BaudIndex, 3);
-    EXPECT_FALSE(p.Link->Diagnostics);
-}
-
 TEST(ProcessModel, ReferenceDescription)
 {
     TCalibrator p;

@@ -1,4 +1,5 @@
 // The string table against the texts the other parts of the program rely on.
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,15 @@ TEST(StringTable, AbsentIdentifiersGiveEmptyText)
         EXPECT_TRUE(StringText(id).isEmpty()) << "id " << id;
     EXPECT_EQ(StringText(130 + 12), QStringLiteral("A3 (ТВР)"));
     EXPECT_TRUE(StringText(150 + 3).isEmpty());
+}
+
+// A name in the code for an identifier the table lacks would show the operator nothing.
+TEST(StringTable, EveryNamedIdentifierIsInTheTable)
+{
+    const QList<int> ids = StringIds();
+#define PELICOR_EXPECT_PRESENT(name, id) EXPECT_TRUE(ids.contains(StringId::name)) << #name " = " << id;
+    PELICOR_STRING_IDS(PELICOR_EXPECT_PRESENT)
+#undef PELICOR_EXPECT_PRESENT
 }
 
 TEST(StringTable, EveryIdentifierIsInRange)

@@ -14,6 +14,7 @@
 #include "link/communicator.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "process/process_actions.h"
@@ -405,7 +406,7 @@ int Evaluate(const QString& db, const QStringList& args)
     TDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
-    if (process.DeviceType != Codes::DeviceFerida)
+    if (!DeviceProfileOf(process.DeviceType).HasResults)
         throw TStop{ExitBadInput, QStringLiteral("результаты вычисляются только для процессов прибора «%1»")
                                       .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
     if (process.Channels.size() > size_t(kMaxResultChannels) || process.Points.size() > size_t(kMaxResultPoints))

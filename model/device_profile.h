@@ -1,0 +1,53 @@
+#pragma once
+// What each calibrator family has. The program asks the profile of the process's device
+// type instead of comparing device types: a new family, or a family that gains the link
+// or the results, is one row of the table.
+
+#include "model/codes.h"
+
+#include <cstdint>
+
+// Which of a channel's two slot members (Signal1/Signal3, TcType1/TcType3,
+// RtdNominal1/RtdNominal3) a family reads, writes and stores.
+enum class TChannelSlot : uint8_t { None, Slot1, Slot3 };
+
+struct TDeviceProfile {
+    uint8_t DeviceType = Codes::NoDevice;
+    TChannelSlot Slot = TChannelSlot::None;
+
+    // The channel lists the setup offers, as code-table bases and counts (codes 0 .. count-1);
+    // a family without lists has bases and counts 0.
+    int SignalBase = 0;
+    int SignalCount = 0;
+    int SignalUnitBase = 0;
+    int TcTypeCount = 0;
+    int NominalBase = 0;
+    int NominalCount = 0;
+    // Signal codes of a resistance thermometer and of a reference thermometer.
+    uint8_t RtdSignal = 0;
+    uint8_t RefRtdSignal = 0;
+
+    // The program talks to this family's calibrator over the serial link and reads its archive.
+    bool HasLink = false;
+    // The archives its calibrator keeps: the verification records and the series records.
+    bool HasRecordArchive = false;
+    bool HasSeriesArchive = false;
+    // Results, the inputs they need and the protocols exist for this family's processes.
+    bool HasResults = false;
+    // A multi-function process names its stages from the string table and remembers which
+    // are on (otherwise a fixed list of six, unticked).
+    bool NamesStages = false;
+    // Choosing the calibrator's output as the generation channel takes its signal from the
+    // first unit under test.
+    bool OutputFollowsChannels = false;
+    // A generation channel always starts as a virtual source.
+    bool GenerationStartsVirtual = false;
+    // A cold-junction reference is kept as a channel number, not as a position in the list.
+    bool ColdJunctionByChannel = false;
+    // A resistance channel's range follows its upper limit.
+    bool ResistanceRangeFromLimit = false;
+};
+
+// The profile of a device type; a type without a row (0, 2 or an unknown stored value)
+// has nothing: no lists, no link, no results.
+const TDeviceProfile& DeviceProfileOf(int deviceType);
