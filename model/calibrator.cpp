@@ -1,7 +1,6 @@
 #include "model/calibrator.h"
 
 #include "link/communicator.h"
-#include "link/diagnostic_log.h"
 #include "model/codes.h"
 
 void TChannelGenerate::ResetDefaults()
