@@ -4,6 +4,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "setup/certificate_fields.h"
 #include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
 
@@ -49,6 +50,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
         Ui.Coeffs[i]->setText(NumberFieldText(record.Thermistor.Coeffs[i], 6));
         form->addRow(kCoeffLabels[i], Ui.Coeffs[i]);
     }
+    Ui.Certificate = AddCertificateFields(form, record.Thermistor.Certificate, this);
     // Kind-4 and multi-function processes enter these two with the additional parameters.
     const bool entryElsewhere = process.General.ProcessKind == Codes::Rtd2009
                              || process.General.ProcessKind == Codes::MultiFunction;
@@ -80,7 +82,11 @@ void TEtrDialogForm::accept()
         if (!ReadNumberField(Ui.Coeffs[i], FieldName(kCoeffLabels[i]), values[i]))
             return;
     }
+    TReferenceCertificate certificate;
+    if (!ReadCertificateFields(Ui.Certificate, certificate))
+        return;
     Record.Thermistor.Name = Ui.Serial->text().trimmed();
     Record.Thermistor.Coeffs = values;
+    Record.Thermistor.Certificate = certificate;
     QDialog::accept();
 }

@@ -1,5 +1,6 @@
 #include "ui/laboratory_dialog.h"
 
+#include "db/win1251_text.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "ui/dialog_buttons.h"
@@ -23,6 +24,7 @@ const TFieldText kFieldTexts[TLaboratoryDialog::kFieldCount] = {
     {"Адрес:", &TLaboratoryIdentity::Address},
     {"Методика поверки по умолчанию:", &TLaboratoryIdentity::Procedure},
     {"Руководитель лаборатории:", &TLaboratoryIdentity::Head},
+    {"Шаблон номера протокола:", &TLaboratoryIdentity::NumberPattern},
 };
 
 } // namespace
@@ -37,9 +39,28 @@ TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidge
         Fields[i]->setMinimumWidth(420);
         form->addRow(QString::fromUtf8(kFieldTexts[i].Label), Fields[i]);
     }
+    QLineEdit* pattern = Fields[kPatternField];
+    pattern->setMaxLength(kProtocolNumberLength);
+    pattern->setToolTip(QStringLiteral("{N} — порядковый номер протокола, {YYYY} или {YY} — год, {MM} — месяц даты "
+                                       "процесса. Например: {N}/{YYYY}"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeDialogButtons(this, QStringLiteral("ОК")));
+}
+
+void TLaboratoryDialog::accept()
+{
+    // Only texts the database can hold, and a number pattern that numbers protocols apart.
+    QString refusal;
+    for (int i = 0; i < kFieldCount && refusal.isEmpty(); ++i)
+        refusal = CheckWin1251(QString::fromUtf8(kFieldTexts[i].Label).chopped(1), Fields[i]->text());
+    if (refusal.isEmpty())
+        refusal = ProtocolNumberPatternRefusal(Fields[kPatternField]->text().trimmed());
+    if (!refusal.isEmpty()) {
+        ShowWarning(refusal);
+        return;
+    }
+    QDialog::accept();
 }
 
 TLaboratoryIdentity TLaboratoryDialog::Identity() const
