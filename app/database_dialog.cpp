@@ -2,6 +2,7 @@
 
 #include "db/data_module.h"
 #include "db/database_file.h"
+#include "db/database_open.h"
 #include "model/settings_file.h"
 #include "ui/dialog_buttons.h"
 #include "ui/workflow_hooks.h"
@@ -20,59 +21,25 @@ namespace {
 
 const QString kFilter = QStringLiteral("База данных Firebird (*.fdb)");
 
-// The first page of a Firebird database is its header page: page type 1 in the first byte.
-// Anything else (a PDF, a text, an empty file) is not a database at all.
-bool LooksLikeFirebirdFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(1024);
-    return head.size() == 1024 && head.at(0) == 1;
-}
-
-// The engine's own words are English; the operator gets the cause in Russian.
-QString EngineProblem(const QString& error, bool server)
-{
-    const QString e = error.toLower();
-    if (e.contains(QStringLiteral("password")) || e.contains(QStringLiteral("user name")))
-        return QStringLiteral("Сервер отказал в доступе: неверный пароль (настройка DBPassword).");
-    if (e.contains(QStringLiteral("not a valid database")) || e.contains(QStringLiteral("unsupported on-disk")))
-        return QStringLiteral("Файл не является базой данных Firebird.");
-    if (e.contains(QStringLiteral("lock")) || e.contains(QStringLiteral("in use")) || e.contains(QStringLiteral("by another")))
-        return QStringLiteral("База данных занята другой программой.");
-    if (server && (e.contains(QStringLiteral("network")) || e.contains(QStringLiteral("connect"))
-                   || e.contains(QStringLiteral("host"))))
-        return QStringLiteral("Сервер базы данных не отвечает. Проверьте имя сервера и что сервер Firebird запущен.");
-    if (server)
-        return QStringLiteral("Сервер не открыл базу данных. Проверьте путь к файлу на сервере.");
-    return QStringLiteral("Базу данных открыть не удалось. Проверьте права на файл.");
-}
-
 } // namespace
 
 QString DatabaseProblem(const QString& path, const QString& password)
 {
-    if (path.trimmed().isEmpty())
-        return QStringLiteral("Путь к базе данных не задан.");
     const bool server = IsServerPath(path);
-    if (!server) {
+    if (!server && !path.trimmed().isEmpty()) {
+        // What the engine would only call a failure, said plainly.
         const QFileInfo info(path);
-        if (!info.exists())
-            return QStringLiteral("Файл не найден: %1").arg(path);
         if (info.isDir())
             return QStringLiteral("Это папка, а не файл базы данных: %1").arg(path);
-        if (!info.isReadable())
+        if (info.exists() && !info.isReadable())
             return QStringLiteral("Нет прав на чтение файла: %1").arg(path);
-        if (!LooksLikeFirebirdFile(path))
-            return QStringLiteral("Файл не является базой данных Firebird: %1").arg(path);
     }
     // A connection of its own: the program's connection stays as it is.
     TDataModuleForm probe;
     if (server)
         probe.SetPassword(password);
     if (!probe.OpenDatabase(path))
-        return EngineProblem(probe.LastError(), server);
+        return DatabaseOpenText(probe.LastOpenResult(), path);
     if (!probe.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {}))
         return QStringLiteral("В этой базе данных нет таблиц программы. Создайте новую базу кнопкой «Создать новую...».");
     return QString();

@@ -61,6 +61,7 @@ TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* 
         QGuiApplication::setQuitOnLastWindowClosed(false);
         hide();
     });
+    connect(ListWindow, &TProcessListWindow::ArchiveBrowsed, this, &TMainForm::ShowPortState);
     connect(ListWindow, &TProcessListWindow::WizardFinished, this, [this] {
         show();
         QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -241,6 +242,19 @@ void TMainForm::CheckPort()
     SetStatusText(link.PortName + kPortAbsent, PortPanel);
     if (listed)
         ShowPortDialog();
+}
+
+void TMainForm::ShowPortState()
+{
+    const TRDLCommunicator& link = *Process->Link;
+    if (link.PortName.isEmpty()) {
+        SetStatusText(kNoPort, PortPanel);
+        return;
+    }
+    TComPortsInfo ports;
+    // A port the link has open is there, whether or not the system lists it by that name.
+    const bool present = link.IsOpen() || (ListPorts(ports) && ConfiguredPortIndex(link, ports.Names) >= 0);
+    SetStatusText(present ? link.PortName : link.PortName + kPortAbsent, PortPanel);
 }
 
 void TMainForm::ChangeDevice()

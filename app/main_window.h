@@ -71,6 +71,9 @@ private:
     // says so and why.
     void ShowDatabaseState();
     void CheckPort();
+    // The port panel as the port stands now: its name, "(не найден)" while the system does
+    // not list it, or that none is chosen. Asks nothing.
+    void ShowPortState();
     void ShowPortDialog();
 
     TDataModuleForm& Database;

@@ -47,6 +47,11 @@ QString TemplateScopeKindsName()
     return QStringLiteral("Виды процессов");
 }
 
+QString TemplateScopeProposedName()
+{
+    return QStringLiteral("Предлагать");
+}
+
 bool TTemplateScope::Fits(uint8_t processType, uint8_t processKind) const
 {
     return (Types.isEmpty() || Types.contains(processType)) && (Kinds.isEmpty() || Kinds.contains(processKind));
@@ -65,7 +70,10 @@ QString TTemplateScope::Description() const
 
 TTemplateScope TemplateScopeOf(const TReportTemplate& report)
 {
-    return {DeclaredCodes(report.Variables, TemplateScopeTypesName()), DeclaredCodes(report.Variables, TemplateScopeKindsName())};
+    TTemplateScope scope{DeclaredCodes(report.Variables, TemplateScopeTypesName()),
+                         DeclaredCodes(report.Variables, TemplateScopeKindsName())};
+    scope.Proposed = DeclaredCodes(report.Variables, TemplateScopeProposedName()) != QList<int>{0};
+    return scope;
 }
 
 TTemplateScope TemplateScopeOfFile(const QString& path)
@@ -80,7 +88,7 @@ QString TemplateForProcess(const QString& folder, uint8_t processType, uint8_t p
     for (const QString& name : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name)) {
         const QString path = dir.filePath(name);
         const TTemplateScope scope = TemplateScopeOfFile(path);
-        if (scope.Declared() && scope.Fits(processType, processKind))
+        if (scope.Declared() && scope.Proposed && scope.Fits(processType, processKind))
             return path;
     }
     return QString();

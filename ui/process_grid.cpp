@@ -131,15 +131,19 @@ QVariant TProcessListModel::data(const QModelIndex& index, int role) const
         default: break;
         }
     }
-    if (!IsCoded(column) || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
         return QIdentityProxyModel::data(index, role);
 
     // A row without a process number is shown as it is stored.
     const QModelIndex numberIndex = index.siblingAtColumn(SourceColumn(TProcessColumn::Number));
-    if (QIdentityProxyModel::data(numberIndex, Qt::DisplayRole).toInt() == 0)
+    const bool decoded = IsCoded(column) && QIdentityProxyModel::data(numberIndex, Qt::DisplayRole).toInt() != 0;
+    if (role == Qt::TextAlignmentRole) {
+        // The coded texts stand centred at the top of their cells; every other cell of the
+        // row stands at the top too, so that the texts of a row share one line.
+        return QVariant::fromValue(Qt::Alignment((decoded ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop));
+    }
+    if (!decoded)
         return QIdentityProxyModel::data(index, role);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignTop));
     return value.isNull() ? QString() : CodedText(column, value.toInt());
 }
 
@@ -222,6 +226,8 @@ void TProcessGrid::SaveWidths()
 void TProcessGrid::ApplyLayout()
 {
     QHeaderView* header = horizontalHeader();
+    // An empty list has nothing to scroll to: no scroll bar under its titles.
+    setHorizontalScrollBarPolicy(List->rowCount() == 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     for (int section = 0; section < List->columnCount(); ++section)
         setColumnHidden(section, List->ShownColumn(section) == TProcessColumn::Count);
     for (size_t c = 0; c < Widths.size(); ++c) {

@@ -181,7 +181,9 @@ void TProcessListWindow::ImportArchive()
 {
     if (!RequireDevice())
         return;
-    if (!Hooks.BrowseArchive(Process, this))
+    const bool read = Hooks.BrowseArchive(Process, this);
+    Q_EMIT ArchiveBrowsed();
+    if (!read)
         return;
     ProposeArchiveProcessType(Process);
     NewProcess();

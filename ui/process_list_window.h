@@ -72,6 +72,8 @@ Q_SIGNALS:
     // The main window is hidden while the setup wizard is open.
     void WizardStarting();
     void WizardFinished();
+    // The archive dialog closed: the port may have been found since the program started.
+    void ArchiveBrowsed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,7 @@
 #include "support/pdf_text.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"
+#include "support/test_database.h"
 #include "support/wait.h"
 #include "ui/process_list_window.h"
 #include "ui/search_panel.h"
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +185,41 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
     EXPECT_TRUE(form.Calibrator().Link->Verbose);
 }
 
+// A calibrator plugged in after the start: once the archive has been browsed, the port
+// panel no longer says the port is missing.
+TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
+{
+    QString name;
+    {
+        TTestPty gone;
+        name = gone.Name;
+    }
+    ASSERT_FALSE(name.isEmpty());
+    TIsolatedUser user;
+    TTestDatabase db;
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DBPath, db.Path());
+    user.Store(SettingNames::DefaultDevicePort, name);
+    TScriptedMessages messages;
+    struct TArchiveHooks : TWorkflowHooks {
+        bool BrowseArchive(TCalibrator&, QWidget*) override { return false; }
+    } hooks;
+    TDataModuleForm database;
+    TMainForm form(database, &hooks);
+    WhenModal<TPortParamDialogForm>([](TPortParamDialogForm* dialog) { dialog->reject(); });
+    form.FormShow();
+    ASSERT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + name + QStringLiteral(" (не найден)"));
+
+    // The system gives the freed number to the next pseudo-terminal: the port is back.
+    std::vector<std::unique_ptr<TTestPty>> plugged;
+    while (plugged.size() < 16 && (plugged.empty() || plugged.back()->Name != name))
+        plugged.push_back(std::make_unique<TTestPty>());
+    if (plugged.back()->Name != name)
+        GTEST_SKIP() << "the system did not reuse " << name.toStdString();
+    form.Action(QStringLiteral("&Архив..."))->trigger();
+    EXPECT_EQ(form.StatusText(PortPanel), QStringLiteral(" ") + name);
+}
+
 TEST(MainMenu, CommandsCaptionsAndHints)
 {
     TIsolatedUser user;
@@ -258,10 +296,10 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
         QString path;
         QString problem;   // the start of what the operator is told; empty: taken
     } cases[] = {
-        {"missing file", user.Folder.File(QStringLiteral("нет.fdb")), QStringLiteral("Файл не найден")},
-        {"a PDF", pdf.fileName(), QStringLiteral("Файл не является базой данных Firebird")},
+        {"missing file", user.Folder.File(QStringLiteral("нет.fdb")), QStringLiteral("Файл БД не найден")},
+        {"a PDF", pdf.fileName(), QStringLiteral("Файл %1 не является базой данных").arg(pdf.fileName())},
         {"a folder", user.Folder.Path(), QStringLiteral("Это папка")},
-        {"nothing", QString(), QStringLiteral("Путь к базе данных не задан")},
+        {"nothing", QString(), QStringLiteral("База данных не задана")},
         {"a database of the program", good.Path(), QString()},
     };
     for (const Case& c : cases) {
@@ -284,7 +322,8 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
         hooks.Chosen = pdf.fileName();
         dialog->BrowseForFile();
         EXPECT_FALSE(dialog->ProblemLabel()->isHidden());
-        EXPECT_TRUE(dialog->ProblemLabel()->text().startsWith(QStringLiteral("Файл не является базой данных Firebird")));
+        EXPECT_TRUE(dialog->ProblemLabel()->text().contains(QStringLiteral("не является базой данных")))
+            << dialog->ProblemLabel()->text().toStdString();
         dialog->accept();
         EXPECT_TRUE(dialog->isVisible());
         // An existing file is never overwritten by "Создать новую...".

@@ -254,6 +254,13 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
         EXPECT_EQ(Text(p[QStringLiteral("verdict")]), QStringLiteral("Годен")) << k;
         EXPECT_FALSE(p.contains(QStringLiteral("uncertainty")));
     }
+    // The thermometer's own characteristic, fitted from the same three points.
+    const QJsonObject fit = first[QStringLiteral("characteristic")].toObject();
+    EXPECT_EQ(fit[QStringLiteral("kind")].toString(), QStringLiteral("rtd"));
+    ASSERT_TRUE(fit[QStringLiteral("fitted")].toBool()) << Text(fit[QStringLiteral("reason")]).toStdString();
+    EXPECT_NEAR(fit[QStringLiteral("coefficients")][QStringLiteral("R0")][QStringLiteral("value")].toDouble(), 100.0, 0.1);
+    EXPECT_NEAR(fit[QStringLiteral("coefficients")][QStringLiteral("A")][QStringLiteral("value")].toDouble(), 3.9083e-3, 2e-5);
+    EXPECT_EQ(fit[QStringLiteral("residuals")].toArray().size(), 3);
 
     // The tolerance of the transmitter: its points get one and a verdict.
     const QString unifiedFile = Folder.File(QStringLiteral("unified.json"));

@@ -209,6 +209,22 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
         << text.toStdString();
 }
 
+// A thermocouple's characteristic is the deviation of its EMF from the reference function,
+// fitted over the points: two points give e0 and e1.
+TEST_F(ShippedTemplates, ThermocoupleCharacteristicPrintsTheEmfDeviationFunction)
+{
+    auto process = ThermocoupleProcess();
+    const QString text = Print(*process, "Индивидуальная характеристика ТП.fr3");
+    const TResultMap& channel = Protocol->Results()[1].Channel;
+    const QString e0 = channel.Value(QStringLiteral("ИХ e0Т")).ToText();
+    const QString e1 = channel.Value(QStringLiteral("ИХ e1Т")).ToText();
+    ASSERT_FALSE(e0.isEmpty());
+    EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "термопар", "Канал № 2", "ТП-8", "K (ТХА)",
+                               "ΔE(t) = e0 + e1·t, мВ", "e0 =", e0, "e1 =", e1, "e2 = —", "Точек: 2", "ΔE, мВ", "0.000",
+                               PointNumber(1, 1, "ТП deltaE", 3)}))
+        << text.toStdString();
+}
+
 TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndTheChart)
 {
     auto process = Rtd2009Process();

@@ -1,7 +1,7 @@
 // Every main window and dialog, laid out on the offscreen platform at the default font and
 // at one and a half times its size (a desktop scaled to 150 %): no window title, label,
-// button, group title or column title may be cut. Each text is measured with its widget's
-// own font against the room the widget got.
+// button, group title, column title or table cell may be cut. Each text is measured with
+// its widget's own font against the room the widget got.
 #include "app/begin_form.h"
 #include "app/database_dialog.h"
 #include "app/main_window.h"
@@ -37,7 +37,9 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -77,6 +79,21 @@ QStringList CutTexts(QWidget* window)
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             if (fm.horizontalAdvance(Plain(group->title())) + 16 > group->width())
                 cut << QStringLiteral("группа «%1»").arg(group->title());
+        } else if (auto* table = qobject_cast<QTableView*>(w)) {
+            // The cells the operator reads: their texts must fit their columns as well.
+            const QAbstractItemModel* model = table->model();
+            if (!model)
+                continue;
+            const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+            for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    if (table->isColumnHidden(column))
+                        continue;
+                    const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
+                    if (!text.isEmpty() && fm.horizontalAdvance(text) + margins > table->columnWidth(column))
+                        cut << QStringLiteral("ячейка «%1» (%2 px)").arg(text).arg(table->columnWidth(column));
+                }
+            }
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;

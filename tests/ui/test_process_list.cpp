@@ -232,6 +232,9 @@ TEST_F(ProcessList, ColumnsShowTheirTitlesWidthsAndCodedTexts)
         EXPECT_EQ(Cell(row, TProcessColumn::ProcessKind), QString::fromUtf8(expected[row].kind));
         const QModelIndex coded = Model()->index(row, Model()->SourceColumn(TProcessColumn::Condition));
         EXPECT_EQ(coded.data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignHCenter | Qt::AlignTop);
+        // The other cells of the row stand on the same line.
+        const QModelIndex plain = Model()->index(row, Model()->SourceColumn(TProcessColumn::Commentary));
+        EXPECT_EQ(plain.data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignTop);
     }
     EXPECT_EQ(Cell(3, TProcessColumn::Date), QStringLiteral("01.06.2015"));
     EXPECT_EQ(Cell(3, TProcessColumn::Time), QStringLiteral("10:00:00"));
@@ -695,9 +698,11 @@ TEST_F(ProcessList, ChangingTheDeviceListsItsProcesses)
     Form->ChangeDevice();
     EXPECT_EQ(Form->StatusText(DevicePanel), QStringLiteral(" Прибор не выбран"));
     EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);   // nothing to scroll to
     Form->Calibrator().DeviceType = 3;
     List().Refresh(List().StartPartyId());
     EXPECT_EQ(Database.CurrentPartyId(), ofThree);
+    EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 TEST_F(ProcessList, SearchPanelCollapsesAndExpandsStepByStep)

@@ -1,6 +1,7 @@
 #include "tools/cli/evaluation_json.h"
 
 #include "evaluation/channel_evaluation.h"
+#include "evaluation/individual_characteristic.h"
 #include "evaluation/result_keys.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -73,6 +74,53 @@ QString ReasonOf(const TResultMap& map)
     return reason && !reason->IsEmpty() ? reason->ToText() : QString();
 }
 
+QJsonObject FitValueJson(const TFitValue& value, bool uncertaintyKnown)
+{
+    return {{QStringLiteral("value"), ProcessTransfer::JsonNumber(value.Value)},
+            {QStringLiteral("uncertainty"), uncertaintyKnown ? ProcessTransfer::JsonNumber(value.Uncertainty) : QJsonValue()}};
+}
+
+// The individual characteristic fitted from the channel's evaluated points, as the
+// deviation window and the characteristic protocol show it.
+QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
+{
+    QJsonObject json;
+    switch (fit.Kind) {
+    case TCharacteristicKind::Rtd: json.insert(QStringLiteral("kind"), QStringLiteral("rtd")); break;
+    case TCharacteristicKind::Thermocouple: json.insert(QStringLiteral("kind"), QStringLiteral("thermocouple")); break;
+    case TCharacteristicKind::None: json.insert(QStringLiteral("kind"), QJsonValue()); break;
+    }
+    json.insert(QStringLiteral("fitted"), fit.Ok());
+    json.insert(QStringLiteral("reason"), fit.Ok() ? QString() : fit.Reason);
+    if (!fit.Ok())
+        return json;
+    QJsonObject coefficients;
+    QJsonArray residuals;
+    if (fit.Kind == TCharacteristicKind::Rtd) {
+        const TCvdFit& r = fit.Rtd;
+        coefficients = {{QStringLiteral("R0"), FitValueJson(r.R0, r.UncertaintyKnown)},
+                        {QStringLiteral("A"), FitValueJson(r.A, r.UncertaintyKnown)},
+                        {QStringLiteral("B"), r.HasB ? QJsonValue(FitValueJson(r.B, r.UncertaintyKnown)) : QJsonValue()},
+                        {QStringLiteral("C"), r.HasC ? QJsonValue(FitValueJson(r.C, r.UncertaintyKnown)) : QJsonValue()}};
+        for (size_t k = 0; k < fit.PointIndexes.size() && k < r.Residuals.size(); ++k)
+            residuals.append(QJsonObject{
+                {QStringLiteral("index"), fit.PointIndexes[k] + 1},
+                {QStringLiteral("ohm"), ProcessTransfer::JsonNumber(r.Residuals[k])},
+                {QStringLiteral("celsius"),
+                 k < r.TemperatureResiduals.size() ? ProcessTransfer::JsonNumber(r.TemperatureResiduals[k]) : QJsonValue()}});
+    } else {
+        const TPolyFit& t = fit.Tc;
+        for (size_t c = 0; c < t.Coefficients.size(); ++c)
+            coefficients.insert(QStringLiteral("e%1").arg(c), FitValueJson(t.Coefficients[c], t.UncertaintyKnown));
+        for (size_t k = 0; k < fit.PointIndexes.size() && k < t.Residuals.size(); ++k)
+            residuals.append(QJsonObject{{QStringLiteral("index"), fit.PointIndexes[k] + 1},
+                                         {QStringLiteral("millivolt"), ProcessTransfer::JsonNumber(t.Residuals[k])}});
+    }
+    json.insert(QStringLiteral("coefficients"), coefficients);
+    json.insert(QStringLiteral("residuals"), residuals);
+    return json;
+}
+
 } // namespace
 
 QJsonObject EvaluationJson(TCalibrator& process)
@@ -112,7 +160,9 @@ QJsonObject EvaluationJson(TCalibrator& process)
                                     {QStringLiteral("serial"), channel.Serial},
                                     {QStringLiteral("verdict"), ChannelVerdict(evaluation.Results[i])},
                                     {QStringLiteral("reason"), ReasonOf(record.Channel)},
-                                    {QStringLiteral("points"), points}});
+                                    {QStringLiteral("points"), points},
+                                    {QStringLiteral("characteristic"),
+                                     CharacteristicJson(FitChannelCharacteristic(process, int(i), record))}});
     }
     return {{QStringLiteral("id"), process.PartyId}, {QStringLiteral("channels"), channels}};
 }
