@@ -145,13 +145,18 @@ QString ExpiredReferenceQuestion(const TCalibrator& process)
         if (!lines.contains(line))
             lines << line;
     };
+    // "ЭТС 12", or the name as it is when it says what it is ("ЭТС-100 № 517").
+    const auto named = [](const QString& kind, const QString& name) {
+        const QString n = name.trimmed();
+        return n.startsWith(kind) ? n : (kind + QLatin1Char(' ') + n).trimmed();
+    };
     for (const TEtalon& reference : process.Etalons) {
         if (reference.EtrId != 0 && expired(reference.Thermistor.Certificate))
-            add(QStringLiteral("ЭТС %1: %2").arg(reference.Thermistor.Name.trimmed(),
-                                                 CertificateText(reference.Thermistor.Certificate)));
+            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТС"), reference.Thermistor.Name),
+                                             CertificateText(reference.Thermistor.Certificate)));
         if (reference.EtcId != 0 && expired(reference.Thermocouple.Certificate))
-            add(QStringLiteral("ЭТП %1: %2").arg(reference.Thermocouple.Serial.trimmed(),
-                                                 CertificateText(reference.Thermocouple.Certificate)));
+            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТП"), reference.Thermocouple.Serial),
+                                             CertificateText(reference.Thermocouple.Certificate)));
     }
     if (lines.isEmpty())
         return QString();

@@ -273,7 +273,7 @@ TEST_F(Preparation, AnExpiredReferenceCertificateIsAskedAbout)
     TEtalon& reference = process->Etalons.front();
     reference.EtrId = 4;
     reference.EtcId = 0;
-    reference.Thermocouple.Serial = QStringLiteral("ЭТП-1");
+    reference.Thermocouple.Serial = QStringLiteral("1");
     struct TCase {
         QDate Thermometer, Thermocouple;
         int EtcId;
@@ -282,9 +282,9 @@ TEST_F(Preparation, AnExpiredReferenceCertificateIsAskedAbout)
     const TCase cases[] = {
         {QDate(), QDate(), 0, nullptr},
         {QDate(2025, 2, 14), QDate(), 0, nullptr},               // valid through the process day
-        {QDate(2025, 2, 13), QDate(), 0, "ЭТС ЭТС-100 № 517: свидетельство № С-1 действительно до 13.02.2025"},
+        {QDate(2025, 2, 13), QDate(), 0, "\nЭТС-100 № 517: свидетельство № С-1 действительно до 13.02.2025\n"},
         {QDate(2026, 1, 1), QDate(2020, 1, 1), 0, nullptr},      // the thermocouple is not the process's
-        {QDate(2026, 1, 1), QDate(2020, 1, 1), 9, "ЭТП ЭТП-1: свидетельство № С-1 действительно до 01.01.2020"},
+        {QDate(2026, 1, 1), QDate(2020, 1, 1), 9, "\nЭТП 1: свидетельство № С-1 действительно до 01.01.2020\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Named ? c.Named : "none");
