@@ -7,6 +7,7 @@
 #include "app/termination_signals.h"
 #include "app/window_fit.h"
 #include "db/data_module.h"
+#include "link/diagnostic_log.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 
@@ -68,6 +69,8 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
         return 0;
     }
 
+    // The diagnostic log holds this run of the program only.
+    DiagnosticLog::Clear();
     LoadRussianTranslation(app);
     InstallWindowFitting(app);
     TTerminationSignals terminationSignals;

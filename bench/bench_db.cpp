@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kChannels = 32;
@@ -192,10 +194,16 @@ QString StoredDatabase(int count)
         TDataModuleForm db;
         if (!db.OpenDatabase(building))
             return QString();
-        for (int i = 0; i < count; ++i) {
-            TCalibrator process;
-            FillProcess(process);
-            if (!SaveProcess(db, process))
+        // Fifty processes a commit: the database is only scenery for the load measured.
+        for (int first = 0; first < count; first += 50) {
+            TTransactionScope unit(db);
+            for (int i = first; i < std::min(count, first + 50); ++i) {
+                TCalibrator process;
+                FillProcess(process);
+                if (!SaveProcess(db, process))
+                    return QString();
+            }
+            if (!unit.Commit())
                 return QString();
         }
     }

@@ -9,6 +9,73 @@ TBrowseQuery::TBrowseQuery(QString keyColumn, QObject* parent) : QObject(parent)
 
 TBrowseQuery::~TBrowseQuery() = default;
 
+int TBrowseRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(Values.size());
+}
+
+int TBrowseRows::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Columns.count();
+}
+
+QVariant TBrowseRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(Values.size()) || index.column() >= Columns.count()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return Values[size_t(index.row())].value(index.column());
+}
+
+QVariant TBrowseRows::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Columns.count())
+        return Columns.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QSqlRecord TBrowseRows::record(int row) const
+{
+    QSqlRecord r = Columns;
+    if (row < 0 || row >= int(Values.size()))
+        return r;
+    const QList<QVariant>& values = Values[size_t(row)];
+    for (int c = 0; c < r.count(); ++c)
+        r.setValue(c, values.value(c));
+    return r;
+}
+
+bool TBrowseRows::ReadAll(QSqlQuery& query)
+{
+    beginResetModel();
+    Columns = query.record();
+    for (int c = 0; c < Columns.count(); ++c)
+        Columns.setValue(c, QVariant());
+    Values.clear();
+    while (query.next()) {
+        QList<QVariant> row;
+        row.reserve(Columns.count());
+        for (int c = 0; c < Columns.count(); ++c)
+            row << query.value(c);
+        Values.push_back(std::move(row));
+    }
+    const bool ok = !query.lastError().isValid();
+    if (!ok) {
+        Columns = QSqlRecord();
+        Values.clear();
+    }
+    endResetModel();
+    return ok;
+}
+
+void TBrowseRows::Clear()
+{
+    beginResetModel();
+    Columns = QSqlRecord();
+    Values.clear();
+    endResetModel();
+}
+
 bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const TSqlParams& params)
 {
     Close();
@@ -17,18 +84,15 @@ bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const
     if (!db.isOpen())
         return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         return false;
     BindParams(query, params);
-    if (!query.exec())
+    if (!query.exec() || !Rows.ReadAll(query))
         return false;
-    Rows.setQuery(std::move(query));
-    if (Rows.lastError().isValid()) {
-        Rows.clear();
-        return false;
-    }
+    // The rows are in memory: the statement and its transaction end here.
+    query.finish();
     Opened = true;
-    FetchAll();
     Cursor = Rows.rowCount() > 0 ? 0 : -1;
     Q_EMIT CurrentRowChanged(Cursor);
     return true;
@@ -36,21 +100,12 @@ bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const
 
 void TBrowseQuery::Close()
 {
-    // Dropping the query's result ends its read transaction.
-    Rows.clear();
+    Rows.Clear();
     Opened = false;
     if (Cursor != -1) {
         Cursor = -1;
         Q_EMIT CurrentRowChanged(Cursor);
     }
-}
-
-void TBrowseQuery::FetchAll()
-{
-    // The driver does not report the row count in advance; read every row so that the
-    // cursor can go anywhere and Locate finds rows past the first block.
-    while (Rows.canFetchMore())
-        Rows.fetchMore();
 }
 
 int TBrowseQuery::RowCount()

@@ -1,15 +1,46 @@
 #pragma once
 // A browse query: the rows a grid or a pick dialog shows, read on a database connection of
-// its own. Each opening reads in a transaction of its own, committed when the query is
-// closed; Firebird reads inside a snapshot, so a refresh closes before it re-opens and
-// then sees everything committed since.
+// its own. Each opening reads every row in a short transaction of its own, ended before
+// Open returns; a refresh opens anew and sees everything committed since.
 
 #include "db/sql_params.h"
 
+#include <QAbstractTableModel>
 #include <QObject>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <vector>
+
+class QSqlQuery;
+
+// The rows of a list, read whole and kept in memory: the statement's transaction ends as
+// soon as they are read, so that a list on the screen holds nothing open in the database
+// (on a server an open transaction holds back the collection of old record versions).
+class TBrowseRows : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The columns, named as the database names them (upper case), without values.
+    QSqlRecord record() const { return Columns; }
+    // A row with its values; the empty columns when there is no such row.
+    QSqlRecord record(int row) const;
+
+    // Reads every row of an executed query; false (and no rows) when reading failed.
+    bool ReadAll(QSqlQuery& query);
+    void Clear();
+
+private:
+    QSqlRecord Columns;
+    std::vector<QList<QVariant>> Values;
+};
 
 class TBrowseQuery : public QObject
 {
@@ -28,7 +59,7 @@ public:
 
     // The rows, for a grid. The columns are those of the statement, named as the database
     // names them (upper case).
-    QSqlQueryModel* Model() { return &Rows; }
+    TBrowseRows* Model() { return &Rows; }
     // The statement text of the last opening.
     const QString& Statement() const { return LastStatement; }
 
@@ -50,10 +81,8 @@ Q_SIGNALS:
     void CurrentRowChanged(int row);
 
 private:
-    void FetchAll();
-
     QString KeyColumn;
-    QSqlQueryModel Rows;
+    TBrowseRows Rows;
     QString LastStatement;
     bool Opened = false;
     int Cursor = -1;

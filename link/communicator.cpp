@@ -84,7 +84,7 @@ QString FromCodePage(const QByteArray& bytes)
 TRDLCommunicator::TRDLCommunicator()
     : MainThreadTarget(std::make_unique<QObject>())
 {
-    StartWorker();
+    // The receive worker starts with the line: a link that is never opened costs no thread.
 }
 
 TRDLCommunicator::~TRDLCommunicator()

@@ -33,7 +33,6 @@ void TEtalon::ResetThermocouple()
 TCalibrator::TCalibrator()
     : PartyDateTime(NowDayCount())
 {
-    DiagnosticLog::Clear();
     Link = std::make_unique<TRDLCommunicator>();
 }
 

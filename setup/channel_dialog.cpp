@@ -9,6 +9,7 @@
 #include "setup/numeric_edit.h"
 #include "setup/signal_kinds.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -49,6 +50,7 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     Ui.Signal = NewList(this);
     Ui.Serial = new QLineEdit(this);
     Ui.Serial->setMaxLength(kSerialLength);
+    GuardDatabaseText(Ui.Serial, StringText(72));
     Ui.Skip = new QSpinBox(this);
     top->addRow(QStringLiteral("Номер канала:"), Ui.Number);
     top->addRow(StringText(71), Ui.Signal);
@@ -87,6 +89,7 @@ void TChannelDialogForm::BuildPages()
     FillCodeList(Ui.MeasureType, Codes::MeasureTypeBase, 2);
     Ui.Units = new QLineEdit(unified);
     Ui.Units->setMaxLength(kUnitsLength);
+    GuardDatabaseText(Ui.Units, StringText(91));
     Ui.LowMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.HighMeasure = new TNumericEdit(TNumberSign::Signed, unified);
     Ui.MaxError = new TNumericEdit(TNumberSign::Unsigned, unified);

@@ -31,7 +31,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -641,7 +640,7 @@ void TConfigForm::ShowChannelParameters()
     const int chanId = Database.CurrentChanId();
     if (chanId == 0 || !Database.ListChannelParams(chanId))
         return;
-    QSqlQueryModel* rows = Database.ChannelParamList().Model();
+    TBrowseRows* rows = Database.ChannelParamList().Model();
     std::vector<double> values(kShownChannelParams, 0.0);
     for (int row = 0; row < rows->rowCount(); ++row) {
         const QSqlRecord record = rows->record(row);

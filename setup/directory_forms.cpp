@@ -7,6 +7,7 @@
 #include "setup/confirm_deletion.h"
 #include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,6 +40,7 @@ TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& la
         auto* field = new QLineEdit(i < texts.size() ? texts.at(i) : QString(), this);
         if (size_t(i) < maxLengths.size())
             field->setMaxLength(maxLengths[size_t(i)]);
+        GuardDatabaseText(field, labels.at(i));
         form->addRow(labels.at(i), field);
         Fields.push_back(field);
     }

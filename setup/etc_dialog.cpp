@@ -9,6 +9,7 @@
 #include "setup/numeric_edit.h"
 #include "setup/record_grid.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -57,6 +58,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     Ui.Number->setReadOnly(true);
     Ui.Serial = new QLineEdit(cert.Serial, this);
     Ui.Serial->setMaxLength(kNameLength);
+    GuardDatabaseText(Ui.Serial, QStringLiteral("Серийный номер ЭТП"));
     Ui.Type = new QComboBox(this);
     FillCodeList(Ui.Type, Codes::RefTcTypeBase, 3);
     SelectByData(Ui.Type, cert.Type);

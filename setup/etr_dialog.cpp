@@ -7,6 +7,7 @@
 #include "setup/certificate_fields.h"
 #include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -41,6 +42,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
     Ui.Number->setReadOnly(true);
     Ui.Serial = new QLineEdit(record.Thermistor.Name, this);
     Ui.Serial->setMaxLength(kNameLength);
+    GuardDatabaseText(Ui.Serial, QStringLiteral("Серийный номер ЭТС"));
     form->addRow(QStringLiteral("Номер ЭТС по порядку:"), Ui.Number);
     form->addRow(QStringLiteral("Серийный номер ЭТС:"), Ui.Serial);
     for (size_t i = 0; i < Ui.Coeffs.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "setup/choice_lists.h"
 #include "setup/signal_kinds.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -88,6 +89,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
 
     Ui.Comment = new QLineEdit(this);
     Ui.Comment->setMaxLength(kCommentLength);
+    GuardDatabaseText(Ui.Comment, QStringLiteral("Комментарий"));
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("Комментарий"), Ui.Comment);
 

@@ -9,6 +9,7 @@
 #include "setup/numeric_edit.h"
 #include "setup/signal_kinds.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -102,6 +103,7 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     SelectByData(Ui.MeasureType, Channel.MeasureType);
     Ui.Units = new QLineEdit(Channel.Units, this);
     Ui.Units->setMaxLength(kUnitsLength);
+    GuardDatabaseText(Ui.Units, QStringLiteral("Ед. изм. сигнала"));
     Ui.Units->setEnabled(Channel.MeasureType == kMeasureOther);
     Ui.View = new QComboBox(this);
     FillCodeList(Ui.View, Codes::ViewBase, 2);

@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -87,6 +88,7 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
     stageLayout->addWidget(StageItems);
 
     Comment->setMaxLength(kCommentLength);
+    GuardDatabaseText(Comment, QStringLiteral("Комментарий"));
     Comment->setText(Process.Commentary);
 
     QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("ОК"));   // Enter in the comment confirms

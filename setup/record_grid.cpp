@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSqlQueryModel>
 #include <QTimer>
 
 namespace {
@@ -58,7 +57,7 @@ TGridColumn FieldColumn(const QString& title, const QString& field, int width)
     return {title, [field](const QSqlRecord& row) { return row.value(field).toString(); }, width};
 }
 
-TRecordGridModel::TRecordGridModel(QSqlQueryModel* source, std::vector<TGridColumn> columns, QObject* parent)
+TRecordGridModel::TRecordGridModel(TBrowseRows* source, std::vector<TGridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent)
     , Source(source)
     , Columns(std::move(columns))

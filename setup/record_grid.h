@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class QSqlQueryModel;
+class TBrowseRows;
 class TBrowseQuery;
 
 struct TGridColumn {
@@ -35,7 +35,7 @@ class TRecordGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    TRecordGridModel(QSqlQueryModel* source, std::vector<TGridColumn> columns, QObject* parent = nullptr);
+    TRecordGridModel(TBrowseRows* source, std::vector<TGridColumn> columns, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,7 +43,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QSqlQueryModel* Source;
+    TBrowseRows* Source;
     std::vector<TGridColumn> Columns;
 };
 

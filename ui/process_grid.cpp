@@ -1,11 +1,11 @@
 #include "ui/process_grid.h"
 
+#include "db/browse_query.h"
 #include "model/codes.h"
 #include "setup/record_grid.h"
 
 #include <QDate>
 #include <QHeaderView>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTime>
@@ -87,7 +87,7 @@ void TProcessListModel::setSourceModel(QAbstractItemModel* source)
 
 void TProcessListModel::FindColumns()
 {
-    const auto* rows = qobject_cast<const QSqlQueryModel*>(sourceModel());
+    const auto* rows = qobject_cast<const TBrowseRows*>(sourceModel());
     const QSqlRecord record = rows ? rows->record() : QSqlRecord();
     for (size_t c = 0; c < Columns.size(); ++c)
         Columns[c] = record.indexOf(ProcessColumns()[c].Field);

@@ -366,6 +366,9 @@ TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
         {{QStringLiteral("show"), QStringLiteral("7"), QStringLiteral("--json")}, 2, QStringLiteral("процесса с идентификатором 7 нет")},
         {{QStringLiteral("show"), QStringLiteral("7")}, 2, QStringLiteral("не указан параметр --json")},
         {{QStringLiteral("export"), QStringLiteral("7"), QStringLiteral("--json")}, 2, QStringLiteral("у параметра --json нет значения")},
+        // An unset shell variable leaves the option without its value.
+        {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), QStringLiteral("--place"),
+          QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("tc")}, 2, QStringLiteral("у параметра --port нет значения")},
         {{QStringLiteral("print"), QStringLiteral("1"), QStringLiteral("--template"), QStringLiteral("/nonexistent.fr3"),
           QStringLiteral("--pdf"), QStringLiteral("out.pdf")}, 2, QStringLiteral("файл шаблона /nonexistent.fr3 не найден")},
         {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), QStringLiteral("pts/0"),

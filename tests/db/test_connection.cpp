@@ -169,6 +169,28 @@ TEST_F(StatementGroupTest, AFailedGroupRollsBackOnlyItself)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Первый"), QStringLiteral("Третий")}));
 }
 
+// A list on the screen holds nothing open in the database: its rows are read whole in a
+// short transaction of their own (an open one would hold back the server's garbage collection).
+TEST_F(StatementGroupTest, ListsOnTheScreenHoldNoTransactionOpen)
+{
+    TCalibrator process;
+    process.DeviceType = 1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Db().InsertPartyWithSettings(process));
+    ASSERT_TRUE(Db().ListParties(1));
+    ASSERT_TRUE(Db().ListManagers());
+    EXPECT_EQ(Db().PartyList().RowCount(), 3);
+    const auto others = Db().SelectValue(
+        QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS t JOIN MON$ATTACHMENTS a ON a.MON$ATTACHMENT_ID = "
+                       "t.MON$ATTACHMENT_ID WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+        {});
+    ASSERT_TRUE(others.has_value()) << Db().LastError().toStdString();
+    EXPECT_EQ(others->toInt(), 0);
+    // The rows stay readable and the cursor still moves over them.
+    EXPECT_TRUE(Db().PartyList().SetCurrentRow(2));
+    EXPECT_GT(Db().PartyList().CurrentId(), 0);
+}
+
 // A unit of work: the groups inside commit together, or none of them stays; a unit
 // nested in another commits only with the outer one.
 TEST_F(StatementGroupTest, AUnitOfWorkCommitsAllItsGroupsOrNone)

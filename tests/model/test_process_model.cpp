@@ -3,13 +3,32 @@
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// Making a process (the process list makes one to delete a process) neither clears the
+// diagnostic log collected so far nor starts a thread: the link's worker starts with its line.
+TEST(ProcessModel, MakingAProcessKeepsTheLogAndStartsNoThread)
+{
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    DiagnosticLog::Clear();
+    DiagnosticLog::Append(QStringLiteral("собрано до удаления процесса"));
+    const auto before = threads();
+    {
+        std::vector<std::unique_ptr<TCalibrator>> made;
+        for (int i = 0; i < 5; ++i)
+            made.push_back(std::make_unique<TCalibrator>());
+        EXPECT_EQ(threads(), before);
+    }
+    EXPECT_EQ(DiagnosticLog::Lines(), QStringList{QStringLiteral("собрано до удаления процесса")});
+    DiagnosticLog::Clear();
+}
 
 TEST(ProcessModel, FreshProcessHasItsInitialValues)
 {
-    DiagnosticLog::Append(QStringLiteral("left over from an earlier process"));
     TCalibrator p;
-    EXPECT_EQ(DiagnosticLog::Count(), 0);
     ASSERT_NE(p.Link, nullptr);
     EXPECT_EQ(p.Link3, nullptr);
     EXPECT_EQ(p.CommonEtalon, 2);

@@ -5,9 +5,11 @@
 #include "setup/gen_channel_dialog.h"
 #include "setup/numeric_edit.h"
 #include "setup_fixture.h"
+#include "ui/text_guard.h"
 
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -350,4 +352,42 @@ TEST(ChannelParamView, RowsApplyToTheSignal)
     rows = ChannelParamRows(Codes::DeviceTornek, values);
     EXPECT_EQ(rows[13].second, QStringLiteral("Канал 2"));
     EXPECT_EQ(rows[21].second, QStringLiteral("0"));
+}
+
+// A character the database cannot hold never reaches a stored field: typed or pasted, it
+// is dropped at once, and the operator is told which field and which character.
+TEST_F(ChannelEditor, CharactersTheDatabaseCannotHoldAreDroppedWhereTheyAreTyped)
+{
+    TMeasureChannel channel = ValidChannel(Codes::Sig1Current);
+    TChannelDialogForm form(TChannelDialogMode::Edit, Process, channel, Db);
+    form.show();
+    QLineEdit* serial = form.Ui.Serial;
+    serial->clear();
+    QTest::keyClicks(serial, QStringLiteral("Pt-5"));
+    EXPECT_TRUE(LastDatabaseTextRefusal(*serial).isEmpty());
+    struct TCase {
+        const char* what;
+        QString typed;
+        QString kept;
+        QString told;
+    } cases[] = {
+        {"ohm sign", QStringLiteral("R=5Ω"), QStringLiteral("R=5"), QStringLiteral("«Ω» (U+03A9)")},
+        {"a smile outside the basic plane", QStringLiteral("A\U0001F600B"), QStringLiteral("AB"), QStringLiteral("(U+1F600)")},
+        {"Russian letters, №, ±, °", QStringLiteral("№ 5 ±0,1 °C Ёж"), QStringLiteral("№ 5 ±0,1 °C Ёж"), QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        serial->setProperty("databaseTextRefusal", QVariant());
+        serial->clear();
+        serial->insert(c.typed);   // typing and pasting both end here
+        EXPECT_EQ(serial->text(), c.kept.left(serial->maxLength()));
+        const QString told = LastDatabaseTextRefusal(*serial);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.startsWith(QStringLiteral("Поле «%1»").arg(StringText(72).remove(QLatin1Char(':')).trimmed())))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+        }
+    }
 }

@@ -132,7 +132,9 @@ public:
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& a = args[i];
             if (valueOptions.contains(a)) {
-                if (i + 1 >= args.size())
+                // An empty value (an unset shell variable) or the next option is no value.
+                if (i + 1 >= args.size() || args[i + 1].isEmpty() || valueOptions.contains(args[i + 1])
+                    || flags.contains(args[i + 1]))
                     throw TStop{ExitBadInput, QStringLiteral("%1: у параметра %2 нет значения").arg(command, a)};
                 if (Values.count(a))
                     throw TStop{ExitBadInput, QStringLiteral("%1: параметр %2 указан дважды").arg(command, a)};
