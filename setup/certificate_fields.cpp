@@ -4,6 +4,7 @@
 #include "db/win1251_text.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
+#include "ui/text_guard.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -21,6 +22,7 @@ TCertificateFields AddCertificateFields(QFormLayout* form, const TReferenceCerti
     TCertificateFields fields;
     fields.Number = new QLineEdit(certificate.Number, parent);
     fields.Number->setMaxLength(kCertificateNumberLength);
+    GuardDatabaseText(fields.Number, kNumberLabel);
     fields.ValidUntil = new QLineEdit(certificate.ValidUntil.isValid() ? certificate.ValidUntil.toString(kDateFormat)
                                                                         : QString(),
                                       parent);

@@ -16,6 +16,7 @@
 #include "setup/reference_choice.h"
 #include "setup/signal_kinds.h"
 #include "ui/deviation_panel.h"
+#include "ui/text_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,6 +219,8 @@ QWidget* TConfigForm::BuildProcessPage()
     Ui.Owner->setMaxLength(kProtocolOwnerLength);
     Ui.Procedure = new QLineEdit(protocolBox);
     Ui.Procedure->setMaxLength(kProtocolProcedureLength);
+    GuardDatabaseText(Ui.Owner, QStringLiteral("Владелец СИ"));
+    GuardDatabaseText(Ui.Procedure, QStringLiteral("Методика поверки"));
     protocolForm->addRow(QStringLiteral("Номер протокола:"), Ui.ProtocolNumber);
     protocolForm->addRow(QStringLiteral("Владелец СИ:"), Ui.Owner);
     protocolForm->addRow(QStringLiteral("Методика поверки:"), Ui.Procedure);

@@ -4,6 +4,7 @@
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -41,6 +42,8 @@ TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidge
     }
     QLineEdit* pattern = Fields[kPatternField];
     pattern->setMaxLength(kProtocolNumberLength);
+    // The numbers it writes are stored with the processes.
+    GuardDatabaseText(pattern, QStringLiteral("Шаблон номера протокола"));
     pattern->setToolTip(QStringLiteral("{N} — порядковый номер протокола, {YYYY} или {YY} — год, {MM} — месяц даты "
                                        "процесса. Например: {N}/{YYYY}"));
     auto* layout = new QVBoxLayout(this);
@@ -50,12 +53,11 @@ TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidge
 
 void TLaboratoryDialog::accept()
 {
-    // Only texts the database can hold, and a number pattern that numbers protocols apart.
-    QString refusal;
-    for (int i = 0; i < kFieldCount && refusal.isEmpty(); ++i)
-        refusal = CheckWin1251(QString::fromUtf8(kFieldTexts[i].Label).chopped(1), Fields[i]->text());
+    // A number pattern that numbers protocols apart, in texts the database can hold.
+    const QString pattern = Fields[kPatternField]->text().trimmed();
+    QString refusal = CheckWin1251(QStringLiteral("Шаблон номера протокола"), pattern);
     if (refusal.isEmpty())
-        refusal = ProtocolNumberPatternRefusal(Fields[kPatternField]->text().trimmed());
+        refusal = ProtocolNumberPatternRefusal(pattern);
     if (!refusal.isEmpty()) {
         ShowWarning(refusal);
         return;
