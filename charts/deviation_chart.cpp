@@ -26,7 +26,6 @@ constexpr int Error = 1963;             // "Погрешность, %"
 constexpr int AllChannels = 1967;       // "Все каналы"
 } // namespace Id
 
-constexpr int kBudgetU = 1166;          // "ExtNeopr": the point has its ±U
 constexpr int kEnvelopeSteps = 80;
 
 std::optional<double> Number(const TResultMap& map, int id)
@@ -125,11 +124,10 @@ std::optional<TChartSeries> SeriesOf(const TCalibrator& process, const TChannelD
         p.HasLimit = l.has_value();
         p.Limit = l.value_or(0.0);
         p.Verdict = VerdictOf(map);
-        if (map.Contains(Key(kBudgetU).Text) && size_t(k) < channel.BudgetDeltaTUp.size()
-            && size_t(k) < channel.BudgetDeltaTDown.size()) {
+        if (const auto& budget = record.Budgets[size_t(k)]) {
             p.HasBar = true;
-            p.BarLow = channel.BudgetDeltaTDown[size_t(k)];
-            p.BarHigh = channel.BudgetDeltaTUp[size_t(k)];
+            p.BarLow = budget->DeltaTDown;
+            p.BarHigh = budget->DeltaTUp;
         }
         series.Points.push_back(p);
     }
@@ -215,7 +213,7 @@ TDeviationChart BuildDeviationChart(const TCalibrator& process, const TChannelDa
     return chart;
 }
 
-TProcessEvaluation EvaluateForCharts(TCalibrator& process, TChannelDataStore& store)
+TProcessEvaluation EvaluateForCharts(const TCalibrator& process, TChannelDataStore& store)
 {
     TProcessEvaluation evaluation = EvaluateProcess(process, store);
     PublishCharacteristics(process, store);

@@ -55,4 +55,4 @@ TDeviationChart BuildDeviationChart(const TCalibrator& process, const TChannelDa
 // Evaluates every channel of the process into the store and fits the characteristics, for
 // the charts and the windows that show them. It never asks the operator: budget inputs the
 // archive lacks stay as they are (the setup wizard and the report preparation ask for them).
-TProcessEvaluation EvaluateForCharts(TCalibrator& process, TChannelDataStore& store);
+TProcessEvaluation EvaluateForCharts(const TCalibrator& process, TChannelDataStore& store);

@@ -192,8 +192,12 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
                            {QStringLiteral("StageID"), process.General.Stage}};
     TMeasureChannelVector channels;
     std::unordered_map<int, size_t> byId;
+    // Each statement finds its rows through the owner's index and sorts only them: the
+    // channel is the driving table of the joins (a left join keeps the engine from walking a
+    // whole table of readings), and "+ 0" keeps it from walking a whole primary key in order.
+    // A load then takes the same time with one process stored or with thousands.
     if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
-                               "Stage_ID=:StageID ORDER BY Chan_ID"),
+                               "Stage_ID=:StageID ORDER BY Chan_ID + 0"),
                 owner, [&](const QSqlQuery& q) {
                     const QVariantMap row = RowValues(q);
                     TMeasureChannel channel;
@@ -215,8 +219,8 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     for (TParamValues& values : params)
         values.Raw.assign(size_t(kChannelParamCount), 0.0);
     std::vector<size_t> filled(channels.size(), 0);
-    if (!Select(QStringLiteral("SELECT p.Chan_ID, p.Param_Value FROM Chan_Param_Table p JOIN Channel_Table c ON "
-                               "c.Chan_ID = p.Chan_ID WHERE c.Deleted=:Deleted AND c.Party_ID=:PartyID AND "
+    if (!Select(QStringLiteral("SELECT p.Chan_ID, p.Param_Value FROM Channel_Table c LEFT JOIN Chan_Param_Table p ON "
+                               "p.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND c.Party_ID=:PartyID AND "
                                "c.Stage_ID=:StageID ORDER BY p.Chan_ID, p.Param_Number"),
                 owner, [&](const QSqlQuery& q) {
                     const auto at = byId.find(q.value(0).toInt());
@@ -234,8 +238,8 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     // deviation of a position are its first rows of their kind. Positions run from 0 to the
     // highest stored one, a gap giving an empty position.
     std::vector<std::vector<bool>> seenColdJunction(channels.size()), seenMaxDeviation(channels.size());
-    if (!Select(QStringLiteral("SELECT m.Chan_ID, m.Point_Number, m.Value_Type, m.FValue FROM Measure_Table m JOIN "
-                               "Channel_Table c ON c.Chan_ID = m.Chan_ID WHERE c.Deleted=:Deleted AND "
+    if (!Select(QStringLiteral("SELECT m.Chan_ID, m.Point_Number, m.Value_Type, m.FValue FROM Channel_Table c LEFT JOIN "
+                               "Measure_Table m ON m.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND "
                                "c.Party_ID=:PartyID AND c.Stage_ID=:StageID ORDER BY m.Chan_ID, m.Point_Number, m.ID"),
                 owner, [&](const QSqlQuery& q) {
                     const auto at = byId.find(q.value(0).toInt());

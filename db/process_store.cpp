@@ -225,7 +225,9 @@ bool TDataModuleForm::LoadGeneralSettings(TCalibrator& process)
 {
     // Positional: the first thirteen rows by identifier, whatever their numbers say.
     TParamValues values;
-    if (!LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID"),
+    // "+ 0": the rows are found through the owner's index and sorted, not read by walking
+    // the whole primary key in order.
+    if (!LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID + 0"),
                          {{QStringLiteral("PartyID"), process.PartyId}}, QStringLiteral("Param_Value"),
                          kGeneralSettingCount, values))
         return false;

@@ -140,4 +140,5 @@ void TChannelDataRec::Clear()
     Channel.Clear();
     for (TResultMap& m : Points)
         m.Clear();
+    Budgets.fill(std::nullopt);
 }

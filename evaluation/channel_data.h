@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -118,10 +119,22 @@ private:
     std::array<uint64_t, 4> Present{};
 };
 
+// The expanded uncertainty of a kind-4 point and the deviation interval it spans, with
+// full precision, for the deviation chart and the characteristic fit (the point map holds
+// their texts).
+struct TPointBudgetResult {
+    double U = 0.0;                 // Ω, coverage factor 2
+    double Rnsh = 0.0;              // Rнсх at the reference temperature, Ω
+    double DeltaTUp = 0.0;          // °C
+    double DeltaTDown = 0.0;        // °C
+};
+
 // The results of one channel position.
 struct TChannelDataRec {
     TResultMap Channel;                                 // parameters and conclusion
     std::array<TResultMap, kMaxResultPoints> Points;    // map k: point at position k
+    // entry k: the budget of point k, when it was computed
+    std::array<std::optional<TPointBudgetResult>, kMaxResultPoints> Budgets;
 
     void Clear();
 };

@@ -218,13 +218,10 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
 // ---------------------------------------------------------------------------------------
 // Verification and series
 
-void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, TTally& tally)
+void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& record, TTally& tally)
 {
     const uint8_t kind = process.General.ProcessKind;
-    const bool suits = SignalSuitsKind(kind, process.Channels[size_t(i)].Signal1);
     const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
-    if (kind == Codes::Rtd2009 && suits)
-        ResetBudgetSeries(process.Channels[size_t(i)], process.Points.size());
 
     // What was never entered for the channel leaves every point of it undetermined.
     const TInputGapVector channelGaps = kind == Codes::MultiFunction ? TInputGapVector() : ChannelInputGaps(process, i);
@@ -270,6 +267,8 @@ void EvaluateVerification(TCalibrator& process, int i, TChannelDataRec& record, 
                 TRtdPoint p;
                 EvaluateRtdPoint(process, i, k, rtd, p);
                 WriteRtdPoint(p, map, record.Channel);
+                if (p.HasBudget)
+                    record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown};
                 determined = !p.Failed && p.LimitDefined;
                 limitUndefined = !p.Failed && !p.LimitDefined;
                 passed = p.Passed;
@@ -461,7 +460,7 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
     }
 }
 
-int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record)
+int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRec& record)
 {
     if (process.DeviceType != Codes::DeviceFerida || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return ChannelUndetermined;
@@ -506,7 +505,7 @@ void WriteConclusion(const TCalibrator& process, int channelIndex, int result, T
     SetText(map, Range, range);
 }
 
-TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store)
+TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore& store)
 {
     TProcessEvaluation evaluation;
     evaluation.ChannelCount = int(process.Channels.size());
@@ -524,6 +523,15 @@ TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& stor
         evaluation.Results.push_back(result);
     }
     return evaluation;
+}
+
+QString ChannelVerdictText(int result)
+{
+    switch (result) {
+    case ChannelPassed: return StringText(ResultText::Passed);
+    case ChannelFailed: return StringText(ResultText::Failed);
+    default: return StringText(ResultText::Undetermined);
+    }
 }
 
 QString EvaluationLimitText()

@@ -37,9 +37,9 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
 // a point whose inputs were never entered (see missing_inputs.h) is not evaluated and is
 // undetermined, and so is a point whose permissible value is not defined or whose
 // metrology fails (the keys written before stay); each such point gets the reason under
-// "Причина", and the channel the reasons of all its points. Fills the channel's budget
-// series for kind 4.
-int EvaluateChannel(TCalibrator& process, int channelIndex, TChannelDataRec& record);
+// "Причина", and the channel the reasons of all its points. The budget of a kind-4 point
+// goes into the record; the process is only read.
+int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRec& record);
 
 // The conclusion keys for the result of channel i; nothing for an undetermined result.
 void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& channelMap);
@@ -55,7 +55,11 @@ struct TProcessEvaluation {
 // The report preparation's pass over a process: for every channel position below the
 // store's size, clear, fill the parameters, evaluate and write the conclusion. Nothing
 // happens unless the device type is 1. The caller tells the operator when Limited().
-TProcessEvaluation EvaluateProcess(TCalibrator& process, TChannelDataStore& store);
+TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore& store);
+
+// The channel's verdict as the operator reads it on the results page and the protocol:
+// "Годен", "Не годен" or "не определено".
+QString ChannelVerdictText(int result);
 
 // What to tell the operator when a process exceeds the store.
 QString EvaluationLimitText();

@@ -30,7 +30,6 @@ constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
 constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
 } // namespace Id
 
-constexpr int kBudgetU = 1166;      // "ExtNeopr": the point's expanded uncertainty is known
 
 std::optional<double> Number(const TResultMap& map, int id)
 {
@@ -132,8 +131,8 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
                 continue;
             double u = 0.0;
             // The budget's expanded uncertainty has the coverage factor 2.
-            if (map.Contains(Key(kBudgetU).Text) && size_t(k) < channel.BudgetU.size())
-                u = channel.BudgetU[size_t(k)] / 2.0;
+            if (const auto& budget = record.Budgets[size_t(k)])
+                u = budget->U / 2.0;
             points.push_back({*t, *r, u});
             result.PointIndexes.push_back(k);
             result.Temperatures.push_back(*t);

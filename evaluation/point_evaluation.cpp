@@ -126,14 +126,6 @@ const TMIRTMeasure& MeasureSet(const TMeasureChannel& channel, int pointIndex)
     return channel.Measures[size_t(pointIndex)];
 }
 
-void ResetBudgetSeries(TMeasureChannel& channel, size_t pointCount)
-{
-    channel.BudgetU.assign(pointCount, 0.0);
-    channel.BudgetRnsh.assign(pointCount, 0.0);
-    channel.BudgetDeltaTUp.assign(pointCount, 0.0);
-    channel.BudgetDeltaTDown.assign(pointCount, 0.0);
-}
-
 // ---------------------------------------------------------------------------------------
 // Resistance thermometers
 
@@ -152,37 +144,98 @@ TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channe
     return reading;
 }
 
-void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
+namespace {
+
+// Step 1 of a resistance-thermometer point: Tэт from the point's reference. A measuring
+// channel that is no reference instrument gives none, and the previous point's stays.
+double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdChannelState& state)
+{
+    switch (PointReferenceKind(process, pointIndex)) {
+    case TReferenceKind::Virtual:
+        state.RefTemperature = VirtualReference(process, pointIndex);
+        break;
+    case TReferenceKind::Measuring: {
+        const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
+        if (reference.Signal1 == Signal1::Sig1RefRtd)
+            state.RefTemperature = RefPrtValue(process, reference, pointIndex);
+        else if (reference.Signal1 == Signal1::Sig1RefTc)
+            state.RefTemperature = RefTcValue(process, reference, pointIndex).Temperature;
+        break;
+    }
+    case TReferenceKind::Generation:
+        state.RefTemperature = process.Points[size_t(pointIndex)].TargetValue;
+        break;
+    case TReferenceKind::Unknown:
+        throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+    }
+    return state.RefTemperature;
+}
+
+// Kind 4: the expanded uncertainty at the point and the deviation interval it spans.
+void ComputeRtdBudget(const TCalibrator& process, int channelIndex, int pointIndex, TRtdPoint& point)
+{
+    const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
+    const double r0n = NominalR0(channel.RtdNominal1);
+    const float tRef = float(point.RefTemperature);
+    const TUncertaintyBudgetInputs inputs = PointBudgetInputs(process, channelIndex, pointIndex, tRef);
+    point.RefSignal = inputs.RefSignal;
+    point.U = RtdUncertaintyBudget(inputs, point.Budget);
+    point.Rnsh = r0n * RtdRatio(channel.RtdType, tRef);
+    const double slope = r0n * RtdSensitivity(channel.RtdType, tRef);
+    point.DeltaTUp = CheckedDivide(point.Resistance - point.Rnsh + point.U, slope);
+    point.DeltaTDown = CheckedDivide(point.Resistance - point.Rnsh - point.U, slope);
+    point.HasBudget = true;
+}
+
+// Two-point method, point 0: R0 of the thermometer against the nominal R0.
+void JudgeR0(const TMeasureChannel& channel, TRtdChannelState& state, TRtdPoint& point)
+{
+    const double r0n = NominalR0(channel.RtdNominal1);
+    point.R0 = point.Resistance + (1.0 - RtdRatio(channel.RtdType, float(point.RefTemperature))) * r0n;
+    point.DeltaR0 = point.R0 - r0n;
+    state.R0 = point.R0;
+    double percent = 0.0;
+    point.LimitDefined = RtdR0Tolerance(channel.RtdType, channel.RtdClass, percent);
+    if (point.LimitDefined) {
+        point.Limit = r0n * percent * 0.01;
+        point.Passed = std::fabs(point.DeltaR0) <= point.Limit;
+    }
+}
+
+// Two-point method, point 1: W100 with R0 of point 0 against its minimum.
+void JudgeW100(const TMeasureChannel& channel, const TRtdChannelState& state, TRtdPoint& point)
+{
+    const double r0n = NominalR0(channel.RtdNominal1);
+    const uint8_t type = channel.RtdType;
+    point.DeltaR100 = (RtdRatio(type, 100.0f) - RtdRatio(type, float(point.RefTemperature))) * r0n;
+    point.R100 = point.Resistance + point.DeltaR100;
+    point.R0 = state.R0;
+    point.W100 = CheckedDivide(point.R100, state.R0);
+    point.LimitDefined = RtdW100Min(type, channel.RtdClass, point.Limit);
+    point.Passed = point.LimitDefined && point.W100 >= point.Limit;
+}
+
+// General method: ΔT against ΔTдоп; for kind 4 the whole interval ΔT ± U must lie inside.
+void JudgeDeviation(const TMeasureChannel& channel, bool kind4, TRtdPoint& point)
+{
+    point.LimitDefined
+        = RtdTolerance(channel.RtdType, channel.RtdClass, point.RefTemperature, point.Limit, channel.RtdMake);
+    if (point.LimitDefined)
+        point.Passed = kind4 ? point.DeltaTUp <= point.Limit && point.DeltaTDown >= -point.Limit
+                             : std::fabs(point.DeltaT) <= point.Limit;
+}
+
+} // namespace
+
+void EvaluateRtdPoint(const TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
                       TRtdPoint& point)
 {
     const bool kind4 = process.General.ProcessKind == Codes::Rtd2009;
     const bool twoPoint = UsesTwoPointMethod(process);
     point.Method = !twoPoint ? TRtdMethod::General : pointIndex == 0 ? TRtdMethod::TwoPointR0 : TRtdMethod::TwoPointW100;
     try {
-        // 1. reference temperature
-        const TReferenceKind referenceKind = PointReferenceKind(process, pointIndex);
-        switch (referenceKind) {
-        case TReferenceKind::Virtual:
-            state.RefTemperature = VirtualReference(process, pointIndex);
-            break;
-        case TReferenceKind::Measuring: {
-            const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
-            if (reference.Signal1 == Signal1::Sig1RefRtd)
-                state.RefTemperature = RefPrtValue(process, reference, pointIndex);
-            else if (reference.Signal1 == Signal1::Sig1RefTc)
-                state.RefTemperature = RefTcValue(process, reference, pointIndex).Temperature;
-            // any other channel gives no temperature: the previous one stays
-            break;
-        }
-        case TReferenceKind::Generation:
-            state.RefTemperature = process.Points[size_t(pointIndex)].TargetValue;
-            break;
-        case TReferenceKind::Unknown:
-            throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
-        }
-        point.RefTemperature = state.RefTemperature;
+        point.RefTemperature = RtdReferenceTemperature(process, pointIndex, state);
 
-        // 2. the thermometer under test
         const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
         const TRtdReading reading = RtdReading(process, channel, MeasureSet(channel, pointIndex));
         point.Resistance = reading.Resistance;
@@ -191,57 +244,13 @@ void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TR
             point.DeltaT = point.Temperature - point.RefTemperature;
         point.HasReading = true;
 
-        const uint8_t type = channel.RtdType;
-        const double r0n = NominalR0(channel.RtdNominal1);
-        const float tRef = float(point.RefTemperature);
-
-        // kind 4: the expanded uncertainty and the deviation interval it spans
-        if (kind4) {
-            const TUncertaintyBudgetInputs inputs = PointBudgetInputs(process, channelIndex, pointIndex, tRef);
-            point.RefSignal = inputs.RefSignal;
-            point.U = RtdUncertaintyBudget(inputs, point.Budget);
-            point.Rnsh = r0n * RtdRatio(type, tRef);
-            const double slope = r0n * RtdSensitivity(type, tRef);
-            point.DeltaTUp = CheckedDivide(point.Resistance - point.Rnsh + point.U, slope);
-            point.DeltaTDown = CheckedDivide(point.Resistance - point.Rnsh - point.U, slope);
-            TMeasureChannel& series = process.Channels[size_t(channelIndex)];
-            if (size_t(pointIndex) < series.BudgetU.size()) {
-                series.BudgetU[size_t(pointIndex)] = point.U;
-                series.BudgetRnsh[size_t(pointIndex)] = point.Rnsh;
-                series.BudgetDeltaTUp[size_t(pointIndex)] = point.DeltaTUp;
-                series.BudgetDeltaTDown[size_t(pointIndex)] = point.DeltaTDown;
-            }
-            point.HasBudget = true;
-        }
+        if (kind4)
+            ComputeRtdBudget(process, channelIndex, pointIndex, point);
 
         switch (point.Method) {
-        case TRtdMethod::TwoPointR0: {
-            point.R0 = point.Resistance + (1.0 - RtdRatio(type, tRef)) * r0n;
-            point.DeltaR0 = point.R0 - r0n;
-            state.R0 = point.R0;
-            double percent = 0.0;
-            point.LimitDefined = RtdR0Tolerance(type, channel.RtdClass, percent);
-            if (point.LimitDefined) {
-                point.Limit = r0n * percent * 0.01;
-                point.Passed = std::fabs(point.DeltaR0) <= point.Limit;
-            }
-            break;
-        }
-        case TRtdMethod::TwoPointW100: {
-            point.DeltaR100 = (RtdRatio(type, 100.0f) - RtdRatio(type, tRef)) * r0n;
-            point.R100 = point.Resistance + point.DeltaR100;
-            point.R0 = state.R0;
-            point.W100 = CheckedDivide(point.R100, state.R0);
-            point.LimitDefined = RtdW100Min(type, channel.RtdClass, point.Limit);
-            point.Passed = point.LimitDefined && point.W100 >= point.Limit;
-            break;
-        }
-        case TRtdMethod::General:
-            point.LimitDefined = RtdTolerance(type, channel.RtdClass, point.RefTemperature, point.Limit, channel.RtdMake);
-            if (point.LimitDefined)
-                point.Passed = kind4 ? point.DeltaTUp <= point.Limit && point.DeltaTDown >= -point.Limit
-                                     : std::fabs(point.DeltaT) <= point.Limit;
-            break;
+        case TRtdMethod::TwoPointR0: JudgeR0(channel, state, point); break;
+        case TRtdMethod::TwoPointW100: JudgeW100(channel, state, point); break;
+        case TRtdMethod::General: JudgeDeviation(channel, kind4, point); break;
         }
         point.HasDeviation = true;
     } catch (const TMetrologyError&) {
@@ -271,7 +280,7 @@ TTcReading TcReading(const TCalibrator& process, const TMeasureChannel& channel,
     return reading;
 }
 
-void EvaluateTcPoint(TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
+void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
                      TTcPoint& point)
 {
     try {

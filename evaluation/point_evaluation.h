@@ -80,13 +80,11 @@ struct TRtdPoint {
     double U = 0.0, Rnsh = 0.0, DeltaTUp = 0.0, DeltaTDown = 0.0;
 };
 
-// Point k of channel i of a kind-3 or kind-4 verification. Writes, for kind 4, entry k
-// of the channel's budget series.
-void EvaluateRtdPoint(TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
+// Point k of channel i of a kind-3 or kind-4 verification. The steps: the reference
+// temperature, the thermometer's reading, for kind 4 the budget, then the method's
+// judgement. Only `state` and `point` are written.
+void EvaluateRtdPoint(const TCalibrator& process, int channelIndex, int pointIndex, TRtdChannelState& state,
                       TRtdPoint& point);
-
-// Resets the channel's four budget series to one zero per point of the process.
-void ResetBudgetSeries(TMeasureChannel& channel, size_t pointCount);
 
 // ---------------------------------------------------------------------------------------
 // Thermocouples (EMF in mV, temperatures in °C)
@@ -122,7 +120,7 @@ struct TTcPoint {
 };
 
 // Point k of channel i of a kind-2 verification.
-void EvaluateTcPoint(TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
+void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointIndex, TTcChannelState& state,
                      TTcPoint& point);
 
 // ---------------------------------------------------------------------------------------

@@ -108,6 +108,7 @@ namespace ResultText {
 constexpr int None = 260;                       // "<нет>"
 constexpr int Passed = 261;                     // "Годен"
 constexpr int Failed = 262;                     // "Не годен"
+constexpr int Undetermined = 1965;              // "не определено"
 constexpr int Celsius = 250;
 constexpr int Millivolt = 251;
 constexpr int Ohm = 252;

@@ -1,5 +1,6 @@
 #include "evaluation/result_tree.h"
 
+#include "evaluation/channel_evaluation.h"
 #include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
@@ -11,6 +12,7 @@
 #include "model/string_table.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +35,7 @@ enum : int {
     kMaxError = 92,
     kUnits = 91,
     kChannelHeading = 391,
+    kChannelReasonPrefix = 1720,    // "Канал %u: "
     kPointHeading = 392,
     kConclusion = 566,
     kOverload = 561,                // "---"
@@ -120,17 +123,14 @@ QString VerdictText(TTreeResultCode code)
     }
 }
 
-// The result code of one channel while its points are shown.
-struct TChannelCode {
-    uint8_t Code = TreePassed;
-    void Apply(TTreeResultCode outcome)
-    {
-        if (outcome == TreeUndetermined)
-            Code = TreeUndetermined;
-        else if (outcome == TreeFailed && Code == TreePassed)
-            Code = TreeFailed;
+TTreeResultCode TreeCodeOf(int channelResult)
+{
+    switch (channelResult) {
+    case ChannelPassed: return TreePassed;
+    case ChannelFailed: return TreeFailed;
+    default: return TreeUndetermined;
     }
-};
+}
 
 // ---------------------------------------------------------------------------------------
 // Description of an archive verification
@@ -218,8 +218,7 @@ TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TTcChannelState& state,
-                           TInputGapKind& why)
+TTreeResultCode AddTcPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k, TTcChannelState& state)
 {
     TTcPoint p;
     EvaluateTcPoint(process, i, k, state, p);
@@ -243,7 +242,6 @@ TTreeResultCode AddTcPoint(TResultTreeNode& node, TCalibrator& process, int i, i
     }
     if (!p.ToleranceDefined) {
         node.Add(Line(kTcTolerance, StringText(ResultKey::UndefinedText)));
-        why = TInputGapKind::ToleranceUndefined;
         return TreeUndetermined;
     }
     node.Add(Line(kTcTolerance, Plain(3, kCelsiusTc, p.Tolerance)));
@@ -278,8 +276,7 @@ void AddBudget(TResultTreeNode& node, const TRtdPoint& p)
     add(budget, kBudgetCombinedT, b.CombinedTemperature);
 }
 
-TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, int k, TRtdChannelState& state,
-                            TInputGapKind& why)
+TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k, TRtdChannelState& state)
 {
     TRtdPoint p;
     EvaluateRtdPoint(process, i, k, state, p);
@@ -322,68 +319,71 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, TCalibrator& process, int i, 
             break;
         }
     }
-    if (!p.LimitDefined) {
-        why = TInputGapKind::ToleranceUndefined;
+    if (!p.LimitDefined)
         return TreeUndetermined;
-    }
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-// The channels and points of a verification.
-void AddVerification(TResultTree& tree, TCalibrator& process)
+// The lines of point k of channel i, and its outcome; a point whose inputs were never
+// entered shows none.
+TTreeResultCode AddPointLines(TResultTreeNode& node, const TCalibrator& process, int i, int k, bool inputsComplete,
+                              TRtdChannelState& rtd, TTcChannelState& tc)
 {
     const uint8_t kind = process.General.ProcessKind;
-    TInputGapVector reasons;
-    auto remember = [&reasons](const TInputGapVector& gaps) {
-        for (const TInputGap& gap : gaps)
-            if (std::find(reasons.begin(), reasons.end(), gap) == reasons.end())
-                reasons.push_back(gap);
-    };
+    if (kind == Codes::MultiFunction)
+        return TreeFailed;
+    if (!inputsComplete)
+        return TreeUndetermined;
+    try {
+        if (kind == Codes::UnifiedInput)
+            return AddSignalPoint(node, process, i, k);
+        if (kind == Codes::Thermocouple)
+            return AddTcPoint(node, process, i, k, tc);
+        return AddRtdPoint(node, process, i, k, rtd);
+    } catch (const TMetrologyError&) {
+        return TreeUndetermined;
+    }
+}
+
+// The channels and points of a verification. Every verdict and reason comes from the
+// evaluation the protocol prints (channel_evaluation), so screen and paper agree: a point
+// the evaluation left without a verdict shows its reason, and each channel ends with the
+// evaluation's conclusion for it.
+void AddVerification(TResultTree& tree, const TCalibrator& process)
+{
+    const uint8_t kind = process.General.ProcessKind;
+    const QString reasonKey = StringText(ResultKey::Reason);
+    auto record = std::make_unique<TChannelDataRec>();
+    QStringList undetermined;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
-        TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
-        const bool suits = SignalSuitsKind(kind, process.Channels[i].Signal1);
-        if (kind == Codes::Rtd2009 && suits)
-            ResetBudgetSeries(process.Channels[i], process.Points.size());
         const int ci = int(i);
-        const TInputGapVector channelGaps = kind == Codes::MultiFunction ? TInputGapVector() : ChannelInputGaps(process, ci);
-        TChannelCode code;
+        TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
+        record->Clear();
+        const int result = EvaluateChannel(process, ci, *record);
+        const bool channelComplete = kind == Codes::MultiFunction || ChannelInputGaps(process, ci).empty();
         TRtdChannelState rtd;
         TTcChannelState tc;
         for (size_t k = 0; k < process.Points.size(); ++k) {
             const int pk = int(k);
             TResultTreeNode& pointNode = channelNode.Add(StringFormat(kPointHeading, {k + 1}));
-            TInputGapVector gaps = channelGaps;
-            if (kind != Codes::MultiFunction)
-                for (const TInputGap& gap : PointInputGaps(process, ci, pk))
-                    gaps.push_back(gap);
-            TTreeResultCode outcome = TreeUndetermined;
-            TInputGapKind why = TInputGapKind::Calculation;
-            if (gaps.empty()) {
-                try {
-                    if (kind == Codes::MultiFunction)
-                        outcome = TreeFailed;
-                    else if (kind == Codes::UnifiedInput)
-                        outcome = AddSignalPoint(pointNode, process, ci, pk);
-                    else if (kind == Codes::Thermocouple)
-                        outcome = AddTcPoint(pointNode, process, ci, pk, tc, why);
-                    else
-                        outcome = AddRtdPoint(pointNode, process, ci, pk, rtd, why);
-                } catch (const TMetrologyError&) {
-                    outcome = TreeUndetermined;
-                }
-                if (outcome == TreeUndetermined)
-                    gaps.push_back({why, ci, pk});
-            }
-            if (!gaps.empty()) {
-                pointNode.Add(Line(ResultKey::Reason, JoinGapTexts(gaps)));
-                remember(gaps);
+            const bool inputsComplete = channelComplete && (kind == Codes::MultiFunction || PointInputGaps(process, ci, pk).empty());
+            TTreeResultCode outcome = AddPointLines(pointNode, process, ci, pk, inputsComplete, rtd, tc);
+            const QString reason = k < size_t(kMaxResultPoints) ? record->Points[k].Value(reasonKey).ToText() : QString();
+            if (!reason.isEmpty()) {
+                pointNode.Add(Line(ResultKey::Reason, reason));
+                outcome = TreeUndetermined;
             }
             pointNode.Add(Line(kConclusion, VerdictText(outcome)));
-            code.Apply(outcome);
-            tree.ResultCodes.push_back(code.Code);
         }
+        const QString channelReason = record->Channel.Value(reasonKey).ToText();
+        if (result == ChannelUndetermined && !channelReason.isEmpty()) {
+            channelNode.Add(Line(ResultKey::Reason, channelReason));
+            undetermined.push_back(StringFormat(kChannelReasonPrefix, {i + 1}) + channelReason);
+        }
+        channelNode.Add(Line(kConclusion, ChannelVerdictText(result)));
+        tree.ResultCodes.push_back(TreeCodeOf(result));
     }
-    // The first code that is not a pass decides; no point at all is no pass.
+    // The first channel that did not pass decides; no channel at all is no pass.
     TTreeResultCode conclusion = tree.ResultCodes.empty() ? TreeFailed : TreePassed;
     for (uint8_t c : tree.ResultCodes) {
         if (c != TreePassed) {
@@ -391,14 +391,9 @@ void AddVerification(TResultTree& tree, TCalibrator& process)
             break;
         }
     }
-    // Why the process has no conclusion, channel and point named, just above it.
-    if (conclusion == TreeUndetermined && !reasons.empty()) {
-        QStringList texts;
-        for (const TInputGap& gap : reasons)
-            if (!texts.contains(gap.ListText()))
-                texts.push_back(gap.ListText());
-        tree.Root.Add(Line(ResultKey::Reason, texts.join(QStringLiteral("; "))));
-    }
+    // Why the process has no conclusion, channel by channel, just above it.
+    if (conclusion == TreeUndetermined && !undetermined.isEmpty())
+        tree.Root.Add(Line(ResultKey::Reason, undetermined.join(QStringLiteral("; "))));
     tree.Root.Add(Line(kConclusion, VerdictText(conclusion)));
 }
 

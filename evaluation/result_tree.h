@@ -18,21 +18,22 @@ struct TResultTreeNode {
     const TResultTreeNode* Child(const QString& prefix) const;
 };
 
-// Result code of a point as the tree keeps it, channel by channel: a channel starts
-// passed; a failed point makes it failed unless it already is failed or not determined;
-// a point without a permissible value or with an error makes it not determined.
+// Result code of a point or a channel as the tree shows it. A channel's code is the
+// evaluation's verdict for it, the one its protocol prints: not determined when any point
+// is, else failed when any point failed, else passed.
 enum TTreeResultCode : uint8_t { TreeFailed = 0, TreePassed = 1, TreeUndetermined = 255 };
 
 struct TResultTree {
     TResultTreeNode Root;
     bool Expanded = false;                  // the widget expands every node
-    std::vector<uint8_t> ResultCodes;       // the channel's code after each point shown
+    std::vector<uint8_t> ResultCodes;       // each channel's code, in channel order
 
     void Clear();
 };
 
 // Clears and rebuilds the tree from the process and marks it expanded. It never asks for
 // anything: a point whose inputs were never entered shows why under "Причина" and no
-// verdict. Sets the process's ArchiveOpened mark when it comes from the archive; the
-// channel's budget series are written as by the evaluation.
+// verdict. Each channel ends with its verdict (and reason), and the process's conclusion
+// is that of the first channel that did not pass. Of the process it only sets the
+// ArchiveOpened mark when the process comes from the archive.
 void BuildResultTree(TResultTree& tree, TCalibrator& process);

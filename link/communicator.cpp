@@ -63,10 +63,6 @@ QString OwningGroup(const QString& devicePath)
     return QStringLiteral("dialout");
 }
 
-// The last command text is program-wide: written by the main thread, quoted by the worker.
-QMutex gLastCommandLock;
-QString gLastCommand;
-
 // Command lines and reply texts travel in code page 1251.
 QByteArray ToCodePage(const QString& text)
 {
@@ -102,10 +98,10 @@ int TRDLCommunicator::BaudRateOf(int baudIndex)
     return baudIndex >= 0 && baudIndex < int(kBaudRates.size()) ? kBaudRates[size_t(baudIndex)] : 0;
 }
 
-QString TRDLCommunicator::LastCommandText()
+QString TRDLCommunicator::LastCommandText() const
 {
-    QMutexLocker locker(&gLastCommandLock);
-    return gLastCommand;
+    QMutexLocker locker(&LastCommandLock);
+    return LastCommand;
 }
 
 void TRDLCommunicator::StartWorker()
@@ -214,8 +210,8 @@ bool TRDLCommunicator::SendRequest(TLinkReply request)
 {
     const QString& text = request.Command;
     {
-        QMutexLocker locker(&gLastCommandLock);
-        gLastCommand = text;
+        QMutexLocker locker(&LastCommandLock);
+        LastCommand = text;
     }
     Sent = ToCodePage(text) + QByteArrayLiteral("\r\n");
     if (Verbose)

@@ -12,6 +12,7 @@
 #include "link/serial_port.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -150,10 +151,13 @@ public:
     // The last command line as written.
     const QByteArray& SendBuffer() const { return Sent; }
 
-    // The text of the command most recently sent, without its line end (program-wide).
-    static QString LastCommandText();
+    // The text of the command most recently sent on this link, without its line end.
+    QString LastCommandText() const;
 
 private:
+    // Written by the thread that sends, read by any.
+    mutable QMutex LastCommandLock;
+    QString LastCommand;
     friend class TRDLComPortReadThread;
 
     void StartWorker();

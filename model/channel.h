@@ -63,11 +63,6 @@ struct TMeasureChannel {
     int32_t EtalonNumber = 0;       // par. 21, reference thermocouple of an "ЭТП" channel
     int32_t EtalonRef = 0;          // par. 20, reference thermometer of an "ЭТС" channel
     uint8_t SkipCount = 0;          // par. 1 "Пропуск измерений"
-    // Per-point working series of the uncertainty budget: U, Rнсх, ΔT↑, ΔT↓.
-    std::vector<double> BudgetU;
-    std::vector<double> BudgetRnsh;
-    std::vector<double> BudgetDeltaTUp;
-    std::vector<double> BudgetDeltaTDown;
     TMIRTMeasureVector Measures;    // one record per point position
     TDateTime ChanDateTime = 0.0;
 

@@ -91,14 +91,27 @@ TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
     return {};
 }
 
+TLeaveCheck TWizardSession::LeaveChannelsPage(bool genChannelChosen) const
+{
+    if (!genChannelChosen)
+        return TLeaveCheck::Fail(362, 363, TWizardField::GenChannel);
+    return {};
+}
+
 TLeaveCheck TWizardSession::LeaveUncertaintyPage(const std::array<QString, kUncertaintyCount>& texts)
 {
     std::array<double, kUncertaintyCount> values{};
     for (size_t i = 0; i < texts.size(); ++i) {
-        const bool read = ParseNumberText(texts[i], values[i]);
+        const QString text = texts[i].trimmed();
+        const bool read = ParseNumberText(text, values[i]);
         // An empty or unreadable field, and a resolution of 0, are not inputs.
-        if (!read || values[i] < 0.0 || (i == UMeterResolution && values[i] == 0.0))
-            return TLeaveCheck::Fail(372, 373, kUncertaintyFields[i]);
+        const QString problem = text.isEmpty()                                 ? QStringLiteral("значение не задано")
+                              : !read                                          ? QStringLiteral("«") + text + QStringLiteral("» не является числом")
+                              : values[i] < 0.0                                ? QStringLiteral("значение не может быть отрицательным")
+                              : i == UMeterResolution && values[i] == 0.0      ? QStringLiteral("значение не должно быть равно 0")
+                                                                               : QString();
+        if (!problem.isEmpty())
+            return TLeaveCheck::Fail(372, 373, kUncertaintyFields[i], problem);
     }
     Process.General.Uncertainty = values;
     return {};

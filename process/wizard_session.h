@@ -31,10 +31,11 @@ struct TLeaveCheck {
     int QuestionId = 0;
     int StatusId = 0;
     TWizardField Field = TWizardField::None;
+    QString Problem;                    // what is wrong with the field's value, when told
 
-    static TLeaveCheck Fail(int questionId, int statusId, TWizardField field)
+    static TLeaveCheck Fail(int questionId, int statusId, TWizardField field, const QString& problem = QString())
     {
-        return {false, questionId, statusId, field};
+        return {false, questionId, statusId, field, problem};
     }
 };
 
@@ -88,8 +89,11 @@ public:
     // Leaving the process parameters page: checks in page order, stopping at the first
     // failure; each passing value is taken over at once.
     TLeaveCheck LeaveProcessPage(const TProcessPageInput& input);
+    // Leaving the channels page: the generation channel must be chosen.
+    TLeaveCheck LeaveChannelsPage(bool genChannelChosen) const;
     // Leaving the uncertainty page (kind 4): the five texts in page order; none may be
-    // empty and the resolution not 0. Taken over only when all pass.
+    // empty, unreadable or negative and the resolution not 0, and the check's Problem
+    // says which. Taken over only when all pass.
     TLeaveCheck LeaveUncertaintyPage(const std::array<QString, kUncertaintyCount>& texts);
 
     // Every input the evaluation of this process will lack; reads the process only.

@@ -7,7 +7,8 @@
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
-#include "setup/signal_kinds.h"
+#include "process/editor_rules.h"
+#include "process/signal_kinds.h"
 #include "ui/dialog_buttons.h"
 #include "ui/text_guard.h"
 
@@ -101,11 +102,11 @@ void TChannelDialogForm::BuildPages()
     unifiedForm->addRow(QStringLiteral("Передаточная хар-ка"), Ui.Transfer);
     unifiedForm->addRow(StringText(90), Ui.MeasureType);
     unifiedForm->addRow(StringText(91), Ui.Units);
-    unifiedForm->addRow(QStringLiteral("НП измерения"), Ui.LowMeasure);
-    unifiedForm->addRow(QStringLiteral("ВП измерения"), Ui.HighMeasure);
-    unifiedForm->addRow(QStringLiteral("Допустимая ошибка"), Ui.MaxError);
+    unifiedForm->addRow(ChannelEditorLabel(ChannelLowMeasureField), Ui.LowMeasure);
+    unifiedForm->addRow(ChannelEditorLabel(ChannelHighMeasureField), Ui.HighMeasure);
+    unifiedForm->addRow(ChannelEditorLabel(ChannelMaxErrorField), Ui.MaxError);
     unifiedForm->addRow(StringText(93), Ui.View);
-    unifiedForm->addRow(QStringLiteral("Знаков после запятой"), Ui.Precision);
+    unifiedForm->addRow(ChannelEditorLabel(ChannelPrecisionField), Ui.Precision);
     Ui.Pages->addWidget(unified);
 
     auto* resistance = new QWidget(this);
@@ -114,8 +115,8 @@ void TChannelDialogForm::BuildPages()
     Ui.HighResistance = new TNumericEdit(TNumberSign::Unsigned, resistance);
     Ui.ResistanceWiring = NewList(resistance);
     FillCodeList(Ui.ResistanceWiring, Codes::WireSchemeBase, 2);
-    resistanceForm->addRow(QStringLiteral("НП сигнала, Ом"), Ui.LowResistance);
-    resistanceForm->addRow(QStringLiteral("ВП сигнала, Ом"), Ui.HighResistance);
+    resistanceForm->addRow(ChannelEditorLabel(ChannelLowResistanceField), Ui.LowResistance);
+    resistanceForm->addRow(ChannelEditorLabel(ChannelHighResistanceField), Ui.HighResistance);
     resistanceForm->addRow(StringText(75), Ui.ResistanceWiring);
     Ui.Pages->addWidget(resistance);
 
@@ -257,13 +258,6 @@ void TChannelDialogForm::SelectColdJunction(QComboBox* list, int value)
     list->setCurrentIndex(value < list->count() ? value : 0);
 }
 
-bool TChannelDialogForm::Refuse(QWidget* field, int messageId)
-{
-    ShowError(StringText(messageId));
-    field->setFocus();
-    return false;
-}
-
 void TChannelDialogForm::accept()
 {
     if (!CheckFields())
@@ -272,69 +266,54 @@ void TChannelDialogForm::accept()
     QDialog::accept();
 }
 
+QWidget* TChannelDialogForm::FieldWidget(int field) const
+{
+    switch (field) {
+    case ChannelNumberField: return Ui.Number;
+    case ChannelSignalField: return Ui.Signal;
+    case ChannelSerialField: return Ui.Serial;
+    case ChannelLowSignalField: return Ui.LowSignal;
+    case ChannelHighSignalField: return Ui.HighSignal;
+    case ChannelLowMeasureField: return Ui.LowMeasure;
+    case ChannelHighMeasureField: return Ui.HighMeasure;
+    case ChannelMaxErrorField: return Ui.MaxError;
+    case ChannelPrecisionField: return Ui.Precision;
+    case ChannelLowResistanceField: return Ui.LowResistance;
+    case ChannelHighResistanceField: return Ui.HighResistance;
+    case ChannelRtdTypeField: return Ui.RtdType;
+    case ChannelRtdClassField: return Ui.RtdClass;
+    case ChannelEtalonField: return Ui.Etalon;
+    default: return nullptr;
+    }
+}
+
 bool TChannelDialogForm::CheckFields()
 {
-    Read = {};
-    const int code = Ui.Signal->currentIndex();
-    const TChannelPage page = PageOfSignal(code);
-    if (code <= 0)
-        return Refuse(Ui.Signal, 352);
-    if (Ui.Serial->text().trimmed().isEmpty())
-        return Refuse(Ui.Serial, 353);
+    TChannelEditorInput input;
+    input.Signal = Ui.Signal->currentIndex();
+    input.Number = Ui.Number->text();
+    input.Serial = Ui.Serial->text();
+    input.LowSignal = Ui.LowSignal->text();
+    input.HighSignal = Ui.HighSignal->text();
+    input.LowMeasure = Ui.LowMeasure->text();
+    input.HighMeasure = Ui.HighMeasure->text();
+    input.MaxError = Ui.MaxError->text();
+    input.Precision = Ui.Precision->text();
+    input.LowResistance = Ui.LowResistance->text();
+    input.HighResistance = Ui.HighResistance->text();
+    input.RtdType = Ui.RtdType->currentIndex();
+    input.RtdClass = Ui.RtdClass->currentIndex();
+    input.EtalonChosen = Ui.Etalon->currentIndex() >= 0;
 
-    // Each page's limits are checked when the channel uses that page.
-    if (page == PageUnified) {
-        if (!ReadNumberField(Ui.LowSignal, StringText(73), Read.LowSignal)
-            || !ReadNumberField(Ui.HighSignal, StringText(74), Read.HighSignal))
-            return false;
-        if (!(Read.HighSignal > Read.LowSignal))
-            return Refuse(Ui.LowSignal, 354);
-        if (!ReadNumberField(Ui.LowMeasure, QStringLiteral("НП измерения"), Read.LowMeasure)
-            || !ReadNumberField(Ui.HighMeasure, QStringLiteral("ВП измерения"), Read.HighMeasure))
-            return false;
-        if (!(Read.HighMeasure > Read.LowMeasure))
-            return Refuse(Ui.LowMeasure, 355);
-        if (Ui.MaxError->text().trimmed().isEmpty())
-            return Refuse(Ui.MaxError, 356);
-        if (!ReadNumberField(Ui.MaxError, QStringLiteral("Допустимая ошибка"), Read.MaxError))
-            return false;
-        if (Ui.Precision->text().trimmed().isEmpty())
-            return Refuse(Ui.Precision, 357);
-        if (!ReadNumberField(Ui.Precision, QStringLiteral("Знаков после запятой"), Read.Precision))
-            return false;
-    }
-    if (page == PageResistance) {
-        if (!ReadNumberField(Ui.LowResistance, QStringLiteral("НП сигнала, Ом"), Read.LowResistance)
-            || !ReadNumberField(Ui.HighResistance, QStringLiteral("ВП сигнала, Ом"), Read.HighResistance))
-            return false;
-        if (!(Read.HighResistance > Read.LowResistance))
-            return Refuse(Ui.LowResistance, 354);
-    }
-    if (page == PageRtd) {
-        // The 1994 standard knows the first five types and no class AA; the 2009 one the last four.
-        const int type = Ui.RtdType->currentIndex();
-        const uint8_t kind = Process.General.ProcessKind;
-        if ((kind == Codes::Rtd1994 && !(type >= 0 && type < 5)) || (kind == Codes::Rtd2009 && !(type >= 5 && type < 9)))
-            return Refuse(Ui.RtdType, 358);
-        if (kind == Codes::Rtd1994 && Ui.RtdClass->currentIndex() == 0)
-            return Refuse(Ui.RtdClass, 358);
-    }
-
-    double number = 0.0;
-    if (!ParseNumberText(Ui.Number->text(), number) || number != double(qint64(number)) || number == 0.0)
-        return Refuse(Ui.Number, 351);
-    Read.ChannelNumber = number;
-    if (number < 1.0 || number > 255.0) {
-        ShowError(QStringLiteral("Номер канала должен быть от 1 до 255"));
-        Ui.Number->setFocus();
-        return false;
-    }
+    const TFieldCheck check = CheckChannelEditor(Process, input, Read);
+    if (!check.Passed)
+        return ShowFieldCheck(check, FieldWidget(check.Field));
 
     ReplacedId = 0;
     if (Mode == TChannelDialogMode::Copy) {
         TMeasureChannel probe;
         probe.Stage = Process.General.Stage;
-        probe.ChannelNumber = uint8_t(number);
+        probe.ChannelNumber = uint8_t(Read.ChannelNumber);
         if (Database.FindChannel(probe, Process)) {
             const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(350), TMessageIcon::Error,
                                                           TMessageButtons::YesNo);
@@ -346,8 +325,9 @@ bool TChannelDialogForm::CheckFields()
         }
     }
 
-    if (SignalKindOf(Process.DeviceType, code) == TSignalKind::RefTc && Ui.Etalon->currentIndex() < 0)
-        return Refuse(Ui.Etalon, 366);
+    const TFieldCheck etalon = CheckChannelEtalon(Process, input);
+    if (!etalon.Passed)
+        return ShowFieldCheck(etalon, FieldWidget(etalon.Field));
     return true;
 }
 

@@ -4,6 +4,8 @@
 // fixed order, tells the operator the first problem, puts the focus on that field and
 // keeps the editor open.
 
+#include "process/editor_rules.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -78,18 +80,16 @@ private:
     void SignalChanged();
     void RtdTypeChanged();
     TChannelPage PageOfSignal(int code) const;
-    // The checks of "OK" in their order; false after telling the operator.
+    // The checks of "OK" in their order (the rules are in process/editor_rules.h); false
+    // after telling the operator.
     bool CheckFields();
+    QWidget* FieldWidget(int field) const;
     void TakeOver();
-    bool Refuse(QWidget* field, int messageId);
     int ColdJunctionValue(const QComboBox* list) const;
     void SelectColdJunction(QComboBox* list, int value);
 
     // Values of the numeric fields, read by the checks and taken over afterwards.
-    struct TReadValues {
-        double ChannelNumber = 0, LowSignal = 0, HighSignal = 0, LowMeasure = 0, HighMeasure = 0, MaxError = 0,
-               Precision = 0, LowResistance = 0, HighResistance = 0;
-    } Read;
+    TChannelEditorValues Read;
     TChannelDialogMode Mode;
     TCalibrator& Process;
     TMeasureChannel& Channel;

@@ -39,10 +39,6 @@ int ChannelPosition(const TCalibrator& process, int chanId)
 void ForgetReadings(TMeasureChannel& channel)
 {
     channel.Measures.clear();
-    channel.BudgetU.clear();
-    channel.BudgetRnsh.clear();
-    channel.BudgetDeltaTUp.clear();
-    channel.BudgetDeltaTDown.clear();
 }
 
 void Report(bool stored)

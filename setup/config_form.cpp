@@ -14,7 +14,7 @@
 #include "setup/numeric_edit.h"
 #include "setup/record_grid.h"
 #include "setup/reference_choice.h"
-#include "setup/signal_kinds.h"
+#include "process/signal_kinds.h"
 #include "ui/deviation_panel.h"
 #include "ui/text_guard.h"
 

@@ -14,7 +14,7 @@
 #include "setup/numeric_edit.h"
 #include "process/process_actions.h"
 #include "process/store_log.h"
-#include "setup/process_saving.h"
+#include "process/reference_instruments.h"
 #include "setup/reference_choice.h"
 #include "ui/store_progress.h"
 
@@ -103,8 +103,9 @@ bool TConfigForm::LeaveRoot()
 
 bool TConfigForm::LeaveChannels()
 {
-    if (Ui.GenChannelChoice->currentIndex() < 0)
-        return FailedCheck(362, 363, Ui.GenChannelChoice) == TCheck::Skipped;
+    const TLeaveCheck check = Rules.LeaveChannelsPage(Ui.GenChannelChoice->currentIndex() >= 0);
+    if (!check.Passed)
+        return FailedCheck(check) == TCheck::Skipped;
     bool stored = Database.LoadGenChannel(Process.GenChannel, SelectedData(Ui.GenChannelChoice, 0));
     stored = CollectReferenceInstruments(Database, Process) && stored;
 
@@ -145,14 +146,8 @@ bool TConfigForm::LeaveAdditional()
         // "Изменить?" line of 372.
         const size_t i = size_t(int(check.Field) - int(TWizardField::Uncertainty0));
         QWidget* field = FieldWidget(check.Field);
-        double value = 0.0;
-        const QString text = texts[i].trimmed();
-        const QString need = text.isEmpty()                      ? QStringLiteral("значение не задано")
-                           : !ParseNumberText(text, value)       ? QStringLiteral("«") + text + QStringLiteral("» не является числом")
-                           : value == 0.0                        ? QStringLiteral("значение не должно быть равно 0")
-                                                                 : QStringLiteral("значение не может быть отрицательным");
         const QString status = StringText(check.StatusId) + QStringLiteral(" «") + Ui.Uncertainty[i]->accessibleName()
-                             + QStringLiteral("»: ") + need;
+                             + QStringLiteral("»: ") + check.Problem;
         const QString question = status + QLatin1Char('\n') + StringText(check.QuestionId).section(QLatin1Char('\n'), 1);
         return FailedCheck(question, status, field) == TCheck::Skipped;
     }

@@ -5,7 +5,7 @@
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
-#include "setup/signal_kinds.h"
+#include "process/signal_kinds.h"
 #include "ui/dialog_buttons.h"
 #include "ui/text_guard.h"
 

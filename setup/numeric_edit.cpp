@@ -54,41 +54,23 @@ QString NumberFieldText(double value, int maxDecimals, int minDecimals)
     return text;
 }
 
-QString FieldName(const QString& label)
-{
-    QString name = label.simplified();
-    while (name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    return name.trimmed();
-}
-
-QString MissingValueText(const QString& fieldName)
-{
-    return StringText(374) + QStringLiteral(": «") + fieldName + QStringLiteral("»");
-}
-
-QString NotANumberText(const QString& fieldName, const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("Поле «%1»: значение не задано").arg(fieldName);
-    return QStringLiteral("Поле «%1»: «%2» не является числом").arg(fieldName, text.trimmed());
-}
-
 bool ReadNumberField(QLineEdit* edit, const QString& fieldName, double& value)
 {
-    double parsed = 0.0;
-    QString problem;
     const auto* numeric = qobject_cast<const TNumericEdit*>(edit);
-    if (!ParseNumberText(edit->text(), parsed))
-        problem = NotANumberText(fieldName, edit->text());
-    else if (parsed < 0.0 && numeric && numeric->Sign() == TNumberSign::Unsigned)
-        problem = QStringLiteral("Поле «%1»: значение не может быть отрицательным").arg(fieldName);
-    if (problem.isEmpty()) {
-        value = parsed;
+    const bool allowNegative = !numeric || numeric->Sign() == TNumberSign::Signed;
+    const auto problem = ReadFieldNumber(fieldName, edit->text(), allowNegative, value);
+    if (!problem)
         return true;
+    return ShowFieldCheck(TFieldCheck::Fail(0, *problem), edit);
+}
+
+bool ShowFieldCheck(const TFieldCheck& check, QWidget* field)
+{
+    ShowError(check.Message);
+    if (field) {
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
     }
-    ShowError(problem);
-    edit->setFocus();
-    edit->selectAll();
     return false;
 }

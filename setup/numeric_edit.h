@@ -7,6 +7,7 @@
 // the operator with its field.
 
 #include "metrology/number_format.h"
+#include "process/editor_rules.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -33,15 +34,14 @@ private:
 // coefficient) is shown with as many digits as it needs rather than rounded away.
 QString NumberFieldText(double value, int maxDecimals, int minDecimals = 0);
 
-// Label of a field without its trailing colon, line breaks and padding, for messages.
-QString FieldName(const QString& label);
-
-// "Параметр не задан: «<field>»" for a required field left empty.
-QString MissingValueText(const QString& fieldName);
-
-// "<field>: <text> is not a number" for the operator.
-QString NotANumberText(const QString& fieldName, const QString& text);
+// FieldName, MissingValueText and NotANumberText, the texts of a field's problems, are
+// the editors' rules' (process/editor_rules.h).
 
 // Reads `edit` as a number. When it is not one, tells the operator which field is wrong
 // (error box through the message facade), puts the focus on the field and returns false.
 bool ReadNumberField(QLineEdit* edit, const QString& fieldName, double& value);
+
+// Tells the operator why an editor's check failed (error box through the message facade)
+// and puts the focus on its field, selecting the text of a line edit. Returns false, the
+// editor's answer to "OK".
+bool ShowFieldCheck(const TFieldCheck& check, QWidget* field);

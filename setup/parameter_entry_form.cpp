@@ -2,12 +2,12 @@
 
 #include "evaluation/missing_inputs.h"
 #include "model/calibrator.h"
+#include "process/editor_rules.h"
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
-#include "setup/signal_kinds.h"
 #include "ui/dialog_buttons.h"
 #include "ui/text_guard.h"
 
@@ -29,17 +29,6 @@ constexpr int kClassAA = 0;
 constexpr int kClassA = 1;
 constexpr int kMeasureOther = 1;
 constexpr int kUnitsLength = 20;
-
-const QString kInstability = QStringLiteral("Нестабильность ЭТС за\nмежповер. интервал,°С");
-const QString kCalibration = QStringLiteral("U градуировки ЭТС\n (Расш.неопр.), °С");
-const QString kSensitivity = QStringLiteral("Чувствительность ЭТС\n в данной точке, Ом/°С");
-const QString kRandomRtd = QStringLiteral("Случайные эффекты изм. ТС\n в данной точке u(r lab2), Ом");
-const QString kRandomThermostat = QStringLiteral("Случ. эффекты термостата\n     в точке u(r lab1), Ом");
-
-bool IsPlatinum2009(const TCalibrator& process, const TMeasureChannel& channel)
-{
-    return process.General.ProcessKind == Codes::Rtd2009 && (channel.RtdType == 5 || channel.RtdType == 6);
-}
 
 } // namespace
 
@@ -78,12 +67,11 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     } else {
         Ui.Heading->hide();
     }
-    const TSignalKind kind = SignalKindOf(Process.DeviceType, Process.SignalType(Channel));
-    const bool unifiedInput = Process.General.ProcessKind == Codes::UnifiedInput;
+    const TEntryChannelLayout layout = EntryChannelLayout(Process, Channel);
 
     Ui.ClassLabel = new QLabel(this);
     Ui.Class = new QComboBox(this);
-    if (kind == TSignalKind::Tc) {
+    if (layout.ThermocoupleClass) {
         Ui.ClassLabel->setText(StringText(77));
         FillCodeList(Ui.Class, Codes::TcClassBase, 3);
         Ui.Class->setCurrentIndex(Channel.TcClass == kClassUnset ? -1 : Channel.TcClass);
@@ -115,14 +103,13 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     form->addRow(StringText(90), Ui.MeasureType);
     form->addRow(QStringLiteral("Ед. изм. сигнала"), Ui.Units);
     form->addRow(StringText(93), Ui.View);
-    form->setRowVisible(Ui.Class, kind == TSignalKind::Rtd || kind == TSignalKind::Tc);
-    form->setRowVisible(Ui.Make, kind == TSignalKind::Rtd && IsPlatinum2009(Process, Channel));
-    const bool unified = IsUnifiedSignal(kind) || kind == TSignalKind::Resistance;
-    form->setRowVisible(Ui.Tolerance, unified);
-    form->setRowVisible(Ui.MeasureType, unifiedInput);
-    form->setRowVisible(Ui.Units, unifiedInput);
-    form->setRowVisible(Ui.View, unifiedInput);
-    if (unified)
+    form->setRowVisible(Ui.Class, layout.Class);
+    form->setRowVisible(Ui.Make, layout.Make);
+    form->setRowVisible(Ui.Tolerance, layout.Tolerance);
+    form->setRowVisible(Ui.MeasureType, layout.Display);
+    form->setRowVisible(Ui.Units, layout.Display);
+    form->setRowVisible(Ui.View, layout.Display);
+    if (layout.Tolerance)
         Ui.Tolerance->setFocus();
 
     connect(Ui.Class, &QComboBox::activated, this, &TParameterEntryForm::ClassChosen);
@@ -139,13 +126,7 @@ void TParameterEntryForm::BuildPointPage(QFormLayout* form)
         if (gap.Kind == TInputGapKind::EtrSense)
             Ui.Heading->setText(Ui.Heading->text() + QStringLiteral("; ") + StringText(int(gap.Kind)));
     // The reference thermometer's values live in the first reference instrument.
-    if (Process.Etalons.empty()) {
-        TEtalon empty;
-        empty.ResetThermistor();
-        empty.ResetThermocouple();
-        Process.Etalons.push_back(empty);
-    }
-    const TRefThermistorRec& thermometer = Process.Etalons.front().Thermistor;
+    const TRefThermistorRec& thermometer = EntryThermometer(Process);
     const TTemperPointSettings& point = Process.Points[size_t(Index)];
     Ui.Instability = new TNumericEdit(TNumberSign::Unsigned, this);
     Ui.Instability->setText(NumberFieldText(thermometer.Coeffs[CoeffInstability], 4));
@@ -159,20 +140,18 @@ void TParameterEntryForm::BuildPointPage(QFormLayout* form)
     Ui.RandomRtd->setText(NumberFieldText(point.SluchEffRtd, 6));
     Ui.RandomThermostat = new TNumericEdit(TNumberSign::Unsigned, this);
     Ui.RandomThermostat->setText(NumberFieldText(point.SluchEffThermo, 6));
-    form->addRow(kInstability, Ui.Instability);
-    form->addRow(kCalibration, Ui.Calibration);
-    form->addRow(kSensitivity, Ui.Sensitivity);
-    form->addRow(kRandomRtd, Ui.RandomRtd);
-    form->addRow(kRandomThermostat, Ui.RandomThermostat);
-    form->setRowVisible(Ui.Instability, Index == 0);
-    form->setRowVisible(Ui.Calibration, Index == 0);
+    for (int f = 0; f < kEntryPointFieldCount; ++f) {
+        const auto field = TEntryPointField(f);
+        form->addRow(EntryPointLabel(field), PointField(f));
+        form->setRowVisible(PointField(f), EntryPointShows(Index, field));
+    }
 }
 
 void TParameterEntryForm::ClassChosen(int index)
 {
     // The 1994 standard has no class AA.
-    if (Process.General.ProcessKind == Codes::Rtd1994 && index == kClassAA
-        && SignalKindOf(Process.DeviceType, Process.SignalType(Channel)) == TSignalKind::Rtd)
+    const TEntryChannelLayout layout = EntryChannelLayout(Process, Channel);
+    if (Process.General.ProcessKind == Codes::Rtd1994 && index == kClassAA && layout.Class && !layout.ThermocoupleClass)
         Ui.Class->setCurrentIndex(kClassA);
 }
 
@@ -195,80 +174,38 @@ void TParameterEntryForm::accept()
 
 bool TParameterEntryForm::AcceptChannel()
 {
-    const TSignalKind kind = SignalKindOf(Process.DeviceType, Process.SignalType(Channel));
-    const bool unified = IsUnifiedSignal(kind) || kind == TSignalKind::Resistance;
-    double tolerance = 0.0;
-    if (unified) {
-        if (Ui.Tolerance->text().trimmed().isEmpty()) {
-            ShowError(StringText(356));
-            Ui.Tolerance->setFocus();
-            return false;
-        }
-        if (!ParseNumberText(Ui.Tolerance->text(), tolerance) || tolerance < 0.0) {
-            ShowError(NotANumberText(QStringLiteral("Допуск, %"), Ui.Tolerance->text()));
-            Ui.Tolerance->setFocus();
-            return false;
-        }
-    }
-    if ((kind == TSignalKind::Rtd || kind == TSignalKind::Tc) && Ui.Class->currentIndex() < 0) {
-        ShowError(StringText(359));
-        Ui.Class->setFocus();
-        return false;
-    }
+    TEntryChannelInput input;
+    input.Class = Ui.Class->currentIndex();
+    input.Make = Ui.Make->currentIndex();
+    input.Tolerance = Ui.Tolerance->text();
+    input.MeasureType = Ui.MeasureType->currentIndex();
+    input.View = Ui.View->currentIndex();
+    input.Units = Ui.Units->text();
+    const TFieldCheck check = LeaveEntryChannelPage(Process, Channel, input);
+    if (check.Passed)
+        return true;
+    return ShowFieldCheck(check, check.Field == EntryClassField ? static_cast<QWidget*>(Ui.Class) : Ui.Tolerance);
+}
 
-    if (unified)
-        Channel.MaxError = tolerance;
-    if (kind == TSignalKind::Rtd) {
-        Channel.RtdClass = uint8_t(Ui.Class->currentIndex());
-        if (IsShown(Ui.Make))
-            Channel.RtdMake = uint8_t(std::max(0, Ui.Make->currentIndex()));
+TNumericEdit* TParameterEntryForm::PointField(int field) const
+{
+    switch (field) {
+    case EntryInstabilityField: return Ui.Instability;
+    case EntryCalibrationField: return Ui.Calibration;
+    case EntrySensitivityField: return Ui.Sensitivity;
+    case EntryRandomRtdField: return Ui.RandomRtd;
+    case EntryRandomThermostatField: return Ui.RandomThermostat;
+    default: return nullptr;
     }
-    if (kind == TSignalKind::Tc)
-        Channel.TcClass = uint8_t(Ui.Class->currentIndex());
-    if (Process.General.ProcessKind == Codes::UnifiedInput) {
-        Channel.View = uint8_t(std::max(0, Ui.View->currentIndex()));
-        Channel.MeasureType = uint8_t(std::max(0, Ui.MeasureType->currentIndex()));
-        Channel.Units = Ui.Units->text();
-    }
-    return true;
 }
 
 bool TParameterEntryForm::AcceptPoint()
 {
-    struct TField {
-        TNumericEdit* Edit;
-        QString Label;
-        double Value = 0.0;
-    };
-    std::vector<TField> fields;
-    if (Index == 0)
-        fields = {{Ui.Instability, kInstability}, {Ui.Calibration, kCalibration}};
-    fields.push_back({Ui.Sensitivity, kSensitivity});
-    fields.push_back({Ui.RandomRtd, kRandomRtd});
-    fields.push_back({Ui.RandomThermostat, kRandomThermostat});
-    for (TField& field : fields) {
-        if (field.Edit->text().trimmed().isEmpty()) {
-            ShowError(MissingValueText(FieldName(field.Label)));
-            field.Edit->setFocus();
-            return false;
-        }
-    }
-    for (TField& field : fields) {
-        if (!ReadNumberField(field.Edit, FieldName(field.Label), field.Value))
-            return false;
-    }
-
-    size_t next = 0;
-    if (Index == 0) {
-        TRefThermistorRec& thermometer = Process.Etalons.front().Thermistor;
-        thermometer.Coeffs[CoeffInstability] = fields[next++].Value;
-        thermometer.Coeffs[CoeffGraduationU] = fields[next++].Value;
-    }
-    TTemperPointSettings& point = Process.Points[size_t(Index)];
-    point.EtrSense = fields[next++].Value;
-    point.SluchEffRtd = fields[next++].Value;
-    point.SluchEffThermo = fields[next].Value;
-    return true;
+    std::array<QString, kEntryPointFieldCount> texts;
+    for (int f = 0; f < kEntryPointFieldCount; ++f)
+        texts[size_t(f)] = PointField(f)->text();
+    const TFieldCheck check = LeaveEntryPointPage(Process, Index, texts);
+    return check.Passed || ShowFieldCheck(check, PointField(check.Field));
 }
 
 void TParameterEntryForm::reject()

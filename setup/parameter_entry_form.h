@@ -54,8 +54,10 @@ private:
     void BuildPointPage(QFormLayout* form);
     void ClassChosen(int index);
     void MeasureTypeChosen(int index);
+    // The checks and the taking over are the rules' (process/editor_rules.h).
     bool AcceptChannel();
     bool AcceptPoint();
+    TNumericEdit* PointField(int field) const;
 
     TCalibrator& Process;
     TMeasureChannel& Channel;

@@ -1,12 +1,12 @@
 #include "setup/point_dialog.h"
 
 #include "model/calibrator.h"
+#include "process/editor_rules.h"
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "setup/numeric_edit.h"
 #include "setup/reference_choice.h"
-#include "setup/signal_kinds.h"
 #include "ui/dialog_buttons.h"
 
 #include <QComboBox>
@@ -15,18 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kTarget = StringText(310);
-const QString kReference = QStringLiteral("Эталонный канал");
-const QString kDeviation = QStringLiteral("Отклонение, °С");
-const QString kTravel = QStringLiteral("Ход, °С/мин");
-const QString kSensitivity = QStringLiteral("Чувствительность ЭТС в точке, Ом/°С");
-const QString kRandomRtd = QStringLiteral("Случайные эффекты изм. ТС в точке u(r lab2), Ом");
-const QString kRandomThermostat = QStringLiteral("Случ. эффекты термостата в точке u(r lab1), Ом");
-
-} // namespace
 
 TPointDialogForm::TPointDialogForm(const TCalibrator& process, TTemperPointSettings& point, QWidget* parent)
     : QDialog(parent)
@@ -42,13 +30,13 @@ TPointDialogForm::TPointDialogForm(const TCalibrator& process, TTemperPointSetti
     Ui.Sensitivity = new TNumericEdit(TNumberSign::Unsigned, this);
     Ui.RandomRtd = new TNumericEdit(TNumberSign::Unsigned, this);
     Ui.RandomThermostat = new TNumericEdit(TNumberSign::Unsigned, this);
-    Form->addRow(kTarget, Ui.Target);
-    Form->addRow(kReference, Ui.Reference);
-    Form->addRow(kDeviation, Ui.Deviation);
-    Form->addRow(kTravel, Ui.Travel);
-    Form->addRow(kSensitivity, Ui.Sensitivity);
-    Form->addRow(kRandomRtd, Ui.RandomRtd);
-    Form->addRow(kRandomThermostat, Ui.RandomThermostat);
+    Form->addRow(PointEditorLabel(PointTargetField), Ui.Target);
+    Form->addRow(PointEditorLabel(PointReferenceField), Ui.Reference);
+    Form->addRow(PointEditorLabel(PointDeviationField), Ui.Deviation);
+    Form->addRow(PointEditorLabel(PointTravelField), Ui.Travel);
+    Form->addRow(PointEditorLabel(PointSensitivityField), Ui.Sensitivity);
+    Form->addRow(PointEditorLabel(PointRandomRtdField), Ui.RandomRtd);
+    Form->addRow(PointEditorLabel(PointRandomThermostatField), Ui.RandomThermostat);
 
     QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
@@ -69,22 +57,13 @@ TPointDialogForm::TPointDialogForm(const TCalibrator& process, TTemperPointSetti
 
 void TPointDialogForm::ChooseFields()
 {
-    const uint8_t mode = Process.CommonEtalon;
-    const bool rtd2009 = Process.General.ProcessKind == Codes::Rtd2009;
-    bool sensitivity = false;
-    if (rtd2009 && mode == Codes::EtalonMeasuring && Point.EtalonChannel < Process.Channels.size()) {
-        const TMeasureChannel& reference = Process.Channels[Point.EtalonChannel];
-        sensitivity = SignalKindOf(Process.DeviceType, Process.SignalType(reference)) == TSignalKind::RefRtd;
-    }
-    // A virtual reference, or a virtual generation channel, needs nothing but the target.
-    const bool targetOnly = mode == Codes::EtalonVirtual
-                         || (mode == Codes::EtalonGeneration && Process.GenChannel.ChannelType == 0);
-    Form->setRowVisible(Ui.Reference, !targetOnly && mode == Codes::EtalonPerPoint);
-    Form->setRowVisible(Ui.Deviation, !targetOnly);
-    Form->setRowVisible(Ui.Travel, !targetOnly);
-    Form->setRowVisible(Ui.Sensitivity, !targetOnly && sensitivity);
-    Form->setRowVisible(Ui.RandomRtd, !targetOnly && rtd2009);
-    Form->setRowVisible(Ui.RandomThermostat, !targetOnly && rtd2009);
+    const TPointEditorLayout layout = PointEditorLayout(Process, Point);
+    Form->setRowVisible(Ui.Reference, layout.Reference);
+    Form->setRowVisible(Ui.Deviation, layout.Deviation);
+    Form->setRowVisible(Ui.Travel, layout.Deviation);
+    Form->setRowVisible(Ui.Sensitivity, layout.Sensitivity);
+    Form->setRowVisible(Ui.RandomRtd, layout.RandomEffects);
+    Form->setRowVisible(Ui.RandomThermostat, layout.RandomEffects);
 }
 
 bool TPointDialogForm::IsShown(QWidget* field) const
@@ -92,46 +71,36 @@ bool TPointDialogForm::IsShown(QWidget* field) const
     return !field->isHidden();
 }
 
+QWidget* TPointDialogForm::FieldWidget(int field) const
+{
+    switch (field) {
+    case PointTargetField: return Ui.Target;
+    case PointReferenceField: return Ui.Reference;
+    case PointDeviationField: return Ui.Deviation;
+    case PointTravelField: return Ui.Travel;
+    case PointSensitivityField: return Ui.Sensitivity;
+    case PointRandomRtdField: return Ui.RandomRtd;
+    case PointRandomThermostatField: return Ui.RandomThermostat;
+    default: return nullptr;
+    }
+}
+
 void TPointDialogForm::accept()
 {
-    double sensitivity = Point.EtrSense;
-    if (IsShown(Ui.Sensitivity)) {
-        if (!ReadNumberField(Ui.Sensitivity, FieldName(kSensitivity), sensitivity))
-            return;
-        if (sensitivity == 0.0) {
-            Ui.Sensitivity->setFocus();
-            ShowError(StringText(367));
-            return;
-        }
-    }
-    double target = 0.0, deviation = Point.MaxTargetError, travel = Point.MaxTravel;
-    double randomRtd = Point.SluchEffRtd, randomThermostat = Point.SluchEffThermo;
-    if (!ReadNumberField(Ui.Target, kTarget, target))
-        return;
-    if (IsShown(Ui.Deviation)
-        && !(ReadNumberField(Ui.Deviation, FieldName(kDeviation), deviation)
-             && ReadNumberField(Ui.Travel, FieldName(kTravel), travel)))
-        return;
-    if (IsShown(Ui.RandomRtd)
-        && !(ReadNumberField(Ui.RandomRtd, FieldName(kRandomRtd), randomRtd)
-             && ReadNumberField(Ui.RandomThermostat, FieldName(kRandomThermostat), randomThermostat)))
-        return;
-
-    Point.TargetValue = float(target);
-    if (IsShown(Ui.Deviation)) {
-        Point.MaxTargetError = float(deviation);
-        Point.MaxTravel = float(travel);
-    }
+    TPointEditorInput input;
+    input.Target = Ui.Target->text();
+    input.Deviation = Ui.Deviation->text();
+    input.Travel = Ui.Travel->text();
+    input.Sensitivity = Ui.Sensitivity->text();
+    input.RandomRtd = Ui.RandomRtd->text();
+    input.RandomThermostat = Ui.RandomThermostat->text();
     uint8_t mode = 0, channel = 0;
-    if (IsShown(Ui.Reference) && SelectedReference(Ui.Reference, mode, channel)) {
-        Point.EtalonType = mode;
-        Point.EtalonChannel = channel;
-    }
-    if (IsShown(Ui.Sensitivity))
-        Point.EtrSense = sensitivity;
-    if (IsShown(Ui.RandomRtd)) {
-        Point.SluchEffRtd = randomRtd;
-        Point.SluchEffThermo = randomThermostat;
+    if (SelectedReference(Ui.Reference, mode, channel))
+        input.Reference = std::make_pair(mode, channel);
+    const TFieldCheck check = LeavePointEditor(Process, Point, input);
+    if (!check.Passed) {
+        ShowFieldCheck(check, FieldWidget(check.Field));
+        return;
     }
     QDialog::accept();
 }

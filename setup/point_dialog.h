@@ -33,7 +33,9 @@ public:
     } Ui;
 
 private:
+    // The rows that apply, by the rules of process/editor_rules.h.
     void ChooseFields();
+    QWidget* FieldWidget(int field) const;
 
     const TCalibrator& Process;
     TTemperPointSettings& Point;

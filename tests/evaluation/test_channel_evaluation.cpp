@@ -5,6 +5,9 @@
 #include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
+#include "evaluation/result_tree.h"
+#include "charts/deviation_chart.h"
+#include "tools/cli/process_transfer.h"
 #include "process_builder.h"
 #include "support/scripted_messages.h"
 
@@ -424,14 +427,16 @@ TEST_F(RtdEvaluation, Kind4WidensTheDeviationByTheExpandedUncertainty)
     EXPECT_EQ(At(p0, Conclusion), TResultValue(true));
     EXPECT_FALSE(Has(e.Channel(), RtdR0));      // kind 4 never uses the two-point check
 
-    // the series keep the value of every point, one entry per point
-    const TMeasureChannel& series = process->Channels[0];
-    ASSERT_EQ(series.BudgetU.size(), 2u);
-    EXPECT_NEAR(series.BudgetU[0], 0.0090258, 1e-6);
-    EXPECT_NEAR(series.BudgetU[1], 0.0087591, 1e-6);
-    EXPECT_NEAR(series.BudgetRnsh[1], 138.5055, 1e-3);
-    EXPECT_NEAR(series.BudgetDeltaTUp[0], 0.023094, 1e-5);
-    EXPECT_NEAR(series.BudgetDeltaTDown[0], -0.023094, 1e-5);
+    // the record keeps the budget of every point with full precision
+    const auto& b0 = e.Record->Budgets[0];
+    const auto& b1 = e.Record->Budgets[1];
+    ASSERT_TRUE(b0 && b1);
+    EXPECT_FALSE(e.Record->Budgets[2]);
+    EXPECT_NEAR(b0->U, 0.0090258, 1e-6);
+    EXPECT_NEAR(b1->U, 0.0087591, 1e-6);
+    EXPECT_NEAR(b1->Rnsh, 138.5055, 1e-3);
+    EXPECT_NEAR(b0->DeltaTUp, 0.023094, 1e-5);
+    EXPECT_NEAR(b0->DeltaTDown, -0.023094, 1e-5);
 }
 
 TEST_F(RtdEvaluation, Kind4UncertaintyCanFailAPointWhoseDeviationPasses)
@@ -1020,6 +1025,75 @@ TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
     EXPECT_FALSE(EvaluateProcess(*process, *store).Limited());
     EXPECT_FALSE(Has((*store)[0].Points[1], TargetValue));
     EXPECT_TRUE(Has((*store)[1].Channel, ChannelNumber));
+}
+
+// Evaluating for the protocol, the charts and the results page, twice over, leaves the
+// process exactly as it was (its document compared whole) and gives the same results.
+TEST_F(ProcessEvaluation, NeverWritesIntoTheProcess)
+{
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;
+        uint8_t Etalon;
+        uint8_t Signal;
+        std::vector<float> Readings;
+    };
+    const TCase cases[] = {
+        {"kind 4 against the calibrator", Codes::Rtd2009, Codes::EtalonGeneration, Codes::Sig1Rtd, {0.01f, 50.02f}},
+        {"kind 4, virtual reference", Codes::Rtd2009, Codes::EtalonVirtual, Codes::Sig1Rtd, {0.01f, 50.02f}},
+        {"kind 3", Codes::Rtd1994, Codes::EtalonGeneration, Codes::Sig1Rtd, {0.01f, 50.02f}},
+        {"thermocouple", Codes::Thermocouple, Codes::EtalonGeneration, Codes::Sig1Tc, {0.5f, 51.0f}},
+        {"unified signal", Codes::UnifiedInput, Codes::EtalonGeneration, Codes::Sig1Current, {4.1f, 12.0f}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto process = Process(Codes::Verification, c.Kind, c.Etalon);
+        process->ArchiveSource = 1;
+        process->ArchiveOpened = 1;
+        process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
+        TEtalon own;
+        own.EtrId = 7;
+        own.Thermistor.Coeffs[CoeffInstability] = 0.01;
+        own.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
+        process->Etalons.push_back(own);
+        for (float t : {0.0f, 50.0f}) {
+            TTemperPointSettings& p = AddPoint(*process, t);
+            p.EtrSense = 0.4;
+            p.SluchEffRtd = 0.001;
+        }
+        TMeasureChannel& ch = AddChannel(*process, c.Signal, {{c.Readings[0]}, {c.Readings[1]}});
+        ch.RtdType = 6;
+        ch.RtdNominal1 = 2;
+        ch.RtdClass = 1;
+        ch.TcType1 = 4;
+        ch.TcClass = 1;
+        ch.LowSignal = 4.0;
+        ch.HighSignal = 20.0;
+        ch.HighMeasure = 100.0;
+        ch.MaxError = 0.5;
+
+        ProcessTransfer::TRelations relations;
+        relations.HasGenChannel = true;
+        relations.Thermometer = process->Etalons.front().Thermistor;
+        const QJsonObject before = ProcessTransfer::ToJson(*process, relations);
+
+        auto first = std::make_unique<TChannelDataStore>();
+        auto second = std::make_unique<TChannelDataStore>();
+        const TProcessEvaluation once = EvaluateProcess(*process, *first);
+        TResultTree tree;
+        BuildResultTree(tree, *process);
+        EvaluateForCharts(*process, *second);
+        const TProcessEvaluation twice = EvaluateProcess(*process, *second);
+
+        relations.Thermometer = process->Etalons.front().Thermistor;
+        EXPECT_EQ(ProcessTransfer::ToJson(*process, relations), before);
+        ASSERT_EQ(process->Etalons.size(), 1u);
+        EXPECT_EQ(once.Results, twice.Results);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ((*first)[0].Points[size_t(k)].Entries(), (*second)[0].Points[size_t(k)].Entries());
+            EXPECT_EQ((*first)[0].Budgets[size_t(k)].has_value(), c.Kind == Codes::Rtd2009);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -203,13 +203,14 @@ TEST_F(DeviationChart, The2009MethodCarriesItsUncertaintyBars)
 {
     auto process = RtdProcess(Codes::Rtd2009);
     const TChartSeries s = BuildDeviationChart(*process, *Store, 0).Series.at(0);
-    const TMeasureChannel& channel = process->Channels[0];
     ASSERT_EQ(s.Points.size(), 4u);
     for (const TChartPoint& p : s.Points) {
         SCOPED_TRACE(p.PointIndex);
         ASSERT_TRUE(p.HasBar);
-        EXPECT_DOUBLE_EQ(p.BarLow, channel.BudgetDeltaTDown[size_t(p.PointIndex)]);
-        EXPECT_DOUBLE_EQ(p.BarHigh, channel.BudgetDeltaTUp[size_t(p.PointIndex)]);
+        const auto& budget = (*Store)[0].Budgets[size_t(p.PointIndex)];
+        ASSERT_TRUE(budget);
+        EXPECT_DOUBLE_EQ(p.BarLow, budget->DeltaTDown);
+        EXPECT_DOUBLE_EQ(p.BarHigh, budget->DeltaTUp);
         EXPECT_LT(p.BarLow, p.Y);
         EXPECT_GT(p.BarHigh, p.Y);
     }

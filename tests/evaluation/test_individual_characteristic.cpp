@@ -104,8 +104,9 @@ TEST_F(IndividualCharacteristic, TheBudgetsUncertaintyWeighsThePointsOfThe2009Me
     EXPECT_TRUE(c.Rtd.UncertaintyKnown);
     // The curve passes through every point, R0 being the one at 0 °C: its uncertainty is
     // that point's standard uncertainty, half the budget's expanded U.
-    ASSERT_GT(process->Channels[0].BudgetU.at(0), 0.0);
-    EXPECT_NEAR(c.Rtd.R0.Uncertainty, process->Channels[0].BudgetU[0] / 2, 1e-9);
+    ASSERT_TRUE(store[0].Budgets[0]);
+    ASSERT_GT(store[0].Budgets[0]->U, 0.0);
+    EXPECT_NEAR(c.Rtd.R0.Uncertainty, store[0].Budgets[0]->U / 2, 1e-9);
     EXPECT_GT(c.Rtd.A.Uncertainty, 0.0);
     EXPECT_NEAR(c.Rtd.R0.Value, kR0, 2e-5);
 

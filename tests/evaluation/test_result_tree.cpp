@@ -1,7 +1,9 @@
 // The results page's tree: its lines, their nesting and order, the point verdicts and
 // the conclusion of the process.
 
+#include "evaluation/channel_evaluation.h"
 #include "evaluation/point_evaluation.h"
+#include "evaluation/result_keys.h"
 #include "evaluation/result_tree.h"
 #include "process_builder.h"
 
@@ -129,20 +131,60 @@ TEST_F(ResultTree, FirstNonPassingCodeDecidesTheConclusion)
                                          QStringLiteral("Заключение: <нет>")}));
 }
 
-TEST_F(ResultTree, ChannelCodeKeepsItsFirstFailureUntilAPointIsUndetermined)
+TEST_F(ResultTree, ChannelVerdictIsTheOneTheProtocolPrints)
 {
-    // one channel, three points: fail, pass, undefined
-    auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonPerPoint);
-    process->ArchiveSource = 1;
-    for (float t : {100.0f, 100.0f, 1400.0f})
-        AddPoint(*process, t).EtalonType = 1;
-    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{110.0f}, {100.0f}, {1400.0f}});
-    ch.TcType1 = 4;
-    ch.TcClass = 0;
-    TResultTree tree;
-    BuildResultTree(tree, *process);
-    EXPECT_EQ(tree.ResultCodes, (std::vector<uint8_t>{TreeFailed, TreeFailed, TreeUndetermined}));
-    EXPECT_EQ(Texts(tree.Root).last(), QStringLiteral("Заключение: Не годен"));
+    // One channel of type K, class 1, three points against the calibrator. 1400 °C has no
+    // tolerance for class 1, so a point there stays undetermined, even after a failed one:
+    // the channel's verdict is the evaluation's, never the first non-passing point's.
+    struct Case {
+        std::vector<float> Readings;    // at 100, 100, 1400 °C set values (first two points)
+        std::vector<uint8_t> Codes;
+        const char* Verdict;
+        const char* Reason;             // of the channel, empty when it has a verdict
+        const char* Conclusion;
+    };
+    const Case cases[] = {
+        {{110.0f, 100.0f, 1400.0f}, {TreeUndetermined}, "Заключение: не определено",
+         "Причина: допуск не определен для класса и температуры в точке 3", "Заключение: <нет>"},
+        {{100.0f, 100.0f, 1400.0f}, {TreeUndetermined}, "Заключение: не определено",
+         "Причина: допуск не определен для класса и температуры в точке 3", "Заключение: <нет>"},
+        {{110.0f, 100.0f}, {TreeFailed}, "Заключение: Не годен", "", "Заключение: Не годен"},
+        {{100.5f, 100.0f}, {TreePassed}, "Заключение: Годен", "", "Заключение: Годен"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Verdict);
+        auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonPerPoint);
+        process->ArchiveSource = 1;
+        const float targets[] = {100.0f, 100.0f, 1400.0f};
+        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {});
+        for (size_t k = 0; k < c.Readings.size(); ++k) {
+            AddPoint(*process, targets[k]).EtalonType = 1;
+            TMIRTMeasure set;
+            set.Samples.push_back({c.Readings[k], 0});
+            ch.Measures.push_back(set);
+        }
+        ch.TcType1 = 4;
+        ch.TcClass = 0;
+        TResultTree tree;
+        BuildResultTree(tree, *process);
+        EXPECT_EQ(tree.ResultCodes, c.Codes);
+        const TResultTreeNode& channel = *tree.Root.Child(QStringLiteral("Канал 1"));
+        const QStringList lines = Texts(channel);
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.Verdict));
+        if (*c.Reason)
+            EXPECT_EQ(lines[lines.size() - 2], QString::fromUtf8(c.Reason));
+        else
+            EXPECT_EQ(lines.size(), int(c.Readings.size()) + 1);
+        EXPECT_EQ(Texts(tree.Root).last(), QString::fromUtf8(c.Conclusion));
+
+        // the protocol's evaluation of the same process says the same
+        auto record = std::make_unique<TChannelDataRec>();
+        const int result = EvaluateChannel(*process, 0, *record);
+        EXPECT_EQ(lines.last(), QStringLiteral("Заключение: ") + ChannelVerdictText(result));
+        if (*c.Reason)
+            EXPECT_EQ(lines[lines.size() - 2],
+                      QStringLiteral("Причина: ") + record->Channel.Value(StringText(ResultKey::Reason)).ToText());
+    }
 }
 
 TEST_F(ResultTree, UnifiedSignalLines)
@@ -316,7 +358,8 @@ TEST_F(ResultTree, NeverAsksAndSaysWhatIsMissing)
     EXPECT_EQ(Texts(second.Children[0]).first(), QStringLiteral("Причина: не задан класс допуска"));
     const QStringList top = Texts(tree.Root);
     EXPECT_EQ(top.mid(top.size() - 2),
-              (QStringList{QStringLiteral("Причина: не задана чувствительность эталона в точке 2; Канал 2: не задан класс допуска"),
+              (QStringList{QStringLiteral("Причина: Канал 1: не задана чувствительность эталона в точке 2; "
+                                          "Канал 2: не задан класс допуска; не задана чувствительность эталона в точке 2"),
                            QStringLiteral("Заключение: <нет>")}));
 }
 

@@ -168,7 +168,7 @@ TEST_F(Transport, CommandLinesAsWritten)
     for (const Case& c : cases) {
         EXPECT_TRUE(c.send());
         EXPECT_EQ(Link().SendBuffer(), QByteArray(c.line) + "\r\n");
-        EXPECT_EQ(TRDLCommunicator::LastCommandText(), QString::fromLatin1(c.line));
+        EXPECT_EQ(Link().LastCommandText(), QString::fromLatin1(c.line));
         ASSERT_TRUE(Sim->WaitForRequests(++expectedRequests, kWaitMs));
         EXPECT_EQ(Sim->Requests().last(), QByteArray(c.line));
         ASSERT_TRUE(WaitForAnswer());

@@ -164,8 +164,6 @@ TMeasureChannel FilledChannel()
     c.WireScheme = 0;
     c.TcType1 = 7;
     c.SkipCount = 2;
-    c.BudgetU = {0.1, 0.2};
-    c.BudgetDeltaTUp = {1.0};
     TMIRTMeasure m;
     m.Samples = {{100.5f, 0}, {100.7f, 0}};
     m.ColdJunction = 21.5f;
@@ -196,8 +194,6 @@ TEST(ProcessModel, ChannelResetKeepsIdentityRangeAndDate)
     EXPECT_EQ(c.RtdClass, 3);
     EXPECT_EQ(c.WireScheme, 1);
     EXPECT_EQ(c.SkipCount, 0);
-    EXPECT_TRUE(c.BudgetU.empty());
-    EXPECT_TRUE(c.BudgetDeltaTUp.empty());
     EXPECT_TRUE(c.Measures.empty());
 }
 
@@ -207,7 +203,6 @@ TEST(ProcessModel, ChannelCopyTakesEverything)
     TMeasureChannel copy;
     copy.CopyFrom(source);
     EXPECT_EQ(copy.Serial, source.Serial);
-    EXPECT_EQ(copy.BudgetU, source.BudgetU);
     ASSERT_EQ(copy.Measures.size(), 2u);
     ASSERT_EQ(copy.Measures[1].Samples.size(), 2u);
     EXPECT_FLOAT_EQ(copy.Measures[1].Samples[1].Value, 100.7f);

@@ -1,5 +1,7 @@
 // The setup wizard "Конфигурация": its step tree, navigation, leaving checks, the record
 // buttons of its pages, the reference choice, saving, discarding and the results page.
+#include "evaluation/channel_evaluation.h"
+#include "evaluation/result_keys.h"
 #include "process/parameter_entry.h"
 #include "setup/channel_dialog.h"
 #include "setup/config_form.h"
@@ -680,6 +682,21 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacksFirst)
     EXPECT_TRUE(root->isExpanded());
     EXPECT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Заключение: <нет>"));
     EXPECT_EQ(root->child(root->childCount() - 2)->text(0),
+              QStringLiteral("Причина: Канал 1: не задана чувствительность эталона в точке 2"));
+    // The channel ends with the verdict and the reason its protocol prints.
+    QTreeWidgetItem* channel = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == QStringLiteral("Канал 1"))
+            channel = root->child(i);
+    ASSERT_NE(channel, nullptr);
+    auto record = std::make_unique<TChannelDataRec>();
+    const int result = EvaluateChannel(Process, 0, *record);
+    EXPECT_EQ(result, ChannelUndetermined);
+    EXPECT_EQ(channel->child(channel->childCount() - 1)->text(0), QStringLiteral("Заключение: не определено"));
+    EXPECT_EQ(channel->child(channel->childCount() - 1)->text(0), QStringLiteral("Заключение: ") + ChannelVerdictText(result));
+    EXPECT_EQ(channel->child(channel->childCount() - 2)->text(0),
+              QStringLiteral("Причина: ") + record->Channel.Value(StringText(ResultKey::Reason)).ToText());
+    EXPECT_EQ(channel->child(channel->childCount() - 2)->text(0),
               QStringLiteral("Причина: не задана чувствительность эталона в точке 2"));
     int nodes = 0;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {

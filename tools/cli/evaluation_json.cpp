@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kUndetermined = QStringLiteral("не определено");
-
 // The result keys that hold a point's reference, measured value, deviation and permissible
 // deviation, by process kind; 0 where the kind has no such key.
 struct TPointKeys {
@@ -53,17 +51,8 @@ QString VerdictOf(const TResultMap& map)
 {
     const TResultValue* conclusion = map.Find(StringText(ResultKey::Conclusion));
     if (!conclusion || conclusion->Kind() != TResultKind::Boolean)
-        return kUndetermined;
-    return StringText(conclusion->ToBoolean() ? ResultText::Passed : ResultText::Failed);
-}
-
-QString ChannelVerdict(int result)
-{
-    switch (result) {
-    case ChannelPassed: return StringText(ResultText::Passed);
-    case ChannelFailed: return StringText(ResultText::Failed);
-    default: return kUndetermined;
-    }
+        return ChannelVerdictText(ChannelUndetermined);
+    return ChannelVerdictText(conclusion->ToBoolean() ? ChannelPassed : ChannelFailed);
 }
 
 // Why a result is undetermined, as the evaluation wrote it under "Причина"; empty
@@ -123,7 +112,7 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
 
 } // namespace
 
-QJsonObject EvaluationJson(TCalibrator& process)
+QJsonObject EvaluationJson(const TCalibrator& process)
 {
     auto store = std::make_unique<TChannelDataStore>();
     const TProcessEvaluation evaluation = EvaluateProcess(process, *store);
@@ -151,14 +140,14 @@ QJsonObject EvaluationJson(TCalibrator& process)
                               {QStringLiteral("verdict"), VerdictOf(map)},
                               {QStringLiteral("reason"), ReasonOf(map)}};
             if (hasUncertainty) {
-                const bool budget = map.Contains(StringText(ResultKey::BudgetU)) && k < channel.BudgetU.size();
-                point.insert(QStringLiteral("uncertainty"), budget ? ProcessTransfer::JsonNumber(channel.BudgetU[k]) : QJsonValue());
+                const auto& budget = record.Budgets[k];
+                point.insert(QStringLiteral("uncertainty"), budget ? ProcessTransfer::JsonNumber(budget->U) : QJsonValue());
             }
             points.append(point);
         }
         channels.append(QJsonObject{{QStringLiteral("number"), channel.ChannelNumber},
                                     {QStringLiteral("serial"), channel.Serial},
-                                    {QStringLiteral("verdict"), ChannelVerdict(evaluation.Results[i])},
+                                    {QStringLiteral("verdict"), ChannelVerdictText(evaluation.Results[i])},
                                     {QStringLiteral("reason"), ReasonOf(record.Channel)},
                                     {QStringLiteral("points"), points},
                                     {QStringLiteral("characteristic"),

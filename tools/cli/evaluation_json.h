@@ -10,4 +10,4 @@ class TCalibrator;
 // reason (why undetermined; empty otherwise) and its points with index (from 1), target,
 // reference, measured, deviation, tolerance, uncertainty (kind ТС(ГОСТ 6651-2009) only),
 // verdict and reason. A value the evaluation did not reach is null.
-QJsonObject EvaluationJson(TCalibrator& process);
+QJsonObject EvaluationJson(const TCalibrator& process);

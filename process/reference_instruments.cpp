@@ -1,9 +1,9 @@
-#include "setup/process_saving.h"
+#include "process/reference_instruments.h"
 
 #include "db/data_module.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
-#include "setup/signal_kinds.h"
+#include "process/signal_kinds.h"
 
 bool CollectReferenceInstruments(TDataModuleForm& database, TCalibrator& process)
 {

@@ -1,4 +1,4 @@
-#include "setup/signal_kinds.h"
+#include "process/signal_kinds.h"
 
 #include "model/codes.h"
 
