@@ -127,7 +127,17 @@ enum PartyColumn : int {
     PartyColumnCommonEtalon = 9,
     PartyColumnProcessType = 10,
     PartyColumnProcessKind = 11,
+    PartyColumnOwner = 12,
+    PartyColumnProcedure = 13,
 };
+// The selector a whole-process save writes last.
+constexpr int kLastPartyColumn = PartyColumnProcedure;
+
+// The longest owner and procedure texts of a process the database keeps.
+constexpr int kProtocolOwnerLength = 255;
+constexpr int kProtocolProcedureLength = 255;
+// The longest certificate number of a reference instrument the database keeps.
+constexpr int kCertificateNumberLength = 50;
 
 // Number of general-settings rows of a process and of parameter rows of a channel,
 // a generation channel and a reference thermometer.
@@ -206,6 +216,18 @@ public:
     bool DeleteGeneralSettings(int partyId);
 
     bool LoadWholeProcess(TCalibrator& process, int partyId);
+
+    // ---- protocol numbers: running numbers for the whole database, counted in a row of
+    // their own, each given once (also after its process was deleted)
+    // Takes the next running number; empty on error.
+    std::optional<int> TakeProtocolSerial();
+    // The protocol number of process `partyId` as stored (empty text: none yet); empty on error.
+    std::optional<QString> StoredProtocolNumber(int partyId);
+    // Whether any process, deleted ones too, has the protocol number `number`; empty on error.
+    std::optional<bool> ProtocolNumberTaken(const QString& number);
+    // Gives process `partyId` its protocol number unless it has one; `rowsAffected` says
+    // whether it was given (1) or the process already had one (0). `serial` 0 stores none.
+    bool SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected);
     bool DeleteProcess(int partyId);
     // Marks the process row deleted (the last step of DeleteProcess); its channels and
     // points stay.

@@ -118,6 +118,9 @@ bool TDataModuleForm::UpdatePartyColumn(const TCalibrator& process, int selector
         {"UPDATE Party_Table SET Common_Etalon=:Common_Etalon WHERE ID=:CurrentId", "Common_Etalon", process.CommonEtalon},
         {"UPDATE Party_Table SET Process_Type=:Process_Type WHERE ID=:CurrentId", "Process_Type", process.General.ProcessType},
         {"UPDATE Party_Table SET Process_Kind=:Process_Kind WHERE ID=:CurrentId", "Process_Kind", process.General.ProcessKind},
+        {"UPDATE Party_Table SET Instrument_Owner=:Owner WHERE ID=:CurrentId", "Owner", process.Protocol.Owner.trimmed()},
+        {"UPDATE Party_Table SET Verification_Procedure=:Procedure WHERE ID=:CurrentId", "Procedure",
+         process.Protocol.Procedure.trimmed()},
     };
     if (selector < 0 || selector >= int(std::size(updates)))
         return false;
@@ -152,6 +155,9 @@ bool TDataModuleForm::LoadParty(TCalibrator& process, int partyId)
     process.ArchiveSource = (archive & 0x0F) != 0 ? 1 : 0;
     process.General.ArchiveKind = uint8_t((archive >> 4) & 0x0F);
     process.CommonEtalon = uint8_t(row.value(QStringLiteral("COMMON_ETALON")).toInt());
+    process.Protocol.Number = row.value(QStringLiteral("PROTOCOL_NUMBER")).toString();
+    process.Protocol.Owner = row.value(QStringLiteral("INSTRUMENT_OWNER")).toString();
+    process.Protocol.Procedure = row.value(QStringLiteral("VERIFICATION_PROCEDURE")).toString();
     if (process.ArchiveSource == 1)
         process.General.Stage = 6;
     // Loading a process that is not there must not pass for a load: the rest of the
@@ -282,6 +288,52 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
         return false;
     process.Etalons.push_back(etalon);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// protocol numbers
+
+std::optional<int> TDataModuleForm::TakeProtocolSerial()
+{
+    // Counted like the process numbers: the counter row is held by the taking transaction
+    // until it ends, and the highest running number stored counts too.
+    const auto taken = SelectValue(
+        QStringLiteral("UPDATE OR INSERT INTO Protocol_Number_Table (Counter_ID, Last_Number) VALUES (:Counter_ID, 1 + "
+                       "MAXVALUE(COALESCE((SELECT Last_Number FROM Protocol_Number_Table WHERE Counter_ID = :Own_ID), 0), "
+                       "COALESCE((SELECT MAX(Protocol_Serial) FROM Party_Table), 0))) MATCHING (Counter_ID) "
+                       "RETURNING Last_Number"),
+        {{QStringLiteral("Counter_ID"), 1}, {QStringLiteral("Own_ID"), 1}});
+    if (!taken || taken->isNull())
+        return std::nullopt;
+    return taken->toInt();
+}
+
+std::optional<QString> TDataModuleForm::StoredProtocolNumber(int partyId)
+{
+    const auto number = SelectValue(QStringLiteral("SELECT Protocol_Number FROM Party_Table WHERE ID = :CurrentId"),
+                                    {{QStringLiteral("CurrentId"), partyId}});
+    if (!number)
+        return std::nullopt;
+    return number->toString();
+}
+
+std::optional<bool> TDataModuleForm::ProtocolNumberTaken(const QString& number)
+{
+    const auto count = SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Protocol_Number = :Number"),
+                                   {{QStringLiteral("Number"), number}});
+    if (!count)
+        return std::nullopt;
+    return count->toInt() > 0;
+}
+
+bool TDataModuleForm::SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected)
+{
+    return Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial WHERE "
+                                  "ID = :CurrentId AND (Protocol_Number IS NULL OR Protocol_Number = '')"),
+                   {{QStringLiteral("Number"), number},
+                    {QStringLiteral("Serial"), serial > 0 ? QVariant(serial) : QVariant(QMetaType(QMetaType::Int))},
+                    {QStringLiteral("CurrentId"), partyId}},
+                   rowsAffected);
 }
 
 bool TDataModuleForm::DeleteProcess(int partyId)

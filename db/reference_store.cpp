@@ -58,6 +58,17 @@ TSqlParams EtcParamRow(int etcId, const TRefThermocoupleCertRec& cert, int numbe
             {QStringLiteral("Deleted"), 0}};
 }
 
+// A validity date as bound: an unknown one is stored as null.
+QVariant StoredValidity(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+TReferenceCertificate CertificateOfRow(const QVariantMap& row)
+{
+    return {row.value(QStringLiteral("CERTIFICATE_NUMBER")).toString(), row.value(QStringLiteral("VALID_UNTIL")).toDate()};
+}
+
 // The first row of a query by identifier; empty when there is none.
 bool FirstRow(TDataModuleForm& db, const QString& sql, int id, QVariantMap& row)
 {
@@ -127,6 +138,7 @@ bool TDataModuleForm::LoadEtr(TEtalon& record, int etrId, const TCalibrator& pro
     if (header) {
         record.EtrId = row.value(QStringLiteral("ETR_TYPE_ID")).toInt();
         record.Thermistor.Name = row.value(QStringLiteral("ETR_TYPE_NAME")).toString();
+        record.Thermistor.Certificate = CertificateOfRow(row);
         record.PartyId = process.PartyId;
         record.Stage = process.General.Stage;
     }
@@ -147,8 +159,12 @@ bool TDataModuleForm::InsertEtr(TEtalon& record)
     return AsUnit([&] {
         std::optional<int> newId;
         const bool inserted = Select(
-            QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Deleted) VALUES (:ETR_Type_Name, :Deleted) RETURNING ETR_Type_ID"),
-            {{QStringLiteral("ETR_Type_Name"), record.Thermistor.Name}, {QStringLiteral("Deleted"), 0}},
+            QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Certificate_Number, Valid_Until, Deleted) VALUES "
+                           "(:ETR_Type_Name, :Certificate_Number, :Valid_Until, :Deleted) RETURNING ETR_Type_ID"),
+            {{QStringLiteral("ETR_Type_Name"), record.Thermistor.Name},
+             {QStringLiteral("Certificate_Number"), record.Thermistor.Certificate.Number.trimmed()},
+             {QStringLiteral("Valid_Until"), StoredValidity(record.Thermistor.Certificate.ValidUntil)},
+             {QStringLiteral("Deleted"), 0}},
             [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
         // The coefficients belong to the row just inserted, whatever else was inserted meanwhile.
         if (!inserted || !newId)
@@ -170,8 +186,12 @@ bool TDataModuleForm::UpdateEtr(const TEtalon& record)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return AsUnit([&] {
-        if (!Execute(QStringLiteral("UPDATE ETR_Type_Table SET ETR_Type_Name=:Commentary where ETR_Type_ID = :CurrentId"),
-                     {{QStringLiteral("Commentary"), record.Thermistor.Name}, {QStringLiteral("CurrentId"), record.EtrId}}))
+        if (!Execute(QStringLiteral("UPDATE ETR_Type_Table SET ETR_Type_Name=:Commentary, Certificate_Number=:Certificate_Number, "
+                                    "Valid_Until=:Valid_Until where ETR_Type_ID = :CurrentId"),
+                     {{QStringLiteral("Commentary"), record.Thermistor.Name},
+                      {QStringLiteral("Certificate_Number"), record.Thermistor.Certificate.Number.trimmed()},
+                      {QStringLiteral("Valid_Until"), StoredValidity(record.Thermistor.Certificate.ValidUntil)},
+                      {QStringLiteral("CurrentId"), record.EtrId}}))
             return false;
         return ExecuteForNumbers(
             QStringLiteral("UPDATE ETR_Param_Table SET ETR_Param_Value=:Parameter_Value where ETR_Type = :CurrentId AND "
@@ -241,6 +261,7 @@ bool TDataModuleForm::LoadEtc(TEtalon& record, int etcId, const TCalibrator& pro
         record.Thermocouple.Serial = row.value(QStringLiteral("ETC_NAME")).toString();
         record.Thermocouple.Type = uint8_t(row.value(QStringLiteral("ETC_TYPE")).toInt());
         record.Thermocouple.PointCount = uint8_t(row.value(QStringLiteral("ETC_POINT_COUNT")).toInt());
+        record.Thermocouple.Certificate = CertificateOfRow(row);
         record.PartyId = process.PartyId;
         record.Stage = process.General.Stage;
     }
@@ -263,11 +284,14 @@ bool TDataModuleForm::InsertEtc(TEtalon& record)
         const TRefThermocoupleCertRec& cert = record.Thermocouple;
         std::optional<int> newId;
         const bool inserted = Select(
-            QStringLiteral("INSERT INTO ETC_Type_Table (ETC_TYPE, ETC_NAME, ETC_POINT_COUNT, Deleted) VALUES (:ETC_Type, "
-                           ":ETC_Name, :ETC_Point_Count, :Deleted) RETURNING ETC_ID"),
+            QStringLiteral("INSERT INTO ETC_Type_Table (ETC_TYPE, ETC_NAME, ETC_POINT_COUNT, Certificate_Number, Valid_Until, "
+                           "Deleted) VALUES (:ETC_Type, :ETC_Name, :ETC_Point_Count, :Certificate_Number, :Valid_Until, "
+                           ":Deleted) RETURNING ETC_ID"),
             {{QStringLiteral("ETC_Type"), cert.Type},
              {QStringLiteral("ETC_Name"), cert.Serial},
              {QStringLiteral("ETC_Point_Count"), cert.PointCount},
+             {QStringLiteral("Certificate_Number"), cert.Certificate.Number.trimmed()},
+             {QStringLiteral("Valid_Until"), StoredValidity(cert.Certificate.ValidUntil)},
              {QStringLiteral("Deleted"), 0}},
             [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
         if (!inserted || !newId)
@@ -283,11 +307,13 @@ bool TDataModuleForm::UpdateEtc(const TEtalon& record)
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return AsUnit([&] {
         const TRefThermocoupleCertRec& cert = record.Thermocouple;
-        if (!Execute(QStringLiteral("UPDATE ETC_Type_Table SET ETC_Type=:Type, ETC_Name=:Serial, ETC_Point_Count=:PointCount "
-                                    "where ETC_ID = :CurrentId"),
+        if (!Execute(QStringLiteral("UPDATE ETC_Type_Table SET ETC_Type=:Type, ETC_Name=:Serial, ETC_Point_Count=:PointCount, "
+                                    "Certificate_Number=:Certificate_Number, Valid_Until=:Valid_Until where ETC_ID = :CurrentId"),
                      {{QStringLiteral("Type"), cert.Type},
                       {QStringLiteral("Serial"), cert.Serial},
                       {QStringLiteral("PointCount"), cert.PointCount},
+                      {QStringLiteral("Certificate_Number"), cert.Certificate.Number.trimmed()},
+                      {QStringLiteral("Valid_Until"), StoredValidity(cert.Certificate.ValidUntil)},
                       {QStringLiteral("CurrentId"), record.EtcId}}))
             return false;
         // A grown point count has no rows yet for its new numbers: those are inserted, so that

@@ -30,6 +30,24 @@ const std::vector<TSchemaStep>& SchemaSteps()
           QStringLiteral("INSERT INTO Party_Number_Table (Device_Type, Last_Number) SELECT Device_Type, "
                          "COALESCE(MAX(Party_Number), 0) FROM Party_Table WHERE Device_Type IS NOT NULL "
                          "GROUP BY Device_Type")}},
+        // The protocol of a process: its number, given on the first print from one running
+        // counter of the database and never twice (the running number and the written number
+        // are each unique; processes without a number hold nulls), the owner of the
+        // instruments and the procedure followed. The certificates of the reference
+        // instruments: number and the last day of validity.
+        {3,
+         {QStringLiteral("ALTER TABLE Party_Table ADD Protocol_Number VARCHAR(40)"),
+          QStringLiteral("ALTER TABLE Party_Table ADD Protocol_Serial INTEGER"),
+          QStringLiteral("ALTER TABLE Party_Table ADD Instrument_Owner VARCHAR(255)"),
+          QStringLiteral("ALTER TABLE Party_Table ADD Verification_Procedure VARCHAR(255)"),
+          QStringLiteral("ALTER TABLE Party_Table ADD CONSTRAINT Protocol_Number_Unique UNIQUE (Protocol_Number)"),
+          QStringLiteral("ALTER TABLE Party_Table ADD CONSTRAINT Protocol_Serial_Unique UNIQUE (Protocol_Serial)"),
+          QStringLiteral("CREATE TABLE Protocol_Number_Table (Counter_ID SMALLINT NOT NULL PRIMARY KEY, "
+                         "Last_Number INTEGER NOT NULL)"),
+          QStringLiteral("ALTER TABLE ETR_Type_Table ADD Certificate_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE ETR_Type_Table ADD Valid_Until DATE"),
+          QStringLiteral("ALTER TABLE ETC_Type_Table ADD Certificate_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE ETC_Type_Table ADD Valid_Until DATE")}},
     };
     return steps;
 }

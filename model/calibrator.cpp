@@ -57,6 +57,7 @@ void TCalibrator::StartNewProcess()
     Commentary.clear();
     PartyDateTime = NowDayCount();
     Condition = 0;
+    Protocol = TProtocolRecord();
     General = TGeneralSettings();
     Channels.clear();
     GenChannel = TChannelGenerate();

@@ -6,6 +6,7 @@
 #include "model/channel.h"
 #include "model/datetime.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -75,6 +76,14 @@ struct TChannelGenerate {
     void ResetDefaults();
 };
 
+// The certificate of a reference instrument: its number and the last day it is valid.
+// Either may be unknown (empty text, null date); an unknown validity is no fault.
+struct TReferenceCertificate {
+    QString Number;
+    QDate ValidUntil;
+    bool operator==(const TReferenceCertificate&) const = default;
+};
+
 // A reference platinum resistance thermometer ("ЭТС").
 constexpr int kRefThermistorCoeffCount = 7;
 enum RefThermistorCoeff : int {
@@ -89,6 +98,7 @@ enum RefThermistorCoeff : int {
 struct TRefThermistorRec {
     QString Name;           // serial number
     std::array<double, kRefThermistorCoeffCount> Coeffs{};
+    TReferenceCertificate Certificate;
 };
 
 // A reference thermocouple certificate ("ЭТП"): up to ten pairs of EMF (mV) and temperature (°C).
@@ -98,6 +108,7 @@ struct TRefThermocoupleCertRec {
     QString Serial;
     uint8_t PointCount = 0; // 2..10 meaningful pairs
     std::array<std::array<float, 2>, kRefTcMaxPoints> Table{};   // {EMF mV, temperature °C}
+    TReferenceCertificate Certificate;
 };
 
 // The reference instruments of a process.
@@ -113,6 +124,15 @@ struct TEtalon {
     void ResetThermocouple();   // PartyId, Stage, EtcId, Type, Serial, PointCount, Table
 };
 using TEtalonVector = std::vector<TEtalon>;
+
+// What a process's protocol says of itself besides the measurements. The number is given
+// once, on the first print, and never changes; an empty procedure means the laboratory's
+// default one.
+struct TProtocolRecord {
+    QString Number;
+    QString Owner;
+    QString Procedure;
+};
 
 class TCalibrator
 {
@@ -130,6 +150,7 @@ public:
     QString Commentary;             // at most 50 characters are stored
     TDateTime PartyDateTime = 0.0;
     uint8_t Condition = 0;
+    TProtocolRecord Protocol;
     TProgramSettings Settings;
     TGeneralSettings General;
     TMeasureChannelVector Channels;

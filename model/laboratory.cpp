@@ -8,6 +8,7 @@
 namespace {
 
 const QString kGroup = QStringLiteral("Laboratory");
+const QString kPatternKey = QStringLiteral("ProtocolNumberPattern");
 
 struct TField {
     const char* Key;
@@ -27,6 +28,9 @@ TLaboratoryIdentity LoadLaboratoryIdentity(QSettings& settings)
     settings.beginGroup(kGroup);
     for (const TField& f : kFields)
         identity.*f.Member = settings.value(QLatin1String(f.Key)).toString();
+    identity.NumberPattern = settings.value(kPatternKey).toString().trimmed();
+    if (identity.NumberPattern.isEmpty())
+        identity.NumberPattern = kDefaultProtocolNumberPattern;
     settings.endGroup();
     return identity;
 }
@@ -36,6 +40,7 @@ void SaveLaboratoryIdentity(QSettings& settings, const TLaboratoryIdentity& iden
     settings.beginGroup(kGroup);
     for (const TField& f : kFields)
         settings.setValue(QLatin1String(f.Key), (identity.*f.Member).trimmed());
+    settings.setValue(kPatternKey, identity.NumberPattern.trimmed());
     settings.endGroup();
     settings.sync();
 }
@@ -46,4 +51,66 @@ TLaboratoryIdentity LoadLaboratoryIdentity()
     if (!QFileInfo::exists(SettingsFilePath()))
         return TLaboratoryIdentity();
     return LoadLaboratoryIdentity(*OpenSettingsFile());
+}
+
+namespace {
+
+// The fields of a number pattern, each with what it stands for.
+struct TNumberField {
+    QString Name;
+    QString (*Text)(int running, const QDate& date);
+};
+
+const TNumberField kNumberFields[] = {
+    {QStringLiteral("{N}"), [](int running, const QDate&) { return QString::number(running); }},
+    {QStringLiteral("{YYYY}"), [](int, const QDate& date) { return date.toString(QStringLiteral("yyyy")); }},
+    {QStringLiteral("{YY}"), [](int, const QDate& date) { return date.toString(QStringLiteral("yy")); }},
+    {QStringLiteral("{MM}"), [](int, const QDate& date) { return date.toString(QStringLiteral("MM")); }},
+};
+
+const TNumberField* FieldAt(const QString& pattern, qsizetype position)
+{
+    for (const TNumberField& field : kNumberFields)
+        if (QStringView(pattern).mid(position).startsWith(field.Name))
+            return &field;
+    return nullptr;
+}
+
+} // namespace
+
+QString ProtocolNumberPatternRefusal(const QString& pattern)
+{
+    const QString known = QStringLiteral("{N}, {YYYY}, {YY}, {MM}");
+    if (!pattern.contains(QStringLiteral("{N}")))
+        return QStringLiteral("Шаблон номера протокола должен содержать {N} — порядковый номер протокола.");
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != QLatin1Char('{'))
+            continue;
+        const TNumberField* field = FieldAt(pattern, i);
+        if (!field)
+            return QStringLiteral("В шаблоне номера протокола неизвестное поле с позиции %1. Допустимы поля %2.")
+                .arg(i + 1)
+                .arg(known);
+        i += field->Name.size() - 1;
+    }
+    return QString();
+}
+
+std::optional<QString> FormatProtocolNumber(const QString& pattern, int running, const QDate& date)
+{
+    if (!ProtocolNumberPatternRefusal(pattern).isEmpty() || running <= 0 || !date.isValid())
+        return std::nullopt;
+    QString number;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (const TNumberField* field = pattern.at(i) == QLatin1Char('{') ? FieldAt(pattern, i) : nullptr) {
+            number += field->Text(running, date);
+            i += field->Name.size() - 1;
+        } else {
+            number += pattern.at(i);
+        }
+    }
+    number = number.trimmed();
+    if (number.isEmpty() || number.size() > kProtocolNumberLength)
+        return std::nullopt;
+    return number;
 }

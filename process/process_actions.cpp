@@ -4,6 +4,7 @@
 #include "db/win1251_text.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/laboratory.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -91,6 +92,17 @@ bool RunUnit(TDataModuleForm& database, TCalibrator* process, Body body)
     return false;
 }
 
+// Empty when `text` fits a column of `length` characters in the database's code page;
+// otherwise the operator's words for the refusal.
+QString CheckStoredText(const QString& field, const QString& text, int length)
+{
+    if (const QString refusal = CheckWin1251(field, text); !refusal.isEmpty())
+        return refusal;
+    if (text.trimmed().size() > length)
+        return QStringLiteral("Поле «%1»: не более %2 символов.").arg(field).arg(length);
+    return QString();
+}
+
 // The first text of the process that the database could not hold, as the operator's
 // message; empty when all fit. Checked before the unit starts, so that no statement fails
 // on it halfway through.
@@ -110,7 +122,17 @@ QString TextRefusal(const TCalibrator& process)
             refusal = CheckWin1251(QStringLiteral("Номер ЭТС"), etalon.Thermistor.Name);
         if (refusal.isEmpty())
             refusal = CheckWin1251(QStringLiteral("Номер ЭТП"), etalon.Thermocouple.Serial);
+        if (refusal.isEmpty())
+            refusal = CheckStoredText(QStringLiteral("Свидетельство ЭТС"), etalon.Thermistor.Certificate.Number,
+                                      kCertificateNumberLength);
+        if (refusal.isEmpty())
+            refusal = CheckStoredText(QStringLiteral("Свидетельство ЭТП"), etalon.Thermocouple.Certificate.Number,
+                                      kCertificateNumberLength);
     }
+    if (refusal.isEmpty())
+        refusal = CheckStoredText(QStringLiteral("Владелец СИ"), process.Protocol.Owner, kProtocolOwnerLength);
+    if (refusal.isEmpty())
+        refusal = CheckStoredText(QStringLiteral("Методика поверки"), process.Protocol.Procedure, kProtocolProcedureLength);
     return refusal;
 }
 
@@ -223,7 +245,7 @@ TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, 
         if (complete)
             process.Condition = kCompleted;
         const bool genChannelStored = database.GenChannelMatches(process);
-        for (int selector = PartyColumnDeviceType; selector <= PartyColumnProcessKind; ++selector) {
+        for (int selector = PartyColumnDeviceType; selector <= kLastPartyColumn; ++selector) {
             if (selector == PartyColumnGenChannel && genChannelStored)
                 continue;
             if (!database.UpdatePartyColumn(process, selector, process.PartyId))
@@ -309,5 +331,74 @@ TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int p
     if (partyId == 0 || !database.LoadWholeProcess(process, partyId))
         return Failed(database, QStringLiteral("Процесс не прочитан из базы данных"));
     process.PartyId = partyId;
+    return Stored();
+}
+
+bool ProtocolIsNumbered(const TCalibrator& process)
+{
+    return process.General.ProcessType != Codes::Series;
+}
+
+TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& process, const QString& pattern)
+{
+    if (!ProtocolIsNumbered(process) || process.PartyId <= 0 || !process.Protocol.Number.trimmed().isEmpty())
+        return Stored();
+    const QString notNumbered = QStringLiteral("Протоколу процесса № %1 не присвоен номер, протокол не напечатан")
+                                    .arg(process.PartyNumber);
+    QString refusal = ProtocolNumberPatternRefusal(pattern);
+    if (refusal.isEmpty())
+        refusal = CheckWin1251(QStringLiteral("Шаблон номера протокола"), pattern);
+    if (!refusal.isEmpty())
+        return Refused(QStringLiteral("%1. %2 Исправьте шаблон в настройках «Лаборатория».").arg(notNumbered, refusal));
+    const QDate date = FromDayCount(process.PartyDateTime).date();
+
+    // Numbers written by an earlier pattern may coincide with what this one writes: such a
+    // running number is passed over, a bounded number of times.
+    constexpr int kNumberAttempts = 100;
+    QString number;
+    QString why;
+    const bool stored = RunUnit(database, nullptr, [&] {
+        number.clear();
+        why.clear();
+        const auto existing = database.StoredProtocolNumber(process.PartyId);
+        if (!existing)
+            return false;
+        if (!existing->trimmed().isEmpty()) {
+            number = *existing;   // numbered meanwhile at another workstation: that number stays
+            return true;
+        }
+        for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+            const auto serial = database.TakeProtocolSerial();
+            if (!serial)
+                return false;
+            const auto text = FormatProtocolNumber(pattern, *serial, date);
+            if (!text) {
+                why = QStringLiteral("номер по шаблону «%1» длиннее %2 символов").arg(pattern).arg(kProtocolNumberLength);
+                return false;
+            }
+            const auto taken = database.ProtocolNumberTaken(*text);
+            if (!taken)
+                return false;
+            if (*taken)
+                continue;
+            int rows = 0;
+            if (!database.SetProtocolNumber(process.PartyId, *serial, *text, &rows))
+                return false;
+            if (rows != 1) {
+                why = QStringLiteral("процесс не найден в базе данных");
+                return false;
+            }
+            number = *text;
+            return true;
+        }
+        why = QStringLiteral("все номера по шаблону «%1» уже выданы").arg(pattern);
+        return false;
+    });
+    if (!stored) {
+        if (!why.isEmpty())
+            return Refused(QStringLiteral("%1: %2.").arg(notNumbered, why));
+        return Failed(database, notNumbered);
+    }
+    process.Protocol.Number = number;
     return Stored();
 }

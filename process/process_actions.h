@@ -52,3 +52,14 @@ TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId);
 
 // Continuing a stored process: loads it whole. The process keeps its identifier.
 TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int partyId);
+
+// Before the first print of a verification protocol: gives the stored process its protocol
+// number, the next running number of the database written by `pattern`, in one unit. A
+// process that has a number keeps it (the one stored wins over the one in memory, should
+// another workstation have numbered it meanwhile); a series protocol and a process that is
+// not stored get none. On success the process in memory holds the number; on failure
+// nothing is stored, the process keeps no number and the outcome says why.
+TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& process, const QString& pattern);
+
+// Whether a protocol of `process` is numbered when it is printed.
+bool ProtocolIsNumbered(const TCalibrator& process);

@@ -136,3 +136,31 @@ QString ProtocolFileBaseName(const TCalibrator& process, const QString& number)
                                                                        : QStringLiteral("Протокол");
     return n.isEmpty() ? QStringLiteral("%1 от %2").arg(words, date) : QStringLiteral("%1 %2 от %3").arg(words, n, date);
 }
+
+QString ExpiredReferenceQuestion(const TCalibrator& process)
+{
+    const QDate date = FromDayCount(process.PartyDateTime).date();
+    const auto expired = [&](const TReferenceCertificate& c) { return c.ValidUntil.isValid() && c.ValidUntil < date; };
+    QStringList lines;
+    const auto add = [&](const QString& line) {
+        if (!lines.contains(line))
+            lines << line;
+    };
+    // "ЭТС 12", or the name as it is when it says what it is ("ЭТС-100 № 517").
+    const auto named = [](const QString& kind, const QString& name) {
+        const QString n = name.trimmed();
+        return n.startsWith(kind) ? n : (kind + QLatin1Char(' ') + n).trimmed();
+    };
+    for (const TEtalon& reference : process.Etalons) {
+        if (reference.EtrId != 0 && expired(reference.Thermistor.Certificate))
+            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТС"), reference.Thermistor.Name),
+                                             CertificateText(reference.Thermistor.Certificate)));
+        if (reference.EtcId != 0 && expired(reference.Thermocouple.Certificate))
+            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТП"), reference.Thermocouple.Serial),
+                                             CertificateText(reference.Thermocouple.Certificate)));
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("На дату поверки %1 истёк срок действия свидетельства эталона:\n%2\nПечатать протокол?")
+        .arg(date.toString(QStringLiteral("dd.MM.yyyy")), lines.join(QLatin1Char('\n')));
+}

@@ -83,6 +83,11 @@ QString ProtocolTitle(const TCalibrator& process, const QString& number);
 // the characters a file name cannot hold replaced: "Протокол 12-2025 от 2025-02-14".
 QString ProtocolFileBaseName(const TCalibrator& process, const QString& number);
 
+// The question before printing a protocol of `process` whose reference instrument's
+// certificate was no longer valid on the process date, naming each such instrument; empty
+// when every reference is valid then or its validity is unknown.
+QString ExpiredReferenceQuestion(const TCalibrator& process);
+
 // Loads process `partyId` whole for a report, with the reference instruments its channels
 // name (the reference thermometer and the reference thermocouple certificate, by database
 // id); a process read from the calibrator's archive is marked ArchiveOpened, so its

@@ -73,7 +73,44 @@ const QString kHead = QStringLiteral("Руководитель лаборато�
 const QString kNumber = QStringLiteral("Номер протокола");
 const QString kOwner = QStringLiteral("Владелец");
 const QString kProcedure = QStringLiteral("Методика поверки");
+const QString kThermometerCertificate = QStringLiteral("Свидетельство ЭТС");
+const QString kThermometerValidity = QStringLiteral("ЭТС действительно до");
+const QString kThermocoupleCertificate = QStringLiteral("Свидетельство ЭТП");
+const QString kThermocoupleValidity = QStringLiteral("ЭТП действительно до");
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
 } // namespace
+
+QString CertificateText(const TReferenceCertificate& certificate)
+{
+    const QString number = certificate.Number.trimmed();
+    const QString until = DateText(certificate.ValidUntil);
+    if (number.isEmpty())
+        return until.isEmpty() ? QString() : QStringLiteral("свидетельство действительно до %1").arg(until);
+    return until.isEmpty() ? QStringLiteral("свидетельство № %1").arg(number)
+                           : QStringLiteral("свидетельство № %1 действительно до %2").arg(number, until);
+}
+
+TProtocolIdentity ProtocolIdentityOf(const TCalibrator& process, const TLaboratoryIdentity& laboratory)
+{
+    TProtocolIdentity identity;
+    identity.Laboratory = laboratory;
+    identity.Number = process.Protocol.Number;
+    identity.Owner = process.Protocol.Owner;
+    identity.Procedure = process.Protocol.Procedure;
+    // The protocol prints the reference instruments of the first entry.
+    if (!process.Etalons.empty()) {
+        const TEtalon& reference = process.Etalons.front();
+        if (reference.EtrId != 0)
+            identity.Thermometer = reference.Thermistor.Certificate;
+        if (reference.EtcId != 0)
+            identity.Thermocouple = reference.Thermocouple.Certificate;
+    }
+    return identity;
+}
 
 QString ProtocolIdentityCategory()
 {
@@ -82,17 +119,28 @@ QString ProtocolIdentityCategory()
 
 QStringList ProtocolIdentityVariableNames()
 {
-    return {kOrganisation, kLaboratory, kAccreditation, kAddress, kHead, kNumber, kOwner, kProcedure};
+    return {kOrganisation, kLaboratory, kAccreditation, kAddress, kHead, kNumber, kOwner, kProcedure,
+            kThermometerCertificate, kThermometerValidity, kThermocoupleCertificate, kThermocoupleValidity};
 }
 
 void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables& variables)
 {
     const TLaboratoryIdentity& lab = identity.Laboratory;
     const QString procedure = identity.Procedure.trimmed().isEmpty() ? lab.Procedure : identity.Procedure;
-    const QString values[] = {lab.Organisation, lab.Laboratory, lab.Accreditation, lab.Address,
-                              lab.Head,         identity.Number, identity.Owner,  procedure};
+    const QString values[] = {lab.Organisation,
+                              lab.Laboratory,
+                              lab.Accreditation,
+                              lab.Address,
+                              lab.Head,
+                              identity.Number,
+                              identity.Owner,
+                              procedure,
+                              CertificateText(identity.Thermometer),
+                              DateText(identity.Thermometer.ValidUntil),
+                              CertificateText(identity.Thermocouple),
+                              DateText(identity.Thermocouple.ValidUntil)};
     const QStringList names = ProtocolIdentityVariableNames();
-    static_assert(std::size(values) == 8);
+    static_assert(std::size(values) == 12);
     variables.RemoveCategory(kIdentityCategory);
     variables.AddCategory(kIdentityCategory);
     for (qsizetype i = 0; i < names.size(); ++i)

@@ -3,6 +3,7 @@
 // templates print as [Имя] or use as <Имя> in expressions. Texts are published as
 // expressions of the template language (a quoted literal), numbers and dates as values.
 
+#include "model/calibrator.h"
 #include "model/laboratory.h"
 
 #include <QString>
@@ -35,7 +36,17 @@ struct TProtocolIdentity {
     QString Number;        // empty until the protocol is numbered
     QString Owner;
     QString Procedure;     // empty: the laboratory's default procedure
+    // The certificates of the reference thermometer and thermocouple the protocol names.
+    TReferenceCertificate Thermometer;
+    TReferenceCertificate Thermocouple;
 };
+
+// The identity of `process`'s protocol: the laboratory's, the process's own number, owner
+// and procedure, and the certificates of the reference instruments it holds.
+TProtocolIdentity ProtocolIdentityOf(const TCalibrator& process, const TLaboratoryIdentity& laboratory);
+// "свидетельство № 12-345 действительно до 01.03.2026", as much of it as is known; empty
+// when neither the number nor the validity is.
+QString CertificateText(const TReferenceCertificate& certificate);
 
 // The category of the protocol's identity, published beside "Параметры поверки".
 QString ProtocolIdentityCategory();

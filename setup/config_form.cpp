@@ -6,9 +6,11 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "model/device_profile.h"
+#include "model/laboratory.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
+#include "process/process_actions.h"
 #include "setup/channel_param_view.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
@@ -16,6 +18,7 @@
 #include "setup/reference_choice.h"
 #include "process/signal_kinds.h"
 #include "ui/deviation_panel.h"
+#include "ui/text_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,11 +213,26 @@ QWidget* TConfigForm::BuildProcessPage()
     Ui.SampleCount = new QLineEdit(Ui.SampleGroup);
     sampleForm->addRow(QStringLiteral("Количество отсчетов:"), Ui.SampleCount);
 
+    // What the protocol says of itself; the number is given on the first print.
+    auto* protocolBox = new QGroupBox(QStringLiteral("Протокол"), page);
+    auto* protocolForm = new QFormLayout(protocolBox);
+    Ui.ProtocolNumber = new QLabel(protocolBox);
+    Ui.Owner = new QLineEdit(protocolBox);
+    Ui.Owner->setMaxLength(kProtocolOwnerLength);
+    Ui.Procedure = new QLineEdit(protocolBox);
+    Ui.Procedure->setMaxLength(kProtocolProcedureLength);
+    GuardDatabaseText(Ui.Owner, QStringLiteral("Владелец СИ"));
+    GuardDatabaseText(Ui.Procedure, QStringLiteral("Методика поверки"));
+    protocolForm->addRow(QStringLiteral("Номер протокола:"), Ui.ProtocolNumber);
+    protocolForm->addRow(QStringLiteral("Владелец СИ:"), Ui.Owner);
+    protocolForm->addRow(QStringLiteral("Методика поверки:"), Ui.Procedure);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(managerBox);
     layout->addWidget(deviceBox);
     layout->addWidget(conditions);
     layout->addWidget(Ui.SampleGroup);
+    layout->addWidget(protocolBox);
     layout->addStretch();
 
     connect(Ui.ManagerEdit, &QPushButton::clicked, this, &TConfigForm::EditManagers);
@@ -233,6 +251,9 @@ QWidget* TConfigForm::BuildProcessPage()
     takeOver(Ui.AirTemperature, Process.General.AirTemperature);
     takeOver(Ui.Humidity, Process.General.Humidity);
     takeOver(Ui.Pressure, Process.General.Pressure);
+    connect(Ui.Owner, &QLineEdit::textChanged, this, [this](const QString& text) { Process.Protocol.Owner = text; });
+    connect(Ui.Procedure, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Process.Protocol.Procedure = text; });
     connect(Ui.SampleCount, &QLineEdit::editingFinished, this, [this] {
         double value = 0.0;
         if (ParseNumberText(Ui.SampleCount->text(), value) && value >= 1.0 && value < 256.0)
@@ -745,6 +766,16 @@ void TConfigForm::EnterRoot()
     Ui.ConditionsProposed->setVisible(proposed);
     Ui.SampleCount->setText(QString::number(Process.General.SampleCount));
     Ui.Date->setDate(FromDayCount(Process.PartyDateTime).date());
+    const bool numbered = ProtocolIsNumbered(Process);
+    Ui.ProtocolNumber->setText(!numbered ? QStringLiteral("не присваивается протоколу серии")
+                               : Process.Protocol.Number.isEmpty() ? QStringLiteral("присваивается при первой печати")
+                                                                   : Process.Protocol.Number);
+    Ui.Owner->setText(Process.Protocol.Owner);
+    Ui.Procedure->setText(Process.Protocol.Procedure);
+    const QString defaultProcedure = LoadLaboratoryIdentity().Procedure;
+    Ui.Procedure->setPlaceholderText(defaultProcedure.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("по умолчанию: %1").arg(defaultProcedure));
     FillDevices();
     FillManagers();
     Ui.SampleGroup->setVisible(!IsArchiveProcess());

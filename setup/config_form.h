@@ -119,6 +119,9 @@ public:
         QDateEdit* Date;
         QGroupBox* SampleGroup;
         QLineEdit* SampleCount;
+        QLabel* ProtocolNumber;
+        QLineEdit* Owner;
+        QLineEdit* Procedure;
         // reference instruments
         TRecordGrid* Etrs;
         QPushButton* EtrAdd;

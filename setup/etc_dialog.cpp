@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
+#include "setup/certificate_fields.h"
 #include "setup/choice_lists.h"
 #include "setup/numeric_edit.h"
 #include "setup/record_grid.h"
@@ -69,6 +70,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     form->addRow(QStringLiteral("Серийный номер ЭТП:"), Ui.Serial);
     form->addRow(QStringLiteral("Тип:"), Ui.Type);
     form->addRow(QStringLiteral("Кол-во точек"), Ui.PointCount);
+    Ui.Certificate = AddCertificateFields(form, cert.Certificate, this);
 
     Ui.Table = new QTableWidget(0, 2, this);
     Ui.Table->setHorizontalHeaderLabels({ColumnTitle(TemperatureColumn), ColumnTitle(EmfColumn)});
@@ -135,8 +137,12 @@ void TEtcDialogForm::accept()
             pairs[size_t(row)][column == EmfColumn ? 0 : 1] = float(value);
         }
     }
+    TReferenceCertificate certificate;
+    if (!ReadCertificateFields(Ui.Certificate, certificate))
+        return;
     TRefThermocoupleCertRec& cert = Record.Thermocouple;
     cert.Serial = Ui.Serial->text().trimmed();
+    cert.Certificate = certificate;
     cert.Type = uint8_t(Ui.Type->currentIndex());
     cert.PointCount = uint8_t(rows);
     for (int row = 0; row < rows; ++row)

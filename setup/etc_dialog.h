@@ -2,6 +2,8 @@
 // "ETCDialogForm": a reference thermocouple ("ЭТП") with its certificate: up to ten pairs
 // of temperature and EMF.
 
+#include "setup/certificate_fields.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -27,6 +29,7 @@ public:
         QComboBox* Type;
         QSpinBox* PointCount;
         QTableWidget* Table;
+        TCertificateFields Certificate;
     } Ui;
 
 private:

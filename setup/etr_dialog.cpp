@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
+#include "setup/certificate_fields.h"
 #include "setup/numeric_edit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/text_guard.h"
@@ -52,6 +53,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
         Ui.Coeffs[i]->setText(NumberFieldText(record.Thermistor.Coeffs[i], 6));
         form->addRow(kCoeffLabels[i], Ui.Coeffs[i]);
     }
+    Ui.Certificate = AddCertificateFields(form, record.Thermistor.Certificate, this);
     // Kind-4 and multi-function processes enter these two with the additional parameters.
     const bool entryElsewhere = process.General.ProcessKind == Codes::Rtd2009
                              || process.General.ProcessKind == Codes::MultiFunction;
@@ -83,7 +85,11 @@ void TEtrDialogForm::accept()
         if (!ReadNumberField(Ui.Coeffs[i], FieldName(kCoeffLabels[i]), values[i]))
             return;
     }
+    TReferenceCertificate certificate;
+    if (!ReadCertificateFields(Ui.Certificate, certificate))
+        return;
     Record.Thermistor.Name = Ui.Serial->text().trimmed();
     Record.Thermistor.Coeffs = values;
+    Record.Thermistor.Certificate = certificate;
     QDialog::accept();
 }

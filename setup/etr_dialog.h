@@ -2,6 +2,8 @@
 // "ETRDialogForm": a reference platinum resistance thermometer ("ЭТС") with its serial
 // number and the coefficients of its certificate.
 
+#include "setup/certificate_fields.h"
+
 #include <QDialog>
 #include <array>
 
@@ -23,6 +25,7 @@ public:
         QLineEdit* Number;
         QLineEdit* Serial;
         std::array<TNumericEdit*, 7> Coeffs;    // Rттв, a, b, c, M, instability, calibration U
+        TCertificateFields Certificate;
     } Ui;
 
 private:

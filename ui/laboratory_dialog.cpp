@@ -1,8 +1,10 @@
 #include "ui/laboratory_dialog.h"
 
+#include "db/win1251_text.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "ui/dialog_buttons.h"
+#include "ui/text_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -23,6 +25,7 @@ const TFieldText kFieldTexts[TLaboratoryDialog::kFieldCount] = {
     {"Адрес:", &TLaboratoryIdentity::Address},
     {"Методика поверки по умолчанию:", &TLaboratoryIdentity::Procedure},
     {"Руководитель лаборатории:", &TLaboratoryIdentity::Head},
+    {"Шаблон номера протокола:", &TLaboratoryIdentity::NumberPattern},
 };
 
 } // namespace
@@ -37,9 +40,29 @@ TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidge
         Fields[i]->setMinimumWidth(420);
         form->addRow(QString::fromUtf8(kFieldTexts[i].Label), Fields[i]);
     }
+    QLineEdit* pattern = Fields[kPatternField];
+    pattern->setMaxLength(kProtocolNumberLength);
+    // The numbers it writes are stored with the processes.
+    GuardDatabaseText(pattern, QStringLiteral("Шаблон номера протокола"));
+    pattern->setToolTip(QStringLiteral("{N} — порядковый номер протокола, {YYYY} или {YY} — год, {MM} — месяц даты "
+                                       "процесса. Например: {N}/{YYYY}"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeDialogButtons(this, QStringLiteral("ОК")));
+}
+
+void TLaboratoryDialog::accept()
+{
+    // A number pattern that numbers protocols apart, in texts the database can hold.
+    const QString pattern = Fields[kPatternField]->text().trimmed();
+    QString refusal = CheckWin1251(QStringLiteral("Шаблон номера протокола"), pattern);
+    if (refusal.isEmpty())
+        refusal = ProtocolNumberPatternRefusal(pattern);
+    if (!refusal.isEmpty()) {
+        ShowWarning(refusal);
+        return;
+    }
+    QDialog::accept();
 }
 
 TLaboratoryIdentity TLaboratoryDialog::Identity() const

@@ -1,6 +1,7 @@
 #pragma once
 // "Лаборатория": the laboratory that signs the protocols (organisation, laboratory,
-// accreditation, address, default procedure, head of the laboratory). The shipped
+// accreditation, address, default procedure, head of the laboratory) and how it numbers
+// its protocols ("{N}/{YYYY}"). The shipped
 // templates print it in every protocol's heading and signatures.
 
 #include "model/laboratory.h"
@@ -16,7 +17,12 @@ public:
     explicit TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidget* parent = nullptr);
     TLaboratoryIdentity Identity() const;
     QLineEdit* Field(int index) const { return Fields[index]; }
-    static constexpr int kFieldCount = 6;
+    static constexpr int kFieldCount = 7;
+    static constexpr int kPatternField = 6;
+
+    // Refuses (with a warning) a text the database cannot hold and a number pattern that
+    // would not number protocols apart.
+    void accept() override;
 
 private:
     QLineEdit* Fields[kFieldCount] = {};

@@ -232,7 +232,7 @@ void TProcessListWindow::OpenSetupWizard()
     if (reportRequested) {
         const QString file = ChooseTemplate(Process);
         if (!file.isEmpty() && LoadForReport(Process.PartyId))
-            Hooks.PreviewReport(Process, Results, file, window());
+            Hooks.PreviewReport(Process, Results, file, Database, window());
     }
     Q_EMIT WizardFinished();
     Refresh(Process.PartyId);
@@ -363,7 +363,7 @@ void TProcessListWindow::PreviewSelected()
 {
     const QString file = ChooseTemplateForSelected();
     if (!file.isEmpty() && LoadForReport(Database.CurrentPartyId()))
-        Hooks.PreviewReport(Process, Results, file, window());
+        Hooks.PreviewReport(Process, Results, file, Database, window());
 }
 
 void TProcessListWindow::DesignSelected()

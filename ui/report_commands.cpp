@@ -2,8 +2,10 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/laboratory.h"
 #include "model/messages.h"
+#include "process/process_actions.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_preparation.h"
 #include "ui/report_designer.h"
@@ -21,7 +23,7 @@ namespace {
 bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList* remarks, QWidget* parent,
              bool printing)
 {
-    protocol.Identity.Laboratory = LoadLaboratoryIdentity();
+    protocol.Identity = ProtocolIdentityOf(protocol.Process(), LoadLaboratoryIdentity());
     const TReportPreparation r = protocol.PrepareReport(templateFile);
     if (!r.Error.isEmpty()) {
         ShowError(r.Error);
@@ -55,12 +57,28 @@ bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList
 } // namespace
 
 bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
-                     const TShowPreview& show)
+                     const TShowPreview& show, TDataModuleForm* database)
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;
     if (!Prepare(protocol, templateFile, &remarks, parent, true))
         return false;
+    if (const QString expired = ExpiredReferenceQuestion(process); !expired.isEmpty()) {
+        if (AskQuestion(expired, TMessageButtons::YesNoDefaultNo) != TMessageAnswer::Yes)
+            return false;
+    }
+    // The number is given only when a prepared protocol is about to be shown, and stays once given.
+    if (database && DeviceProfileOf(process.DeviceType).HasResults) {
+        const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
+        if (!numbered) {
+            ShowError(numbered.Text());
+            return false;
+        }
+        if (protocol.Identity.Number != process.Protocol.Number) {
+            protocol.Identity.Number = process.Protocol.Number;
+            PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
+        }
+    }
     TPreparedReport prepared = protocol.Report().Prepare();
     for (const QString& w : prepared.Warnings)
         if (!remarks.contains(w))

@@ -12,6 +12,7 @@
 
 class QWidget;
 class TCalibrator;
+class TDataModuleForm;
 class TReportDesignerForm;
 class TReportPreviewForm;
 
@@ -22,9 +23,11 @@ using TShowPreview = std::function<void(TReportPreviewForm&)>;
 using TShowDesigner = std::function<void(TReportDesignerForm&)>;
 
 // "&Выбрать шаблон", and the report after the setup wizard: the protocol in the preview.
+// With a database, a verification protocol is numbered first (see AssignProtocolNumber);
+// the operator is asked before a protocol with an expired reference certificate is shown.
 // False when nothing was shown.
 bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
-                     const TShowPreview& show = {});
+                     const TShowPreview& show = {}, TDataModuleForm* database = nullptr);
 
 // "&Изменить шаблон" (a template file) and "С&оздать шаблон" (an empty name: a new
 // template): the designer over the protocol's data. False when nothing was opened.

@@ -29,9 +29,9 @@ bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& datab
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                                   QWidget* parent)
+                                   TDataModuleForm& database, QWidget* parent)
 {
-    ReportCommands::PreviewProtocol(process, results, templateFile, parent);
+    ReportCommands::PreviewProtocol(process, results, templateFile, parent, {}, &database);
 }
 
 void TWorkflowHooks::ShowDeviationChart(const TCalibrator& process, const TChannelDataStore& results, QWidget* parent)

@@ -29,8 +29,9 @@ public:
     virtual bool RunSetupWizard(TCalibrator& process, TDataModuleForm& database, QWidget* parent);
     // The report preview and the report designer over the loaded process; an empty
     // template name is a new, empty template.
+    // The preview numbers the protocol in `database` before it opens.
     virtual void PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                               QWidget* parent);
+                               TDataModuleForm& database, QWidget* parent);
     virtual void DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
                               QWidget* parent);
     // The deviation charts and individual characteristics of an evaluated process.

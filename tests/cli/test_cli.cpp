@@ -212,10 +212,24 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     QJsonObject settings = process[QStringLiteral("settings")].toObject();
     settings[QStringLiteral("humidity")] = 45;
     process[QStringLiteral("settings")] = settings;
+    // The owner and procedure of the protocol, and the reference thermometer with its
+    // certificate; a number in the document is not taken over (it is given on printing).
+    process[QStringLiteral("protocol")] = QJsonObject{{QStringLiteral("number"), QStringLiteral("99")},
+                                                      {QStringLiteral("owner"), QStringLiteral("АО «Уралхим»")},
+                                                      {QStringLiteral("procedure"), QStringLiteral("ГОСТ 8.461-2009")}};
+    process[QStringLiteral("reference_thermometer")] = QJsonObject{
+        {QStringLiteral("name"), QStringLiteral("ЭТС-100 № 517")},
+        {QStringLiteral("coefficients"),
+         QJsonObject{{QStringLiteral("rttw"), 25.4871}, {QStringLiteral("a"), -0.00012}, {QStringLiteral("b"), 2.5e-05},
+                     {QStringLiteral("c"), 0}, {QStringLiteral("m"), 0.5}, {QStringLiteral("instability"), 0.01},
+                     {QStringLiteral("graduation_uncertainty"), 0.02}}},
+        {QStringLiteral("certificate"), QJsonObject{{QStringLiteral("number"), QStringLiteral("С-2024/517")},
+                                                    {QStringLiteral("valid_until"), QStringLiteral("2099-01-31")}}}};
     document[QStringLiteral("process")] = process;
     WriteJson(file, document);
     const TRun updated = OnA({QStringLiteral("update"), QString::number(rtd), QStringLiteral("--json"), file});
     ASSERT_EQ(updated.Code, 0) << updated.Err.toStdString();
+    EXPECT_TRUE(updated.Err.contains(QStringLiteral("номер протокола не меняется"))) << updated.Err.toStdString();
     const QJsonObject shown = Json(OnA({QStringLiteral("show"), QString::number(rtd), QStringLiteral("--json")}));
     EXPECT_EQ(Text(shown[QStringLiteral("process")][QStringLiteral("operator")][QStringLiteral("family")]), QStringLiteral("Петрова"));
     EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("channels")][0][QStringLiteral("rtd_class")].toInt(), 1);
@@ -280,6 +294,20 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(InOrder(text, {QStringLiteral("1402"), QStringLiteral("Годен")})) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Петрова"))) << text.toStdString();
+    // The first print numbered the protocol ("{N}/{YYYY}" by default); a second keeps it.
+    const QString year = Text(shown[QStringLiteral("process")][QStringLiteral("date")]).left(4);
+    const QString number = QStringLiteral("1/") + year;
+    const QJsonObject numbered = Json(OnA({QStringLiteral("show"), QString::number(rtd), QStringLiteral("--json")}));
+    EXPECT_EQ(Text(numbered[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), number);
+    EXPECT_TRUE(InOrder(text, {QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № ") + number, QStringLiteral("АО «Уралхим»"),
+                               QStringLiteral("ГОСТ 8.461-2009"), QStringLiteral("свидетельство № С-2024/517")}))
+        << text.toStdString();
+    ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
+                   QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"), QStringLiteral("--pdf"),
+                   pdf})
+                  .Code,
+              0);
+    EXPECT_TRUE(PdfToText(pdf, &error).contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № ") + number));
 
     // To another database and out again: the same document apart from identifiers.
     const QString moved = Folder.File(QStringLiteral("moved.json"));
@@ -291,6 +319,29 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
         ASSERT_EQ(OnB({QStringLiteral("export"), QString::number(copy), QStringLiteral("--json"), back}).Code, 0);
         EXPECT_EQ(WithoutIdentifiers(ReadJson(back)), WithoutIdentifiers(ReadJson(moved))) << id;
     }
+    // The protocol moved with its number, owner, procedure and certificate; moved again into
+    // the same database its number is taken there, so the copy is numbered anew when printed.
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(rtd), QStringLiteral("--json"), moved}).Code, 0);
+    const QJsonObject movedProtocol = ReadJson(moved)[QStringLiteral("process")][QStringLiteral("protocol")].toObject();
+    EXPECT_EQ(Text(movedProtocol[QStringLiteral("number")]), number);
+    EXPECT_EQ(Text(movedProtocol[QStringLiteral("owner")]), QStringLiteral("АО «Уралхим»"));
+    const TRun twice = OnB({QStringLiteral("import-json"), moved});
+    const int second = NewId(twice);
+    EXPECT_TRUE(twice.Err.contains(QStringLiteral("номер протокола %1 уже выдан").arg(number))) << twice.Err.toStdString();
+    const QJsonObject secondShown = Json(OnB({QStringLiteral("show"), QString::number(second), QStringLiteral("--json")}));
+    EXPECT_EQ(Text(secondShown[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), QString());
+    // A document of the format before protocols were kept still reads, without them.
+    QJsonObject older = ReadJson(moved);
+    older[QStringLiteral("format_version")] = 1;
+    QJsonObject olderProcess = older[QStringLiteral("process")].toObject();
+    olderProcess.remove(QStringLiteral("protocol"));
+    QJsonObject olderThermometer = olderProcess[QStringLiteral("reference_thermometer")].toObject();
+    olderThermometer.remove(QStringLiteral("certificate"));
+    olderProcess[QStringLiteral("reference_thermometer")] = olderThermometer;
+    older[QStringLiteral("process")] = olderProcess;
+    WriteJson(moved, older);
+    EXPECT_GT(NewId(OnB({QStringLiteral("import-json"), moved})), 0);
+
     const QJsonObject movedResults = Json(OnB({QStringLiteral("evaluate"), QStringLiteral("1"), QStringLiteral("--json")}));
     EXPECT_EQ(movedResults[QStringLiteral("channels")], results[QStringLiteral("channels")]);
     EXPECT_EQ(OnB({QStringLiteral("check")}).Code, 0);
@@ -381,8 +432,25 @@ TEST_F(CliTest, RefusesBadFilesAndKeepsTheDatabaseAsItWas)
         };
     };
     const std::vector<TCase> cases = {
-        {"another format version", [](QJsonObject& d) { d[QStringLiteral("format_version")] = 2; },
-         QStringLiteral("версия формата 2 не поддерживается")},
+        {"another format version", [](QJsonObject& d) { d[QStringLiteral("format_version")] = 3; },
+         QStringLiteral("версия формата 3 не поддерживается")},
+        {"a validity that is no date", inProcess([](QJsonObject& p) {
+             p[QStringLiteral("reference_thermometer")] = QJsonObject{
+                 {QStringLiteral("name"), QStringLiteral("ЭТС")},
+                 {QStringLiteral("coefficients"),
+                  QJsonObject{{QStringLiteral("rttw"), 25}, {QStringLiteral("a"), 0}, {QStringLiteral("b"), 0},
+                              {QStringLiteral("c"), 0}, {QStringLiteral("m"), 0}, {QStringLiteral("instability"), 0},
+                              {QStringLiteral("graduation_uncertainty"), 0}}},
+                 {QStringLiteral("certificate"), QJsonObject{{QStringLiteral("number"), QStringLiteral("1")},
+                                                             {QStringLiteral("valid_until"), QStringLiteral("31.01.2026")}}}};
+         }),
+         QStringLiteral("process.reference_thermometer.certificate.valid_until")},
+        {"an owner too long", inProcess([](QJsonObject& p) {
+             p[QStringLiteral("protocol")] = QJsonObject{{QStringLiteral("number"), QString()},
+                                                         {QStringLiteral("owner"), QString(256, QLatin1Char('x'))},
+                                                         {QStringLiteral("procedure"), QString()}};
+         }),
+         QStringLiteral("process.protocol.owner длиннее 255")},
         {"class out of range", inProcess(editChannel(QStringLiteral("tc_class"), 300)),
          QStringLiteral("process.channels[0].tc_class")},
         {"text for a number", inProcess(editChannel(QStringLiteral("tolerance"), QStringLiteral("0,5"))),

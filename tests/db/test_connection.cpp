@@ -3,6 +3,7 @@
 #include "db/database_file.h"
 #include "db/database_upgrade.h"
 #include "db/schema_version.h"
+#include "model/laboratory.h"
 #include "support/test_database.h"
 
 #include <QFile>
@@ -105,7 +106,8 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
     EXPECT_EQ(tables, (QStringList{"CHANNEL_TABLE", "CHAN_PARAM_TABLE", "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE",
                                    "ETC_TYPE_TABLE", "ETR_PARAM_TABLE", "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE",
                                    "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "MANAGER_TABLE", "MEASURE_TABLE",
-                                   "PARTY_NUMBER_TABLE", "PARTY_TABLE", "POINT_PARAM_TABLE", "SCHEMA_VERSION"}));
+                                   "PARTY_NUMBER_TABLE", "PARTY_TABLE", "POINT_PARAM_TABLE", "PROTOCOL_NUMBER_TABLE",
+                                   "SCHEMA_VERSION"}));
     const auto version = Db().SelectValue(QStringLiteral("SELECT Version FROM Schema_Version"), {});
     ASSERT_TRUE(version);
     EXPECT_EQ(version->toInt(), CurrentSchemaVersion());
@@ -131,12 +133,18 @@ TEST_F(SchemaTest, TextLengthsCountCharactersAndOneTooManyIsRefused)
         {"Gen_Chan_Table", "Serial", 50},         {"ETR_Type_Table", "ETR_Type_Name", 255},
         {"ETC_Type_Table", "ETC_Name", 255},      {"Manager_Table", "Family", 35},
         {"Device_Type_Table", "Device_Serial", 15}, {"Device_Type_Table", "Commentary", 50},
+        {"Party_Table", "Protocol_Number", kProtocolNumberLength}, {"Party_Table", "Instrument_Owner", kProtocolOwnerLength},
+        {"Party_Table", "Verification_Procedure", kProtocolProcedureLength},
+        {"ETR_Type_Table", "Certificate_Number", kCertificateNumberLength},
+        {"ETC_Type_Table", "Certificate_Number", kCertificateNumberLength},
     };
     for (const auto& c : columns) {
         SCOPED_TRACE(std::string(c.Table) + "." + c.Column);
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:Text)").arg(QLatin1String(c.Table), QLatin1String(c.Column));
+        // Process rows without a number would clash in the unique process numbers.
+        ASSERT_TRUE(Db().Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.Table)), {}));
         const int before = CountRows(QLatin1String(c.Table));
-        EXPECT_TRUE(Db().Execute(sql, {{QStringLiteral("Text"), QString(c.Length, QChar(0x0416))}}));
+        EXPECT_TRUE(Db().Execute(sql, {{QStringLiteral("Text"), QString(c.Length, QChar(0x0416))}})) << Db().LastError().toStdString();
         EXPECT_FALSE(Db().Execute(sql, {{QStringLiteral("Text"), QString(c.Length + 1, QChar(0x0416))}}));
         EXPECT_EQ(CountRows(QLatin1String(c.Table)), before + 1);
     }
@@ -328,6 +336,69 @@ TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
     EXPECT_TRUE(again.BackupPath.isEmpty());
     ASSERT_TRUE(db.OpenDatabase(path));
     EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {})->toInt(), 5);
+}
+
+// A database of version 2 (before protocols and certificates were kept) upgrades with its
+// processes and reference instruments whole; the new columns start empty and work.
+TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertificates)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("v2.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error, 2)) << error.toStdString();
+    int partyId = 0;
+    int etrId = 0;
+    {
+        TDataModuleForm old;
+        EXPECT_FALSE(old.OpenDatabase(path));
+        EXPECT_EQ(old.LastOpenResult().FoundVersion, 2);
+    }
+    ASSERT_TRUE(WithConnection(path, QString(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Commentary, Deleted) VALUES "
+                                   "(1, 7, 'старый', 0) RETURNING ID")) || !q.next())
+            return false;
+        partyId = q.value(0).toInt();
+        if (!q.exec(QStringLiteral("INSERT INTO ETR_Type_Table (ETR_Type_Name, Deleted) VALUES ('ЭТС 9', 0) RETURNING "
+                                   "ETR_Type_ID")) || !q.next())
+            return false;
+        etrId = q.value(0).toInt();
+        return q.exec(QStringLiteral("INSERT INTO ETC_Type_Table (ETC_Type, ETC_Name, ETC_Point_Count, Deleted) VALUES "
+                                     "(1, 'ЭТП 3', 2, 0)"));
+    }, &error)) << error.toStdString();
+
+    const TUpgradeResult upgraded = UpgradeDatabase(path);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    EXPECT_EQ(upgraded.FromVersion, 2);
+    EXPECT_EQ(upgraded.ToVersion, CurrentSchemaVersion());
+
+    TDataModuleForm db;
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    TCalibrator process;
+    ASSERT_TRUE(db.LoadParty(process, partyId));
+    EXPECT_EQ(process.PartyNumber, 7);
+    EXPECT_EQ(process.Commentary, QStringLiteral("старый"));
+    EXPECT_TRUE(process.Protocol.Number.isEmpty());
+    EXPECT_TRUE(process.Protocol.Owner.isEmpty());
+    TEtalon thermometer;
+    ASSERT_TRUE(db.LoadEtr(thermometer, etrId, process));
+    EXPECT_EQ(thermometer.Thermistor.Name, QStringLiteral("ЭТС 9"));
+    EXPECT_EQ(thermometer.Thermistor.Certificate, TReferenceCertificate());
+    EXPECT_EQ(db.EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
+
+    // The old process is numbered like any other; the certificate is kept.
+    int rows = 0;
+    const auto serial = db.TakeProtocolSerial();
+    ASSERT_TRUE(serial);
+    EXPECT_EQ(*serial, 1);
+    ASSERT_TRUE(db.SetProtocolNumber(partyId, *serial, QStringLiteral("1/2026"), &rows));
+    EXPECT_EQ(rows, 1);
+    thermometer.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2026, 3, 1)};
+    ASSERT_TRUE(db.UpdateEtr(thermometer));
+    TEtalon again;
+    ASSERT_TRUE(db.LoadEtr(again, etrId, process));
+    EXPECT_EQ(again.Thermistor.Certificate, thermometer.Thermistor.Certificate);
 }
 
 TEST(DatabaseOpening, TheReasonsAreToldApart)

@@ -260,6 +260,129 @@ TEST_F(ProcessActionTest, TheWin1251CheckAgreesWithTheEngine)
     EXPECT_EQ(disagreements, 0);
 }
 
+// The protocol number is given on the first print, from one running counter of the
+// database: a re-print keeps it, two processes never share one, a number an earlier
+// pattern wrote is passed over, a series gets none, and a failed assignment stores nothing.
+TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
+{
+    const QString pattern = QStringLiteral("{N}/{YYYY}");
+    auto load = [&](TCalibrator& process, int partyId) {
+        ASSERT_TRUE(Db().LoadWholeProcess(process, partyId));
+        process.PartyDateTime = ToDayCount(QDateTime(QDate(2025, 2, 14), QTime(10, 0)));
+    };
+    TCalibrator first;
+    load(first, StoredId);
+    ASSERT_TRUE(first.Protocol.Number.isEmpty());
+
+    // A failure at any of its statements leaves no number, in memory or stored.
+    const QStringList before = DatabaseDump(Db());
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        Db().FailStatementForTest(n);
+        const TStoreOutcome failed = AssignProtocolNumber(Db(), first, pattern);
+        Db().FailStatementForTest(0);
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(failed.Text().startsWith(QStringLiteral("Протоколу процесса № "))) << failed.Text().toStdString();
+        EXPECT_TRUE(first.Protocol.Number.isEmpty());
+        EXPECT_EQ(DatabaseDump(Db()), before);
+    }
+
+    ASSERT_TRUE(AssignProtocolNumber(Db(), first, pattern)) << Db().LastError().toStdString();
+    EXPECT_EQ(first.Protocol.Number, QStringLiteral("1/2025"));
+    // Re-printed, under another pattern too, and from a copy loaded before the number was
+    // given: the stored number stays and the counter does not move.
+    ASSERT_TRUE(AssignProtocolNumber(Db(), first, QStringLiteral("П-{N}")));
+    EXPECT_EQ(first.Protocol.Number, QStringLiteral("1/2025"));
+    TCalibrator stale;
+    load(stale, StoredId);
+    EXPECT_EQ(stale.Protocol.Number, QStringLiteral("1/2025"));
+    stale.Protocol.Number.clear();
+    ASSERT_TRUE(AssignProtocolNumber(Db(), stale, QStringLiteral("{N}")));
+    EXPECT_EQ(stale.Protocol.Number, QStringLiteral("1/2025"));
+
+    // More processes: each its own number; "4" was written by hand (an imported protocol),
+    // so the running number 4 is passed over.
+    std::vector<QString> numbers;
+    for (const char* own : {"", "", "4", ""}) {
+        TCalibrator other;
+        FillArchiveRecord(other);
+        ASSERT_TRUE(StoreNewProcess(Db(), other));
+        int rows = 0;
+        if (*own) {
+            ASSERT_TRUE(Db().SetProtocolNumber(other.PartyId, 0, QString::fromUtf8(own), &rows));
+            continue;
+        }
+        load(other, other.PartyId);
+        ASSERT_TRUE(AssignProtocolNumber(Db(), other, QStringLiteral("{N}")));
+        numbers.push_back(other.Protocol.Number);
+    }
+    EXPECT_EQ(numbers, (std::vector<QString>{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")}));
+    // The engine itself refuses a number given twice.
+    TCalibrator twin;
+    FillArchiveRecord(twin);
+    ASSERT_TRUE(StoreNewProcess(Db(), twin));
+    int rows = 0;
+    EXPECT_FALSE(Db().SetProtocolNumber(twin.PartyId, 0, QStringLiteral("2"), &rows));
+
+    // A series protocol, a process not stored and a pattern that cannot number apart get none.
+    TCalibrator series;
+    FillArchiveRecord(series);
+    series.General.ArchiveKind = 1;
+    series.General.ProcessType = Codes::Series;
+    ASSERT_TRUE(StoreNewProcess(Db(), series));
+    ASSERT_TRUE(AssignProtocolNumber(Db(), series, pattern));
+    EXPECT_TRUE(series.Protocol.Number.isEmpty());
+    TCalibrator unstored;
+    FillArchiveRecord(unstored);
+    ASSERT_TRUE(AssignProtocolNumber(Db(), unstored, pattern));
+    EXPECT_TRUE(unstored.Protocol.Number.isEmpty());
+    load(twin, twin.PartyId);
+    const long long statements = Db().StatementCount();
+    for (const QString& bad : {QStringLiteral("{YYYY}"), QStringLiteral("{N}-{X}"), QStringLiteral("№ {N} ☺")}) {
+        SCOPED_TRACE(bad.toStdString());
+        const TStoreOutcome refused = AssignProtocolNumber(Db(), twin, bad);
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(refused.Text().contains(QStringLiteral("Лаборатория"))) << refused.Text().toStdString();
+    }
+    EXPECT_EQ(Db().StatementCount(), statements);
+    EXPECT_TRUE(twin.Protocol.Number.isEmpty());
+}
+
+// What the wizard's save writes of the protocol: owner and procedure, checked for what the
+// database holds; the number is never written by a save.
+TEST_F(ProcessActionTest, TheSaveKeepsOwnerAndProcedureAndNeverTouchesTheNumber)
+{
+    TCalibrator process;
+    ASSERT_TRUE(Db().LoadWholeProcess(process, StoredId));
+    ASSERT_TRUE(AssignProtocolNumber(Db(), process, QStringLiteral("{N}")));
+    process.Protocol.Number = QStringLiteral("подменён");
+    process.Protocol.Owner = QStringLiteral("АО «Уралхим»");
+    process.Protocol.Procedure = QStringLiteral("ГОСТ 8.461-2009");
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, false));
+    TCalibrator loaded;
+    ASSERT_TRUE(Db().LoadWholeProcess(loaded, StoredId));
+    EXPECT_EQ(loaded.Protocol.Number, QStringLiteral("1"));
+    EXPECT_EQ(loaded.Protocol.Owner, QStringLiteral("АО «Уралхим»"));
+    EXPECT_EQ(loaded.Protocol.Procedure, QStringLiteral("ГОСТ 8.461-2009"));
+
+    const QStringList before = DatabaseDump(Db());
+    struct TCase {
+        QString Owner, Procedure, Field;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("ООО ☺"), QString(), QStringLiteral("Владелец СИ")},
+        {QString(), QString(256, QChar(0x0416)), QStringLiteral("Методика поверки")},
+    };
+    for (const TCase& c : cases) {
+        loaded.Protocol.Owner = c.Owner;
+        loaded.Protocol.Procedure = c.Procedure;
+        const TStoreOutcome refused = SaveWholeProcess(Db(), loaded, false);
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(refused.Text().contains(c.Field)) << refused.Text().toStdString();
+        EXPECT_EQ(DatabaseDump(Db()), before);
+    }
+}
+
 namespace {
 
 // What a completed process holds, as text: its channels' readings and its points.

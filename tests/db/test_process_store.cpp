@@ -298,20 +298,22 @@ TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefus
     process.CommonEtalon = 3;
     process.General.ProcessType = 2;
     process.General.ProcessKind = 5;
-    for (int selector = PartyColumnDeviceType; selector <= PartyColumnProcessKind; ++selector)
+    process.Protocol.Owner = QStringLiteral(" АО «Уралхим» ");
+    process.Protocol.Procedure = QStringLiteral("МИ 3420-2013");
+    for (int selector = PartyColumnDeviceType; selector <= kLastPartyColumn; ++selector)
         EXPECT_TRUE(Db().UpdatePartyColumn(process, selector, process.PartyId)) << selector;
-    EXPECT_FALSE(Db().UpdatePartyColumn(process, 12, process.PartyId));
+    EXPECT_FALSE(Db().UpdatePartyColumn(process, kLastPartyColumn + 1, process.PartyId));
     EXPECT_FALSE(Db().UpdatePartyColumn(process, -1, process.PartyId));
 
     QVariantList row;
     ASSERT_TRUE(Db().Select(QStringLiteral("SELECT Device_Type, Party_Number, PartyDATE, PartyTime, Condition, Commentary, "
-                                           "Manager_ID, GenChan_ID, Device_ID, Common_Etalon, Process_Type, Process_Kind "
-                                           "FROM Party_Table WHERE ID=:Id"),
+                                           "Manager_ID, GenChan_ID, Device_ID, Common_Etalon, Process_Type, Process_Kind, "
+                                           "Instrument_Owner, Verification_Procedure FROM Party_Table WHERE ID=:Id"),
                             {{QStringLiteral("Id"), process.PartyId}}, [&](const QSqlQuery& q) {
-                                for (int i = 0; i < 12; ++i)
+                                for (int i = 0; i < 14; ++i)
                                     row << q.value(i);
                             }));
-    ASSERT_EQ(row.size(), 12);
+    ASSERT_EQ(row.size(), 14);
     EXPECT_EQ(row[0].toInt(), 3);
     EXPECT_EQ(row[1].toInt(), 42);
     EXPECT_EQ(row[2].toDate(), QDate(2023, 12, 31));
@@ -324,6 +326,13 @@ TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefus
     EXPECT_EQ(row[9].toInt(), 3);
     EXPECT_EQ(row[10].toInt(), 2);
     EXPECT_EQ(row[11].toInt(), 5);
+    EXPECT_EQ(row[12].toString(), QStringLiteral("АО «Уралхим»"));   // kept without the blanks around it
+    EXPECT_EQ(row[13].toString(), QStringLiteral("МИ 3420-2013"));
+    TCalibrator loaded;
+    ASSERT_TRUE(Db().LoadParty(loaded, process.PartyId));
+    EXPECT_EQ(loaded.Protocol.Owner, QStringLiteral("АО «Уралхим»"));
+    EXPECT_EQ(loaded.Protocol.Procedure, QStringLiteral("МИ 3420-2013"));
+    EXPECT_TRUE(loaded.Protocol.Number.isEmpty());
 
     process.GenChannel.GenChanId = 6;
     EXPECT_TRUE(Db().GenChannelMatches(process));

@@ -83,6 +83,44 @@ TEST_F(ReferenceStoreTest, AThermocoupleCertificateGrowsWithItsPointCount)
     EXPECT_EQ(CountRows(QStringLiteral("ETC_Param_Table"), QStringLiteral("Deleted=1")), 10);
 }
 
+// The certificate of either instrument: stored with it, changed with it, and an unknown
+// validity stays unknown.
+TEST_F(ReferenceStoreTest, ReferenceCertificatesKeepTheirNumberAndValidity)
+{
+    TCalibrator process;
+    const TReferenceCertificate certificates[] = {
+        {QStringLiteral("С-12/345"), QDate(2026, 3, 31)},
+        {QStringLiteral("Св-7"), QDate()},
+        {QString(), QDate(2024, 1, 1)},
+    };
+    for (const TReferenceCertificate& certificate : certificates) {
+        SCOPED_TRACE(certificate.Number.toStdString());
+        TEtalon thermometer;
+        thermometer.Thermistor.Name = QStringLiteral("ЭТС");
+        thermometer.Thermistor.Certificate = certificate;
+        ASSERT_TRUE(Db().InsertEtr(thermometer));
+        TEtalon thermocouple;
+        thermocouple.Thermocouple.Serial = QStringLiteral("ЭТП");
+        thermocouple.Thermocouple.PointCount = 2;
+        thermocouple.Thermocouple.Certificate = certificate;
+        ASSERT_TRUE(Db().InsertEtc(thermocouple));
+        TEtalon loaded;
+        ASSERT_TRUE(Db().LoadEtr(loaded, thermometer.EtrId, process));
+        ASSERT_TRUE(Db().LoadEtc(loaded, thermocouple.EtcId, process));
+        EXPECT_EQ(loaded.Thermistor.Certificate, certificate);
+        EXPECT_EQ(loaded.Thermocouple.Certificate, certificate);
+
+        thermometer.Thermistor.Certificate = {QStringLiteral("новое"), QDate(2027, 1, 31)};
+        thermocouple.Thermocouple.Certificate = TReferenceCertificate();
+        ASSERT_TRUE(Db().UpdateEtr(thermometer));
+        ASSERT_TRUE(Db().UpdateEtc(thermocouple));
+        ASSERT_TRUE(Db().LoadEtr(loaded, thermometer.EtrId, process));
+        ASSERT_TRUE(Db().LoadEtc(loaded, thermocouple.EtcId, process));
+        EXPECT_EQ(loaded.Thermistor.Certificate, thermometer.Thermistor.Certificate);
+        EXPECT_EQ(loaded.Thermocouple.Certificate, TReferenceCertificate());
+    }
+}
+
 TEST_F(ReferenceStoreTest, GenerationChannelsPerDeviceType)
 {
     TChannelGenerate gen;

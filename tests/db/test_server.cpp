@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <algorithm>
 #include <numeric>
 #include <thread>
 
@@ -129,8 +130,8 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
     }
 }
 
-// Two workstations importing at once: every process gets a number of its own, numbers run
-// without a gap, and each process holds its own channels.
+// Two workstations importing and printing at once: every process gets a process number and
+// a protocol number of its own, both run without a gap, and each process holds its own channels.
 TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
 {
     EnsureApplicationObject();
@@ -167,6 +168,12 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
                 failure = stored.Text();
                 return;
             }
+            // Its protocol printed at once: the protocol numbers come from one counter too.
+            const TStoreOutcome numbered = AssignProtocolNumber(db, process, QStringLiteral("{N}"));
+            if (!numbered) {
+                failure = numbered.Text();
+                return;
+            }
         }
     };
     QString failureA, failureB;
@@ -183,15 +190,19 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
     struct TRow {
         int Number, Id;
         QString Commentary;
+        int Protocol;
     };
     std::vector<TRow> rows;
-    ASSERT_TRUE(db.Select(QStringLiteral("SELECT Party_Number, ID, Commentary FROM Party_Table ORDER BY Party_Number"), {},
-                          [&](const QSqlQuery& row) {
-                              rows.push_back({row.value(0).toInt(), row.value(1).toInt(), row.value(2).toString()});
+    ASSERT_TRUE(db.Select(QStringLiteral("SELECT Party_Number, ID, Commentary, Protocol_Number FROM Party_Table ORDER BY "
+                                         "Party_Number"),
+                          {}, [&](const QSqlQuery& row) {
+                              rows.push_back({row.value(0).toInt(), row.value(1).toInt(), row.value(2).toString(),
+                                              row.value(3).toInt()});
                           }));
-    std::vector<int> numbers;
+    std::vector<int> numbers, protocols;
     for (const TRow& row : rows) {
         numbers.push_back(row.Number);
+        protocols.push_back(row.Protocol);
         TCalibrator process;
         ASSERT_TRUE(db.LoadWholeProcess(process, row.Id));
         ASSERT_EQ(process.Channels.size(), 4u);
@@ -201,6 +212,8 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
     std::vector<int> expected(2 * kEach);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(numbers, expected);
+    std::sort(protocols.begin(), protocols.end());
+    EXPECT_EQ(protocols, expected);
 }
 
 TEST(SharedServer, AWrongPasswordIsToldApart)

@@ -48,11 +48,12 @@ public:
         return Template;
     }
     void PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                       QWidget* parent) override
+                       TDataModuleForm& database, QWidget* parent) override
     {
-        ReportCommands::PreviewProtocol(process, results, templateFile, parent, [this](TReportPreviewForm& preview) {
-            Printed = preview.ExportTo(TReportExportFormat::Pdf, Pdf);
-        });
+        ReportCommands::PreviewProtocol(
+            process, results, templateFile, parent,
+            [this](TReportPreviewForm& preview) { Printed = preview.ExportTo(TReportExportFormat::Pdf, Pdf); },
+            &database);
     }
     int TemplateRequests = 0;
     QString Template;
@@ -345,6 +346,9 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
     });
     ReadAndWalk(0, 0, [this](TConfigForm* wizard) {
         FillConditions(wizard);
+        // the protocol: numbered at the first print, the owner typed here
+        EXPECT_EQ(wizard->Ui.ProtocolNumber->text(), QStringLiteral("присваивается при первой печати"));
+        Put(wizard->Ui.Owner, QStringLiteral("АО «Уралхим»"));
         wizard->Next();                                     // "Дополнительно"
         EXPECT_FALSE(wizard->Ui.UncertaintyGroup->isHidden());
         // nothing stored and no process before: the page shows zeros, the operator types
@@ -380,6 +384,7 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
                                    "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "в допуске",
                                    "Заключение: Годен", "Сводные результаты", "1000", "Годен"}))
         << protocol.toStdString();
+    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ ПОВЕРКИ № 1/2014", "Владелец:", "АО «Уралхим»"})) << protocol.toStdString();
 
     CheckVerificationRows(Codes::Rtd2009, 3);
     EXPECT_EQ(ChannelParam(ChanId, 17), 1);             // class A from the entry

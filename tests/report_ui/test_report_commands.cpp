@@ -8,7 +8,9 @@
 #include "evaluation/individual_characteristic.h"
 #include "model/string_table.h"
 #include "reports/engine/engine_texts.h"
+#include "process/process_actions.h"
 #include "reports/report_variables.h"
+#include "support/test_database.h"
 #include "ui/laboratory_dialog.h"
 #include "ui/report_commands.h"
 #include "ui/report_designer.h"
@@ -186,6 +188,83 @@ TEST_F(TReportCommandsTest, ATemplateMadeForOtherProcessesPrintsOnlyWhenTheOpera
         *process, *Results, ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-94.fr3")), nullptr, show));
     EXPECT_TRUE(ReportCommands::DesignTemplate(*process, *Results, thermocouples, nullptr, [](TReportDesignerForm&) {}));
     EXPECT_TRUE(Messages.Log.empty());
+}
+
+// Before the preview of a stored process: a reference certificate expired on the process
+// date is asked about ("Нет" by default) and nothing is numbered or shown without a "Да";
+// then the protocol gets its number, which the title and the pages carry; a failed
+// numbering shows nothing and says why.
+TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredReferenceWasAccepted)
+{
+    TTestDatabase database;
+    ASSERT_TRUE(database.Ready());
+    auto process = Rtd2009Process();   // of 14.02.2025
+    ASSERT_TRUE(database.Db().InsertPartyWithSettings(*process));
+    process->Etalons.front().EtrId = 1;
+    process->Etalons.front().Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2025, 1, 31)};
+    const QString rtd = ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
+    int shown = 0;
+    QString title, pages;
+    const auto show = [&](TReportPreviewForm& form) {
+        ++shown;
+        title = form.DocumentTitle();
+        const QString pdf = Folder.File(QStringLiteral("numbered.pdf"));
+        ASSERT_TRUE(form.ExportTo(TReportExportFormat::Pdf, pdf));
+        pages = PdfToText(pdf, nullptr, true);
+    };
+
+    Messages.Answer(TMessageAnswer::No);
+    EXPECT_FALSE(ReportCommands::PreviewProtocol(*process, *Results, rtd, nullptr, show, &database.Db()));
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoDefaultNo);
+    EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("ЭТС-100 № 517: свидетельство № С-1 действительно до 31.01.2025")))
+        << Messages.Log[0].Text.toStdString();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(process->Protocol.Number.isEmpty());
+    EXPECT_EQ(database.Db().StoredProtocolNumber(process->PartyId), QString());
+
+    Messages.Answer(TMessageAnswer::Yes);
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, rtd, nullptr, show, &database.Db()));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(process->Protocol.Number, QStringLiteral("1/2025"));
+    EXPECT_EQ(database.Db().StoredProtocolNumber(process->PartyId), QStringLiteral("1/2025"));
+    EXPECT_EQ(title, QStringLiteral("Протокол поверки № 1/2025 от 14.02.2025"));
+    EXPECT_TRUE(pages.contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № 1/2025"))) << pages.toStdString();
+
+    // Another process whose numbering fails: an error, no window, no number.
+    auto other = Rtd2009Process();
+    ASSERT_TRUE(database.Db().InsertPartyWithSettings(*other));
+    Messages.Log.clear();
+    database.Db().FailStatementForTest(1);
+    EXPECT_FALSE(ReportCommands::PreviewProtocol(*other, *Results, rtd, nullptr, show, &database.Db()));
+    database.Db().FailStatementForTest(0);
+    ASSERT_EQ(Messages.Log.size(), 1u);
+    EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Error);
+    EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("не присвоен номер, протокол не напечатан")))
+        << Messages.Log[0].Text.toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(other->Protocol.Number.isEmpty());
+}
+
+// The number pattern is checked when the laboratory is confirmed.
+TEST_F(TReportCommandsTest, TheLaboratoryRefusesANumberPatternThatCannotNumberApart)
+{
+    TLaboratoryDialog dialog(LaboratoryFixture().Laboratory);
+    EXPECT_EQ(dialog.Field(TLaboratoryDialog::kPatternField)->text(), QStringLiteral("{N}/{YYYY}"));
+    for (const QString& bad : {QStringLiteral("{YYYY}"), QStringLiteral("{N}/{ГГГГ}")}) {
+        dialog.Field(TLaboratoryDialog::kPatternField)->setText(bad);
+        Messages.Log.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected)) << bad.toStdString();
+        ASSERT_EQ(Messages.Log.size(), 1u);
+        EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("Шаблон номера протокола")) ||
+                    Messages.Log[0].Text.contains(QStringLiteral("шаблоне номера протокола")))
+            << Messages.Log[0].Text.toStdString();
+    }
+    dialog.Field(TLaboratoryDialog::kPatternField)->setText(QStringLiteral("ТК-{N}/{YY}"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.Identity().NumberPattern, QStringLiteral("ТК-{N}/{YY}"));
 }
 
 TEST_F(TReportCommandsTest, AShippedTemplateIsChangedSavedAndPreviewedInTheDesigner)

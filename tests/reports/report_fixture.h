@@ -180,6 +180,8 @@ protected:
         identity.Laboratory.Head = QStringLiteral("Петров А.А.");
         identity.Number = QStringLiteral("17/2025");
         identity.Owner = QStringLiteral("АО «Уралхим»");
+        identity.Thermometer = {QStringLiteral("С-2024/517"), QDate(2026, 1, 31)};
+        identity.Thermocouple = {QStringLiteral("С-88"), QDate()};
         return identity;
     }
 

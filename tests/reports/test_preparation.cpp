@@ -60,7 +60,7 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
     ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
     const std::vector<TReportVariable>& items = protocol.Report().Variables().Items;
     // the specification's category, then the protocol's identity
-    ASSERT_EQ(items.size(), 17u + 1u + 8u);
+    ASSERT_EQ(items.size(), 17u + 1u + 12u);
     EXPECT_EQ(items[0].Name, QStringLiteral(" Параметры поверки"));
     EXPECT_EQ(items[17].Name, QStringLiteral(" Реквизиты протокола"));
     const QList<QPair<const char*, QVariant>> expected = {
@@ -223,6 +223,84 @@ TEST_F(Preparation, ProtocolTitleAndFileNameFromNumberAndDate)
     auto series = SeriesProcess();
     EXPECT_EQ(ProtocolTitle(*series, QStringLiteral("7")), QStringLiteral("Протокол серии измерений № 7 от 14.02.2025"));
     EXPECT_EQ(ProtocolFileBaseName(*series, QString()), QStringLiteral("Серия от 2025-02-14"));
+}
+
+// Protocol numbers are written by the laboratory's pattern as plain text: the four fields
+// are replaced, everything else is copied, and a pattern that would not number protocols
+// apart (or a number too long to keep) gives none.
+TEST(ProtocolNumberPattern, FieldsAreReplacedAndNothingElseIsRead)
+{
+    const QDate date(2025, 2, 14);
+    struct TCase {
+        const char* Pattern;
+        int Running;
+        const char* Number;   // nullptr: refused
+    };
+    const TCase cases[] = {
+        {"{N}/{YYYY}", 17, "17/2025"},
+        {"П-{YY}{MM}-{N}", 3, "П-2502-3"},
+        {"{N}{N}", 5, "55"},
+        {" {N} ", 8, "8"},
+        {"{n}/{N}", 1, nullptr},
+        {"{YYYY}", 1, nullptr},
+        {"{N}/{ГГГГ}", 1, nullptr},
+        {"{N}/{YYYY", 1, nullptr},
+        {"'+{N}+'; DROP", 2, "'+2+'; DROP"},
+        {"{N}", 0, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Pattern);
+        const auto number = FormatProtocolNumber(QString::fromUtf8(c.Pattern), c.Running, date);
+        ASSERT_EQ(number.has_value(), c.Number != nullptr);
+        if (c.Number)
+            EXPECT_EQ(*number, QString::fromUtf8(c.Number));
+    }
+    // The longest number the database keeps, and one character more.
+    const QString longest = QStringLiteral("{N}") + QString(kProtocolNumberLength - 1, QLatin1Char('0'));
+    EXPECT_EQ(FormatProtocolNumber(longest, 1, date), QStringLiteral("1") + QString(kProtocolNumberLength - 1, QLatin1Char('0')));
+    EXPECT_FALSE(FormatProtocolNumber(longest + QLatin1Char('0'), 1, date));
+    EXPECT_TRUE(ProtocolNumberPatternRefusal(QStringLiteral("{N}/{YYYY}")).isEmpty());
+    EXPECT_TRUE(ProtocolNumberPatternRefusal(QStringLiteral("{YYYY}")).contains(QStringLiteral("{N}")));
+    EXPECT_TRUE(ProtocolNumberPatternRefusal(QStringLiteral("{N}-{Q}")).contains(QStringLiteral("позиции 5")));
+}
+
+// Before a protocol is printed: a reference whose certificate ended before the process
+// date is named in the question; a certificate valid on that day, or of unknown validity,
+// asks nothing.
+TEST_F(Preparation, AnExpiredReferenceCertificateIsAskedAbout)
+{
+    auto process = Rtd2009Process();   // the process date is 14.02.2025
+    TEtalon& reference = process->Etalons.front();
+    reference.EtrId = 4;
+    reference.EtcId = 0;
+    reference.Thermocouple.Serial = QStringLiteral("1");
+    struct TCase {
+        QDate Thermometer, Thermocouple;
+        int EtcId;
+        const char* Named;   // nullptr: no question
+    };
+    const TCase cases[] = {
+        {QDate(), QDate(), 0, nullptr},
+        {QDate(2025, 2, 14), QDate(), 0, nullptr},               // valid through the process day
+        {QDate(2025, 2, 13), QDate(), 0, "\nЭТС-100 № 517: свидетельство № С-1 действительно до 13.02.2025\n"},
+        {QDate(2026, 1, 1), QDate(2020, 1, 1), 0, nullptr},      // the thermocouple is not the process's
+        {QDate(2026, 1, 1), QDate(2020, 1, 1), 9, "\nЭТП 1: свидетельство № С-1 действительно до 01.01.2020\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Named ? c.Named : "none");
+        reference.Thermistor.Certificate = {QStringLiteral("С-1"), c.Thermometer};
+        reference.Thermocouple.Certificate = {QStringLiteral("С-1"), c.Thermocouple};
+        reference.EtcId = c.EtcId;
+        const QString question = ExpiredReferenceQuestion(*process);
+        if (!c.Named) {
+            EXPECT_TRUE(question.isEmpty()) << question.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(question.startsWith(QStringLiteral("На дату поверки 14.02.2025 истёк срок действия свидетельства")))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QString::fromUtf8(c.Named))) << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QStringLiteral("Печатать протокол?")));
+    }
 }
 
 TEST_F(Preparation, UnreadableTemplatesStopThePreparation)

@@ -313,6 +313,43 @@ TEST_F(ShippedTemplates, TheLaboratoryAndTheProtocolNumberHeadEveryProtocol)
     }
 }
 
+// The reference line names the instrument's certificate when one is known, and only then.
+TEST_F(ShippedTemplates, TheReferenceLineNamesItsCertificate)
+{
+    struct TCase {
+        const char* Template;
+        bool Thermocouple;
+        TReferenceCertificate Certificate;
+        const char* Printed;
+    };
+    const TCase cases[] = {
+        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {QStringLiteral("С-2024/517"), QDate(2026, 1, 31)},
+         "M = 0.5; свидетельство № С-2024/517 действительно до 31.01.2026 Канал"},
+        {"Протокол ТС ГОСТ 6651-94.fr3", false, {QString(), QDate(2026, 1, 31)},
+         "M = 0.5; свидетельство действительно до 31.01.2026 Канал"},
+        {"Протокол ТП.fr3", true, {QStringLiteral("С-88"), QDate()}, "№ 3; свидетельство № С-88"},
+        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {}, "M = 0.5 Канал"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Printed);
+        auto process = c.Thermocouple ? ThermocoupleProcess() : Rtd2009Process();
+        if (c.Thermocouple) {
+            TEtalon reference;
+            reference.Thermocouple.Serial = QStringLiteral("ЭТП-10 № 3");
+            reference.Thermocouple.PointCount = 2;
+            reference.Thermocouple.Table[1] = {10.0f, 1000.0f};
+            process->Etalons = {reference};
+        }
+        Protocol = std::make_unique<TProtocolReport>(*process);
+        Protocol->Identity = LaboratoryFixture();
+        (c.Thermocouple ? Protocol->Identity.Thermocouple : Protocol->Identity.Thermometer) = c.Certificate;
+        ASSERT_TRUE(Protocol->PrepareReport(ShippedTemplate(QString::fromUtf8(c.Template))).Prepared);
+        const QString text = PrintedText(*Protocol, Folder).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Printed))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("свидетельство")), !(c.Certificate == TReferenceCertificate()));
+    }
+}
+
 // A channel whose table runs over a page break repeats its title above the continued
 // table; the summary table repeats its header; the signatures never stand alone.
 TEST_F(ShippedTemplates, ContinuedTablesRepeatTheirTitles)

@@ -89,6 +89,56 @@ TEST_F(ReferenceEditors, ThermometerKeepsEveryCoefficient)
     EXPECT_DOUBLE_EQ(record.Thermistor.Coeffs[CoeffA], -0.000234);
 }
 
+// Both editors show and take the certificate: a number and a validity date, which may be
+// left empty; a date that is no date is refused at its field and nothing is taken over.
+TEST_F(ReferenceEditors, EditorsTakeTheCertificateOfTheInstrument)
+{
+    struct TCase {
+        const char* Number;
+        const char* Until;
+        bool Taken;
+        QDate Expected;
+    };
+    const TCase cases[] = {
+        {"С-12/345", "31.03.2026", true, QDate(2026, 3, 31)},
+        {"С-7", " ", true, QDate()},
+        {"С-8", "31.02.2026", false, QDate()},
+        {"С-9", "2026-03-31", false, QDate()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Until);
+        TEtalon record = Thermometer();
+        record.Thermistor.Certificate = {QStringLiteral("старое"), QDate(2020, 1, 1)};
+        record.Thermocouple.Serial = QStringLiteral("ЭТП-3");
+        record.Thermocouple.PointCount = 2;
+        record.Thermocouple.Certificate = record.Thermistor.Certificate;
+        Process.General.ProcessKind = Codes::Rtd1994;
+        TEtrDialogForm thermometer(Process, record);
+        TEtcDialogForm thermocouple(record);
+        for (TCertificateFields* fields : {&thermometer.Ui.Certificate, &thermocouple.Ui.Certificate}) {
+            EXPECT_EQ(fields->Number->text(), QStringLiteral("старое"));
+            EXPECT_EQ(fields->ValidUntil->text(), QStringLiteral("01.01.2020"));
+            Put(fields->Number, QString::fromUtf8(c.Number));
+            Put(fields->ValidUntil, QString::fromUtf8(c.Until));
+        }
+        Messages.Clear();
+        thermometer.accept();
+        thermocouple.accept();
+        EXPECT_EQ(thermometer.result() == QDialog::Accepted, c.Taken);
+        EXPECT_EQ(thermocouple.result() == QDialog::Accepted, c.Taken);
+        const TReferenceCertificate expected =
+            c.Taken ? TReferenceCertificate{QString::fromUtf8(c.Number), c.Expected}
+                    : TReferenceCertificate{QStringLiteral("старое"), QDate(2020, 1, 1)};
+        EXPECT_EQ(record.Thermistor.Certificate, expected);
+        EXPECT_EQ(record.Thermocouple.Certificate, expected);
+        EXPECT_EQ(Shown().size(), c.Taken ? 0 : 2);
+        if (!c.Taken) {
+            EXPECT_TRUE(Shown().front().startsWith(QStringLiteral("Поле «Действительно до»"))) << Shown().front().toStdString();
+            EXPECT_EQ(thermometer.focusWidget(), thermometer.Ui.Certificate.ValidUntil);
+        }
+    }
+}
+
 TEST_F(ReferenceEditors, ThermocoupleCertificateTable)
 {
     TEtalon record;

@@ -68,7 +68,8 @@ public:
         MainWindowVisibleInWizard = parent && parent->isVisible();
         return WizardAsksForReport;
     }
-    void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, QWidget*) override
+    void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, TDataModuleForm&,
+                       QWidget*) override
     {
         Reports << QStringLiteral("preview %1 %2 %3").arg(file).arg(process.PartyId).arg(process.ArchiveOpened);
     }

@@ -15,6 +15,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/laboratory.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "process/process_actions.h"
@@ -99,8 +100,10 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       весь процесс: настройки, каналы, точки, показания, эталоны
   evaluate ID --json
       результаты каждого канала и каждой точки
-  print ID --template ФАЙЛ --pdf ВЫХОД.pdf
-      протокол по шаблону, как его экспортирует предварительный просмотр
+  print ID --template ФАЙЛ --pdf ВЫХОД.pdf [--allow-expired]
+      протокол по шаблону, как его экспортирует предварительный просмотр;
+      протоколу поверки при первой печати присваивается номер; с истекшим
+      свидетельством эталона печатается только с --allow-expired
   export ID --json ВЫХОД.json
       процесс в файл JSON (с версией формата и всеми связями)
   import-json ВХОД.json
@@ -417,7 +420,8 @@ int Evaluate(const QString& db, const QStringList& args)
 
 int Print(const QString& db, const QStringList& args)
 {
-    const TArguments a(QStringLiteral("print"), args, {QStringLiteral("--template"), QStringLiteral("--pdf")}, {});
+    const TArguments a(QStringLiteral("print"), args, {QStringLiteral("--template"), QStringLiteral("--pdf")},
+                       {QStringLiteral("--allow-expired")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
     const int id = a.ProcessId();
     const QString templateFile = a.Required(QStringLiteral("--template"));
@@ -428,12 +432,28 @@ int Print(const QString& db, const QStringList& args)
     TCalibrator process;
     LoadForReport(database, id, process);
     TProtocolReport protocol(process);
+    protocol.Identity = ProtocolIdentityOf(process, LoadLaboratoryIdentity());
     const TReportPreparation r = protocol.PrepareReport(templateFile);
     if (!r.Error.isEmpty())
         throw TStop{ExitBadInput, QStringLiteral("шаблон %1: %2").arg(templateFile, r.Error)};
     if (!r.Prepared)
         throw TStop{ExitBadInput, QStringLiteral("протокол готовится только для процессов прибора «%1»")
                                       .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
+    // An expired reference certificate stops the print unless the command says to go on,
+    // as the program's question does unless the operator answers "Да".
+    if (const QString expired = ExpiredReferenceQuestion(process); !expired.isEmpty()) {
+        if (!a.Flag(QStringLiteral("--allow-expired")))
+            throw TStop{ExitBadInput, expired.section(QLatin1Char('\n'), 0, -2) +
+                                          QStringLiteral("\nПротокол не напечатан; напечатать всё же: --allow-expired")};
+        Say(expired.section(QLatin1Char('\n'), 0, -2));
+    }
+    const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
+    if (!numbered)
+        throw TStop{ExitDatabase, numbered.Text()};
+    if (protocol.Identity.Number != process.Protocol.Number) {
+        protocol.Identity.Number = process.Protocol.Number;
+        PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
+    }
     if (r.Evaluation.Limited())
         Say(EvaluationLimitText());
     for (const QString& warning : r.Warnings)
@@ -445,7 +465,7 @@ int Print(const QString& db, const QStringList& args)
         if (!r.Warnings.contains(warning))
             Say(warning);
     QString error;
-    if (!ExportPdf(prepared, pdf, &error, QFileInfo(templateFile).completeBaseName()))
+    if (!ExportPdf(prepared, pdf, &error, ProtocolTitle(process, process.Protocol.Number)))
         throw TStop{ExitBadInput, QStringLiteral("файл %1 не записан: %2").arg(pdf, error)};
     return ExitDone;
 }

@@ -1,6 +1,7 @@
 #include "tools/cli/process_transfer.h"
 
 #include "model/codes.h"
+#include "model/laboratory.h"
 
 #include <QJsonArray>
 #include <QStringEncoder>
@@ -46,6 +47,14 @@ QString DateText(TDateTime days)
 // ---------------------------------------------------------------------------------------
 // writing
 
+// A certificate: its number and validity ("ГГГГ-ММ-ДД"; null when unknown).
+QJsonObject CertificateJson(const TReferenceCertificate& c)
+{
+    return {{QStringLiteral("number"), c.Number},
+            {QStringLiteral("valid_until"),
+             c.ValidUntil.isValid() ? QJsonValue(c.ValidUntil.toString(Qt::ISODate)) : QJsonValue()}};
+}
+
 QJsonObject ThermometerJson(const TRefThermistorRec& t)
 {
     static const char* const names[kRefThermistorCoeffCount] = {"rttw", "a", "b", "c", "m", "instability",
@@ -53,7 +62,9 @@ QJsonObject ThermometerJson(const TRefThermistorRec& t)
     QJsonObject coefficients;
     for (int i = 0; i < kRefThermistorCoeffCount; ++i)
         coefficients.insert(QLatin1String(names[i]), Number(t.Coeffs[size_t(i)]));
-    return {{QStringLiteral("name"), t.Name}, {QStringLiteral("coefficients"), coefficients}};
+    return {{QStringLiteral("name"), t.Name},
+            {QStringLiteral("coefficients"), coefficients},
+            {QStringLiteral("certificate"), CertificateJson(t.Certificate)}};
 }
 
 QJsonObject ThermocoupleJson(const TRefThermocoupleCertRec& t)
@@ -61,7 +72,10 @@ QJsonObject ThermocoupleJson(const TRefThermocoupleCertRec& t)
     QJsonArray table;
     for (int k = 0; k < t.PointCount && k < kRefTcMaxPoints; ++k)
         table.append(QJsonArray{Number(t.Table[size_t(k)][0]), Number(t.Table[size_t(k)][1])});
-    return {{QStringLiteral("type"), t.Type}, {QStringLiteral("serial"), t.Serial}, {QStringLiteral("table"), table}};
+    return {{QStringLiteral("type"), t.Type},
+            {QStringLiteral("serial"), t.Serial},
+            {QStringLiteral("table"), table},
+            {QStringLiteral("certificate"), CertificateJson(t.Certificate)}};
 }
 
 QJsonValue Optional(const std::optional<QJsonObject>& value)
@@ -261,7 +275,25 @@ uint8_t Code(const TReader& r, const QString& key, int high = 255)
     return uint8_t(r.Integer(key, 0, high));
 }
 
-TRefThermistorRec ReadThermometer(const TReader& r)
+// A certificate, from format version 2 on; an older document has none.
+TReferenceCertificate ReadCertificate(const TReader& r, int formatVersion)
+{
+    TReferenceCertificate c;
+    if (formatVersion < 2)
+        return c;
+    const TReader certificate = r.Child(QStringLiteral("certificate"));
+    c.Number = certificate.Text(QStringLiteral("number"), kCertificateNumberLength);
+    if (!certificate.IsNull(QStringLiteral("valid_until"))) {
+        const QString text = certificate.Text(QStringLiteral("valid_until"), 10);
+        c.ValidUntil = QDate::fromString(text, Qt::ISODate);
+        if (!c.ValidUntil.isValid())
+            throw TFieldError{QStringLiteral("поле %1: «%2» не дата вида ГГГГ-ММ-ДД")
+                                  .arg(certificate.PathOf(QStringLiteral("valid_until")), text)};
+    }
+    return c;
+}
+
+TRefThermistorRec ReadThermometer(const TReader& r, int formatVersion)
 {
     static const char* const names[kRefThermistorCoeffCount] = {"rttw", "a", "b", "c", "m", "instability",
                                                                 "graduation_uncertainty"};
@@ -271,12 +303,14 @@ TRefThermistorRec ReadThermometer(const TReader& r)
     const double limit = std::numeric_limits<float>::max();
     for (int i = 0; i < kRefThermistorCoeffCount; ++i)
         t.Coeffs[size_t(i)] = coefficients.Real(QLatin1String(names[i]), -limit, limit);
+    t.Certificate = ReadCertificate(r, formatVersion);
     return t;
 }
 
-TRefThermocoupleCertRec ReadThermocouple(const TReader& r)
+TRefThermocoupleCertRec ReadThermocouple(const TReader& r, int formatVersion)
 {
     TRefThermocoupleCertRec t;
+    t.Certificate = ReadCertificate(r, formatVersion);
     t.Type = Code(r, QStringLiteral("type"), 2);
     t.Serial = r.Text(QStringLiteral("serial"), 255);
     const QJsonArray table = r.Array(QStringLiteral("table"));
@@ -312,7 +346,7 @@ TChannelGenerate ReadGenChannel(const TReader& r)
     return g;
 }
 
-TMeasureChannel ReadChannel(const TReader& r, int device, uint8_t stage, std::optional<TRefThermistorRec>& etr,
+TMeasureChannel ReadChannel(const TReader& r, int formatVersion, int device, uint8_t stage, std::optional<TRefThermistorRec>& etr,
                             std::optional<TRefThermocoupleCertRec>& etc)
 {
     TMeasureChannel c;
@@ -345,9 +379,9 @@ TMeasureChannel ReadChannel(const TReader& r, int device, uint8_t stage, std::op
     c.VoltRange = Code(r, QStringLiteral("volt_range"));
     c.ResistRange = Code(r, QStringLiteral("resist_range"));
     if (!r.IsNull(QStringLiteral("reference_thermometer")))
-        etr = ReadThermometer(r.Child(QStringLiteral("reference_thermometer")));
+        etr = ReadThermometer(r.Child(QStringLiteral("reference_thermometer")), formatVersion);
     if (!r.IsNull(QStringLiteral("reference_thermocouple")))
-        etc = ReadThermocouple(r.Child(QStringLiteral("reference_thermocouple")));
+        etc = ReadThermocouple(r.Child(QStringLiteral("reference_thermocouple")), formatVersion);
     const QJsonArray measurements = r.Array(QStringLiteral("measurements"));
     for (qsizetype k = 0; k < measurements.size(); ++k) {
         const TReader m = r.Element(QStringLiteral("measurements"), measurements, k);
@@ -411,12 +445,12 @@ T Narrow(int id, const QString& what)
 
 bool SameThermometer(const TRefThermistorRec& a, const TRefThermistorRec& b)
 {
-    return a.Name == b.Name && a.Coeffs == b.Coeffs;
+    return a.Name == b.Name && a.Coeffs == b.Coeffs && a.Certificate == b.Certificate;
 }
 
 bool SameThermocouple(const TRefThermocoupleCertRec& a, const TRefThermocoupleCertRec& b)
 {
-    if (a.Type != b.Type || a.Serial != b.Serial || a.PointCount != b.PointCount)
+    if (a.Type != b.Type || a.Serial != b.Serial || a.PointCount != b.PointCount || !(a.Certificate == b.Certificate))
         return false;
     for (int k = 0; k < a.PointCount && k < kRefTcMaxPoints; ++k)
         if (a.Table[size_t(k)] != b.Table[size_t(k)])
@@ -671,6 +705,9 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations)
                            {QStringLiteral("date"), DateText(process.PartyDateTime)},
                            {QStringLiteral("condition"), process.Condition},
                            {QStringLiteral("commentary"), process.Commentary},
+                           {QStringLiteral("protocol"), QJsonObject{{QStringLiteral("number"), process.Protocol.Number},
+                                                                    {QStringLiteral("owner"), process.Protocol.Owner},
+                                                                    {QStringLiteral("procedure"), process.Protocol.Procedure}}},
                            {QStringLiteral("process_type"), g.ProcessType},
                            {QStringLiteral("process_kind"), g.ProcessKind},
                            {QStringLiteral("archive_source"), process.ArchiveSource},
@@ -695,10 +732,13 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
         if (root.Text(QStringLiteral("format"), 64) != kFormatName)
             throw TFieldError{QStringLiteral("поле format: это не файл процесса (%1)").arg(kFormatName)};
         const QJsonValue version = root.Value(QStringLiteral("format_version"));
-        if (!version.isDouble() || version.toDouble() != kFormatVersion)
-            throw TFieldError{QStringLiteral("версия формата %1 не поддерживается (поддерживается %2)")
+        if (!version.isDouble() || version.toDouble() < kOldestFormatVersion || version.toDouble() > kFormatVersion ||
+            version.toDouble() != std::floor(version.toDouble()))
+            throw TFieldError{QStringLiteral("версия формата %1 не поддерживается (поддерживаются %2…%3)")
                                   .arg(version.isDouble() ? QString::number(version.toDouble()) : version.toVariant().toString())
+                                  .arg(kOldestFormatVersion)
                                   .arg(kFormatVersion)};
+        const int formatVersion = int(version.toDouble());
         const TReader p = root.Child(QStringLiteral("process"));
         process.StartNewProcess();
         relations = TRelations();
@@ -708,6 +748,12 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
         process.PartyDateTime = ReadDate(p, QStringLiteral("date"));
         process.Condition = Code(p, QStringLiteral("condition"), kCompleted);
         process.Commentary = p.Text(QStringLiteral("commentary"), 50);
+        if (formatVersion >= 2) {
+            const TReader protocol = p.Child(QStringLiteral("protocol"));
+            process.Protocol.Number = protocol.Text(QStringLiteral("number"), kProtocolNumberLength).trimmed();
+            process.Protocol.Owner = protocol.Text(QStringLiteral("owner"), kProtocolOwnerLength);
+            process.Protocol.Procedure = protocol.Text(QStringLiteral("procedure"), kProtocolProcedureLength);
+        }
         TGeneralSettings& g = process.General;
         g.ProcessType = Code(p, QStringLiteral("process_type"), Codes::Multimeter);
         g.ProcessKind = Code(p, QStringLiteral("process_kind"), Codes::MultiFunction);
@@ -745,13 +791,14 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
             process.GenChannel = ReadGenChannel(p.Child(QStringLiteral("generation_channel")));
         }
         if (!p.IsNull(QStringLiteral("reference_thermometer")))
-            relations.Thermometer = ReadThermometer(p.Child(QStringLiteral("reference_thermometer")));
+            relations.Thermometer = ReadThermometer(p.Child(QStringLiteral("reference_thermometer")), formatVersion);
 
         const QJsonArray channels = p.Array(QStringLiteral("channels"));
         for (qsizetype i = 0; i < channels.size(); ++i) {
             std::optional<TRefThermistorRec> etr;
             std::optional<TRefThermocoupleCertRec> etc;
-            process.Channels.push_back(ReadChannel(p.Element(QStringLiteral("channels"), channels, i), process.DeviceType,
+            process.Channels.push_back(ReadChannel(p.Element(QStringLiteral("channels"), channels, i), formatVersion,
+                                                   process.DeviceType,
                                                    g.Stage, etr, etc));
             relations.ChannelThermometers.push_back(etr);
             relations.ChannelThermocouples.push_back(etc);
@@ -768,12 +815,30 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
 TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations& relations)
 {
     TTransactionScope unit(database);
+    QStringList warnings;
     try {
         bool ok = ResolveOperatorAndUnit(database, process, relations) && ResolveChannelReferences(database, process, relations)
                && database.InsertPartyWithSettings(process);
         if (ok) {
             Narrow<int16_t>(process.PartyId, QStringLiteral("процесса"));
-            ok = database.UpdatePartyColumn(process, PartyColumnDevice, process.PartyId);
+            ok = database.UpdatePartyColumn(process, PartyColumnDevice, process.PartyId) &&
+                 database.UpdatePartyColumn(process, PartyColumnOwner, process.PartyId) &&
+                 database.UpdatePartyColumn(process, PartyColumnProcedure, process.PartyId);
+        }
+        // A protocol printed elsewhere keeps its number, unless this database gave that number
+        // to another protocol: then the process is numbered anew at its first print here.
+        if (ok && !process.Protocol.Number.isEmpty()) {
+            const auto taken = database.ProtocolNumberTaken(process.Protocol.Number);
+            ok = taken.has_value();
+            if (ok && *taken) {
+                warnings << QStringLiteral("номер протокола %1 уже выдан в этой базе; процессу будет присвоен новый номер "
+                                           "при первой печати")
+                                .arg(process.Protocol.Number);
+                process.Protocol.Number.clear();
+            } else if (ok) {
+                int rows = 0;
+                ok = database.SetProtocolNumber(process.PartyId, 0, process.Protocol.Number, &rows) && rows == 1;
+            }
         }
         if (ok && relations.HasGenChannel) {
             const int id = OwnsGenChannel(process) ? (database.InsertGenChannel(process.GenChannel, process.DeviceType)
@@ -817,6 +882,7 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
     }
     TResult result;
     result.PartyId = process.PartyId;
+    result.Warnings = warnings;
     return result;
 }
 
@@ -868,6 +934,8 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
         // What the operator may change, taken over onto the stored process.
         stored.Commentary = document.Commentary;
         stored.PartyDateTime = document.PartyDateTime;
+        stored.Protocol.Owner = document.Protocol.Owner;
+        stored.Protocol.Procedure = document.Protocol.Procedure;
         stored.CommonEtalon = document.CommonEtalon;
         TGeneralSettings& g = stored.General;
         const TGeneralSettings& d = document.General;
@@ -921,7 +989,8 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
             ok = ok && database.UpdatePoint(point, point.Id);
         ok = ok && database.UpdateGeneralSettings(stored);
         for (int column : {PartyColumnDate, PartyColumnTime, PartyColumnCommentary, PartyColumnManager, PartyColumnDevice,
-                           PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind})
+                           PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
+                           PartyColumnProcedure})
             ok = ok && database.UpdatePartyColumn(stored, column, partyId);
         if (!ok || !unit.Commit())
             return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не изменен: ") + database.LastError());
@@ -930,6 +999,11 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
     }
     TResult result;
     result.PartyId = partyId;
+    // A protocol number is given once, on the first print, and is not changed here.
+    if (!document.Protocol.Number.isEmpty() && document.Protocol.Number != stored.Protocol.Number)
+        result.Warnings << QStringLiteral("номер протокола не меняется: у процесса %1")
+                               .arg(stored.Protocol.Number.isEmpty() ? QStringLiteral("нет номера")
+                                                                     : QStringLiteral("номер ") + stored.Protocol.Number);
     return result;
 }
 

@@ -16,7 +16,10 @@
 
 namespace ProcessTransfer {
 
-constexpr int kFormatVersion = 1;
+// Version 2 added the protocol (number, owner, procedure) and the certificates of the
+// reference instruments; a document of version 1 still reads, without them.
+constexpr int kFormatVersion = 2;
+constexpr int kOldestFormatVersion = 1;
 inline const QString kFormatName = QStringLiteral("pelicor-process");
 
 // What a document holds besides the process object: the directory entries by value.
