@@ -59,7 +59,7 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
     TProtocolReport protocol(*process);
     ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
     const std::vector<TReportVariable>& items = protocol.Report().Variables().Items;
-    // the specification's category, then the protocol's identity
+    // the category " Параметры поверки", then the protocol's identity
     ASSERT_EQ(items.size(), 17u + 1u + 12u);
     EXPECT_EQ(items[0].Name, QStringLiteral(" Параметры поверки"));
     EXPECT_EQ(items[17].Name, QStringLiteral(" Реквизиты протокола"));
@@ -155,7 +155,7 @@ TEST_F(Preparation, TemplateKeepsItsOwnVariablesWhileTheProgramsNamesAreReplaced
     protocol.Identity.Laboratory.Procedure = QStringLiteral("МП 12-2020");
     ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
     const TReportVariables& variables = protocol.Report().Variables();
-    // the template's own category stays; the specification's is rebuilt from scratch
+    // the template's own category stays; " Параметры поверки" is rebuilt from scratch
     EXPECT_NE(variables.Find(u"Заголовок"), nullptr);
     EXPECT_EQ(variables.Find(u"Старое"), nullptr);
     EXPECT_EQ(variables.CategoryOf(QStringLiteral("Тип прибора")), QStringLiteral("Параметры поверки"));
