@@ -6,8 +6,6 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "app/window_fit.h"
-#include "db/data_module.h"
-#include "link/diagnostic_log.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
@@ -70,17 +68,15 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
         return 0;
     }
 
-    // The diagnostic log holds this run of the program only.
-    DiagnosticLog::Clear();
     LoadRussianTranslation(app);
     InstallWindowFitting(app);
     TTerminationSignals terminationSignals;
 
-    // The database module comes first and goes last; it connects at the first show.
-    TDataModuleForm database;
+    // The main window's session holds the database (connected at the first show), the link,
+    // the settings and the diagnostic log, which starts empty: it holds this run only.
     std::unique_ptr<TMainForm> mainForm;
     try {
-        mainForm = std::make_unique<TMainForm>(database);
+        mainForm = std::make_unique<TMainForm>();
         mainForm->show();
     } catch (const std::exception& error) {
         ShowException(&error);

@@ -28,7 +28,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -42,9 +41,9 @@ const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
-TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* parent)
+TMainForm::TMainForm(TWorkflowHooks* hooks, QWidget* parent)
     : QMainWindow(parent)
-    , Database(database)
+    , Database(RunSession.Database)
     , Hooks(hooks ? *hooks : DefaultWorkflowHooks())
     , Process(std::make_unique<TCalibrator>())
     , ResultStore(std::make_unique<TChannelDataStore>())
@@ -52,7 +51,7 @@ TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* 
     , TemplateFolder(Paths::TemplateFolder())
 {
     setWindowTitle(StringText(StringId::kApplicationTitle));
-    ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
+    ListWindow = new TProcessListWindow(*Process, *ResultStore, RunSession, PartyFilter, Hooks, this);
     setCentralWidget(ListWindow);
     // The setup wizard and the protocol preview after it belong to the hidden main window.
     // Hidden, it no longer keeps the program alive: the first message box that closes
@@ -169,12 +168,12 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     StartupRan = true;
-    ReadSettings(*Process);
+    ReadSettings(RunSession.Settings, RunSession.Link);
 
-    if (Process->Settings.DefaultDevice != 0) {
-        Process->DeviceType = Process->Settings.DefaultDevice;
+    if (RunSession.Settings.DefaultDevice != 0) {
+        Process->DeviceType = RunSession.Settings.DefaultDevice;
     } else {
-        TBeginForm choice(*Process, this);
+        TBeginForm choice(*Process, RunSession.Settings, this);
         choice.exec();
     }
     SetStatusText(QString(), DevicePanel);
@@ -185,12 +184,11 @@ void TMainForm::FormShow()
     ListWindow->Search()->Reset(QDateTime::currentDateTime());
     if (Database.IsConnected())
         ListWindow->ShowListedDateRange();
-    Process->OsMajorVersion = uint8_t(QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toUInt());
 }
 
 void TMainForm::CheckDatabase()
 {
-    const QString& path = Process->Settings.DBPath;
+    const QString& path = RunSession.Settings.DBPath;
     if (path.isEmpty()) {
         ShowInformation(QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу"));
         ShowDatabaseState();
@@ -226,7 +224,7 @@ void TMainForm::ShowDatabaseState()
 
 void TMainForm::CheckPort()
 {
-    const TRDLCommunicator& link = *Process->Link;
+    const TRDLCommunicator& link = RunSession.Link;
     TComPortsInfo ports;
     const bool listed = !link.PortName.isEmpty() && ListPorts(ports);
     if (listed && ConfiguredPortIndex(link, ports.Names) >= 0) {
@@ -247,7 +245,7 @@ void TMainForm::CheckPort()
 
 void TMainForm::ShowPortState()
 {
-    const TRDLCommunicator& link = *Process->Link;
+    const TRDLCommunicator& link = RunSession.Link;
     if (link.PortName.isEmpty()) {
         SetStatusText(kNoPort, PortPanel);
         return;
@@ -260,7 +258,7 @@ void TMainForm::ShowPortState()
 
 void TMainForm::ChangeDevice()
 {
-    TBeginForm choice(*Process, this);
+    TBeginForm choice(*Process, RunSession.Settings, this);
     choice.exec();   // a cancelled choice leaves no device type
     SetStatusText(QString(), DevicePanel);
     ListWindow->Refresh(ListWindow->StartPartyId());
@@ -269,13 +267,12 @@ void TMainForm::ChangeDevice()
 
 void TMainForm::ChooseDatabase()
 {
-    TDatabaseDialog dialog(Process->Settings.DBPath, Hooks, this);
+    TDatabaseDialog dialog(RunSession.Settings.DBPath, Hooks, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TProgramSettings& settings = Process->Settings;
+    TProgramSettings& settings = RunSession.Settings;
     settings.DBPath = dialog.ChosenPath();
-    settings.StrToWrite = settings.DBPath;
-    WriteSetting(settings, TSettingKind::Text, SettingNames::DBPath);
+    WriteSetting(SettingNames::DBPath, settings.DBPath);
     // An open connection keeps its database until the next start. Without one, the
     // checked database is opened now: there is nothing to restart for.
     if (!Database.SetDatabaseName(settings.DBPath)) {
@@ -296,11 +293,11 @@ void TMainForm::PortSettings()
 
 void TMainForm::ShowPortDialog()
 {
-    TPortParamDialogForm dialog(*Process->Link, this);
+    TPortParamDialogForm dialog(RunSession.Link, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TRDLCommunicator& link = *Process->Link;
-    WritePortSettings(*Process);
+    TRDLCommunicator& link = RunSession.Link;
+    WritePortSettings(link);
     SetStatusText(link.PortName.isEmpty() ? kNoPort : link.PortName, PortPanel);
     link.Verbose = link.Diagnostics;
 }
@@ -330,12 +327,12 @@ void TMainForm::ShowAbout()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    WriteDiagnosticLogAtClose(*Process, Paths::LogFilePath());
+    WriteDiagnosticLogAtClose(RunSession, Paths::LogFilePath());
     event->accept();
 }
 
-void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path)
+void WriteDiagnosticLogAtClose(const TSession& session, const QString& path)
 {
-    if (process.Link && process.Link->Diagnostics)
-        DiagnosticLog::WriteTo(path);   // an unwritable file is not reported
+    if (session.Link.Diagnostics)
+        session.Log.WriteTo(path);   // an unwritable file is not reported
 }

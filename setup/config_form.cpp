@@ -85,10 +85,11 @@ QString LocalText(const QString& text)
 
 } // namespace
 
-TConfigForm::TConfigForm(TCalibrator& process, TDataModuleForm& database, QWidget* parent)
+TConfigForm::TConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent)
     : QDialog(parent)
     , Process(process)
     , Database(database)
+    , Log(log)
     , Rules(process)
     , OwnEntry(this)
     , Entry(&OwnEntry)
@@ -902,8 +903,8 @@ void TConfigForm::Finish(TConfigOutcome outcome)
     done(outcome);
 }
 
-bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, QWidget* parent)
+bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent)
 {
-    TConfigForm form(process, database, parent);
+    TConfigForm form(process, database, log, parent);
     return form.exec() == ConfigSavedForReport;
 }

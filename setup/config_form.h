@@ -14,6 +14,7 @@
 #include <array>
 
 class QCheckBox;
+class TDiagnosticLog;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -52,7 +53,8 @@ class TConfigForm : public QDialog
 {
     Q_OBJECT
 public:
-    TConfigForm(TCalibrator& process, TDataModuleForm& database, QWidget* parent = nullptr);
+    // A store that fails is written to the log file and to `log`.
+    TConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent = nullptr);
     ~TConfigForm() override;
 
     // ---- navigation
@@ -232,6 +234,7 @@ private:
 
     TCalibrator& Process;
     TDataModuleForm& Database;
+    TDiagnosticLog& Log;
     TWizardSession Rules;
     TProposal Proposal;                     // what the previous process suggests
     TWizardField PendingFocus = TWizardField::None;
@@ -244,4 +247,4 @@ private:
 
 // What the main window's hook opens: the wizard on the process. True when the operator
 // asked for the protocol.
-bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, QWidget* parent);
+bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent);

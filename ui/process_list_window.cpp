@@ -1,5 +1,7 @@
 #include "ui/process_list_window.h"
 
+#include "session/session.h"
+
 #include "model/string_ids.h"
 #include "reports/template_scope.h"
 
@@ -50,12 +52,13 @@ constexpr int kSearchHeight = 266;
 constexpr int kDeviationChartHint = 1978;
 } // namespace
 
-TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDataModuleForm& database,
+TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TSession& session,
                                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent)
     : QWidget(parent)
     , Process(process)
     , Results(results)
-    , Database(database)
+    , Session(session)
+    , Database(session.Database)
     , Filter(filter)
     , Hooks(hooks)
     , Model(new TProcessListModel(this))
@@ -181,7 +184,7 @@ void TProcessListWindow::ImportArchive()
 {
     if (!RequireDevice())
         return;
-    const bool read = Hooks.BrowseArchive(Process, this);
+    const bool read = Hooks.BrowseArchive(Process, Session.Link, Session.Log, this);
     Q_EMIT ArchiveBrowsed();
     if (!read)
         return;
@@ -200,7 +203,7 @@ void TProcessListWindow::NewProcess()
     }
     Refresh(Process.PartyId);
     if (!stored) {
-        LogStoreFailure(Paths::LogFilePath(), stored);
+        LogStoreFailure(Session.Log, Paths::LogFilePath(), stored);
         ShowError(stored.Text());
         return;
     }
@@ -214,7 +217,7 @@ void TProcessListWindow::ContinueProcess()
     const TStoreOutcome loaded = LoadProcess(Database, Process, Database.CurrentPartyId());
     if (!loaded) {
         if (!Database.LastError().isEmpty())
-            LogStoreFailure(Paths::LogFilePath(), loaded);
+            LogStoreFailure(Session.Log, Paths::LogFilePath(), loaded);
         ShowInformation(ShellTexts::NoProcessLoaded());
         return;
     }
@@ -228,7 +231,7 @@ void TProcessListWindow::ContinueProcess()
 void TProcessListWindow::OpenSetupWizard()
 {
     Q_EMIT WizardStarting();
-    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, window());
+    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, Session.Log, window());
     if (reportRequested) {
         const QString file = ChooseTemplate(Process);
         if (!file.isEmpty() && LoadForReport(Process.PartyId))
@@ -248,7 +251,7 @@ void TProcessListWindow::DeleteProcess()
     const int partyId = Database.CurrentPartyId();
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
-        LogStoreFailure(Paths::LogFilePath(), deleted);
+        LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
         ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + deleted.Text());
     }
 

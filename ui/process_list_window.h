@@ -12,6 +12,7 @@ class TAnimateGroupBox;
 class TCalibrator;
 #include "evaluation/channel_data.h"
 class TDataModuleForm;
+class TSession;
 class TProcessGrid;
 class TProcessListModel;
 class TSearchPanel;
@@ -22,7 +23,9 @@ class TProcessListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDataModuleForm& database,
+    // The list works on the session's database; the archive browser reads through its link,
+    // and its diagnostic log receives the store failures.
+    TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TSession& session,
                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent = nullptr);
     ~TProcessListWindow() override;
 
@@ -94,6 +97,7 @@ private:
 
     TCalibrator& Process;
     TChannelDataStore& Results;
+    TSession& Session;
     TDataModuleForm& Database;
     TPartyFilter& Filter;
     TWorkflowHooks& Hooks;

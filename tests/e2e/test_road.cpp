@@ -144,7 +144,7 @@ protected:
         QString error;
         ASSERT_TRUE(Simulator->Start(error)) << error.toStdString();
         User.Store(SettingNames::DefaultDevicePort, Simulator->PortName());
-        Form = std::make_unique<TMainForm>(Database, &Hooks);
+        Form = std::make_unique<TMainForm>(&Hooks);
         Form->FormShow();
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -289,7 +289,6 @@ protected:
     TTestDatabase Seed;
     QString Path;
     TDataModuleForm& Db = Seed.Db(); // the test's own view of the database
-    TDataModuleForm Database;       // the program's
     TScriptedMessages Messages;
     TRoadHooks Hooks;
     std::unique_ptr<TCalibratorSimulator> Simulator;

@@ -2,6 +2,7 @@
 // buttons of its pages, the reference choice, saving, discarding and the results page.
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
+#include "link/diagnostic_log.h"
 #include "process/parameter_entry.h"
 #include "setup/channel_dialog.h"
 #include "setup/config_form.h"
@@ -104,7 +105,7 @@ protected:
 
     TConfigForm& Open()
     {
-        Form = std::make_unique<TConfigForm>(Process, Db);
+        Form = std::make_unique<TConfigForm>(Process, Db, Log);
         Form->SetParameterEntry(&Entry);
         return *Form;
     }
@@ -165,6 +166,7 @@ protected:
     int DeviceId = 0;
     int EtrId = 0;
     TScriptedEntry Entry;
+    TDiagnosticLog Log;
     std::unique_ptr<TConfigForm> Form;
 };
 

@@ -5,6 +5,7 @@
 #include "app/begin_form.h"
 #include "app/database_dialog.h"
 #include "app/main_window.h"
+#include "link/diagnostic_log.h"
 #include "app/port_dialog.h"
 #include "app/window_fit.h"
 #include "db/data_module.h"
@@ -157,23 +158,23 @@ protected:
     TScriptedMessages Messages;
     TTestDatabase Database;
     TCalibrator Process;
+    TDiagnosticLog Log;
 };
 
 TEST_P(Fit, MainWindowAndItsDialogs)
 {
     User.Store(SettingNames::DefaultDevice, 1);
     User.Store(SettingNames::DBPath, Database.Path());
-    TDataModuleForm database;
-    TMainForm main(database);
+    TMainForm main;
     main.FormShow();
     Expect(main);
-    TBeginForm begin(Process);
+    TBeginForm begin(Process, main.Session().Settings);
     Expect(begin);
-    TPortParamDialogForm port(*Process.Link);
+    TPortParamDialogForm port(main.Session().Link);
     Expect(port);
     TDatabaseDialog databaseDialog(Database.Path(), DefaultWorkflowHooks());
     Expect(databaseDialog);
-    TArchiveDialogForm archive(Process);
+    TArchiveDialogForm archive(Process, main.Session().Link, main.Session().Log);
     Expect(archive);
     Messages.Clear();
 }
@@ -182,7 +183,7 @@ TEST_P(Fit, SetupWizardPagesAndEditors)
 {
     TProcessTypeForm type(Process);
     Expect(type);
-    TConfigForm wizard(Process, Db());
+    TConfigForm wizard(Process, Db(), Log);
     Expect(wizard);
     for (int page = 0; page < wizard.Ui.Pages->count(); ++page) {
         wizard.Ui.Pages->setCurrentIndex(page);

@@ -50,11 +50,11 @@ struct TSeed {
 class TRecordingHooks : public TWorkflowHooks
 {
 public:
-    bool BrowseArchive(TCalibrator& process, QWidget* parent) override
+    bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent) override
     {
         ++ArchiveRuns;
         if (UseRealArchive)
-            return TWorkflowHooks::BrowseArchive(process, parent);
+            return TWorkflowHooks::BrowseArchive(process, link, log, parent);
         return Archive ? Archive(process) : false;
     }
     bool ChooseProcessType(TCalibrator& process, QWidget* parent) override
@@ -62,7 +62,7 @@ public:
         ++TypeRuns;
         return UseRealTypeDialog ? TWorkflowHooks::ChooseProcessType(process, parent) : ConfirmType;
     }
-    bool RunSetupWizard(TCalibrator& process, TDataModuleForm&, QWidget* parent) override
+    bool RunSetupWizard(TCalibrator& process, TDataModuleForm&, TDiagnosticLog&, QWidget* parent) override
     {
         WizardParties << process.PartyId;
         MainWindowVisibleInWizard = parent && parent->isVisible();
@@ -139,7 +139,6 @@ protected:
     // The main window after its start-up checks.
     TMainForm& Start()
     {
-        Form = std::make_unique<TMainForm>(Database, &Hooks);
         Form->FormShow();
         Messages.Clear();
         Form->resize(1200, 700);
@@ -178,8 +177,8 @@ protected:
     QString Path;
     TScriptedMessages Messages;
     TRecordingHooks Hooks;
-    TDataModuleForm Database;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(&Hooks);   // shown by Start()
+    TDataModuleForm& Database = Form->Session().Database;
 };
 
 } // namespace
