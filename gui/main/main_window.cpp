@@ -82,7 +82,12 @@ TMainForm::TMainForm(TWorkflowHooks* hooks, QWidget* parent)
     resize(1100, 640);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The process list works on the session, the process and the results: it goes before
+    // them, not with the window's other children after the members are gone.
+    delete ListWindow;
+}
 
 QAction* TMainForm::Action(const QString& text) const
 {

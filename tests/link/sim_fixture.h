@@ -102,7 +102,7 @@ inline TSimFaultRule Fault(TSimFault fault, const QByteArray& command = {}, int 
     return rule;
 }
 
-// A simulator with a process object of device type 1 set to its port.
+// A simulator, a link set to its port with its own log, and a process of device type 1.
 class TSimulatorTest : public ::testing::Test
 {
 protected:

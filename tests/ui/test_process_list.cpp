@@ -382,11 +382,15 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     EXPECT_EQ(Messages.Log[0].Text, question);
     EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoDefaultNo);
 
+    // What the diagnostic log collected so far outlives the deletion.
+    Form->Session().Link.Diagnostics = true;
+    Form->Session().Log.Append(QStringLiteral("собрано до удаления"));
     Messages.Clear();
     Messages.Answer(TMessageAnswer::Yes);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(Messages.Texts(), QStringList{question});
     EXPECT_EQ(Model()->rowCount(), 6);
+    EXPECT_TRUE(Form->Session().Log.Lines().contains(QStringLiteral("собрано до удаления")));
     EXPECT_FALSE(Database.PartyExists(ids[6]));
     EXPECT_EQ(Database.CurrentPartyId(), ids[4]);
     EXPECT_EQ(Grid()->currentIndex().row(), Database.PartyList().CurrentRow());
