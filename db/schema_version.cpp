@@ -169,10 +169,13 @@ bool RunStatementOnce(QSqlDatabase& db, const QString& statement, QString* error
 std::optional<TSchemaObject> SchemaObjectOf(const QString& statement)
 {
     using TKind = TSchemaObject::TKind;
+    // An unnamed constraint cannot be found again by its name: no form for it, so that the
+    // check of the steps refuses it.
     static const QRegularExpression constraint(
         QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+CONSTRAINT\s+(\w+)\s)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression column(QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+(\w+)\s)"),
+    static const QRegularExpression column(QStringLiteral(
+                                               R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+(?!(?:UNIQUE|PRIMARY|FOREIGN|CHECK)\b)(\w+)\s)"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression table(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)[\s(])"),
                                           QRegularExpression::CaseInsensitiveOption);

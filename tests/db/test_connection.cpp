@@ -550,6 +550,8 @@ TEST(DatabaseUpgrade, StatementsThatMakeAnObjectAreRecognisedForARerun)
         {"MERGE INTO Party_Number_Table n USING Party_Table p ON 1 = 0 WHEN NOT MATCHED THEN INSERT VALUES (1, 1)",
          std::nullopt},
         {"ALTER TABLE Party_Table DROP Number_Slot", std::nullopt},
+        {"ALTER TABLE Party_Table ADD UNIQUE (Protocol_Number)", std::nullopt},
+        {"ALTER TABLE Party_Table ADD primary key (ID)", std::nullopt},
         {"ALTER TABLE Party_Table ALTER Commentary TYPE VARCHAR(80)", std::nullopt},
     };
     for (const auto& c : cases) {
