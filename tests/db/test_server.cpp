@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
@@ -476,4 +478,62 @@ TEST(SharedServer, ABackupOrRestoreTheServerCannotDoIsAFailureWithItsReason)
     EXPECT_FALSE(RestoreOnServer(server->Host, server->Password, backup, database, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")).size(), 1);
+}
+
+// The operator's command: pelicor-initdb takes the server password from the setting
+// DBPassword (never from the command line), prints where the backup is and never the
+// password, refuses while the program is connected, and says so when there is nothing to do.
+TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheSettings)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), CurrentSchemaVersion() - 1, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    TTestFolder folder;
+    auto runTool = [&](const QString& password) {
+        QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("DBPassword"), password);
+        settings.sync();
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(PELICOR_INITDB), {QStringLiteral("--upgrade"), old->Path});
+        const bool finished = tool.waitForFinished(300000);
+        const int code = finished && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_FALSE(output.contains(server->Password)) << "the password is never printed";
+        return std::pair{code, output};
+    };
+
+    const auto [wrongCode, wrongOutput] = runTool(server->Password + QStringLiteral("-wrong"));
+    EXPECT_EQ(wrongCode, 1);
+    EXPECT_TRUE(wrongOutput.contains(QStringLiteral("DBPassword"))) << wrongOutput.toStdString();
+
+    ASSERT_TRUE(WithConnection(old->Path, server->Password, [&](QSqlDatabase&) {
+        const auto [busyCode, busyOutput] = runTool(server->Password);
+        EXPECT_EQ(busyCode, 1);
+        EXPECT_TRUE(busyOutput.contains(QStringLiteral("1 other connection"))) << busyOutput.toStdString();
+        return true;
+    }, &error)) << error.toStdString();
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion() - 1);
+
+    const auto [code, output] = runTool(server->Password);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("upgraded %1 from version %2 to %3")
+                                    .arg(old->Path)
+                                    .arg(CurrentSchemaVersion() - 1)
+                                    .arg(CurrentSchemaVersion())))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("backup: %1/tool-").arg(server->Folder))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(".fbk (on the server %1)").arg(server->Host))) << output.toStdString();
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion());
+
+    const auto [againCode, againOutput] = runTool(server->Password);
+    EXPECT_EQ(againCode, 0);
+    EXPECT_TRUE(againOutput.contains(QStringLiteral("nothing to do"))) << againOutput.toStdString();
+    EXPECT_FALSE(againOutput.contains(QStringLiteral("backup")));
 }
