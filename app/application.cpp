@@ -6,7 +6,7 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "app/window_fit.h"
-#include "db/data_module.h"
+#include "db/database.h"
 #include "link/diagnostic_log.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
@@ -76,8 +76,8 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     InstallWindowFitting(app);
     TTerminationSignals terminationSignals;
 
-    // The database module comes first and goes last; it connects at the first show.
-    TDataModuleForm database;
+    // The database connection comes first and goes last; it connects at the first show.
+    TDatabase database;
     std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = std::make_unique<TMainForm>(database);

@@ -9,7 +9,7 @@
 #include "app/port_dialog.h"
 #include "app/serial_ports.h"
 #include "app/settings.h"
-#include "db/data_module.h"
+#include "db/database.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "model/codes.h"
@@ -42,7 +42,7 @@ const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
-TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* parent)
+TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent)
     : QMainWindow(parent)
     , Database(database)
     , Hooks(hooks ? *hooks : DefaultWorkflowHooks())

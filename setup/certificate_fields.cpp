@@ -1,6 +1,6 @@
 #include "setup/certificate_fields.h"
 
-#include "db/data_module.h"
+#include "db/reference_store.h"
 #include "db/win1251_text.h"
 #include "model/calibrator.h"
 #include "model/messages.h"

@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "app/qt_messages.h"
 #include "app/single_instance.h"
-#include "db/data_module.h"
+#include "db/database.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "support/gui_env.h"
@@ -82,7 +82,7 @@ TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
     TIsolatedUser user;
     user.Store(SettingNames::DefaultDevice, 1);
     TScriptedMessages messages;   // no database and no port are configured
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(form.Filter().Order, 1);

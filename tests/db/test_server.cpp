@@ -2,6 +2,7 @@
 // child row must end under its own header. scripts/test starts a server on 127.0.0.1 and
 // says where through PELICOR_TEST_FB_*; without it the test is skipped.
 
+#include "db/process_store.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 #include "support/test_database.h"
@@ -40,7 +41,7 @@ struct TStoredProcess {
 void Workstation(const QString& path, const QString& password, const QString& name, int count,
                  std::vector<TStoredProcess>& stored, QString& failure)
 {
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(password);
     if (!db.OpenDatabase(path)) {
         failure = db.LastError();
@@ -89,7 +90,7 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
     ASSERT_TRUE(failureA.isEmpty()) << failureA.toStdString();
     ASSERT_TRUE(failureB.isEmpty()) << failureB.toStdString();
 
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password);
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     std::vector<TStoredProcess> all = storedA;
@@ -97,7 +98,7 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
     for (const TStoredProcess& expected : all) {
         SCOPED_TRACE(expected.Tag.toStdString());
         TCalibrator process;
-        ASSERT_TRUE(db.LoadWholeProcess(process, expected.PartyId)) << db.LastError().toStdString();
+        ASSERT_TRUE(TProcessStore(db).LoadWholeProcess(process, expected.PartyId)) << db.LastError().toStdString();
         EXPECT_EQ(process.Commentary, QStringLiteral("партия ") + expected.Tag);
         EXPECT_EQ(process.General.ManagerFamily, QStringLiteral("Иванов") + expected.Tag);
         EXPECT_EQ(process.General.DeviceSerial, QStringLiteral("SN") + expected.Tag);
@@ -146,7 +147,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
 
     constexpr int kEach = 8;
     auto importer = [&](const QString& name, QString& failure) {
-        TDataModuleForm db;
+        TDatabase db;
         db.SetPassword(server->Password);
         if (!db.OpenDatabase(path)) {
             failure = db.LastError();
@@ -184,7 +185,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
     ASSERT_TRUE(failureA.isEmpty()) << failureA.toStdString();
     ASSERT_TRUE(failureB.isEmpty()) << failureB.toStdString();
 
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password);
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     struct TRow {
@@ -204,7 +205,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
         numbers.push_back(row.Number);
         protocols.push_back(row.Protocol);
         TCalibrator process;
-        ASSERT_TRUE(db.LoadWholeProcess(process, row.Id));
+        ASSERT_TRUE(TProcessStore(db).LoadWholeProcess(process, row.Id));
         ASSERT_EQ(process.Channels.size(), 4u);
         for (const TMeasureChannel& channel : process.Channels)
             EXPECT_EQ(channel.Serial, row.Commentary);
@@ -222,7 +223,7 @@ TEST(SharedServer, AWrongPasswordIsToldApart)
     const auto server = ServerFromEnvironment();
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password + QStringLiteral("-wrong"));
     EXPECT_FALSE(db.OpenDatabase(QStringLiteral("%1:%2/none.fdb").arg(server->Host, server->Folder)));
     EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::WrongPassword) << db.LastOpenResult().EngineReason.toStdString();
