@@ -1,9 +1,9 @@
 // Program entry and main-window lifetime.
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/qt_messages.h"
-#include "app/single_instance.h"
 #include "db/database.h"
+#include "gui/main/application.h"
+#include "gui/main/main_window.h"
+#include "gui/main/qt_messages.h"
+#include "gui/main/single_instance.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "support/gui_env.h"

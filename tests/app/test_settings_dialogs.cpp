@@ -1,12 +1,12 @@
 // Program settings, the port list, the port dialog, the device choice and the process
 // type selection.
-#include "app/begin_form.h"
-#include "app/port_dialog.h"
-#include "app/serial_ports.h"
-#include "app/settings.h"
+#include "gui/main/begin_form.h"
+#include "gui/main/port_dialog.h"
+#include "gui/main/serial_ports.h"
+#include "gui/main/settings.h"
+#include "gui/wizard/process_type_form.h"
 #include "link/communicator.h"
 #include "model/calibrator.h"
-#include "setup/process_type_form.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"

@@ -1,21 +1,21 @@
 // The first show of the main window: settings, device type, database and list, port,
 // search lists; and the menu commands for the database file, the port and the manual.
-#include "app/main_window.h"
-#include "app/database_dialog.h"
-#include "app/port_dialog.h"
-#include "app/begin_form.h"
 #include "db/process_store.h"
+#include "gui/main/begin_form.h"
+#include "gui/main/database_dialog.h"
+#include "gui/main/main_window.h"
+#include "gui/main/port_dialog.h"
+#include "gui/main/process_list_window.h"
+#include "gui/main/search_panel.h"
+#include "gui/main/workflow_hooks.h"
+#include "gui/widgets/paths.h"
 #include "link/communicator.h"
-#include "app/paths.h"
 #include "support/gui_env.h"
 #include "support/pdf_text.h"
 #include "support/scripted_messages.h"
-#include "support/test_pty.h"
 #include "support/test_database.h"
+#include "support/test_pty.h"
 #include "support/wait.h"
-#include "ui/process_list_window.h"
-#include "ui/search_panel.h"
-#include "ui/workflow_hooks.h"
 
 #include <QAction>
 #include <QButtonGroup>

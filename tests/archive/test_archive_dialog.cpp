@@ -1,7 +1,7 @@
 // The dialog "Чтение архива прибора" on the offscreen platform, with the simulator.
+#include "gui/main/archive_dialog.h"
 #include "sim_fixture.h"
 #include "support/scripted_messages.h"
-#include "ui/archive_dialog.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -4,15 +4,20 @@
 // device, conditions and the additional parameters, shows the results and saves with
 // "Отчет"; the main window asks for the protocol template and a shipped template prints
 // the protocol to PDF. What the database holds afterwards is checked row by row.
-#include "app/main_window.h"
 #include "db/directory_store.h"
 #include "db/reference_store.h"
+#include "gui/main/main_window.h"
+#include "gui/main/process_grid.h"
+#include "gui/main/process_list_window.h"
+#include "gui/main/workflow_hooks.h"
+#include "gui/reports/report_commands.h"
+#include "gui/reports/report_preview.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/wizard/config_form.h"
+#include "gui/wizard/parameter_entry_form.h"
+#include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
 #include "model/string_table.h"
-#include "setup/config_form.h"
-#include "setup/numeric_edit.h"
-#include "setup/parameter_entry_form.h"
-#include "setup/process_type_form.h"
 #include "sim_fixture.h"
 #include "support/archive_reading.h"
 #include "support/gui_env.h"
@@ -20,11 +25,6 @@
 #include "support/qstring_printer.h"
 #include "support/scripted_messages.h"
 #include "support/test_database.h"
-#include "ui/process_grid.h"
-#include "ui/process_list_window.h"
-#include "ui/report_commands.h"
-#include "ui/report_preview.h"
-#include "ui/workflow_hooks.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -7,17 +7,17 @@
 
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/individual_characteristic.h"
+#include "gui/main/laboratory_dialog.h"
+#include "gui/reports/report_commands.h"
+#include "gui/reports/report_designer.h"
+#include "gui/reports/report_designer_canvas.h"
+#include "gui/reports/report_designer_document.h"
+#include "gui/reports/report_preview.h"
 #include "model/string_table.h"
 #include "process/process_actions.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_variables.h"
 #include "support/test_database.h"
-#include "ui/laboratory_dialog.h"
-#include "ui/report_commands.h"
-#include "ui/report_designer.h"
-#include "ui/report_designer_canvas.h"
-#include "ui/report_designer_document.h"
-#include "ui/report_preview.h"
 
 #include <QFile>
 #include <QLineEdit>

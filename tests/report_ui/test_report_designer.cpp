@@ -1,11 +1,11 @@
 // The template designer: the data tree, dropping fields, moving and resizing with the
 // mouse and the keyboard, the property panel, undo and redo, saving and its preview.
+#include "gui/reports/report_designer.h"
+#include "gui/reports/report_designer_canvas.h"
+#include "gui/reports/report_designer_document.h"
+#include "gui/reports/report_designer_properties.h"
 #include "report_ui_fixture.h"
 #include "reports/engine/template_codec.h"
-#include "ui/report_designer.h"
-#include "ui/report_designer_canvas.h"
-#include "ui/report_designer_document.h"
-#include "ui/report_designer_properties.h"
 
 #include <QFont>
 #include <QFontMetricsF>

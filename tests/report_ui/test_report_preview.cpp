@@ -1,9 +1,9 @@
 // The report preview: pages, navigation, zoom, search, printing to a PDF file and the
 // three exports, on the offscreen platform.
+#include "gui/reports/report_page_view.h"
+#include "gui/reports/report_preview.h"
 #include "report_ui_fixture.h"
 #include "support/pdf_text.h"
-#include "ui/report_page_view.h"
-#include "ui/report_preview.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The channel editor, the generation channel editor and the parameter view of the
 // channels page.
-#include "setup/channel_dialog.h"
-#include "setup/channel_param_view.h"
-#include "setup/gen_channel_dialog.h"
-#include "setup/numeric_edit.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/text_guard.h"
+#include "gui/wizard/channel_dialog.h"
+#include "gui/wizard/channel_param_view.h"
+#include "gui/wizard/gen_channel_dialog.h"
 #include "setup_fixture.h"
-#include "ui/text_guard.h"
 
 #include <QSpinBox>
 #include <QStackedWidget>

@@ -7,12 +7,12 @@
 #include "db/reference_store.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/record_grid.h"
+#include "gui/wizard/channel_dialog.h"
+#include "gui/wizard/config_form.h"
+#include "gui/wizard/point_dialog.h"
 #include "process/parameter_entry.h"
-#include "setup/channel_dialog.h"
-#include "setup/config_form.h"
-#include "setup/numeric_edit.h"
-#include "setup/point_dialog.h"
-#include "setup/record_grid.h"
 #include "setup_fixture.h"
 
 #include <QLabel>

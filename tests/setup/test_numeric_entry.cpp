@@ -1,6 +1,6 @@
 // Number entry of the setup dialogs: the key filter, reading numbers back, and the text
 // a field shows for a stored value.
-#include "setup/numeric_edit.h"
+#include "gui/widgets/numeric_edit.h"
 #include "setup_fixture.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The point editor and the additional-parameter entry.
-#include "setup/parameter_entry_form.h"
-#include "setup/point_dialog.h"
-#include "setup/numeric_edit.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/wizard/parameter_entry_form.h"
+#include "gui/wizard/point_dialog.h"
 #include "setup_fixture.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The reference thermometer and thermocouple editors, the operator and device directories
 // and the confirmation of deletion.
 #include "db/directory_store.h"
-#include "setup/directory_forms.h"
-#include "setup/etc_dialog.h"
-#include "setup/etr_dialog.h"
-#include "setup/numeric_edit.h"
-#include "setup/record_grid.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/record_grid.h"
+#include "gui/wizard/directory_forms.h"
+#include "gui/wizard/etc_dialog.h"
+#include "gui/wizard/etr_dialog.h"
 #include "setup_fixture.h"
 
 #include <QHeaderView>

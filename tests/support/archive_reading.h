@@ -2,10 +2,10 @@
 // Reading a place of the calibrator's archive through the archive browser, as an
 // operator does it, in the widget tests that run against the simulator.
 
-#include "setup/process_type_form.h"
+#include "gui/main/archive_dialog.h"
+#include "gui/wizard/process_type_form.h"
 #include "support/gui_env.h"
 #include "support/wait.h"
-#include "ui/archive_dialog.h"
 
 #include <QPushButton>
 #include <QRadioButton>

@@ -1,23 +1,23 @@
 // The process list window on a real embedded database: columns and their texts, ordering
 // by title clicks, search, deletion, continuing a process, the new-process flow after an
 // archive read, the report commands and the collapsible search panel.
-#include "app/main_window.h"
 #include "archive/archive_import.h"
 #include "db/channel_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "gui/main/main_window.h"
+#include "gui/main/process_grid.h"
+#include "gui/main/process_list_window.h"
+#include "gui/main/search_panel.h"
+#include "gui/main/workflow_hooks.h"
+#include "gui/reports/deviation_panel.h"
+#include "gui/widgets/animate_group_box.h"
+#include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
-#include "setup/process_type_form.h"
 #include "sim_fixture.h"
 #include "support/archive_reading.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
-#include "ui/animate_group_box.h"
-#include "ui/deviation_panel.h"
-#include "ui/process_grid.h"
-#include "ui/process_list_window.h"
-#include "ui/search_panel.h"
-#include "ui/workflow_hooks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

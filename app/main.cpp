@@ -1,7 +1,0 @@
-#include "app/application.h"
-
-int main(int argc, char** argv)
-{
-    TPelicorApplication app(argc, argv);
-    return RunProgram(app);
-}

@@ -1,0 +1,342 @@
+#include "gui/main/main_window.h"
+
+#include "gui/main/laboratory_dialog.h"
+#include "model/string_ids.h"
+
+#include "db/database.h"
+#include "gui/main/begin_form.h"
+#include "gui/main/database_dialog.h"
+#include "gui/main/port_dialog.h"
+#include "gui/main/process_list_window.h"
+#include "gui/main/search_panel.h"
+#include "gui/main/serial_ports.h"
+#include "gui/main/settings.h"
+#include "gui/main/workflow_hooks.h"
+#include "gui/widgets/name_filter.h"
+#include "gui/widgets/paths.h"
+#include "link/communicator.h"
+#include "link/diagnostic_log.h"
+#include "model/codes.h"
+#include "model/messages.h"
+#include "model/settings_file.h"
+#include "model/string_table.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSysInfo>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+const QString kNoDatabase = QStringLiteral("Файл БД не найден");
+// Said beside it for as long as the program runs without a database.
+const QString kNoDatabaseReason =
+    QStringLiteral(" — чтение архива, процессы и отчеты недоступны. Выберите или создайте базу: Меню → База данных");
+const QString kNoPort = QStringLiteral("Порт не выбран");
+const QString kPortAbsent = QStringLiteral(" (не найден)");
+constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
+} // namespace
+
+TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent)
+    : QMainWindow(parent)
+    , Database(database)
+    , Hooks(hooks ? *hooks : DefaultWorkflowHooks())
+    , Process(std::make_unique<TCalibrator>())
+    , ResultStore(std::make_unique<TChannelDataStore>())
+    , TemplateFilter(QtNameFilter(StringText(StringId::kTemplateFileFilter)))
+    , TemplateFolder(Paths::TemplateFolder())
+{
+    setWindowTitle(StringText(StringId::kApplicationTitle));
+    ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
+    setCentralWidget(ListWindow);
+    // The setup wizard and the protocol preview after it belong to the hidden main window.
+    // Hidden, it no longer keeps the program alive: the first message box that closes
+    // would count as the last window and end the program under the open wizard. The
+    // program ends with the main window only.
+    connect(ListWindow, &TProcessListWindow::WizardStarting, this, [this] {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        hide();
+    });
+    connect(ListWindow, &TProcessListWindow::ArchiveBrowsed, this, &TMainForm::ShowPortState);
+    connect(ListWindow, &TProcessListWindow::WizardFinished, this, [this] {
+        show();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    });
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("MainStatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (size_t i = 0; i < StatusPanels.size(); ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        // Designed widths, widened where a text would not fit the desktop's font.
+        StatusPanels[i]->setMinimumWidth(kPanelWidths[i]);
+        StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+        bar->addWidget(StatusPanels[i], i + 1 == StatusPanels.size() ? 1 : 0);
+    }
+    CreateActions();
+    resize(1100, 640);
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::Action(const QString& text) const
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+void TMainForm::CreateActions()
+{
+    const auto make = [this](const QString& text, const QString& hint, auto slot) {
+        auto* action = new QAction(text, this);
+        action->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    TProcessListWindow* list = ListWindow;
+    QAction* changeDevice = make(QStringLiteral("&Сменить прибор"), QStringLiteral("Сменить текущий прибор"),
+                                 &TMainForm::ChangeDevice);
+    QAction* archive = make(QStringLiteral("&Архив..."), QStringLiteral("Работа с архивом"),
+                            [list] { list->ImportArchive(); });
+    QAction* database = make(QStringLiteral("&База данных"), QString(), &TMainForm::ChooseDatabase);
+    QAction* laboratory = make(QStringLiteral("&Лаборатория..."), QStringLiteral("Реквизиты лаборатории в протоколах"),
+                               [this] { EditLaboratoryIdentity(this); });
+    QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
+    QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
+                                   [list] { list->PreviewSelected(); });
+    QAction* changeTemplate = make(QStringLiteral("&Изменить шаблон"), QString(), [list] { list->DesignSelected(); });
+    QAction* createTemplate = make(QStringLiteral("С&оздать шаблон"), QString(), [list] { list->DesignNew(); });
+    QAction* port = make(QStringLiteral("&Порт измерителя"), QStringLiteral("Настройки порта"), &TMainForm::PortSettings);
+    QAction* manual = make(QStringLiteral("Справка"), QString(), &TMainForm::OpenManual);
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
+
+    // These need the database; without one they are disabled (see ShowDatabaseState).
+    DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate};
+
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
+    menu->addActions({changeDevice, archive, database, laboratory});
+    menu->addSeparator();
+    menu->addAction(exit);
+    menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});
+    menuBar()->addMenu(QStringLiteral("По&рты"))->addAction(port);
+    menuBar()->addMenu(QStringLiteral("С&правка"))->addActions({manual, about});
+
+    Tools = addToolBar(QString());
+    Tools->setMovable(false);
+    changeDevice->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    archive->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    port->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    chooseTemplate->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Tools->addActions({changeDevice, archive, port, chooseTemplate});
+}
+
+void TMainForm::SetStatusText(const QString& text, int panel, bool repaint)
+{
+    if (panel == DatabasePanel)
+        StatusPanels[DatabasePanel]->setText(QStringLiteral("   ") + text);
+    else if (panel == PortPanel)
+        StatusPanels[PortPanel]->setText(QStringLiteral(" ") + text);
+    StatusPanels[DevicePanel]->setText(QStringLiteral(" ") + Codes::DeviceLabel(Process->DeviceType));
+    if (repaint)
+        statusBar()->repaint();
+}
+
+QString TMainForm::StatusText(int panel) const
+{
+    return StatusPanels[size_t(panel)]->text();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The checks may open dialogs: they run once the window is on the screen.
+    if (!StartupRan) {
+        StartupRan = true;
+        QTimer::singleShot(0, this, &TMainForm::FormShow);
+    }
+}
+
+void TMainForm::FormShow()
+{
+    StartupRan = true;
+    ReadSettings(*Process);
+
+    if (Process->Settings.DefaultDevice != 0) {
+        Process->DeviceType = Process->Settings.DefaultDevice;
+    } else {
+        TBeginForm choice(*Process, this);
+        choice.exec();
+    }
+    SetStatusText(QString(), DevicePanel);
+
+    CheckDatabase();
+    CheckPort();
+
+    ListWindow->Search()->Reset(QDateTime::currentDateTime());
+    if (Database.IsConnected())
+        ListWindow->ShowListedDateRange();
+    Process->OsMajorVersion = uint8_t(QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toUInt());
+}
+
+void TMainForm::CheckDatabase()
+{
+    const QString& path = Process->Settings.DBPath;
+    if (path.isEmpty()) {
+        ShowInformation(QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу"));
+        ShowDatabaseState();
+        return;
+    }
+    SetStatusText(path, DatabasePanel);
+    if (!Database.OpenDatabase(path)) {
+        // A missing file keeps its old words; every other reason says what it is and, for
+        // tables of an older version, the command that upgrades them.
+        const TDatabaseOpenResult& result = Database.LastOpenResult();
+        const bool missing = result.Kind == TDatabaseOpenKind::FileMissing;
+        ShowInformation(missing ? QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу\n\nФайл не найден: ")
+                                      + path
+                                : DatabaseOpenText(result, path));
+        ShowDatabaseState();
+        return;
+    }
+    ShowDatabaseState();
+    ListWindow->Refresh(ListWindow->StartPartyId());
+}
+
+void TMainForm::ShowDatabaseState()
+{
+    const bool connected = Database.IsConnected();
+    for (QAction* action : DatabaseActions)
+        action->setEnabled(connected);
+    ListWindow->SetDatabaseAvailable(connected, kNoDatabase + kNoDatabaseReason);
+    if (connected)
+        SetStatusText(Database.DatabaseName(), DatabasePanel);
+    else
+        SetStatusText(kNoDatabase + kNoDatabaseReason, DatabasePanel);
+}
+
+void TMainForm::CheckPort()
+{
+    const TRDLCommunicator& link = *Process->Link;
+    TComPortsInfo ports;
+    const bool listed = !link.PortName.isEmpty() && ListPorts(ports);
+    if (listed && ConfiguredPortIndex(link, ports.Names) >= 0) {
+        SetStatusText(link.PortName, PortPanel);
+        return;
+    }
+    if (link.PortName.isEmpty()) {
+        ShowInformation(TRDLCommunicator::NoPortText());
+        SetStatusText(kNoPort, PortPanel);
+        return;
+    }
+    // The configured port stays the one in use: the calibrator may be plugged in later.
+    ShowInformation(TRDLCommunicator::AbsentPortText(link.PortName));
+    SetStatusText(link.PortName + kPortAbsent, PortPanel);
+    if (listed)
+        ShowPortDialog();
+}
+
+void TMainForm::ShowPortState()
+{
+    const TRDLCommunicator& link = *Process->Link;
+    if (link.PortName.isEmpty()) {
+        SetStatusText(kNoPort, PortPanel);
+        return;
+    }
+    TComPortsInfo ports;
+    // A port the link has open is there, whether or not the system lists it by that name.
+    const bool present = link.IsOpen() || (ListPorts(ports) && ConfiguredPortIndex(link, ports.Names) >= 0);
+    SetStatusText(present ? link.PortName : link.PortName + kPortAbsent, PortPanel);
+}
+
+void TMainForm::ChangeDevice()
+{
+    TBeginForm choice(*Process, this);
+    choice.exec();   // a cancelled choice leaves no device type
+    SetStatusText(QString(), DevicePanel);
+    ListWindow->Refresh(ListWindow->StartPartyId());
+    ListWindow->ShowListedDateRange();
+}
+
+void TMainForm::ChooseDatabase()
+{
+    TDatabaseDialog dialog(Process->Settings.DBPath, Hooks, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TProgramSettings& settings = Process->Settings;
+    settings.DBPath = dialog.ChosenPath();
+    settings.StrToWrite = settings.DBPath;
+    WriteSetting(settings, TSettingKind::Text, SettingNames::DBPath);
+    // An open connection keeps its database until the next start. Without one, the
+    // checked database is opened now: there is nothing to restart for.
+    if (!Database.SetDatabaseName(settings.DBPath)) {
+        ShowInformation(QStringLiteral("Перезапустите программу"));
+        return;
+    }
+    if (Database.OpenDatabase(settings.DBPath)) {
+        ListWindow->Refresh(ListWindow->StartPartyId());
+        ListWindow->ShowListedDateRange();
+    }
+    ShowDatabaseState();
+}
+
+void TMainForm::PortSettings()
+{
+    ShowPortDialog();
+}
+
+void TMainForm::ShowPortDialog()
+{
+    TPortParamDialogForm dialog(*Process->Link, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TRDLCommunicator& link = *Process->Link;
+    WritePortSettings(*Process);
+    SetStatusText(link.PortName.isEmpty() ? kNoPort : link.PortName, PortPanel);
+    link.Verbose = link.Diagnostics;
+}
+
+void TMainForm::OpenManual()
+{
+    const QString path = Paths::ManualPath();
+    if (!QFileInfo::exists(path)) {
+        ShowInformation(QStringLiteral("Руководство оператора не найдено.\nОжидаемые пути:\n")
+                        + Paths::ManualCandidates().join(QLatin1Char('\n')));
+        return;
+    }
+    if (!Hooks.OpenDocument(path))
+        ShowInformation(QStringLiteral("Не удалось открыть руководство оператора:\n") + path);
+}
+
+QString TMainForm::AboutText()
+{
+    return StringText(StringId::kApplicationTitle) + QStringLiteral("\n\nВерсия программы: ") + QStringLiteral(PELICOR_VERSION)
+         + QStringLiteral("\nВерсия базы данных: 1.0");
+}
+
+void TMainForm::ShowAbout()
+{
+    Messages().Show(QStringLiteral("О программе"), AboutText(), TMessageIcon::Information, TMessageButtons::Ok);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    WriteDiagnosticLogAtClose(*Process, Paths::LogFilePath());
+    event->accept();
+}
+
+void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path)
+{
+    if (process.Link && process.Link->Diagnostics)
+        DiagnosticLog::WriteTo(path);   // an unwritable file is not reported
+}

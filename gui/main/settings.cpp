@@ -1,0 +1,94 @@
+#include "gui/main/settings.h"
+
+#include "link/communicator.h"
+#include "model/calibrator.h"
+#include "model/settings_file.h"
+#include "model/string_table.h"
+
+#include <QSettings>
+#include <optional>
+
+namespace {
+
+QStringList TextsOfIds(int first, int last)
+{
+    QStringList texts;
+    for (int id = first; id <= last; ++id)
+        texts << StringText(id);
+    return texts;
+}
+
+// An integer value, or nothing when it is absent or not a number.
+std::optional<int> ReadInteger(QSettings& file, const QString& name)
+{
+    const QVariant value = file.value(name);
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+// An index into a list of `count` entries: the low 8 bits of the stored number, taken
+// only when it names an entry, so that the port dialog always has something to show.
+void ReadIndex(QSettings& file, const QString& name, int count, uint8_t& target)
+{
+    if (const auto number = ReadInteger(file, name)) {
+        const uint8_t index = uint8_t(*number & 0xFF);
+        if (index < count)
+            target = index;
+    }
+}
+
+} // namespace
+
+QStringList BaudRateTexts() { return TextsOfIds(5, 14); }
+QStringList ParityTexts() { return TextsOfIds(50, 52); }
+QStringList StopBitTexts() { return TextsOfIds(55, 56); }
+
+void ReadSettings(TCalibrator& process)
+{
+    const auto file = OpenSettingsFile();
+    const QVariant path = file->value(SettingNames::DBPath);
+    if (path.isValid())
+        process.Settings.DBPath = path.toString();
+    if (const auto device = ReadInteger(*file, SettingNames::DefaultDevice))
+        process.Settings.DefaultDevice = uint8_t(*device & 0xFF);
+
+    TRDLCommunicator& link = *process.Link;
+    const QVariant port = file->value(SettingNames::DefaultDevicePort);
+    if (port.isValid()) {
+        link.PortName = port.toString();
+        link.DevicePath = link.PortName.isEmpty() ? QString() : TRDLCommunicator::DevicePathOf(link.PortName);
+    }
+    ReadIndex(*file, SettingNames::DefaultDeviceBaudRate, int(BaudRateTexts().size()), link.BaudIndex);
+    ReadIndex(*file, SettingNames::DefaultDeviceParity, int(ParityTexts().size()), link.ParityIndex);
+    ReadIndex(*file, SettingNames::DefaultDeviceStopBit, int(StopBitTexts().size()), link.StopBitsIndex);
+}
+
+void WriteSetting(const TProgramSettings& settings, TSettingKind kind, const QString& valueName)
+{
+    const auto file = OpenSettingsFile();
+    switch (kind) {
+    case TSettingKind::Integer: file->setValue(valueName, int(settings.IntToWrite)); break;
+    case TSettingKind::Boolean: file->setValue(valueName, settings.BoolToWrite); break;
+    case TSettingKind::Text: file->setValue(valueName, settings.StrToWrite); break;
+    }
+    file->sync();
+}
+
+void WritePortSettings(TCalibrator& process)
+{
+    TProgramSettings& settings = process.Settings;
+    const TRDLCommunicator& link = *process.Link;
+    settings.StrToWrite = link.PortName;
+    WriteSetting(settings, TSettingKind::Text, SettingNames::DefaultDevicePort);
+    settings.IntToWrite = link.BaudIndex;
+    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceBaudRate);
+    settings.IntToWrite = link.ParityIndex;
+    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceParity);
+    settings.IntToWrite = link.StopBitsIndex;
+    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceStopBit);
+}

@@ -1,0 +1,227 @@
+#include "gui/wizard/directory_forms.h"
+
+#include "db/directory_store.h"
+#include "gui/widgets/confirm_deletion.h"
+#include "gui/widgets/dialog_buttons.h"
+#include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/text_guard.h"
+#include "model/calibrator.h"
+#include "model/messages.h"
+#include "model/string_table.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kManagerNameLength = 35;
+constexpr int kDeviceSerialLength = 15;
+constexpr int kDeviceCommentLength = 50;
+
+} // namespace
+
+QString StoreFailedText()
+{
+    return QStringLiteral("Ошибка записи в БД");
+}
+
+TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& labels, const std::vector<int>& maxLengths,
+                                     const QStringList& texts, QWidget* parent)
+    : QDialog(parent)
+    , Labels(labels)
+{
+    setWindowTitle(title);
+    auto* form = new QFormLayout;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* field = new QLineEdit(i < texts.size() ? texts.at(i) : QString(), this);
+        if (size_t(i) < maxLengths.size())
+            field->setMaxLength(maxLengths[size_t(i)]);
+        GuardDatabaseText(field, labels.at(i));
+        form->addRow(labels.at(i), field);
+        Fields.push_back(field);
+    }
+    QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void TTextRecordDialog::accept()
+{
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        if (Fields[i]->text().trimmed().isEmpty()) {
+            Fields[i]->setFocus();
+            ShowError(MissingValueText(FieldName(Labels.value(qsizetype(i)))));
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+QStringList TTextRecordDialog::Texts() const
+{
+    QStringList texts;
+    for (const QLineEdit* field : Fields)
+        texts << field->text().trimmed();
+    return texts;
+}
+
+TDirectoryForm::TDirectoryForm(TDirectorySpec spec, QWidget* parent)
+    : QDialog(parent)
+    , Spec(std::move(spec))
+{
+    setWindowTitle(Spec.Title);
+    List = new TRecordGrid(this);
+    List->Bind(Rows, Spec.Columns);
+    Add = new QPushButton(QStringLiteral("Добавить"), this);
+    Edit = new QPushButton(QStringLiteral("Изменить"), this);
+    Remove = new QPushButton(QStringLiteral("Удалить"), this);
+    Exit = new QPushButton(QStringLiteral("Выход"), this);
+    Exit->setToolTip(Spec.ExitHint);
+    for (QPushButton* button : {Add, Edit, Remove, Exit})
+        button->setAutoDefault(false);
+    connect(Add, &QPushButton::clicked, this, &TDirectoryForm::AddRecord);
+    connect(Edit, &QPushButton::clicked, this, &TDirectoryForm::EditRecord);
+    connect(Remove, &QPushButton::clicked, this, &TDirectoryForm::DeleteRecord);
+    connect(Exit, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Add);
+    buttons->addWidget(Edit);
+    buttons->addWidget(Remove);
+    buttons->addStretch();
+    buttons->addWidget(Exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(List);
+    layout->addLayout(buttons);
+    Reopen();
+}
+
+void TDirectoryForm::Reopen()
+{
+    Spec.List(Rows);
+}
+
+int TDirectoryForm::CurrentId() const
+{
+    return int(Rows.CurrentId());
+}
+
+bool TDirectoryForm::EditTexts(QStringList& texts)
+{
+    TTextRecordDialog editor(Spec.EditorTitle, Spec.FieldLabels, Spec.MaxLengths, texts, this);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    texts = editor.Texts();
+    return true;
+}
+
+void TDirectoryForm::AddRecord()
+{
+    QStringList texts;
+    if (!EditTexts(texts))
+        return;
+    if (!Spec.Insert(texts))
+        ShowError(StoreFailedText());
+    Reopen();
+}
+
+void TDirectoryForm::EditRecord()
+{
+    if (Rows.RowCount() == 0)
+        return;
+    const int id = CurrentId();
+    QStringList texts;
+    if (!Spec.Load(id, texts)) {
+        ShowError(StoreFailedText());
+        return;
+    }
+    if (!EditTexts(texts))
+        return;
+    if (!Spec.Update(texts, id))
+        ShowError(StoreFailedText());
+    Reopen();
+    Rows.Locate(id);
+}
+
+void TDirectoryForm::DeleteRecord()
+{
+    if (Rows.RowCount() == 0 || !ConfirmDeletion())
+        return;
+    if (!Spec.Delete(CurrentId()))
+        ShowError(StoreFailedText());
+    Reopen();
+}
+
+TDirectorySpec ManagerDirectory(TDatabase& database)
+{
+    TDirectorySpec spec;
+    spec.Title = QStringLiteral("Список поверителей");
+    spec.EditorTitle = QStringLiteral("Поверитель");
+    spec.FieldLabels = {QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество")};
+    spec.MaxLengths = {kManagerNameLength, kManagerNameLength, kManagerNameLength};
+    spec.Columns = {FieldColumn(QStringLiteral("Фамилия"), QStringLiteral("FAMILY")),
+                    FieldColumn(QStringLiteral("Имя"), QStringLiteral("NAME")),
+                    FieldColumn(QStringLiteral("Отчество"), QStringLiteral("PATRONYMIC"))};
+    spec.List = [&database](TBrowseQuery& list) { return TDirectoryStore(database).ListManagers(list); };
+    spec.Load = [&database](int id, QStringList& texts) {
+        TManagerNames names;
+        if (!TDirectoryStore(database).LoadManager(id, names))
+            return false;
+        texts = {names.Family, names.Name, names.Patronymic};
+        return true;
+    };
+    spec.Insert = [&database](const QStringList& texts) {
+        return TDirectoryStore(database).InsertManager({texts.value(0), texts.value(1), texts.value(2)});
+    };
+    spec.Update = [&database](const QStringList& texts, int id) {
+        return TDirectoryStore(database).UpdateManager({texts.value(0), texts.value(1), texts.value(2)}, id);
+    };
+    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteManager(id); };
+    return spec;
+}
+
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process)
+{
+    TDirectorySpec spec;
+    spec.Title = QStringLiteral("Список приборов");
+    spec.EditorTitle = QStringLiteral("Введите параметры прибора");
+    spec.FieldLabels = {QStringLiteral("Серийный номер"), QStringLiteral("Комментарий")};
+    spec.MaxLengths = {kDeviceSerialLength, kDeviceCommentLength};
+    spec.ExitHint = QStringLiteral("Выход из редактирования списка приборов");
+    spec.Columns = {FieldColumn(QStringLiteral("Серийный номер"), QStringLiteral("DEVICE_SERIAL")),
+                    FieldColumn(QStringLiteral("Комментарий"), QStringLiteral("COMMENTARY"))};
+    const int deviceType = process.DeviceType;
+    spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListDevices(list, deviceType); };
+    spec.Load = [&database](int id, QStringList& texts) {
+        TDeviceTexts device;
+        if (!TDirectoryStore(database).LoadDevice(id, device))
+            return false;
+        texts = {device.Serial, device.Commentary};
+        return true;
+    };
+    spec.Insert = [&database, &process](const QStringList& texts) {
+        return TDirectoryStore(database).InsertDevice(process, {texts.value(0), texts.value(1)});
+    };
+    spec.Update = [&database](const QStringList& texts, int id) {
+        return TDirectoryStore(database).UpdateDevice({texts.value(0), texts.value(1)}, id);
+    };
+    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteDevice(id); };
+    return spec;
+}
+
+void OpenManagerDirectory(TDatabase& database, QWidget* parent)
+{
+    TDirectoryForm form(ManagerDirectory(database), parent);
+    form.exec();
+}
+
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent)
+{
+    TDirectoryForm form(DeviceDirectory(database, process), parent);
+    form.exec();
+}

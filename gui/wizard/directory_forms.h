@@ -1,0 +1,91 @@
+#pragma once
+// The shared directories of operators ("Список поверителей") and calibrator units
+// ("Список приборов"): a list with "Добавить", "Изменить", "Удалить" and "Выход", and a
+// small editor whose fields must all be filled.
+
+#include "db/browse_query.h"
+#include "gui/widgets/record_grid.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class TCalibrator;
+class TDatabase;
+
+// An editor of a few text fields, all required.
+class TTextRecordDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    TTextRecordDialog(const QString& title, const QStringList& labels, const std::vector<int>& maxLengths,
+                      const QStringList& texts, QWidget* parent = nullptr);
+
+    void accept() override;
+    QStringList Texts() const;
+
+    std::vector<QLineEdit*> Fields;
+    QStringList Labels;
+};
+
+// What a directory lists and how it stores its records.
+struct TDirectorySpec {
+    QString Title;
+    QString EditorTitle;
+    QStringList FieldLabels;
+    std::vector<int> MaxLengths;
+    QString ExitHint;
+    std::vector<TGridColumn> Columns;
+    // Reads the directory's rows into the form's list.
+    std::function<bool(TBrowseQuery& list)> List;
+    std::function<bool(int id, QStringList& texts)> Load;
+    std::function<bool(const QStringList& texts)> Insert;
+    std::function<bool(const QStringList& texts, int id)> Update;
+    std::function<bool(int id)> Delete;
+};
+
+class TDirectoryForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TDirectoryForm(TDirectorySpec spec, QWidget* parent = nullptr);
+
+    void AddRecord();
+    void EditRecord();
+    void DeleteRecord();
+
+    TRecordGrid* Grid() const { return List; }
+    QPushButton* AddButton() const { return Add; }
+    QPushButton* EditButton() const { return Edit; }
+    QPushButton* DeleteButton() const { return Remove; }
+    QPushButton* ExitButton() const { return Exit; }
+
+private:
+    void Reopen();
+    // Opens the editor on `texts`; true with the edited texts on "OK".
+    bool EditTexts(QStringList& texts);
+
+    // The identifier of the row under the list's cursor; 0 when the list is empty.
+    int CurrentId() const;
+
+    TDirectorySpec Spec;
+    TBrowseQuery Rows;          // the directory's rows with the cursor
+    TRecordGrid* List;
+    QPushButton* Add;
+    QPushButton* Edit;
+    QPushButton* Remove;
+    QPushButton* Exit;
+};
+
+TDirectorySpec ManagerDirectory(TDatabase& database);
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process);
+
+// Shows a directory; it always ends confirmed through "Выход".
+void OpenManagerDirectory(TDatabase& database, QWidget* parent);
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent);
+
+// What the operator is told when a store operation of a setup page fails.
+QString StoreFailedText();
