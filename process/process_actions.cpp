@@ -225,8 +225,9 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
         if (!TDirectoryStore(database).UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
             return false;
         for (TMeasureChannel& channel : process.Channels) {
-            const bool stored = TChannelStore(database).FindChannel(channel, process) ? TChannelStore(database).UpdateChannel(channel, process)
-                                                                       : TChannelStore(database).InsertChannel(channel, process);
+            TChannelStore channels(database);
+            const bool stored = channels.FindChannel(channel, process) ? channels.UpdateChannel(channel, process)
+                                                                       : channels.InsertChannel(channel, process);
             if (!stored)
                 return false;
         }
