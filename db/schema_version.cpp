@@ -1,14 +1,20 @@
 #include "db/schema_version.h"
 
+#include "db/database_file.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
 // Holds one row, the version; made when a database of version 1 is first upgraded.
 const QString kVersionTable = QStringLiteral("SCHEMA_VERSION");
+const QString kCreateVersionTable = QStringLiteral("CREATE TABLE Schema_Version (Version INTEGER NOT NULL)");
 
 } // namespace
 
@@ -27,9 +33,10 @@ const std::vector<TSchemaStep>& SchemaSteps()
                          "Party_Number, Number_Slot)"),
           QStringLiteral("CREATE TABLE Party_Number_Table (Device_Type SMALLINT NOT NULL PRIMARY KEY, "
                          "Last_Number INTEGER NOT NULL)"),
-          QStringLiteral("INSERT INTO Party_Number_Table (Device_Type, Last_Number) SELECT Device_Type, "
-                         "COALESCE(MAX(Party_Number), 0) FROM Party_Table WHERE Device_Type IS NOT NULL "
-                         "GROUP BY Device_Type")}},
+          QStringLiteral("MERGE INTO Party_Number_Table n USING (SELECT Device_Type, COALESCE(MAX(Party_Number), 0) "
+                         "AS Last_Number FROM Party_Table WHERE Device_Type IS NOT NULL GROUP BY Device_Type) p "
+                         "ON n.Device_Type = p.Device_Type WHEN NOT MATCHED THEN INSERT (Device_Type, Last_Number) "
+                         "VALUES (p.Device_Type, p.Last_Number)")}},
         // The protocol of a process: its number, given on the first print from one running
         // counter of the database and never twice (the running number and the written number
         // are each unique; processes without a number hold nulls), the owner of the
@@ -59,118 +66,221 @@ int CurrentSchemaVersion()
 
 namespace {
 
-bool RunCommitted(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+struct TBoundStatement {
+    QString Sql;
+    QVariantList Values;
+};
+
+// Runs `statements` in one transaction of their own and commits them.
+bool RunCommitted(QSqlDatabase& db, const std::vector<TBoundStatement>& statements, QString* error)
 {
     if (!db.transaction()) {
-        if (error)
-            *error = db.lastError().text();
+        SetError(error, db.lastError().text());
         return false;
     }
     bool ok = true;
-    {
+    for (const auto& [sql, values] : statements) {
         QSqlQuery query(db);
         ok = query.prepare(sql);
         for (const QVariant& value : values)
             query.addBindValue(value);
         ok = ok && query.exec();
-        if (!ok && error)
-            *error = query.lastError().text() + QStringLiteral(" in: ") + sql;
+        if (!ok) {
+            SetError(error, query.lastError().text() + QStringLiteral(" in: ") + sql);
+            break;
+        }
     }
     if (ok && !db.commit()) {
         ok = false;
-        if (error)
-            *error = db.lastError().text();
+        SetError(error, db.lastError().text());
     }
     if (!ok)
         db.rollback();
     return ok;
 }
 
-bool HasVersionTable(QSqlDatabase& db, bool* has, QString* error)
+// Whether `object` is in the database; nothing when the system tables cannot be read.
+std::optional<bool> SchemaObjectExists(QSqlDatabase& db, const TSchemaObject& object, QString* error)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"))) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
+    QString sql;
+    QVariantList values;
+    switch (object.Kind) {
+    case TSchemaObject::TKind::Table:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+        values = {object.Name};
+        break;
+    case TSchemaObject::TKind::Column:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?");
+        values = {object.Table, object.Name};
+        break;
+    case TSchemaObject::TKind::Constraint:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = ? AND "
+                             "RDB$CONSTRAINT_NAME = ?");
+        values = {object.Table, object.Name};
+        break;
+    case TSchemaObject::TKind::Index:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
+        values = {object.Name};
+        break;
+    case TSchemaObject::TKind::Sequence:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+        values = {object.Name};
+        break;
     }
-    query.addBindValue(kVersionTable);
-    if (!query.exec() || !query.next()) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
+    // A read of its own, so that no transaction is left open by it.
+    const bool started = db.transaction();
+    std::optional<bool> exists;
+    {
+        QSqlQuery query(db);
+        bool ok = query.prepare(sql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (ok && query.exec() && query.next())
+            exists = query.value(0).toInt() > 0;
+        else
+            SetError(error, query.lastError().text());
     }
-    *has = query.value(0).toInt() > 0;
-    return true;
+    if (started)
+        db.commit();
+    return exists;
+}
+
+// Runs `statement` committed, unless it makes an object that is there already.
+bool RunStatementOnce(QSqlDatabase& db, const QString& statement, QString* error)
+{
+    if (const auto object = SchemaObjectOf(statement)) {
+        const auto exists = SchemaObjectExists(db, *object, error);
+        if (!exists)
+            return false;
+        if (*exists)
+            return true;
+    }
+    return RunCommitted(db, {{statement, {}}}, error);
 }
 
 } // namespace
 
+std::optional<TSchemaObject> SchemaObjectOf(const QString& statement)
+{
+    using TKind = TSchemaObject::TKind;
+    // An unnamed constraint cannot be found again by its name: no form for it, so that the
+    // check of the steps refuses it.
+    static const QRegularExpression constraint(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+CONSTRAINT\s+(\w+)\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression column(QStringLiteral(
+                                               R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+(?!(?:UNIQUE|PRIMARY|FOREIGN|CHECK)\b)(\w+)\s)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression table(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)[\s(])"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(
+        QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\s+)?INDEX\s+(\w+)\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sequence(QStringLiteral(R"(^\s*CREATE\s+(?:SEQUENCE|GENERATOR)\s+(\w+)\s*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch match;
+    if ((match = constraint.match(statement)).hasMatch())
+        return TSchemaObject{TKind::Constraint, match.captured(1).toUpper(), match.captured(2).toUpper()};
+    if ((match = column.match(statement)).hasMatch())
+        return TSchemaObject{TKind::Column, match.captured(1).toUpper(), match.captured(2).toUpper()};
+    if ((match = table.match(statement)).hasMatch())
+        return TSchemaObject{TKind::Table, QString(), match.captured(1).toUpper()};
+    if ((match = index.match(statement)).hasMatch())
+        return TSchemaObject{TKind::Index, QString(), match.captured(1).toUpper()};
+    if ((match = sequence.match(statement)).hasMatch())
+        return TSchemaObject{TKind::Sequence, QString(), match.captured(1).toUpper()};
+    return std::nullopt;
+}
+
 int StoredSchemaVersion(QSqlDatabase& db, QString* error)
 {
-    // A read of its own, so that no transaction of the caller's is left open by it.
+    const auto has = SchemaObjectExists(db, {TSchemaObject::TKind::Table, QString(), kVersionTable}, error);
+    if (!has)
+        return 0;
+    if (!*has)
+        return 1;
     const bool started = db.transaction();
     int version = 0;
-    bool has = false;
-    if (HasVersionTable(db, &has, error)) {
-        if (!has) {
-            version = 1;
-        } else {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT MAX(Version) FROM Schema_Version")) && query.next())
-                version = query.value(0).toInt();
-            else if (error)
-                *error = query.lastError().text();
-        }
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT MAX(Version) FROM Schema_Version")) && query.next())
+            version = query.value(0).isNull() ? 1 : query.value(0).toInt();   // made, then stopped before the row
+        else
+            SetError(error, query.lastError().text());
     }
     if (started)
         db.commit();
     return version;
 }
 
-bool ApplySchemaSteps(QSqlDatabase& db, QString* error, int upTo)
+bool ApplySchemaSteps(QSqlDatabase& db, const std::vector<TSchemaStep>& steps, QString* error, int upTo)
 {
-    int version = StoredSchemaVersion(db, error);
-    if (version == 0)
+    const int from = StoredSchemaVersion(db, error);
+    if (from == 0)
         return false;
-    if (version == 1) {
-        bool has = false;
-        db.transaction();
-        const bool known = HasVersionTable(db, &has, error);
-        db.commit();
-        if (!known)
-            return false;
-        if (!has && !RunCommitted(db, QStringLiteral("CREATE TABLE Schema_Version (Version INTEGER NOT NULL)"), {}, error))
-            return false;
-        if (!RunCommitted(db, QStringLiteral("DELETE FROM Schema_Version"), {}, error) ||
-            !RunCommitted(db, QStringLiteral("INSERT INTO Schema_Version (Version) VALUES (1)"), {}, error))
-            return false;
+    int target = from;
+    for (const TSchemaStep& step : steps) {
+        if (step.Version > from && (upTo <= 0 || step.Version <= upTo))
+            target = std::max(target, step.Version);
     }
-    for (const TSchemaStep& step : SchemaSteps()) {
-        if (step.Version <= version || (upTo > 0 && step.Version > upTo))
+    if (target == from)
+        return true;
+    if (!RunStatementOnce(db, kCreateVersionTable, error))
+        return false;
+    for (const TSchemaStep& step : steps) {
+        if (step.Version <= from || step.Version > target)
             continue;
         for (const QString& statement : step.Statements) {
-            if (!RunCommitted(db, statement, {}, error))
+            if (!RunStatementOnce(db, statement, error))
                 return false;
         }
-        if (!RunCommitted(db, QStringLiteral("UPDATE Schema_Version SET Version = ?"), {step.Version}, error))
-            return false;
-        version = step.Version;
     }
-    return true;
+    return RunCommitted(db,
+                        {{QStringLiteral("DELETE FROM Schema_Version"), {}},
+                         {QStringLiteral("INSERT INTO Schema_Version (Version) VALUES (?)"), {target}}},
+                        error);
 }
+
+bool ApplySchemaSteps(QSqlDatabase& db, QString* error, int upTo)
+{
+    return ApplySchemaSteps(db, SchemaSteps(), error, upTo);
+}
+
+namespace {
+
+// The path as one word of a command line: quoted when a shell would split or expand it.
+QString CommandWord(const QString& path)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^[\w./:@%+,=-]+$)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
 
 QString SchemaVersionMismatchText(const QString& path, int found)
 {
     if (found > CurrentSchemaVersion())
         return QStringLiteral("База данных %1 создана более новой версией программы (версия таблиц %2, "
                               "эта программа работает с версией %3). Установите новую версию программы.")
-            .arg(path)
-            .arg(found)
-            .arg(CurrentSchemaVersion());
+            .arg(path, QString::number(found), QString::number(CurrentSchemaVersion()));
+    const QString command = QStringLiteral("pelicor-initdb --upgrade ") + CommandWord(path);
+    if (IsServerPath(path))
+        return QStringLiteral("База данных %1 старой версии (версия таблиц %2, нужна %3). Закройте программу на всех "
+                              "рабочих местах, обновите базу командой\n  %4\n(сервер сохранит резервную копию "
+                              "рядом с базой) и запустите программу снова.")
+            .arg(path, QString::number(found), QString::number(CurrentSchemaVersion()), command);
     return QStringLiteral("База данных %1 старой версии (версия таблиц %2, нужна %3). Закройте программу, "
-                          "обновите базу командой\n  pelicor-initdb --upgrade %1\nи запустите программу снова.")
-        .arg(path)
-        .arg(found)
-        .arg(CurrentSchemaVersion());
+                          "обновите базу командой\n  %4\nи запустите программу снова.")
+        .arg(path, QString::number(found), QString::number(CurrentSchemaVersion()), command);
 }

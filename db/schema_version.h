@@ -4,9 +4,18 @@
 // A new database is made from db/schema.sql (the tables of version 1) followed by every
 // step, so a new database and an upgraded one are the same by construction. A later change
 // of the tables is one more line in the list of steps (db/schema_version.cpp).
+//
+// Firebird cannot use a new column or table in the transaction that made it, so the
+// statements of a step are committed one by one. Each may therefore run again after an
+// upgrade that stopped half-way: a CREATE TABLE / CREATE INDEX / CREATE SEQUENCE and an
+// ALTER TABLE ... ADD column or constraint is skipped when its object exists already
+// (`SchemaObjectOf` knows these forms), and a statement that changes rows must give the
+// same rows when it runs twice. The version row is written last, in a transaction of its
+// own, so a database is either at its old version or wholly at the new one.
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -22,15 +31,28 @@ int CurrentSchemaVersion();
 const std::vector<TSchemaStep>& SchemaSteps();
 
 // The version of an open database: its Schema_Version row, 1 for a database made before
-// versions were kept; 0 when it cannot be read (`error` gets the engine's reason).
+// versions were kept (or whose first upgrade stopped before it wrote a version); 0 when it
+// cannot be read (`error` gets the engine's reason).
 int StoredSchemaVersion(QSqlDatabase& db, QString* error = nullptr);
 
-// Runs the steps past the database's version, each statement committed on its own, and
-// records the version after every step. False with the engine's reason in `error` at the
-// first statement that fails; the database is then between versions and must be replaced
-// by its copy made before (the upgrade works on a copy for this reason).
-// `upTo` stops after that version (0: the current one).
+// The object a statement makes, for the forms that are skipped when it exists: which
+// system table lists it and under which names (upper case, as the engine keeps them).
+struct TSchemaObject {
+    enum class TKind { Table, Column, Constraint, Index, Sequence } Kind;
+    QString Table;   // the table, for Column and Constraint
+    QString Name;    // the object's own name
+};
+// Nothing for a statement that changes rows (or any other form).
+std::optional<TSchemaObject> SchemaObjectOf(const QString& statement);
+
+// Runs `steps` past the database's version (up to `upTo`; 0: to the last of `steps`), each
+// statement committed on its own and skipped when its object exists, then records the new
+// version. False with the engine's reason in `error` at the first statement that fails; the
+// version row is then unchanged and a later run with the same steps finishes the job.
+bool ApplySchemaSteps(QSqlDatabase& db, const std::vector<TSchemaStep>& steps, QString* error = nullptr, int upTo = 0);
+// The same with the program's own steps.
 bool ApplySchemaSteps(QSqlDatabase& db, QString* error = nullptr, int upTo = 0);
 
-// The operator's text for a database of another version.
+// The operator's text for a database of another version; for an older one it names the
+// command that upgrades it (for a server path as well).
 QString SchemaVersionMismatchText(const QString& path, int found);

@@ -9,11 +9,15 @@
 #include "db/reference_store.h"
 #include "db/schema_version.h"
 #include "model/laboratory.h"
+#include "schema_fingerprint.h"
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <set>
 
 #include <ibase.h>
 
@@ -406,6 +410,206 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
     TEtalon again;
     ASSERT_TRUE(TReferenceStore(db).LoadEtr(again, etrId, process));
     EXPECT_EQ(again.Thermistor.Certificate, thermometer.Thermistor.Certificate);
+}
+
+namespace {
+
+// Rows of a version-1 database for the upgrade tests: numbers of device type 1 given as
+// 1, 2, 2 (twice, by two workstations) and 5 (deleted), and a channel of the second process.
+bool FillVersionOneRows(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    for (const auto& [number, deleted] : {std::pair{1, 0}, {2, 0}, {2, 0}, {5, 1}}) {
+        q.prepare(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, ?, ?)"));
+        q.addBindValue(number);
+        q.addBindValue(deleted);
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Channel_Number, Deleted) VALUES (2, 6, 1, 0)"));
+}
+
+// The tables and what the upgrade computes from the rows.
+QStringList UpgradedState(QSqlDatabase& db)
+{
+    return SchemaFingerprint(db)
+           + RowsOf(db, QStringLiteral("SELECT ID, Device_Type, Party_Number, Number_Slot, Deleted FROM Party_Table"))
+           + RowsOf(db, QStringLiteral("SELECT Device_Type, Last_Number FROM Party_Number_Table"))
+           + RowsOf(db, QStringLiteral("SELECT Party_ID, Channel_Number FROM Channel_Table"));
+}
+
+} // namespace
+
+// The upgrade commits statement by statement, so it can stop between any two. Wherever it
+// stops (here: at a statement that fails), the database keeps its old version, which the
+// program refuses, and its rows; running the steps again finishes the job and gives the same
+// database as an upgrade in one go, whose tables are those of a new database.
+TEST(DatabaseUpgrade, AnUpgradeStoppedBetweenStatementsKeepsTheOldVersionAndARerunFinishesIt)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString old = folder.File(QStringLiteral("v1.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(old, QString(), &error, 1)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(old, QString(), FillVersionOneRows, &error)) << error.toStdString();
+    QStringList oldRows;
+    ASSERT_TRUE(WithConnection(old, QString(), [&](QSqlDatabase& db) {
+        oldRows = RowsOf(db, QStringLiteral("SELECT ID, Device_Type, Party_Number, Deleted FROM Party_Table"));
+        return true;
+    }));
+
+    const QString reference = folder.File(QStringLiteral("reference.fdb"));
+    ASSERT_TRUE(QFile::copy(old, reference));
+    QStringList expected;
+    ASSERT_TRUE(WithConnection(reference, QString(), [&](QSqlDatabase& db) {
+        if (!ApplySchemaSteps(db, &error))
+            return false;
+        expected = UpgradedState(db);
+        return true;
+    }, &error)) << error.toStdString();
+    EXPECT_EQ(expected.filter(QStringLiteral("3|1|2|1|0")).size(), 1) << "the second № 2 is told apart";
+    const QString fresh = folder.File(QStringLiteral("fresh.fdb"));
+    ASSERT_TRUE(CreateDatabaseFile(fresh, QString(), &error)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(fresh, QString(), [&](QSqlDatabase& db) {
+        QStringList upgradedTables;
+        WithConnection(reference, QString(), [&](QSqlDatabase& upgraded) {
+            upgradedTables = SchemaFingerprint(upgraded);
+            return true;
+        });
+        EXPECT_EQ(SchemaFingerprint(db), upgradedTables);
+        return true;
+    }));
+
+    // Stops at the start, after the first statement and in the middle of every step, and
+    // after the last statement (everything done but the version row: each statement runs again).
+    std::set<int> stops;
+    int statements = 0;
+    for (const TSchemaStep& step : SchemaSteps()) {
+        if (step.Version <= 1)
+            continue;
+        const int count = int(step.Statements.size());
+        stops.insert({statements, statements + std::min(1, count), statements + count / 2});
+        statements += count;
+    }
+    stops.insert(statements);
+    ASSERT_GT(statements, 0);
+    const QString failing = QStringLiteral("UPDATE No_Such_Table SET Nothing = 1");
+    for (const int stop : stops) {
+        SCOPED_TRACE("stopped before statement " + std::to_string(stop));
+        // The steps with a failing statement before the stop-th one (after the last: at the end).
+        std::vector<TSchemaStep> broken = SchemaSteps();
+        int before = stop;
+        for (TSchemaStep& step : broken) {
+            if (step.Version <= 1)
+                continue;
+            if (before <= step.Statements.size() && (before < step.Statements.size() || &step == &broken.back())) {
+                step.Statements.insert(before, failing);
+                break;
+            }
+            before -= int(step.Statements.size());
+        }
+        const QString path = folder.File(QStringLiteral("stopped-%1.fdb").arg(stop));
+        ASSERT_TRUE(QFile::copy(old, path));
+        ASSERT_TRUE(WithConnection(path, QString(), [&](QSqlDatabase& db) {
+            QString reason;
+            EXPECT_FALSE(ApplySchemaSteps(db, broken, &reason));
+            EXPECT_TRUE(reason.contains(QStringLiteral("No_Such_Table"), Qt::CaseInsensitive)) << reason.toStdString();
+            EXPECT_EQ(StoredSchemaVersion(db), 1);
+            EXPECT_EQ(RowsOf(db, QStringLiteral("SELECT ID, Device_Type, Party_Number, Deleted FROM Party_Table")), oldRows);
+            return true;
+        }, &error)) << error.toStdString();
+        {
+            TDatabase program;
+            EXPECT_FALSE(program.OpenDatabase(path));
+            EXPECT_EQ(program.LastOpenResult().FoundVersion, 1);
+        }
+        ASSERT_TRUE(WithConnection(path, QString(), [&](QSqlDatabase& db) {
+            QString reason;
+            EXPECT_TRUE(ApplySchemaSteps(db, &reason)) << reason.toStdString();
+            EXPECT_EQ(UpgradedState(db), expected);
+            return true;
+        }, &error)) << error.toStdString();
+    }
+}
+
+// A statement of a step that makes a table, column, constraint, index or sequence is skipped
+// when its object exists, so that a rerun passes it; every such statement of the program's
+// steps must be of a form that is recognised (a rerun would fail on it otherwise).
+TEST(DatabaseUpgrade, StatementsThatMakeAnObjectAreRecognisedForARerun)
+{
+    using TKind = TSchemaObject::TKind;
+    const struct {
+        const char* Statement;
+        std::optional<TSchemaObject> Object;
+    } cases[] = {
+        {"ALTER TABLE Party_Table ADD Number_Slot SMALLINT DEFAULT 0 NOT NULL",
+         TSchemaObject{TKind::Column, "PARTY_TABLE", "NUMBER_SLOT"}},
+        {"alter table  etr_type_table\n add Valid_Until DATE", TSchemaObject{TKind::Column, "ETR_TYPE_TABLE", "VALID_UNTIL"}},
+        {"ALTER TABLE Party_Table ADD CONSTRAINT Party_Number_Unique UNIQUE (Device_Type)",
+         TSchemaObject{TKind::Constraint, "PARTY_TABLE", "PARTY_NUMBER_UNIQUE"}},
+        {"CREATE TABLE Party_Number_Table (Device_Type SMALLINT)", TSchemaObject{TKind::Table, "", "PARTY_NUMBER_TABLE"}},
+        {"CREATE TABLE Counter(Id INTEGER)", TSchemaObject{TKind::Table, "", "COUNTER"}},
+        {"CREATE UNIQUE DESCENDING INDEX Measure_By_Point ON Measure_Table (Point_ID)",
+         TSchemaObject{TKind::Index, "", "MEASURE_BY_POINT"}},
+        {"CREATE INDEX Chan_By_Party ON Channel_Table (Party_ID)", TSchemaObject{TKind::Index, "", "CHAN_BY_PARTY"}},
+        {"CREATE SEQUENCE Protocol_Serial_Seq", TSchemaObject{TKind::Sequence, "", "PROTOCOL_SERIAL_SEQ"}},
+        {"UPDATE Party_Table SET Number_Slot = 0", std::nullopt},
+        {"MERGE INTO Party_Number_Table n USING Party_Table p ON 1 = 0 WHEN NOT MATCHED THEN INSERT VALUES (1, 1)",
+         std::nullopt},
+        {"ALTER TABLE Party_Table DROP Number_Slot", std::nullopt},
+        {"ALTER TABLE Party_Table ADD UNIQUE (Protocol_Number)", std::nullopt},
+        {"ALTER TABLE Party_Table ADD primary key (ID)", std::nullopt},
+        {"ALTER TABLE Party_Table ALTER Commentary TYPE VARCHAR(80)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        const auto object = SchemaObjectOf(QString::fromUtf8(c.Statement));
+        ASSERT_EQ(object.has_value(), c.Object.has_value());
+        if (object) {
+            EXPECT_EQ(object->Kind, c.Object->Kind);
+            EXPECT_EQ(object->Table, c.Object->Table);
+            EXPECT_EQ(object->Name, c.Object->Name);
+        }
+    }
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|RECREATE)\s)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const TSchemaStep& step : SchemaSteps()) {
+        for (const QString& statement : step.Statements) {
+            if (ddl.match(statement).hasMatch()) {
+                EXPECT_TRUE(SchemaObjectOf(statement)) << "a rerun could not pass: " << statement.toStdString();
+            }
+        }
+    }
+}
+
+// The program's refusal of an older database names the command that upgrades it, as one word
+// a shell passes unchanged; for a server it asks to close the program on every workstation.
+TEST(DatabaseUpgrade, TheRefusalOfAnOlderDatabaseNamesTheCommandForFilesAndServers)
+{
+    const struct {
+        const char* Path;
+        const char* Command;
+        bool EveryWorkstation;
+    } cases[] = {
+        {"/srv/lab/pelicor.fdb", "pelicor-initdb --upgrade /srv/lab/pelicor.fdb\n", false},
+        {"/srv/lab/поверка 2026.fdb", "pelicor-initdb --upgrade '/srv/lab/поверка 2026.fdb'\n", false},
+        {"/srv/it's.fdb", "pelicor-initdb --upgrade '/srv/it'\\''s.fdb'\n", false},
+        {"labserver:/var/lib/firebird/data/pelicor.fdb",
+         "pelicor-initdb --upgrade labserver:/var/lib/firebird/data/pelicor.fdb\n", true},
+        {"10.0.0.5/3051:pelicor", "pelicor-initdb --upgrade 10.0.0.5/3051:pelicor\n", true},
+        {"labserver:/data/%1 $HOME.fdb", "pelicor-initdb --upgrade 'labserver:/data/%1 $HOME.fdb'\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const QString text = SchemaVersionMismatchText(QString::fromUtf8(c.Path), 1);
+        EXPECT_TRUE(text.contains(QStringLiteral("\n  ") + QString::fromUtf8(c.Command))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("версия таблиц 1, нужна %1").arg(CurrentSchemaVersion())));
+        EXPECT_EQ(text.contains(QStringLiteral("на всех рабочих местах")), c.EveryWorkstation);
+    }
+    // A newer database asks for a newer program, not for an upgrade.
+    const QString newer = SchemaVersionMismatchText(QStringLiteral("host:/db.fdb"), CurrentSchemaVersion() + 1);
+    EXPECT_FALSE(newer.contains(QStringLiteral("--upgrade")));
+    EXPECT_TRUE(newer.contains(QStringLiteral("новой версией")));
 }
 
 TEST(DatabaseOpening, TheReasonsAreToldApart)

@@ -2,13 +2,20 @@
 // child row must end under its own header. scripts/test starts a server on 127.0.0.1 and
 // says where through PELICOR_TEST_FB_*; without it the test is skipped.
 
+#include "db/database_upgrade.h"
+#include "db/firebird_services.h"
 #include "db/process_store.h"
+#include "db/reference_store.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
+#include "schema_fingerprint.h"
 #include "support/test_database.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
 #include <numeric>
@@ -228,4 +235,307 @@ TEST(SharedServer, AWrongPasswordIsToldApart)
     EXPECT_FALSE(db.OpenDatabase(QStringLiteral("%1:%2/none.fdb").arg(server->Host, server->Folder)));
     EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::WrongPassword) << db.LastOpenResult().EngineReason.toStdString();
     EXPECT_FALSE(db.LastOpenResult().EngineReason.contains(server->Password));
+}
+
+namespace {
+
+// A database of an older version on the server with a process, a reference thermometer and
+// a reference thermocouple in it.
+struct TOldServerDatabase {
+    QString Path;
+    int PartyId = 0;
+    int EtrId = 0;
+};
+
+std::optional<TOldServerDatabase> MakeOldServerDatabase(const TServer& server, const QString& name, int version,
+                                                        QString* error)
+{
+    TOldServerDatabase made{QStringLiteral("%1:%2/%3-%4.fdb")
+                                .arg(server.Host, server.Folder, name)
+                                .arg(QCoreApplication::applicationPid()),
+                            0, 0};
+    if (!CreateDatabaseFile(made.Path, server.Password, error, version))
+        return std::nullopt;
+    const bool filled = WithConnection(made.Path, server.Password, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Commentary, Deleted) VALUES "
+                                   "(1, 7, 'старый', 0) RETURNING ID")) || !q.next())
+            return false;
+        made.PartyId = q.value(0).toInt();
+        if (!q.exec(QStringLiteral("INSERT INTO ETR_Type_Table (ETR_Type_Name, Deleted) VALUES ('ЭТС 9', 0) RETURNING "
+                                   "ETR_Type_ID")) || !q.next())
+            return false;
+        made.EtrId = q.value(0).toInt();
+        return q.exec(QStringLiteral("INSERT INTO ETC_Type_Table (ETC_Type, ETC_Name, ETC_Point_Count, Deleted) VALUES "
+                                     "(1, 'ЭТП 3', 2, 0)"));
+    }, error);
+    if (!filled)
+        return std::nullopt;
+    return made;
+}
+
+// The tables and the rows kept through an upgrade, read on a connection of its own.
+QStringList ServerState(const QString& path, const QString& password)
+{
+    QStringList state;
+    QString error;
+    if (!WithConnection(path, password, [&](QSqlDatabase& db) {
+            state = SchemaFingerprint(db)
+                    + RowsOf(db, QStringLiteral("SELECT ID, Device_Type, Party_Number, Commentary FROM Party_Table"))
+                    + RowsOf(db, QStringLiteral("SELECT ETR_Type_ID, ETR_Type_Name FROM ETR_Type_Table"))
+                    + RowsOf(db, QStringLiteral("SELECT ETC_Name, ETC_Point_Count FROM ETC_Type_Table"));
+            return true;
+        }, &error))
+        state << QStringLiteral("cannot connect: ") + error;
+    return state;
+}
+
+int ServerVersion(const QString& path, const QString& password)
+{
+    int version = 0;
+    WithConnection(path, password, [&](QSqlDatabase& db) {
+        version = StoredSchemaVersion(db);
+        return true;
+    });
+    return version;
+}
+
+} // namespace
+
+// A database of the previous version on a running server is upgraded in place: the program
+// refused it naming the command, the server keeps a backup that restores to the old
+// database, the rows are kept and work with the new columns, and a second run changes nothing.
+TEST(SharedServer, AnOlderDatabaseIsUpgradedInPlaceAfterABackupThatRestores)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    const int previous = CurrentSchemaVersion() - 1;
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("upgrade"), previous, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    {
+        TDatabase program;
+        program.SetPassword(server->Password);
+        EXPECT_FALSE(program.OpenDatabase(old->Path));
+        EXPECT_EQ(program.LastOpenResult().Kind, TDatabaseOpenKind::OtherVersion);
+        EXPECT_TRUE(DatabaseOpenText(program.LastOpenResult(), old->Path)
+                        .contains(QStringLiteral("pelicor-initdb --upgrade ") + old->Path));
+    }
+    const QStringList before = ServerState(old->Path, server->Password);
+
+    const TUpgradeResult upgraded = UpgradeDatabase(old->Path, server->Password);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    EXPECT_EQ(upgraded.FromVersion, previous);
+    EXPECT_EQ(upgraded.ToVersion, CurrentSchemaVersion());
+    EXPECT_EQ(upgraded.BackupHost, server->Host);
+    EXPECT_TRUE(upgraded.BackupPath.startsWith(server->Folder + QStringLiteral("/upgrade-")));
+    EXPECT_TRUE(upgraded.BackupPath.contains(QStringLiteral(".fdb.v%1-").arg(previous)));
+    EXPECT_TRUE(upgraded.BackupPath.endsWith(QStringLiteral(".fbk")));
+
+    // The backup is the database as it was.
+    const QString restored = QStringLiteral("%1:%2/restored-%3.fdb")
+                                 .arg(server->Host, server->Folder)
+                                 .arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(RestoreOnServer(server->Host, server->Password, upgraded.BackupPath, SplitServerPath(restored).Database,
+                                &error))
+        << error.toStdString();
+    EXPECT_EQ(ServerState(restored, server->Password), before);
+
+    TDatabase db;
+    db.SetPassword(server->Password);
+    ASSERT_TRUE(db.OpenDatabase(old->Path)) << db.LastError().toStdString();
+    TCalibrator process;
+    ASSERT_TRUE(TProcessStore(db).LoadParty(process, old->PartyId));
+    EXPECT_EQ(process.PartyNumber, 7);
+    EXPECT_EQ(process.Commentary, QStringLiteral("старый"));
+    TEtalon thermometer;
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(thermometer, old->EtrId, process));
+    EXPECT_EQ(thermometer.Thermistor.Name, QStringLiteral("ЭТС 9"));
+    thermometer.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2026, 3, 1)};
+    ASSERT_TRUE(TReferenceStore(db).UpdateEtr(thermometer)) << db.LastError().toStdString();
+    EXPECT_EQ(TReferenceStore(db).EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
+    db.CloseDatabase();
+
+    const QStringList upgradedState = ServerState(old->Path, server->Password);
+    const TUpgradeResult again = UpgradeDatabase(old->Path, server->Password);
+    EXPECT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(again.FromVersion, CurrentSchemaVersion());
+    EXPECT_TRUE(again.BackupPath.isEmpty());
+    EXPECT_EQ(ServerState(old->Path, server->Password), upgradedState);
+}
+
+// While any other connection is attached (a workstation running the program), the upgrade
+// refuses, says how many, and makes neither a backup nor a change.
+TEST(SharedServer, AnUpgradeIsRefusedWhileOtherConnectionsAreAttached)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("attached"), CurrentSchemaVersion() - 1, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    const QStringList before = ServerState(old->Path, server->Password);
+    for (const int others : {1, 2}) {
+        SCOPED_TRACE(others);
+        TUpgradeResult refused;
+        // `others` connections stay open while the upgrade runs.
+        std::function<bool(QSqlDatabase&)> attach = [&](QSqlDatabase&) {
+            refused = UpgradeDatabase(old->Path, server->Password);
+            return true;
+        };
+        for (int i = 1; i < others; ++i)
+            attach = [&, inner = attach](QSqlDatabase&) {
+                return WithConnection(old->Path, server->Password, inner, &error);
+            };
+        ASSERT_TRUE(WithConnection(old->Path, server->Password, attach, &error)) << error.toStdString();
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_TRUE(refused.Error.contains(QStringLiteral("%1 other connection").arg(others))) << refused.Error.toStdString();
+        EXPECT_TRUE(refused.Error.contains(QStringLiteral("Close the program"))) << refused.Error.toStdString();
+        EXPECT_TRUE(refused.BackupPath.isEmpty());
+        EXPECT_EQ(ServerState(old->Path, server->Password), before);
+    }
+}
+
+// A step that fails on the server leaves the old version (the program keeps refusing the
+// database) and the rows; the backup is made and named; a run with the mended steps finishes
+// the job and gives the tables of a new database.
+TEST(SharedServer, AFailingStepOnTheServerLeavesTheOldVersionAndARerunFinishes)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("failing"), 1, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    const QStringList rowsBefore = ServerState(old->Path, server->Password).filter(QStringLiteral("старый"));
+    ASSERT_EQ(rowsBefore.size(), 1);
+
+    std::vector<TSchemaStep> broken = SchemaSteps();
+    QStringList& last = broken.back().Statements;
+    last.insert(last.size() / 2, QStringLiteral("UPDATE No_Such_Table SET Nothing = 1"));
+    const TUpgradeResult failed = UpgradeDatabase(old->Path, server->Password, broken);
+    EXPECT_FALSE(failed.Ok);
+    EXPECT_TRUE(failed.Error.contains(QStringLiteral("No_Such_Table"), Qt::CaseInsensitive)) << failed.Error.toStdString();
+    EXPECT_TRUE(failed.Error.contains(QStringLiteral("stays at version 1"))) << failed.Error.toStdString();
+    EXPECT_FALSE(failed.BackupPath.isEmpty());
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), 1);
+    EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")), rowsBefore);
+    {
+        TDatabase program;
+        program.SetPassword(server->Password);
+        EXPECT_FALSE(program.OpenDatabase(old->Path));
+        EXPECT_EQ(program.LastOpenResult().FoundVersion, 1);
+    }
+
+    const TUpgradeResult finished = UpgradeDatabase(old->Path, server->Password);
+    ASSERT_TRUE(finished.Ok) << finished.Error.toStdString();
+    EXPECT_EQ(finished.FromVersion, 1);
+    EXPECT_NE(finished.BackupPath, failed.BackupPath);
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion());
+    EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")), rowsBefore);
+
+    const QString fresh = QStringLiteral("%1:%2/fresh-%3.fdb")
+                              .arg(server->Host, server->Folder)
+                              .arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(CreateDatabaseFile(fresh, server->Password, &error)) << error.toStdString();
+    QStringList freshTables, upgradedTables;
+    ASSERT_TRUE(WithConnection(fresh, server->Password, [&](QSqlDatabase& db) {
+        freshTables = SchemaFingerprint(db);
+        return true;
+    }));
+    ASSERT_TRUE(WithConnection(old->Path, server->Password, [&](QSqlDatabase& db) {
+        upgradedTables = SchemaFingerprint(db);
+        return true;
+    }));
+    EXPECT_EQ(upgradedTables, freshTables);
+}
+
+// A backup or restore the server cannot do is a failure with the server's own words, never a
+// success: the upgrade would otherwise change a database with no backup behind it.
+TEST(SharedServer, ABackupOrRestoreTheServerCannotDoIsAFailureWithItsReason)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("unwritable"), CurrentSchemaVersion(), &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    const QString database = SplitServerPath(old->Path).Database;
+
+    EXPECT_FALSE(BackupOnServer(server->Host, server->Password, database, QStringLiteral("/no-such-folder/x.fbk"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/no-such-folder/x.fbk"))) << error.toStdString();
+    EXPECT_FALSE(BackupOnServer(server->Host, server->Password + QStringLiteral("-wrong"), database,
+                                database + QStringLiteral(".fbk"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(server->Password)) << "the password is never in a message";
+
+    const QString backup = database + QStringLiteral(".fbk");
+    ASSERT_TRUE(BackupOnServer(server->Host, server->Password, database, backup, &error)) << error.toStdString();
+    // A restore never replaces a database that exists.
+    EXPECT_FALSE(RestoreOnServer(server->Host, server->Password, backup, database, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")).size(), 1);
+}
+
+// The operator's command: pelicor-initdb takes the server password from the setting
+// DBPassword (never from the command line), prints where the backup is and never the
+// password, refuses while the program is connected, and says so when there is nothing to do.
+TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheSettings)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), CurrentSchemaVersion() - 1, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    TTestFolder folder;
+    auto runTool = [&](const QString& password) {
+        QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("DBPassword"), password);
+        settings.sync();
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(PELICOR_INITDB), {QStringLiteral("--upgrade"), old->Path});
+        const bool finished = tool.waitForFinished(300000);
+        const int code = finished && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_FALSE(output.contains(server->Password)) << "the password is never printed";
+        return std::pair{code, output};
+    };
+
+    const auto [wrongCode, wrongOutput] = runTool(server->Password + QStringLiteral("-wrong"));
+    EXPECT_EQ(wrongCode, 1);
+    EXPECT_TRUE(wrongOutput.contains(QStringLiteral("DBPassword"))) << wrongOutput.toStdString();
+
+    ASSERT_TRUE(WithConnection(old->Path, server->Password, [&](QSqlDatabase&) {
+        const auto [busyCode, busyOutput] = runTool(server->Password);
+        EXPECT_EQ(busyCode, 1);
+        EXPECT_TRUE(busyOutput.contains(QStringLiteral("1 other connection"))) << busyOutput.toStdString();
+        return true;
+    }, &error)) << error.toStdString();
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion() - 1);
+
+    const auto [code, output] = runTool(server->Password);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("upgraded %1 from version %2 to %3")
+                                    .arg(old->Path)
+                                    .arg(CurrentSchemaVersion() - 1)
+                                    .arg(CurrentSchemaVersion())))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("backup: %1/tool-").arg(server->Folder))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(".fbk (on the server %1)").arg(server->Host))) << output.toStdString();
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion());
+
+    const auto [againCode, againOutput] = runTool(server->Password);
+    EXPECT_EQ(againCode, 0);
+    EXPECT_TRUE(againOutput.contains(QStringLiteral("nothing to do"))) << againOutput.toStdString();
+    EXPECT_FALSE(againOutput.contains(QStringLiteral("backup")));
 }

@@ -6,9 +6,12 @@
 //                             is missing, and make it the program's database when none is
 //                             configured yet
 //   pelicor-initdb --upgrade PATH
-//                             bring the database file at PATH to the program's version of the
-//                             tables; a copy of the file is kept next to it first. Running it on
-//                             a database already up to date changes nothing.
+//                             bring the database at PATH to the program's version of the
+//                             tables. A file: a copy of it is kept next to it first. A server
+//                             path: upgraded in place while the server runs, refused while any
+//                             other connection is attached; the server first writes a backup
+//                             next to the database on its own host. Running it on a database
+//                             already up to date changes nothing.
 
 #include "db/database_file.h"
 #include "db/database_upgrade.h"
@@ -32,6 +35,12 @@ QTextStream& Err()
 {
     static QTextStream stream(stderr);
     return stream;
+}
+
+// The password of the database user on a server: the setting DBPassword, as the program takes it.
+QString ServerPassword()
+{
+    return OpenSettingsFile()->value(SettingNames::DBPassword).toString();
 }
 
 int Usage()
@@ -78,20 +87,30 @@ int CreateDefault()
     return 0;
 }
 
+// Where the backup is, for the operator who may need it back.
+QString BackupPlace(const TUpgradeResult& result)
+{
+    if (result.BackupHost.isEmpty())
+        return result.BackupPath;
+    return QStringLiteral("%1 (on the server %2)").arg(result.BackupPath, result.BackupHost);
+}
+
 int Upgrade(const QString& path)
 {
-    const TUpgradeResult result = UpgradeDatabase(IsServerPath(path) ? path : QFileInfo(path).absoluteFilePath());
+    const bool server = IsServerPath(path);
+    const TUpgradeResult result = server ? UpgradeDatabase(path, ServerPassword())
+                                         : UpgradeDatabase(QFileInfo(path).absoluteFilePath());
     if (!result.Ok) {
         Err() << "pelicor-initdb: " << result.Error << Qt::endl;
         if (!result.BackupPath.isEmpty())
-            Err() << "backup kept: " << result.BackupPath << Qt::endl;
+            Err() << "backup kept: " << BackupPlace(result) << Qt::endl;
         return 1;
     }
     if (result.BackupPath.isEmpty()) {
         Out() << path << " is at version " << result.ToVersion << ", nothing to do" << Qt::endl;
     } else {
         Out() << "upgraded " << path << " from version " << result.FromVersion << " to " << result.ToVersion << Qt::endl;
-        Out() << "backup: " << result.BackupPath << Qt::endl;
+        Out() << "backup: " << BackupPlace(result) << Qt::endl;
     }
     return 0;
 }
@@ -113,6 +132,6 @@ int main(int argc, char* argv[])
     if (args[0].startsWith(QLatin1Char('-')))
         return Usage();
     const QString path = args[0];
-    const QString password = IsServerPath(path) ? OpenSettingsFile()->value(SettingNames::DBPassword).toString() : QString();
+    const QString password = IsServerPath(path) ? ServerPassword() : QString();
     return Create(IsServerPath(path) ? path : QFileInfo(path).absoluteFilePath(), password) ? 0 : 1;
 }
