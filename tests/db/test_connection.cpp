@@ -202,6 +202,33 @@ TEST_F(StatementGroupTest, ListsOnTheScreenHoldNoTransactionOpen)
     EXPECT_GT(parties.CurrentId(), 0);
 }
 
+// The lists belong to the windows, which may go before the connection does; closing the
+// connection empties the lists still there, and a list is read again only once it reopens.
+TEST_F(StatementGroupTest, ClosingTheConnectionEmptiesTheListsStillShown)
+{
+    TCalibrator process;
+    process.DeviceType = 1;
+    ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(process));
+    TBrowseQuery shown;
+    {
+        TBrowseQuery closedWindow;
+        ASSERT_TRUE(TProcessStore(Db()).ListParties(closedWindow, 1));
+    }
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));   // listed twice, closed once
+    EXPECT_EQ(int(shown.CurrentId()), process.PartyId);
+
+    Db().CloseDatabase();
+    EXPECT_FALSE(shown.IsOpen());
+    EXPECT_EQ(shown.RowCount(), 0);
+    EXPECT_EQ(shown.CurrentId(), 0);
+    EXPECT_FALSE(TProcessStore(Db()).ListParties(shown, 1));
+
+    ASSERT_TRUE(Db().OpenDatabase(Database.Path()));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));
+    EXPECT_EQ(int(shown.CurrentId()), process.PartyId);
+}
+
 // A unit of work: the groups inside commit together, or none of them stays; a unit
 // nested in another commits only with the outer one.
 TEST_F(StatementGroupTest, AUnitOfWorkCommitsAllItsGroupsOrNone)
