@@ -1,6 +1,6 @@
 #include "gui/main/application.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_messages.h"
 #include "gui/main/single_instance.h"
@@ -76,8 +76,8 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
     InstallWindowFitting(app);
     TTerminationSignals terminationSignals;
 
-    // The database module comes first and goes last; it connects at the first show.
-    TDataModuleForm database;
+    // The database connection comes first and goes last; it connects at the first show.
+    TDatabase database;
     std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = std::make_unique<TMainForm>(database);

@@ -3,7 +3,7 @@
 #include "gui/main/laboratory_dialog.h"
 #include "model/string_ids.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
 #include "gui/main/port_dialog.h"
@@ -43,7 +43,7 @@ const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
-TMainForm::TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks, QWidget* parent)
+TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent)
     : QMainWindow(parent)
     , Database(database)
     , Hooks(hooks ? *hooks : DefaultWorkflowHooks())

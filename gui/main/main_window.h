@@ -15,7 +15,7 @@
 class QAction;
 class QLabel;
 class QToolBar;
-class TDataModuleForm;
+class TDatabase;
 class TProcessListWindow;
 class TWorkflowHooks;
 
@@ -27,7 +27,7 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 public:
     // `hooks` replaces the windows opened from the list (nullptr: the program's own).
-    explicit TMainForm(TDataModuleForm& database, TWorkflowHooks* hooks = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(TDatabase& database, TWorkflowHooks* hooks = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     TCalibrator& Calibrator() { return *Process; }
@@ -76,7 +76,7 @@ private:
     void ShowPortState();
     void ShowPortDialog();
 
-    TDataModuleForm& Database;
+    TDatabase& Database;
     TWorkflowHooks& Hooks;
     std::unique_ptr<TCalibrator> Process;
     std::unique_ptr<TChannelDataStore> ResultStore;

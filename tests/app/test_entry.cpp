@@ -1,5 +1,5 @@
 // Program entry and main-window lifetime.
-#include "db/data_module.h"
+#include "db/database.h"
 #include "gui/main/application.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_messages.h"
@@ -82,7 +82,7 @@ TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
     TIsolatedUser user;
     user.Store(SettingNames::DefaultDevice, 1);
     TScriptedMessages messages;   // no database and no port are configured
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(form.Filter().Order, 1);

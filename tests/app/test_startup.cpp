@@ -1,6 +1,6 @@
 // The first show of the main window: settings, device type, database and list, port,
 // search lists; and the menu commands for the database file, the port and the manual.
-#include "db/data_module.h"
+#include "db/process_store.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
 #include "gui/main/main_window.h"
@@ -59,12 +59,12 @@ public:
 };
 
 // Stores a process of the device type and gives its identifier.
-int StoreProcess(TDataModuleForm& database, int deviceType)
+int StoreProcess(TDatabase& database, int deviceType)
 {
     TCalibrator process;
     process.DeviceType = uint8_t(deviceType);
     process.PartyDateTime = NowDayCount();
-    EXPECT_TRUE(database.InsertPartyWithSettings(process));
+    EXPECT_TRUE(TProcessStore(database).InsertPartyWithSettings(process));
     return process.PartyId;
 }
 
@@ -74,7 +74,7 @@ TEST(Startup, NothingConfiguredAsksForTheDeviceAndReportsDatabaseAndPort)
 {
     TIsolatedUser user;
     TScriptedMessages messages;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     WhenModal<TBeginForm>([](TBeginForm* choice) {
         choice->DeviceChoice()->button(0)->click();
@@ -127,7 +127,7 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
     user.Store(SettingNames::DefaultDevicePort, pty.Name);
 
     TScriptedMessages messages;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     form.show();   // the checks run once the window is shown
     EXPECT_TRUE(WaitUntil([&] { return form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name; }, 10000))
@@ -136,8 +136,8 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
     EXPECT_EQ(form.Calibrator().DeviceType, 3);
     EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Торнек"));
     EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   ") + path);
-    EXPECT_EQ(database.PartyList().RowCount(), 2);
-    EXPECT_EQ(database.CurrentPartyId(), newestOfThree);
+    EXPECT_EQ(form.ProcessList().PartyList().RowCount(), 2);
+    EXPECT_EQ(form.ProcessList().CurrentPartyId(), newestOfThree);
 }
 
 TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
@@ -146,7 +146,7 @@ TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
     user.Store(SettingNames::DefaultDevice, 1);
     user.Store(SettingNames::DBPath, user.Folder.File(QStringLiteral("missing.fdb")));
     TScriptedMessages messages;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     form.FormShow();
     ASSERT_FALSE(messages.Texts().isEmpty());
@@ -164,7 +164,7 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
     user.Store(SettingNames::DefaultDevicePort, QStringLiteral("ttyUSB97"));
     user.Store(SettingNames::DefaultDeviceBaudRate, 9);
     TScriptedMessages messages;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     const QString name = pty.Name;
     WhenModal<TPortParamDialogForm>([name](TPortParamDialogForm* dialog) {
@@ -204,7 +204,7 @@ TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
     struct TArchiveHooks : TWorkflowHooks {
         bool BrowseArchive(TCalibrator&, QWidget*) override { return false; }
     } hooks;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database, &hooks);
     WhenModal<TPortParamDialogForm>([](TPortParamDialogForm* dialog) { dialog->reject(); });
     form.FormShow();
@@ -225,7 +225,7 @@ TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
 TEST(MainMenu, CommandsCaptionsAndHints)
 {
     TIsolatedUser user;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     QStringList menus;
     for (QAction* menu : form.menuBar()->actions())
@@ -261,7 +261,7 @@ TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
     user.Store(SettingNames::DBPath, first);
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database, &hooks);
     form.FormShow();
     ASSERT_TRUE(database.IsConnected());
@@ -312,7 +312,7 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
 
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database, &hooks);
     form.FormShow();
     ASSERT_FALSE(database.IsConnected());
@@ -355,7 +355,7 @@ TEST(MainMenu, MissingManualNamesWhereItIsExpected)
     TIsolatedUser user;
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database, &hooks);
     form.OpenManual();
     if (hooks.Opened.isEmpty()) {
@@ -390,7 +390,7 @@ TEST(MainWindow, WindowsClosingUnderTheOpenWizardDoNotEndTheProgram)
 {
     TIsolatedUser user;
     TScriptedMessages messages;
-    TDataModuleForm database;
+    TDatabase database;
     TMainForm form(database);
     form.show();
     QApplication& app = TestApp();
