@@ -4,8 +4,10 @@
 // with 1 and with 1,000 such processes stored; the process list with 10,000 processes.
 // The large databases are built once and kept in the build folder.
 
-#include "db/data_module.h"
+#include "db/browse_query.h"
+#include "db/channel_store.h"
 #include "db/database_file.h"
+#include "db/process_store.h"
 #include "process/process_actions.h"
 
 #include <QDir>
@@ -41,7 +43,7 @@ struct TBenchDatabase {
                 Db.OpenDatabase(Folder.filePath(QStringLiteral("bench.fdb")));
     }
     QTemporaryDir Folder;
-    TDataModuleForm Db;
+    TDatabase Db;
     bool Ready = false;
 };
 
@@ -73,7 +75,7 @@ void FillProcess(TCalibrator& process)
     }
 }
 
-bool SaveProcess(TDataModuleForm& db, TCalibrator& process)
+bool SaveProcess(TDatabase& db, TCalibrator& process)
 {
     return bool(StoreNewProcess(db, process));
 }
@@ -191,7 +193,7 @@ QString StoredDatabase(int count)
     if (!CreateDatabaseFile(building, QString()))
         return QString();
     {
-        TDataModuleForm db;
+        TDatabase db;
         if (!db.OpenDatabase(building))
             return QString();
         // Fifty processes a commit: the database is only scenery for the load measured.
@@ -213,7 +215,7 @@ QString StoredDatabase(int count)
 void BM_LoadWholeProcess(benchmark::State& state)
 {
     const QString path = StoredDatabase(int(state.range(0)));
-    TDataModuleForm db;
+    TDatabase db;
     if (path.isEmpty() || !db.OpenDatabase(path)) {
         state.SkipWithError("no stored database");
         return;
@@ -221,7 +223,7 @@ void BM_LoadWholeProcess(benchmark::State& state)
     const int partyId = int(state.range(0) / 2 + 1);   // one in the middle
     for (auto _ : state) {
         TCalibrator loaded;
-        if (!db.LoadWholeProcess(loaded, partyId) || loaded.Channels.size() != size_t(kChannels))
+        if (!TProcessStore(db).LoadWholeProcess(loaded, partyId) || loaded.Channels.size() != size_t(kChannels))
             state.SkipWithError("load failed");
     }
 }
@@ -235,7 +237,7 @@ void BM_OpenProcessList(benchmark::State& state)
     if (!QFile::exists(path)) {
         const QString building = path + QStringLiteral(".building");
         QFile::remove(building);
-        TDataModuleForm db;
+        TDatabase db;
         if (!CreateDatabaseFile(building, QString()) || !db.OpenDatabase(building)) {
             state.SkipWithError("no database");
             return;
@@ -245,20 +247,21 @@ void BM_OpenProcessList(benchmark::State& state)
             TCalibrator process;
             process.DeviceType = 1;
             process.Commentary = QStringLiteral("процесс %1").arg(i);
-            db.InsertPartyWithSettings(process);
+            TProcessStore(db).InsertPartyWithSettings(process);
         }
         if (!unit.Commit())
             return state.SkipWithError("list not built");
         db.CloseDatabase();
         QFile::rename(building, path);
     }
-    TDataModuleForm db;
+    TDatabase db;
     if (!db.OpenDatabase(path)) {
         state.SkipWithError("no database");
         return;
     }
+    TBrowseQuery parties;   // the main window's list
     for (auto _ : state) {
-        if (!db.ListParties(1) || db.PartyList().RowCount() != 10000)
+        if (!TProcessStore(db).ListParties(parties, 1) || parties.RowCount() != 10000)
             state.SkipWithError("list failed");
     }
 }

@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-TBrowseQuery::TBrowseQuery(QString keyColumn, QObject* parent) : QObject(parent), KeyColumn(std::move(keyColumn)) {}
+TBrowseQuery::TBrowseQuery(QObject* parent) : QObject(parent) {}
 
 TBrowseQuery::~TBrowseQuery() = default;
 
@@ -76,10 +76,12 @@ void TBrowseRows::Clear()
     endResetModel();
 }
 
-bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const TSqlParams& params)
+bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const TSqlParams& params,
+                        const QString& keyColumn)
 {
     Close();
     LastStatement = sql;
+    KeyColumn = keyColumn;
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
         return false;

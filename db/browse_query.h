@@ -1,6 +1,7 @@
 #pragma once
-// A browse query: the rows a grid or a pick dialog shows, read on a database connection of
-// its own. Each opening reads every row in a short transaction of its own, ended before
+// A browse query: the rows a grid or a pick dialog shows, with the cursor of the window that
+// shows them. The window owns it; a store fills it (TDatabase::OpenList) on the list
+// connection. Each opening reads every row in a short transaction of its own, ended before
 // Open returns; a refresh opens anew and sees everything committed since.
 
 #include "db/sql_params.h"
@@ -46,13 +47,13 @@ class TBrowseQuery : public QObject
 {
     Q_OBJECT
 public:
-    // `keyColumn` names the identifier column that Current…Id operations read.
-    TBrowseQuery(QString keyColumn, QObject* parent = nullptr);
+    explicit TBrowseQuery(QObject* parent = nullptr);
     ~TBrowseQuery() override;
 
-    // Closes the query and opens it with the statement and its parameters on `connectionName`.
-    // The cursor goes to the first row. False when the statement fails (the query stays closed).
-    bool Open(const QString& connectionName, const QString& sql, const TSqlParams& params);
+    // Closes the query and opens it with the statement and its parameters on `connectionName`;
+    // `keyColumn` names the identifier column that CurrentId and Locate read. The cursor goes
+    // to the first row. False when the statement fails (the query stays closed).
+    bool Open(const QString& connectionName, const QString& sql, const TSqlParams& params, const QString& keyColumn);
     // Closes the query; its transaction commits.
     void Close();
     bool IsOpen() const { return Opened; }

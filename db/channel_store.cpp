@@ -1,7 +1,9 @@
 // Channels with their 24 parameters, their measurements, and the verification points of a
 // process stage.
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+
+#include "db/browse_query.h"
 #include "db/stored_values.h"
 
 #include <algorithm>
@@ -104,7 +106,7 @@ void ApplyPointRow(TTemperPointSettings& point, const QVariantMap& row)
 }
 
 // The identifiers a query lists; empty when it failed, and then `ok` (when given) is false.
-std::vector<int> IdList(TDataModuleForm& db, const QString& sql, const TSqlParams& params, const QString& column,
+std::vector<int> IdList(TDatabase& db, const QString& sql, const TSqlParams& params, const QString& column,
                         bool* ok = nullptr)
 {
     std::vector<int> ids;
@@ -126,24 +128,20 @@ int CountOrZero(const std::optional<QVariant>& count)
 // ---------------------------------------------------------------------------
 // channels
 
-bool TDataModuleForm::ListChannels(int partyId, int stage)
+bool TChannelStore::ListChannels(TBrowseQuery& list, int partyId, int stage)
 {
-    return OpenBrowse(*ChannelRows,
+    return Db.OpenList(list,
                       QStringLiteral("select * from CHANNEL_TABLE where DELETED=:Deleted AND  PARTY_ID=:PartyNumber AND "
                                      "STAGE_ID=:StageNumber \nORDER BY CHANNEL_NUMBER"),
                       {{QStringLiteral("Deleted"), 0},
                        {QStringLiteral("PartyNumber"), partyId},
-                       {QStringLiteral("StageNumber"), stage}});
+                       {QStringLiteral("StageNumber"), stage}},
+                      QStringLiteral("CHAN_ID"));
 }
 
-int TDataModuleForm::CurrentChanId() const
+std::vector<int> TChannelStore::ChannelIds(int partyId, int stage)
 {
-    return int(ChannelRows->CurrentId());
-}
-
-std::vector<int> TDataModuleForm::ChannelIds(int partyId, int stage)
-{
-    return IdList(*this,
+    return IdList(Db,
                   QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
                                  "Stage_ID=:StageNumber ORDER BY Chan_ID"),
                   {{QStringLiteral("Deleted"), 0},
@@ -152,11 +150,11 @@ std::vector<int> TDataModuleForm::ChannelIds(int partyId, int stage)
                   QStringLiteral("Chan_ID"));
 }
 
-bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId)
+bool TChannelStore::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId)
 {
-    TReadSnapshot snapshot(*this);
+    TReadSnapshot snapshot(Db);
     QVariantMap row;
-    bool ok = Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Chan_Id = :CurrentId"),
+    bool ok = Db.Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Chan_Id = :CurrentId"),
                      {{QStringLiteral("CurrentId"), chanId}}, [&](const QSqlQuery& q) {
                          if (row.isEmpty())
                              row = RowValues(q);
@@ -170,7 +168,7 @@ bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& p
         channel.ChanDateTime = JoinedDateTime(row.value(QStringLiteral("CHAN_DATE")), row.value(QStringLiteral("CHAN_TIME")));
     }
     TParamValues values;
-    const bool params = LoadParamValues(QStringLiteral("SELECT * FROM Chan_Param_TABLE WHERE Chan_ID=:CurrentID ORDER BY Param_Number"),
+    const bool params = Db.LoadParamValues(QStringLiteral("SELECT * FROM Chan_Param_TABLE WHERE Chan_ID=:CurrentID ORDER BY Param_Number"),
                                         {{QStringLiteral("CurrentID"), chanId}}, QStringLiteral("Param_Value"),
                                         kChannelParamCount, values);
     if (params)
@@ -181,12 +179,12 @@ bool TDataModuleForm::LoadChannel(TMeasureChannel& channel, const TCalibrator& p
     return ok;
 }
 
-bool TDataModuleForm::LoadChannels(TCalibrator& process)
+bool TChannelStore::LoadChannels(TCalibrator& process)
 {
     // Three statements whatever the size of the process: the channel rows, then all their
     // parameters and all their measurements, each found through the index on its owner.
     // Any failed statement fails the load and leaves the process's channels as they were.
-    TReadSnapshot snapshot(*this);
+    TReadSnapshot snapshot(Db);
     const TSqlParams owner{{QStringLiteral("Deleted"), 0},
                            {QStringLiteral("PartyID"), process.PartyId},
                            {QStringLiteral("StageID"), process.General.Stage}};
@@ -196,7 +194,7 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     // channel is the driving table of the joins (a left join keeps the engine from walking a
     // whole table of readings), and "+ 0" keeps it from walking a whole primary key in order.
     // A load then takes the same time with one process stored or with thousands.
-    if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
+    if (!Db.Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
                                "Stage_ID=:StageID ORDER BY Chan_ID + 0"),
                 owner, [&](const QSqlQuery& q) {
                     const QVariantMap row = RowValues(q);
@@ -219,7 +217,7 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     for (TParamValues& values : params)
         values.Raw.assign(size_t(kChannelParamCount), 0.0);
     std::vector<size_t> filled(channels.size(), 0);
-    if (!Select(QStringLiteral("SELECT p.Chan_ID, p.Param_Value FROM Channel_Table c LEFT JOIN Chan_Param_Table p ON "
+    if (!Db.Select(QStringLiteral("SELECT p.Chan_ID, p.Param_Value FROM Channel_Table c LEFT JOIN Chan_Param_Table p ON "
                                "p.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND c.Party_ID=:PartyID AND "
                                "c.Stage_ID=:StageID ORDER BY p.Chan_ID, p.Param_Number"),
                 owner, [&](const QSqlQuery& q) {
@@ -238,7 +236,7 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     // deviation of a position are its first rows of their kind. Positions run from 0 to the
     // highest stored one, a gap giving an empty position.
     std::vector<std::vector<bool>> seenColdJunction(channels.size()), seenMaxDeviation(channels.size());
-    if (!Select(QStringLiteral("SELECT m.Chan_ID, m.Point_Number, m.Value_Type, m.FValue FROM Channel_Table c LEFT JOIN "
+    if (!Db.Select(QStringLiteral("SELECT m.Chan_ID, m.Point_Number, m.Value_Type, m.FValue FROM Channel_Table c LEFT JOIN "
                                "Measure_Table m ON m.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND "
                                "c.Party_ID=:PartyID AND c.Stage_ID=:StageID ORDER BY m.Chan_ID, m.Point_Number, m.ID"),
                 owner, [&](const QSqlQuery& q) {
@@ -276,22 +274,22 @@ bool TDataModuleForm::LoadChannels(TCalibrator& process)
     return true;
 }
 
-int TDataModuleForm::LastChannelId(int partyId, int stage, TMeasureChannel& channel)
+int TChannelStore::LastChannelId(int partyId, int stage, TMeasureChannel& channel)
 {
-    const auto count = SelectValue(
+    const auto count = Db.SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID=:CurrentPartyID AND Stage_ID=:CurrentStageID"),
         {{QStringLiteral("CurrentPartyID"), partyId}, {QStringLiteral("CurrentStageID"), stage}});
     if (!count)
         return 0;
     const auto last = count->toInt() != 0
-        ? SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE WHERE Party_ID=:PartyNo AND Stage_ID=:StageNo"),
+        ? Db.SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE WHERE Party_ID=:PartyNo AND Stage_ID=:StageNo"),
                       {{QStringLiteral("PartyNo"), partyId}, {QStringLiteral("StageNo"), stage}})
-        : SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE"), {});
+        : Db.SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE"), {});
     if (!last)
         return 0;
     const int id = last->toInt();
     int deleted = 0;
-    if (!Select(QStringLiteral("SELECT * FROM CHANNEL_TABLE WHERE CHAN_Id = :LastId"), {{QStringLiteral("LastId"), id}},
+    if (!Db.Select(QStringLiteral("SELECT * FROM CHANNEL_TABLE WHERE CHAN_Id = :LastId"), {{QStringLiteral("LastId"), id}},
                 [&](const QSqlQuery& row) { deleted = row.value(QStringLiteral("Deleted")).toInt(); }))
         return 0;
     if (deleted != 0 || id == 0)
@@ -299,20 +297,20 @@ int TDataModuleForm::LastChannelId(int partyId, int stage, TMeasureChannel& chan
     return id;
 }
 
-bool TDataModuleForm::FindChannel(TMeasureChannel& channel, const TCalibrator& process)
+bool TChannelStore::FindChannel(TMeasureChannel& channel, const TCalibrator& process)
 {
     const TSqlParams params{{QStringLiteral("Party_ID"), process.PartyId},
                             {QStringLiteral("Stage_ID"), channel.Stage},
                             {QStringLiteral("Channel_Number"), channel.ChannelNumber},
                             {QStringLiteral("Deleted"), 0}};
-    const int count = CountOrZero(SelectValue(
+    const int count = CountOrZero(Db.SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
                        "Channel_Number=:Channel_Number AND Deleted=:Deleted"),
         params));
     if (count == 0)
         return false;
     std::optional<int> id;
-    Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
+    Db.Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
                           "Channel_Number=:Channel_Number AND Deleted=:Deleted"),
            params, [&](const QSqlQuery& row) {
                if (!id)
@@ -324,14 +322,14 @@ bool TDataModuleForm::FindChannel(TMeasureChannel& channel, const TCalibrator& p
     return true;
 }
 
-bool TDataModuleForm::InsertChannel(TMeasureChannel& channel, const TCalibrator& process)
+bool TChannelStore::InsertChannel(TMeasureChannel& channel, const TCalibrator& process)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         TSqlParams row = ChannelRowParams(channel, process);
         row.push_back({QStringLiteral("Deleted"), 0});
         std::optional<int> newId;
-        const bool inserted = RunGroup([&](TStatementGroup& group) {
+        const bool inserted = Db.RunGroup([&](TStatementGroup& group) {
             return group.Select(
                 QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Reserve1_ID, Reserve2_ID, Channel_Number, "
                                "Serial, Units, Reserve1, Reserve2, Reserve3, Chan_Date, Chan_Time, Deleted) VALUES (:Party_ID, "
@@ -344,7 +342,7 @@ bool TDataModuleForm::InsertChannel(TMeasureChannel& channel, const TCalibrator&
             return false;
         channel.ChanId = *newId;
         const auto values = ChannelParamValues(channel, process.DeviceType);
-        const bool params = ExecuteForNumbers(
+        const bool params = Db.ExecuteForNumbers(
             QStringLiteral("INSERT INTO Chan_Param_Table (Chan_ID, Param_Number, Param_Value, Deleted) VALUES (:Chan_ID, "
                            ":Param_Number, :Param_Value, :Deleted)"),
             kChannelParamCount, [&](int number) {
@@ -357,20 +355,20 @@ bool TDataModuleForm::InsertChannel(TMeasureChannel& channel, const TCalibrator&
     });
 }
 
-bool TDataModuleForm::UpdateChannel(const TMeasureChannel& channel, const TCalibrator& process)
+bool TChannelStore::UpdateChannel(const TMeasureChannel& channel, const TCalibrator& process)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         TSqlParams row = ChannelRowParams(channel, process);
         row.push_back({QStringLiteral("CurrentId"), channel.ChanId});
-        const bool header = Execute(
+        const bool header = Db.Execute(
             QStringLiteral("UPDATE Channel_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, Reserve1_ID=:Reserve1_ID, "
                            "Reserve2_ID=:Reserve2_ID, Channel_Number=:Channel_Number, Serial=:Serial, Units=:Units, "
                            "Reserve1=:Reserve1, Reserve2=:Reserve2, Reserve3=:Reserve3, Chan_Date=:Chan_Date, "
                            "Chan_Time=:Chan_Time WHERE Chan_ID = :CurrentId"),
             row);
         const auto values = ChannelParamValues(channel, process.DeviceType);
-        const bool params = ExecuteForNumbers(
+        const bool params = Db.ExecuteForNumbers(
             QStringLiteral("UPDATE Chan_Param_Table SET Param_Value=:Param_Value where Chan_ID = :CurrentId AND Param_Number=:Param_Number"),
             kChannelParamCount, [&](int number) {
                 return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
@@ -382,14 +380,14 @@ bool TDataModuleForm::UpdateChannel(const TMeasureChannel& channel, const TCalib
     });
 }
 
-bool TDataModuleForm::DeleteChannel(int chanId)
+bool TChannelStore::DeleteChannel(int chanId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         // Marked only: the row stays, the lists no longer show it.
-        const bool header = Execute(QStringLiteral("UPDATE Channel_Table SET Deleted=:Deleted WHERE Chan_ID=:ChanNo"),
+        const bool header = Db.Execute(QStringLiteral("UPDATE Channel_Table SET Deleted=:Deleted WHERE Chan_ID=:ChanNo"),
                                     {{QStringLiteral("Deleted"), 1}, {QStringLiteral("ChanNo"), chanId}});
-        const bool params = ExecuteForNumbers(
+        const bool params = Db.ExecuteForNumbers(
             QStringLiteral("UPDATE Chan_Param_Table SET Deleted=:Deleted WHERE (Chan_ID=:ChanNo) AND (Param_Number=:ParameterNumber)"),
             kChannelParamCount, [&](int number) {
                 return TSqlParams{{QStringLiteral("Deleted"), 1},
@@ -400,13 +398,13 @@ bool TDataModuleForm::DeleteChannel(int chanId)
     });
 }
 
-bool TDataModuleForm::RemoveChannelsOfParty(int partyId)
+bool TChannelStore::RemoveChannelsOfParty(int partyId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         // Every stage, live or marked deleted: the channels go for good.
         std::vector<int> ids;
-        if (!Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
+        if (!Db.Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
                     {{QStringLiteral("PartyID"), partyId}},
                     [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toInt()); }))
             return false;
@@ -419,9 +417,9 @@ bool TDataModuleForm::RemoveChannelsOfParty(int partyId)
             removed = positions >= 0;
             for (int position = 0; removed && position < positions; ++position)
                 removed = DeleteMeasuresOfPoint(chanId, position);
-            removed = removed && Execute(QStringLiteral("DELETE FROM Chan_Param_Table WHERE Chan_ID=:ChanID"),
+            removed = removed && Db.Execute(QStringLiteral("DELETE FROM Chan_Param_Table WHERE Chan_ID=:ChanID"),
                                          {{QStringLiteral("ChanID"), chanId}});
-            removed = removed && Execute(QStringLiteral("DELETE FROM Channel_Table WHERE Chan_ID=:ChanID"),
+            removed = removed && Db.Execute(QStringLiteral("DELETE FROM Channel_Table WHERE Chan_ID=:ChanID"),
                                          {{QStringLiteral("ChanID"), chanId}});
             ok = ok && removed;
         }
@@ -429,42 +427,43 @@ bool TDataModuleForm::RemoveChannelsOfParty(int partyId)
     });
 }
 
-bool TDataModuleForm::ListChannelParams(int chanId)
+bool TChannelStore::ListChannelParams(TBrowseQuery& list, int chanId)
 {
-    return OpenBrowse(*ChannelParamRows,
+    return Db.OpenList(list,
                       QStringLiteral("select * from CHAN_PARAM_TABLE where DELETED=:Deleted AND  Chan_ID=:ChannelNumber ORDER BY Param_NUMBER"),
-                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("ChannelNumber"), chanId}});
+                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("ChannelNumber"), chanId}},
+                      QStringLiteral("PARAM_NUMBER"));
 }
 
 // ---------------------------------------------------------------------------
 // measurements
 
-int TDataModuleForm::MeasureRowCount(int chanId)
+int TChannelStore::MeasureRowCount(int chanId)
 {
-    return CountOrZero(SelectValue(QStringLiteral("SELECT COUNT(*) FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
+    return CountOrZero(Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
                                    {{QStringLiteral("Chan_ID"), chanId}}));
 }
 
-int TDataModuleForm::StoredPointPositions(int chanId)
+int TChannelStore::StoredPointPositions(int chanId)
 {
     // Positions run from 0 to the highest stored one; a gap still counts as a position.
-    const auto last = SelectValue(QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
+    const auto last = Db.SelectValue(QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
                                   {{QStringLiteral("Chan_ID"), chanId}});
     if (!last)
         return -1;
     return last->isNull() ? 0 : last->toInt() + 1;
 }
 
-bool TDataModuleForm::DeleteMeasuresOfPoint(int chanId, int position)
+bool TChannelStore::DeleteMeasuresOfPoint(int chanId, int position)
 {
-    return Execute(QStringLiteral("DELETE FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number"),
+    return Db.Execute(QStringLiteral("DELETE FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number"),
                    {{QStringLiteral("Chan_ID"), chanId}, {QStringLiteral("Point_Number"), position}});
 }
 
-bool TDataModuleForm::LoadMeasure(TMIRTMeasure& measure, int chanId, int position)
+bool TChannelStore::LoadMeasure(TMIRTMeasure& measure, int chanId, int position)
 {
     measure.Samples.clear();
-    return RunGroup([&](TStatementGroup& group) {
+    return Db.RunGroup([&](TStatementGroup& group) {
         auto params = [&](int type) {
             return TSqlParams{{QStringLiteral("Chan_ID"), chanId},
                               {QStringLiteral("Point_Number"), position},
@@ -494,7 +493,7 @@ bool TDataModuleForm::LoadMeasure(TMIRTMeasure& measure, int chanId, int positio
     });
 }
 
-bool TDataModuleForm::LoadMeasures(TMeasureChannel& channel)
+bool TChannelStore::LoadMeasures(TMeasureChannel& channel)
 {
     channel.Measures.clear();
     const int positions = StoredPointPositions(channel.ChanId);
@@ -507,7 +506,7 @@ bool TDataModuleForm::LoadMeasures(TMeasureChannel& channel)
     return positions >= 0;
 }
 
-bool TDataModuleForm::InsertMeasure(const TMIRTMeasure& measure, int chanId, int position)
+bool TChannelStore::InsertMeasure(const TMIRTMeasure& measure, int chanId, int position)
 {
     const QString sql = QStringLiteral("INSERT INTO Measure_Table (Chan_ID, Point_Number, Value_Type, FValue, FEmpty) VALUES "
                                        "(:Chan_ID, :Point_Number, :Value_Type, :FValue, :FEmpty)");
@@ -518,7 +517,7 @@ bool TDataModuleForm::InsertMeasure(const TMIRTMeasure& measure, int chanId, int
                           {QStringLiteral("FValue"), double(value)},
                           {QStringLiteral("FEmpty"), 0}};
     };
-    return RunGroup([&](TStatementGroup& group) {
+    return Db.RunGroup([&](TStatementGroup& group) {
         for (const TMIRTMeasureRec& sample : measure.Samples) {
             if (!group.Exec(sql, params(ValueReading, sample.Value)))
                 return false;
@@ -528,14 +527,14 @@ bool TDataModuleForm::InsertMeasure(const TMIRTMeasure& measure, int chanId, int
     });
 }
 
-bool TDataModuleForm::SaveMeasures(const TMeasureChannel& channel)
+bool TChannelStore::SaveMeasures(const TMeasureChannel& channel)
 {
     // Only the positions whose rows differ from those stored are written again: a re-save of
     // a completed process leaves its readings where they are.
     using TRows = std::vector<std::pair<int, double>>;   // value type and value, in stored order
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         std::vector<TRows> stored;
-        if (!Select(QStringLiteral("SELECT Point_Number, Value_Type, FValue FROM Measure_Table WHERE Chan_ID=:Chan_ID "
+        if (!Db.Select(QStringLiteral("SELECT Point_Number, Value_Type, FValue FROM Measure_Table WHERE Chan_ID=:Chan_ID "
                                    "ORDER BY Point_Number, ID"),
                     {{QStringLiteral("Chan_ID"), channel.ChanId}}, [&](const QSqlQuery& q) {
                         const int position = q.value(0).toInt();
@@ -572,24 +571,20 @@ bool TDataModuleForm::SaveMeasures(const TMeasureChannel& channel)
 // ---------------------------------------------------------------------------
 // points
 
-bool TDataModuleForm::ListPoints(const TCalibrator& process)
+bool TChannelStore::ListPoints(TBrowseQuery& list, const TCalibrator& process)
 {
-    return OpenBrowse(*PointRows,
+    return Db.OpenList(list,
                       QStringLiteral("select * from POINT_PARAM_TABLE where Deleted=:Deleted AND Party_ID=:PartyID AND "
                                      "Stage_ID=:StageID\nORDER BY ID"),
                       {{QStringLiteral("Deleted"), 0},
                        {QStringLiteral("PartyID"), process.PartyId},
-                       {QStringLiteral("StageID"), process.General.Stage}});
+                       {QStringLiteral("StageID"), process.General.Stage}},
+                      QStringLiteral("ID"));
 }
 
-int TDataModuleForm::CurrentPointId() const
+std::vector<int> TChannelStore::PointIds(int partyId, int stage)
 {
-    return int(PointRows->CurrentId());
-}
-
-std::vector<int> TDataModuleForm::PointIds(int partyId, int stage)
-{
-    return IdList(*this,
+    return IdList(Db,
                   QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
                                  "Stage_ID=:StageNumber ORDER BY ID"),
                   {{QStringLiteral("Deleted"), 0},
@@ -598,10 +593,10 @@ std::vector<int> TDataModuleForm::PointIds(int partyId, int stage)
                   QStringLiteral("ID"));
 }
 
-bool TDataModuleForm::LoadPoint(TTemperPointSettings& point, int pointId)
+bool TChannelStore::LoadPoint(TTemperPointSettings& point, int pointId)
 {
     QVariantMap row;
-    if (!Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE ID = :CurrentId"),
+    if (!Db.Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE ID = :CurrentId"),
                 {{QStringLiteral("CurrentId"), pointId}}, [&](const QSqlQuery& q) {
                     if (row.isEmpty())
                         row = RowValues(q);
@@ -611,12 +606,12 @@ bool TDataModuleForm::LoadPoint(TTemperPointSettings& point, int pointId)
     return true;
 }
 
-bool TDataModuleForm::LoadPoints(TCalibrator& process)
+bool TChannelStore::LoadPoints(TCalibrator& process)
 {
     // One statement through the index on the owner. "ID + 0" keeps the engine from walking
     // the whole primary-key index for the order.
     TTemperPointSettingsVector points;
-    if (!Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
+    if (!Db.Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted=:Deleted AND Party_ID=:PartyID AND "
                                "Stage_ID=:StageID ORDER BY ID + 0"),
                 {{QStringLiteral("Deleted"), 0},
                  {QStringLiteral("PartyID"), process.PartyId},
@@ -632,17 +627,17 @@ bool TDataModuleForm::LoadPoints(TCalibrator& process)
     return true;
 }
 
-bool TDataModuleForm::PointExists(TTemperPointSettings& point, const TCalibrator& process)
+bool TChannelStore::PointExists(TTemperPointSettings& point, const TCalibrator& process)
 {
     const TSqlParams params{{QStringLiteral("Party_ID"), process.PartyId},
                             {QStringLiteral("Stage_ID"), point.Stage},
                             {QStringLiteral("Point_Number"), point.PointNumber}};
-    if (CountOrZero(SelectValue(QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:Party_ID AND "
+    if (CountOrZero(Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:Party_ID AND "
                                                "Stage_ID=:Stage_ID AND Point_Number=:Point_Number"),
                                 params)) == 0)
         return false;
     std::optional<int> id;
-    Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
+    Db.Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
                           "Point_Number=:Point_Number"),
            params, [&](const QSqlQuery& row) {
                if (!id)
@@ -654,9 +649,9 @@ bool TDataModuleForm::PointExists(TTemperPointSettings& point, const TCalibrator
     return true;
 }
 
-int TDataModuleForm::LastPointNumber(const TCalibrator& process)
+int TChannelStore::LastPointNumber(const TCalibrator& process)
 {
-    return CountOrZero(SelectValue(
+    return CountOrZero(Db.SelectValue(
         QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Point_Param_Table WHERE Deleted=:Deleted AND "
                        "Party_ID=:PartyID AND Stage_ID=:StageID"),
         {{QStringLiteral("Deleted"), 0},
@@ -664,26 +659,26 @@ int TDataModuleForm::LastPointNumber(const TCalibrator& process)
          {QStringLiteral("StageID"), process.General.Stage}}));
 }
 
-int TDataModuleForm::CountPoints(int partyId, int stage)
+int TChannelStore::CountPoints(int partyId, int stage)
 {
-    return CountOrZero(SelectValue(
+    return CountOrZero(Db.SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StateID AND Deleted=:Deleted"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StateID"), stage}, {QStringLiteral("Deleted"), 0}}));
 }
 
-int TDataModuleForm::FindPointId(int partyId, int stage, int pointNumber)
+int TChannelStore::FindPointId(int partyId, int stage, int pointNumber)
 {
     const std::vector<int> ids = IdList(
-        *this,
+        Db,
         QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID = :PartyID AND Stage_ID = :StageID AND Point_Number = :Point_Number"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("Point_Number"), pointNumber}},
         QStringLiteral("ID"));
     return ids.empty() ? 0 : ids.front();
 }
 
-bool TDataModuleForm::InsertPoint(const TTemperPointSettings& point)
+bool TChannelStore::InsertPoint(const TTemperPointSettings& point)
 {
-    return Execute(QStringLiteral("INSERT INTO Point_Param_Table (Party_ID, Stage_ID, Point_Number, Target_Value, "
+    return Db.Execute(QStringLiteral("INSERT INTO Point_Param_Table (Party_ID, Stage_ID, Point_Number, Target_Value, "
                                   "Max_Target_Error, Max_Travel, Etalon_Type, Etalon_Channel, ETR_Sense, Sluch_Eff_RTD, "
                                   "Sluch_Eff_Thermo, Deleted) VALUES (:Party_ID, :Stage_ID, :Point_Number, :Target_Value, "
                                   ":Max_Target_Error, :Max_Travel, :Etalon_Type, :Etalon_Channel, :ETR_Sense, "
@@ -691,11 +686,11 @@ bool TDataModuleForm::InsertPoint(const TTemperPointSettings& point)
                    PointRowParams(point));
 }
 
-bool TDataModuleForm::UpdatePoint(const TTemperPointSettings& point, int pointId)
+bool TChannelStore::UpdatePoint(const TTemperPointSettings& point, int pointId)
 {
     TSqlParams params = PointRowParams(point);
     params.push_back({QStringLiteral("CurrentID"), pointId});
-    return Execute(QStringLiteral("UPDATE Point_Param_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, "
+    return Db.Execute(QStringLiteral("UPDATE Point_Param_Table SET Party_ID=:Party_ID, Stage_ID=:Stage_ID, "
                                   "Point_Number=:Point_Number, Target_Value=:Target_Value, "
                                   "Max_Target_Error=:Max_Target_Error, Max_Travel=:Max_Travel, Etalon_Type=:Etalon_Type, "
                                   "Etalon_Channel=:Etalon_Channel, ETR_Sense=:ETR_Sense, Sluch_Eff_RTD=:Sluch_Eff_RTD, "
@@ -703,15 +698,15 @@ bool TDataModuleForm::UpdatePoint(const TTemperPointSettings& point, int pointId
                    params);
 }
 
-bool TDataModuleForm::DeletePoint(int partyId, int stage, int pointNumber)
+bool TChannelStore::DeletePoint(int partyId, int stage, int pointNumber)
 {
-    return Execute(
+    return Db.Execute(
         QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StageID AND Point_Number = :PointNo"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("PointNo"), pointNumber}});
 }
 
-bool TDataModuleForm::DeletePointsOfParty(int partyId)
+bool TChannelStore::DeletePointsOfParty(int partyId)
 {
-    return Execute(QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID"),
+    return Db.Execute(QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID"),
                    {{QStringLiteral("PartyID"), partyId}});
 }

@@ -22,7 +22,7 @@ struct TDatabaseOpenResult {
 };
 
 // Attaches to `path` with the client library and detaches again, telling the kinds apart.
-// Does not look at the version of the tables (TDataModuleForm::OpenDatabase does).
+// Does not look at the version of the tables (TDatabase::OpenDatabase does).
 TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password);
 
 // The operator's words for a result that is not Opened, naming the path; for Failed with

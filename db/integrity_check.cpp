@@ -1,6 +1,6 @@
 #include "db/integrity_check.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "db/database_open.h"
 
 #include <QSqlQuery>
@@ -31,7 +31,7 @@ const TOwnedTable kOwnedTables[] = {
 
 } // namespace
 
-TIntegrityReport CheckIntegrity(TDataModuleForm& database)
+TIntegrityReport CheckIntegrity(TDatabase& database)
 {
     TIntegrityReport report;
     bool ok = true;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-class TDataModuleForm;
+class TDatabase;
 
 struct TIntegrityFinding {
     QString Kind;           // "completed-without-channels", "completed-without-points",
@@ -25,4 +25,4 @@ struct TIntegrityReport {
     bool Clean() const { return Read && Findings.empty(); }
 };
 
-TIntegrityReport CheckIntegrity(TDataModuleForm& database);
+TIntegrityReport CheckIntegrity(TDatabase& database);

@@ -1,7 +1,12 @@
 // Processes: the Party_Table row, the thirteen general settings, the whole process and
 // the process list of the main window.
 
-#include "db/data_module.h"
+#include "db/process_store.h"
+
+#include "db/browse_query.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/reference_store.h"
 #include "db/stored_values.h"
 
 #include <QSqlQuery>
@@ -38,14 +43,14 @@ void ApplyGeneralSettingValues(TCalibrator& process, const TParamValues& v)
 // ---------------------------------------------------------------------------
 // process rows
 
-bool TDataModuleForm::InsertParty(TCalibrator& process)
+bool TProcessStore::InsertParty(TCalibrator& process)
 {
     // Numbers run per device type and are counted in a row of their own, inside the
     // transaction that inserts the process: a second workstation waits for that row, and a
     // number once given is never given again, not even after its process was deleted. The
     // highest number stored counts too, should a row have been written past the counter.
-    TTransactionScope unit(*this);
-    const auto taken = SelectValue(
+    TTransactionScope unit(Db);
+    const auto taken = Db.SelectValue(
         QStringLiteral("UPDATE OR INSERT INTO Party_Number_Table (Device_Type, Last_Number) VALUES (:Device_Type, 1 + "
                        "MAXVALUE(COALESCE((SELECT Last_Number FROM Party_Number_Table WHERE Device_Type = :Counter_Type), 0), "
                        "COALESCE((SELECT MAX(Party_Number) FROM Party_Table WHERE Device_Type = :Stored_Type), 0))) "
@@ -56,7 +61,7 @@ bool TDataModuleForm::InsertParty(TCalibrator& process)
     const int next = taken ? taken->toInt() - 1 : 0;
 
     int newId = 0;
-    const bool inserted = RunGroup([&](TStatementGroup& group) {
+    const bool inserted = Db.RunGroup([&](TStatementGroup& group) {
         return group.Select(
             QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, PartyDATE, PartyTime, Condition, Commentary, "
                            "Manager_ID, GenChan_ID, Device_ID, It_Is_ArchiveData, Common_Etalon, Deleted, Process_Type, "
@@ -89,16 +94,16 @@ bool TDataModuleForm::InsertParty(TCalibrator& process)
     return committed;
 }
 
-bool TDataModuleForm::InsertPartyWithSettings(TCalibrator& process)
+bool TProcessStore::InsertPartyWithSettings(TCalibrator& process)
 {
-    TTransactionScope unit(*this);
+    TTransactionScope unit(Db);
     if (InsertParty(process) && InsertGeneralSettings(process) && unit.Commit())
         return true;
     process.PartyId = 0;   // the row was rolled back with the rest
     return false;
 }
 
-bool TDataModuleForm::UpdatePartyColumn(const TCalibrator& process, int selector, int partyId)
+bool TProcessStore::UpdatePartyColumn(const TCalibrator& process, int selector, int partyId)
 {
     struct TColumnUpdate {
         const char* Statement;
@@ -125,15 +130,15 @@ bool TDataModuleForm::UpdatePartyColumn(const TCalibrator& process, int selector
     if (selector < 0 || selector >= int(std::size(updates)))
         return false;
     const TColumnUpdate& update = updates[selector];
-    return Execute(QLatin1String(update.Statement),
+    return Db.Execute(QLatin1String(update.Statement),
                    {{QLatin1String(update.Param), update.Value}, {QStringLiteral("CurrentId"), partyId}});
 }
 
-bool TDataModuleForm::LoadParty(TCalibrator& process, int partyId)
+bool TProcessStore::LoadParty(TCalibrator& process, int partyId)
 {
     bool found = false;
     QVariantMap row;
-    const bool ok = Select(QStringLiteral("SELECT * FROM Party_Table WHERE Id = :CurrentId"),
+    const bool ok = Db.Select(QStringLiteral("SELECT * FROM Party_Table WHERE Id = :CurrentId"),
                            {{QStringLiteral("CurrentId"), partyId}}, [&](const QSqlQuery& q) {
                                if (!found)
                                    row = RowValues(q);
@@ -165,25 +170,25 @@ bool TDataModuleForm::LoadParty(TCalibrator& process, int partyId)
     return found;
 }
 
-bool TDataModuleForm::PartyExists(int partyId)
+bool TProcessStore::PartyExists(int partyId)
 {
-    const auto count = SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Deleted=:Deleted AND ID=:PartyNo"),
+    const auto count = Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Deleted=:Deleted AND ID=:PartyNo"),
                                    {{QStringLiteral("Deleted"), 0}, {QStringLiteral("PartyNo"), partyId}});
     return count && count->toInt() > 0;
 }
 
-int TDataModuleForm::LastPartyId(const TCalibrator& process)
+int TProcessStore::LastPartyId(const TCalibrator& process)
 {
-    const auto last = SelectValue(
+    const auto last = Db.SelectValue(
         QStringLiteral("SELECT MAX(ID) AS LastId FROM Party_Table WHERE Deleted=:Deleted AND Device_Type=:Device_Type"),
         {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), process.DeviceType}});
     return last ? last->toInt() : 0;
 }
 
-bool TDataModuleForm::GenChannelMatches(const TCalibrator& process)
+bool TProcessStore::GenChannelMatches(const TCalibrator& process)
 {
     std::optional<int> first;
-    const bool ok = Select(
+    const bool ok = Db.Select(
         QStringLiteral("SELECT * FROM Party_Table WHERE Device_Type = :Device_Type AND Party_Number=:Party_Number"),
         {{QStringLiteral("Device_Type"), process.DeviceType}, {QStringLiteral("Party_Number"), process.PartyNumber}},
         [&](const QSqlQuery& row) {
@@ -196,9 +201,9 @@ bool TDataModuleForm::GenChannelMatches(const TCalibrator& process)
 // ---------------------------------------------------------------------------
 // general settings
 
-bool TDataModuleForm::InsertGeneralSettings(const TCalibrator& process)
+bool TProcessStore::InsertGeneralSettings(const TCalibrator& process)
 {
-    return ExecuteForNumbers(
+    return Db.ExecuteForNumbers(
         QStringLiteral("INSERT INTO General_Sett_Table (PartyID, Param_Number, Param_Value, Deleted) VALUES "
                        "(:PartyID,:Param_Number,:Param_Value, :Deleted)"),
         kGeneralSettingCount, [&](int number) {
@@ -209,10 +214,10 @@ bool TDataModuleForm::InsertGeneralSettings(const TCalibrator& process)
         });
 }
 
-bool TDataModuleForm::UpdateGeneralSettings(const TCalibrator& process)
+bool TProcessStore::UpdateGeneralSettings(const TCalibrator& process)
 {
     const auto values = GeneralSettingValues(process);
-    return ExecuteForNumbers(
+    return Db.ExecuteForNumbers(
         QStringLiteral("UPDATE General_Sett_Table SET Param_Value=:Param_Value where PartyID = :PartyID AND Param_Number=:Param_Number"),
         kGeneralSettingCount, [&](int number) {
             return TSqlParams{{QStringLiteral("Param_Value"), values[size_t(number)]},
@@ -221,13 +226,13 @@ bool TDataModuleForm::UpdateGeneralSettings(const TCalibrator& process)
         });
 }
 
-bool TDataModuleForm::LoadGeneralSettings(TCalibrator& process)
+bool TProcessStore::LoadGeneralSettings(TCalibrator& process)
 {
     // Positional: the first thirteen rows by identifier, whatever their numbers say.
     TParamValues values;
     // "+ 0": the rows are found through the owner's index and sorted, not read by walking
     // the whole primary key in order.
-    if (!LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID + 0"),
+    if (!Db.LoadParamValues(QStringLiteral("SELECT * FROM General_Sett_Table WHERE PartyID = :PartyID ORDER BY ID + 0"),
                          {{QStringLiteral("PartyID"), process.PartyId}}, QStringLiteral("Param_Value"),
                          kGeneralSettingCount, values))
         return false;
@@ -235,9 +240,9 @@ bool TDataModuleForm::LoadGeneralSettings(TCalibrator& process)
     return true;
 }
 
-bool TDataModuleForm::DeleteGeneralSettings(int partyId)
+bool TProcessStore::DeleteGeneralSettings(int partyId)
 {
-    return ExecuteForNumbers(
+    return Db.ExecuteForNumbers(
         QStringLiteral("UPDATE General_Sett_Table SET Deleted=:Deleted WHERE (PartyID=:PartyID) AND (Param_Number=:Param_Number)"),
         kGeneralSettingCount, [&](int number) {
             return TSqlParams{{QStringLiteral("Deleted"), 1},
@@ -249,13 +254,13 @@ bool TDataModuleForm::DeleteGeneralSettings(int partyId)
 // ---------------------------------------------------------------------------
 // the whole process
 
-bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
+bool TProcessStore::LoadWholeProcess(TCalibrator& process, int partyId)
 {
-    TReadSnapshot snapshot(*this);
+    TReadSnapshot snapshot(Db);
     bool ok = LoadParty(process, partyId) && LoadGeneralSettings(process);
     if (ok && process.ManagerId != 0) {
         TManagerNames names;
-        ok = LoadManager(process.ManagerId, names);
+        ok = TDirectoryStore(Db).LoadManager(process.ManagerId, names);
         if (ok) {
             process.General.ManagerFamily = names.Family;
             process.General.ManagerName = names.Name;
@@ -264,7 +269,7 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
     }
     if (ok && process.General.DeviceId != 0) {
         TDeviceTexts device;
-        ok = LoadDevice(process.General.DeviceId, device);
+        ok = TDirectoryStore(Db).LoadDevice(process.General.DeviceId, device);
         if (ok)
             process.General.DeviceSerial = device.Serial;
     }
@@ -274,8 +279,9 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
         process.Channels.clear();
         process.Points.clear();
     }
-    ok = ok && LoadGenChannel(process.GenChannel, process.GenChannel.GenChanId) && LoadChannels(process) &&
-         LoadPoints(process);
+    TChannelStore channels(Db);
+    ok = ok && TDirectoryStore(Db).LoadGenChannel(process.GenChannel, process.GenChannel.GenChanId) &&
+         channels.LoadChannels(process) && channels.LoadPoints(process);
 
     // The reference thermometer; the reference thermocouple stays reset.
     process.Etalons.clear();
@@ -284,7 +290,7 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
     etalon.ResetThermocouple();
     if (!ok)
         return false;
-    if (!LoadEtr(etalon, process.General.EtrId, process))
+    if (!TReferenceStore(Db).LoadEtr(etalon, process.General.EtrId, process))
         return false;
     process.Etalons.push_back(etalon);
     return true;
@@ -293,11 +299,11 @@ bool TDataModuleForm::LoadWholeProcess(TCalibrator& process, int partyId)
 // ---------------------------------------------------------------------------
 // protocol numbers
 
-std::optional<int> TDataModuleForm::TakeProtocolSerial()
+std::optional<int> TProcessStore::TakeProtocolSerial()
 {
     // Counted like the process numbers: the counter row is held by the taking transaction
     // until it ends, and the highest running number stored counts too.
-    const auto taken = SelectValue(
+    const auto taken = Db.SelectValue(
         QStringLiteral("UPDATE OR INSERT INTO Protocol_Number_Table (Counter_ID, Last_Number) VALUES (:Counter_ID, 1 + "
                        "MAXVALUE(COALESCE((SELECT Last_Number FROM Protocol_Number_Table WHERE Counter_ID = :Own_ID), 0), "
                        "COALESCE((SELECT MAX(Protocol_Serial) FROM Party_Table), 0))) MATCHING (Counter_ID) "
@@ -308,27 +314,27 @@ std::optional<int> TDataModuleForm::TakeProtocolSerial()
     return taken->toInt();
 }
 
-std::optional<QString> TDataModuleForm::StoredProtocolNumber(int partyId)
+std::optional<QString> TProcessStore::StoredProtocolNumber(int partyId)
 {
-    const auto number = SelectValue(QStringLiteral("SELECT Protocol_Number FROM Party_Table WHERE ID = :CurrentId"),
+    const auto number = Db.SelectValue(QStringLiteral("SELECT Protocol_Number FROM Party_Table WHERE ID = :CurrentId"),
                                     {{QStringLiteral("CurrentId"), partyId}});
     if (!number)
         return std::nullopt;
     return number->toString();
 }
 
-std::optional<bool> TDataModuleForm::ProtocolNumberTaken(const QString& number)
+std::optional<bool> TProcessStore::ProtocolNumberTaken(const QString& number)
 {
-    const auto count = SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Protocol_Number = :Number"),
+    const auto count = Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Protocol_Number = :Number"),
                                    {{QStringLiteral("Number"), number}});
     if (!count)
         return std::nullopt;
     return count->toInt() > 0;
 }
 
-bool TDataModuleForm::SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected)
+bool TProcessStore::SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected)
 {
-    return Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial WHERE "
+    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial WHERE "
                                   "ID = :CurrentId AND (Protocol_Number IS NULL OR Protocol_Number = '')"),
                    {{QStringLiteral("Number"), number},
                     {QStringLiteral("Serial"), serial > 0 ? QVariant(serial) : QVariant(QMetaType(QMetaType::Int))},
@@ -336,19 +342,20 @@ bool TDataModuleForm::SetProtocolNumber(int partyId, int serial, const QString& 
                    rowsAffected);
 }
 
-bool TDataModuleForm::DeleteProcess(int partyId)
+bool TProcessStore::DeleteProcess(int partyId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
-    return AsUnit([&] {
+    return Db.AsUnit([&] {
         // The process row and its settings are only marked; channels and points go for good.
-        return DeleteGeneralSettings(partyId) && RemoveChannelsOfParty(partyId) && DeletePointsOfParty(partyId) &&
+        TChannelStore channels(Db);
+        return DeleteGeneralSettings(partyId) && channels.RemoveChannelsOfParty(partyId) && channels.DeletePointsOfParty(partyId) &&
                MarkPartyDeleted(partyId);
     });
 }
 
-bool TDataModuleForm::MarkPartyDeleted(int partyId)
+bool TProcessStore::MarkPartyDeleted(int partyId)
 {
-    return Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
+    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("PartyNo"), partyId}});
 }
 
@@ -401,27 +408,17 @@ QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params)
     return sql;
 }
 
-bool TDataModuleForm::ListParties(int deviceType)
+bool TProcessStore::ListParties(TBrowseQuery& list, int deviceType)
 {
-    return OpenBrowse(*Parties,
+    return Db.OpenList(list,
                       QStringLiteral("select * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type ORDER BY ID DESC"),
-                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}});
+                      {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}}, QStringLiteral("ID"));
 }
 
-bool TDataModuleForm::ListPartiesFiltered(TPartyFilter& filter, int deviceType)
+bool TProcessStore::ListPartiesFiltered(TBrowseQuery& list, TPartyFilter& filter, int deviceType)
 {
     TSqlParams params{{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}};
     const QString sql = PartyFilterStatement(filter, params);
-    OpenBrowse(*Parties, sql, params);   // a failed query leaves the list closed; reported as done
+    Db.OpenList(list, sql, params, QStringLiteral("ID"));   // a failed query leaves the list closed; reported as done
     return true;
-}
-
-void TDataModuleForm::LocateParty(int partyId)
-{
-    Parties->Locate(partyId);
-}
-
-int TDataModuleForm::CurrentPartyId() const
-{
-    return int(Parties->CurrentId());
 }

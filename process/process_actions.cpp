@@ -1,6 +1,9 @@
 #include "process/process_actions.h"
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "db/win1251_text.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -20,7 +23,7 @@ constexpr uint8_t kCompleted = 2;     // "Завершен"
 // pause of random length, a bounded number of times.
 constexpr int kUnitAttempts = 20;
 
-TStoreOutcome Failed(const TDataModuleForm& database, const QString& what)
+TStoreOutcome Failed(const TDatabase& database, const QString& what)
 {
     TStoreOutcome outcome;
     outcome.What = what;
@@ -73,7 +76,7 @@ struct TMemoryIds {
 
 // Runs `body` as one unit; a unit that lost a conflict with another workstation runs again.
 template <typename Body>
-bool RunUnit(TDataModuleForm& database, TCalibrator* process, Body body)
+bool RunUnit(TDatabase& database, TCalibrator* process, Body body)
 {
     for (int attempt = 0; attempt < kUnitAttempts; ++attempt) {
         std::optional<TMemoryIds> before;
@@ -152,18 +155,18 @@ QString TStoreOutcome::Text() const
     return EngineReason.isEmpty() ? What : What + QStringLiteral(": ") + EngineReason;
 }
 
-TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, bool withSeriesChannels)
+TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool withSeriesChannels)
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty()) {
         process.PartyId = 0;
         return Refused(refusal);
     }
     const bool stored = RunUnit(database, &process, [&] {
-        if (!database.InsertPartyWithSettings(process))
+        if (!TProcessStore(database).InsertPartyWithSettings(process))
             return false;
         if (process.ArchiveSource && process.General.ArchiveKind == 0) {
-            if (!database.InsertGenChannel(process.GenChannel, process.DeviceType) ||
-                !database.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId))
+            if (!TDirectoryStore(database).InsertGenChannel(process.GenChannel, process.DeviceType) ||
+                !TProcessStore(database).UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId))
                 return false;
             if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009) {
                 // The process keeps its own copy of the newest reference thermometer, so that
@@ -171,9 +174,9 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, b
                 TEtalon reference;
                 reference.ResetThermistor();
                 reference.ResetThermocouple();
-                const int newest = database.LastEtrId(reference);
+                const int newest = TReferenceStore(database).LastEtrId(reference);
                 if (newest != 0) {
-                    if (!database.LoadEtr(reference, newest, process))
+                    if (!TReferenceStore(database).LoadEtr(reference, newest, process))
                         return false;
                 } else {
                     // No thermometer in the directory yet: the process gets a blank one of its
@@ -181,7 +184,7 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, b
                     reference.PartyId = process.PartyId;
                     reference.Stage = process.General.Stage;
                 }
-                if (!database.InsertEtr(reference))
+                if (!TReferenceStore(database).InsertEtr(reference))
                     return false;
                 process.Etalons = {reference};
                 process.General.EtrId = reference.EtrId;
@@ -190,20 +193,20 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, b
         const bool record = process.General.ArchiveKind == 0;
         if (process.ArchiveSource && (record || withSeriesChannels)) {
             for (TMeasureChannel& channel : process.Channels) {
-                if (!database.InsertChannel(channel, process))
+                if (!TChannelStore(database).InsertChannel(channel, process))
                     return false;
             }
             // The readings belong to the points by position: stored together, so that a
             // process continued after the program ended under the wizard still has its points.
             for (TTemperPointSettings& point : process.Points) {
                 point.PartyId = process.PartyId;
-                if (!database.InsertPoint(point))
+                if (!TChannelStore(database).InsertPoint(point))
                     return false;
             }
         }
         // The general settings were stored empty; they take the type, kind and reference
         // thermometer now, so that the stored process is whole even before the wizard saves.
-        return database.UpdateGeneralSettings(process);
+        return TProcessStore(database).UpdateGeneralSettings(process);
     });
     if (!stored) {
         process.PartyId = 0;
@@ -212,43 +215,44 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, b
     return Stored();
 }
 
-TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete)
+TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete)
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty())
         return Refused(refusal);
     const bool stored = RunUnit(database, &process, [&] {
-        if (!database.UpdateGeneralSettings(process))
+        if (!TProcessStore(database).UpdateGeneralSettings(process))
             return false;
-        if (!database.UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
+        if (!TDirectoryStore(database).UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
             return false;
         for (TMeasureChannel& channel : process.Channels) {
-            const bool stored = database.FindChannel(channel, process) ? database.UpdateChannel(channel, process)
-                                                                       : database.InsertChannel(channel, process);
+            TChannelStore channels(database);
+            const bool stored = channels.FindChannel(channel, process) ? channels.UpdateChannel(channel, process)
+                                                                       : channels.InsertChannel(channel, process);
             if (!stored)
                 return false;
         }
         for (TTemperPointSettings& point : process.Points) {
             bool stored = false;
-            if (database.PointExists(point, process)) {
-                stored = database.UpdatePoint(point, point.Id);
+            if (TChannelStore(database).PointExists(point, process)) {
+                stored = TChannelStore(database).UpdatePoint(point, point.Id);
             } else {
                 point.PartyId = process.PartyId;
-                stored = database.InsertPoint(point);
+                stored = TChannelStore(database).InsertPoint(point);
             }
             if (!stored)
                 return false;
         }
         if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009 &&
-            !process.Etalons.empty() && !database.UpdateEtr(process.Etalons.front()))
+            !process.Etalons.empty() && !TReferenceStore(database).UpdateEtr(process.Etalons.front()))
             return false;
 
         if (complete)
             process.Condition = kCompleted;
-        const bool genChannelStored = database.GenChannelMatches(process);
+        const bool genChannelStored = TProcessStore(database).GenChannelMatches(process);
         for (int selector = PartyColumnDeviceType; selector <= kLastPartyColumn; ++selector) {
             if (selector == PartyColumnGenChannel && genChannelStored)
                 continue;
-            if (!database.UpdatePartyColumn(process, selector, process.PartyId))
+            if (!TProcessStore(database).UpdatePartyColumn(process, selector, process.PartyId))
                 return false;
         }
         return true;
@@ -258,22 +262,22 @@ TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, 
     return Stored();
 }
 
-TStoreOutcome RebuildPoints(TDataModuleForm& database, TCalibrator& process)
+TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
 {
     TTemperPointSettingsVector points;
     const bool stored = RunUnit(database, nullptr, [&] {
         points.clear();
         const int stage = process.General.Stage;
-        const int count = database.CountPoints(process.PartyId, stage);
+        const int count = TChannelStore(database).CountPoints(process.PartyId, stage);
         for (int number = 1; number <= count; ++number) {
-            const int id = database.FindPointId(process.PartyId, stage, number);
+            const int id = TChannelStore(database).FindPointId(process.PartyId, stage, number);
             TTemperPointSettings point;
-            if (id == 0 || !database.LoadPoint(point, id))
+            if (id == 0 || !TChannelStore(database).LoadPoint(point, id))
                 return false;
             if (process.CommonEtalon != Codes::EtalonPerPoint) {
                 point.EtalonType = process.CommonEtalon;
                 point.EtalonChannel = process.CommonEtalonChannel;
-                if (!database.UpdatePoint(point, id))
+                if (!TChannelStore(database).UpdatePoint(point, id))
                     return false;
             }
             points.push_back(point);
@@ -286,7 +290,7 @@ TStoreOutcome RebuildPoints(TDataModuleForm& database, TCalibrator& process)
     return Stored();
 }
 
-TStoreOutcome DiscardProcess(TDataModuleForm& database, const TCalibrator& process)
+TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
 {
     // Only a process read from a verification record has a generation channel of its own
     // (and, for a 2009-standard thermometer verification, its own thermometer copy); the
@@ -295,30 +299,30 @@ TStoreOutcome DiscardProcess(TDataModuleForm& database, const TCalibrator& proce
     const bool ownsThermometer = ownsGenChannel && process.General.ProcessType == Codes::Verification &&
                                  process.General.ProcessKind == Codes::Rtd2009;
     const bool discarded = RunUnit(database, nullptr, [&] {
-        return (!ownsThermometer || database.DeleteEtr(process.General.EtrId)) &&
-               database.DeleteGeneralSettings(process.PartyId) &&
-               (!ownsGenChannel || database.DeleteGenChannel(process.GenChannel.GenChanId)) &&
-               database.MarkPartyDeleted(process.PartyId);
+        return (!ownsThermometer || TReferenceStore(database).DeleteEtr(process.General.EtrId)) &&
+               TProcessStore(database).DeleteGeneralSettings(process.PartyId) &&
+               (!ownsGenChannel || TDirectoryStore(database).DeleteGenChannel(process.GenChannel.GenChanId)) &&
+               TProcessStore(database).MarkPartyDeleted(process.PartyId);
     });
     if (!discarded)
         return Failed(database, QStringLiteral("Процесс № %1 не удалён").arg(process.PartyNumber));
     return Stored();
 }
 
-TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId)
+TStoreOutcome DeleteStoredProcess(TDatabase& database, int partyId)
 {
     int number = 0;
     const bool deleted = RunUnit(database, nullptr, [&] {
         // The stored process is read on its own, so that the process in memory stays as it is.
         TCalibrator stored;
         stored.PartyId = partyId;
-        if (!database.LoadParty(stored, partyId) || !database.LoadGeneralSettings(stored))
+        if (!TProcessStore(database).LoadParty(stored, partyId) || !TProcessStore(database).LoadGeneralSettings(stored))
             return false;
         number = stored.PartyNumber;
         if (stored.ArchiveSource && stored.General.ArchiveKind == 0 && stored.General.EtrId != 0 &&
-            !database.DeleteEtr(stored.General.EtrId))
+            !TReferenceStore(database).DeleteEtr(stored.General.EtrId))
             return false;
-        return database.DeleteProcess(partyId);
+        return TProcessStore(database).DeleteProcess(partyId);
     });
     if (!deleted)
         return Failed(database, number ? QStringLiteral("Процесс № %1 не удалён").arg(number)
@@ -326,9 +330,9 @@ TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId)
     return Stored();
 }
 
-TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int partyId)
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, int partyId)
 {
-    if (partyId == 0 || !database.LoadWholeProcess(process, partyId))
+    if (partyId == 0 || !TProcessStore(database).LoadWholeProcess(process, partyId))
         return Failed(database, QStringLiteral("Процесс не прочитан из базы данных"));
     process.PartyId = partyId;
     return Stored();
@@ -339,7 +343,7 @@ bool ProtocolIsNumbered(const TCalibrator& process)
     return process.General.ProcessType != Codes::Series;
 }
 
-TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& process, const QString& pattern)
+TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, const QString& pattern)
 {
     if (!ProtocolIsNumbered(process) || process.PartyId <= 0 || !process.Protocol.Number.trimmed().isEmpty())
         return Stored();
@@ -360,7 +364,7 @@ TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& proce
     const bool stored = RunUnit(database, nullptr, [&] {
         number.clear();
         why.clear();
-        const auto existing = database.StoredProtocolNumber(process.PartyId);
+        const auto existing = TProcessStore(database).StoredProtocolNumber(process.PartyId);
         if (!existing)
             return false;
         if (!existing->trimmed().isEmpty()) {
@@ -368,7 +372,7 @@ TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& proce
             return true;
         }
         for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-            const auto serial = database.TakeProtocolSerial();
+            const auto serial = TProcessStore(database).TakeProtocolSerial();
             if (!serial)
                 return false;
             const auto text = FormatProtocolNumber(pattern, *serial, date);
@@ -376,13 +380,13 @@ TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& proce
                 why = QStringLiteral("номер по шаблону «%1» длиннее %2 символов").arg(pattern).arg(kProtocolNumberLength);
                 return false;
             }
-            const auto taken = database.ProtocolNumberTaken(*text);
+            const auto taken = TProcessStore(database).ProtocolNumberTaken(*text);
             if (!taken)
                 return false;
             if (*taken)
                 continue;
             int rows = 0;
-            if (!database.SetProtocolNumber(process.PartyId, *serial, *text, &rows))
+            if (!TProcessStore(database).SetProtocolNumber(process.PartyId, *serial, *text, &rows))
                 return false;
             if (rows != 1) {
                 why = QStringLiteral("процесс не найден в базе данных");

@@ -6,7 +6,7 @@
 #include <QString>
 
 class TCalibrator;
-class TDataModuleForm;
+class TDatabase;
 
 // What an action did: stored or not, and when not, what failed and the engine's reason.
 struct TStoreOutcome {
@@ -24,7 +24,7 @@ struct TStoreOutcome {
 // points. The channels of a series are stored by the setup wizard when it saves; without a
 // wizard to follow (`withSeriesChannels`) they are stored here too. On failure nothing is
 // stored and the process in memory keeps no identifier of rows that do not exist (PartyId 0).
-TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, bool withSeriesChannels = false);
+TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool withSeriesChannels = false);
 
 // The wizard's save of a whole process (also a re-save): general settings, generation
 // channel, channels (updated when stored under their number, else inserted), points
@@ -32,26 +32,26 @@ TStoreOutcome StoreNewProcess(TDataModuleForm& database, TCalibrator& process, b
 // the process row. With `complete` the process becomes completed ("Завершен"): the wizard
 // decides that by its completion rule. On failure nothing
 // changes in the database and the process in memory keeps its condition and identifiers.
-TStoreOutcome SaveWholeProcess(TDataModuleForm& database, TCalibrator& process, bool complete);
+TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete);
 
 // Reloads the process's points of its stage from the store, point number 1 upwards. Unless
 // the process's reference is chosen per point, every point gets the process's reference
 // (CommonEtalon, CommonEtalonChannel) and is written back, all in one unit.
-TStoreOutcome RebuildPoints(TDataModuleForm& database, TCalibrator& process);
+TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process);
 
 // "Выход" without saving a process read from the archive and never completed: marks it
 // deleted with its general settings and, when the process has its own (read from a
 // verification record), its reference thermometer copy and generation channel. Its
 // channels and points stay in their tables.
-TStoreOutcome DiscardProcess(TDataModuleForm& database, const TCalibrator& process);
+TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process);
 
 // "Удалить процесс": the process row and its settings are marked deleted, its channels,
 // readings and points go, and so does the reference thermometer copy a verification record
 // brought with it. The process in memory is not touched.
-TStoreOutcome DeleteStoredProcess(TDataModuleForm& database, int partyId);
+TStoreOutcome DeleteStoredProcess(TDatabase& database, int partyId);
 
 // Continuing a stored process: loads it whole. The process keeps its identifier.
-TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int partyId);
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, int partyId);
 
 // Before the first print of a verification protocol: gives the stored process its protocol
 // number, the next running number of the database written by `pattern`, in one unit. A
@@ -59,7 +59,7 @@ TStoreOutcome LoadProcess(TDataModuleForm& database, TCalibrator& process, int p
 // another workstation have numbered it meanwhile); a series protocol and a process that is
 // not stored get none. On success the process in memory holds the number; on failure
 // nothing is stored, the process keeps no number and the outcome says why.
-TStoreOutcome AssignProtocolNumber(TDataModuleForm& database, TCalibrator& process, const QString& pattern);
+TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, const QString& pattern);
 
 // Whether a protocol of `process` is numbered when it is printed.
 bool ProtocolIsNumbered(const TCalibrator& process);

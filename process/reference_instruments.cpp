@@ -1,11 +1,11 @@
 #include "process/reference_instruments.h"
 
-#include "db/data_module.h"
+#include "db/reference_store.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "process/signal_kinds.h"
 
-bool CollectReferenceInstruments(TDataModuleForm& database, TCalibrator& process)
+bool CollectReferenceInstruments(TDatabase& database, TCalibrator& process)
 {
     process.Etalons.clear();
     bool ok = true;
@@ -18,8 +18,8 @@ bool CollectReferenceInstruments(TDataModuleForm& database, TCalibrator& process
         TEtalon etalon;
         etalon.ResetThermistor();
         etalon.ResetThermocouple();
-        const bool loaded = kind == TSignalKind::RefTc ? database.LoadEtc(etalon, channel.EtalonNumber, process)
-                                                       : database.LoadEtr(etalon, channel.EtalonRef, process);
+        const bool loaded = kind == TSignalKind::RefTc ? TReferenceStore(database).LoadEtc(etalon, channel.EtalonNumber, process)
+                                                       : TReferenceStore(database).LoadEtr(etalon, channel.EtalonRef, process);
         if (loaded)
             process.Etalons.push_back(etalon);
         ok = ok && loaded;

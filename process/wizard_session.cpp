@@ -1,6 +1,6 @@
 #include "process/wizard_session.h"
 
-#include "db/data_module.h"
+#include "db/process_store.h"
 #include "evaluation/channel_data.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/point_evaluation.h"
@@ -207,7 +207,7 @@ TCompletion TWizardSession::CheckCompletion()
     return completion;
 }
 
-TProposal TWizardSession::Propose(TDataModuleForm& database) const
+TProposal TWizardSession::Propose(TDatabase& database) const
 {
     TProposal proposal;
     const auto& general = Process.General;
@@ -227,7 +227,7 @@ TProposal TWizardSession::Propose(TDataModuleForm& database) const
         return proposal;
     TCalibrator previous;
     previous.PartyId = previousId;
-    if (!database.LoadGeneralSettings(previous))
+    if (!TProcessStore(database).LoadGeneralSettings(previous))
         return proposal;
     const auto& p = previous.General;
     if (noConditions && (p.AirTemperature != 0.0f || p.Humidity != 0.0f || p.Pressure != 0.0f)) {

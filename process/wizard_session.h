@@ -16,7 +16,7 @@
 #include <vector>
 
 class TAdditionalParameterEntry;
-class TDataModuleForm;
+class TDatabase;
 
 // The fields of the wizard's pages that a check can send the operator back to.
 enum class TWizardField {
@@ -114,7 +114,7 @@ public:
 
     // The previous process's laboratory conditions and budget inputs where this process
     // has none yet (all 0); nothing is written into the process.
-    TProposal Propose(TDataModuleForm& database) const;
+    TProposal Propose(TDatabase& database) const;
 
 private:
     TCalibrator& Process;

@@ -2,7 +2,8 @@
 
 #include "evaluation/individual_characteristic.h"
 
-#include "db/data_module.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "model/calibrator.h"
 #include "metrology/reference_texts.h"
 #include "model/codes.h"
@@ -63,7 +64,7 @@ namespace {
 // protocol's reference sets read the first entry, so an instrument goes there while its
 // part of that entry is empty. An id the store does not know is left out: the evaluation
 // then says which reference is missing.
-void LoadReferenceInstruments(TDataModuleForm& db, TCalibrator& process)
+void LoadReferenceInstruments(TDatabase& db, TCalibrator& process)
 {
     for (const TMeasureChannel& channel : process.Channels) {
         if (!channel.Keep)
@@ -78,7 +79,7 @@ void LoadReferenceInstruments(TDataModuleForm& db, TCalibrator& process)
         TEtalon loaded;
         loaded.ResetThermistor();
         loaded.ResetThermocouple();
-        if (!(thermometer ? db.LoadEtr(loaded, id, process) : db.LoadEtc(loaded, id, process)))
+        if (!(thermometer ? TReferenceStore(db).LoadEtr(loaded, id, process) : TReferenceStore(db).LoadEtc(loaded, id, process)))
             continue;
         if (process.Etalons.empty()) {
             process.Etalons.push_back(loaded);
@@ -99,9 +100,9 @@ void LoadReferenceInstruments(TDataModuleForm& db, TCalibrator& process)
 
 } // namespace
 
-bool LoadProcessForReport(TDataModuleForm& db, TCalibrator& process, int partyId)
+bool LoadProcessForReport(TDatabase& db, TCalibrator& process, int partyId)
 {
-    if (partyId <= 0 || !db.LoadWholeProcess(process, partyId))
+    if (partyId <= 0 || !TProcessStore(db).LoadWholeProcess(process, partyId))
         return false;
     LoadReferenceInstruments(db, process);
     if (process.ArchiveSource)

@@ -5,7 +5,7 @@
 // else makes a database connection, a link or a diagnostic log for the run, and a part
 // that needs only one of them is handed that one.
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "model/settings_file.h"
@@ -23,6 +23,6 @@ public:
     // until the link is gone; the link last, so that its port closes first.
     TDiagnosticLog Log;
     TProgramSettings Settings;
-    TDataModuleForm Database;
+    TDatabase Database;
     TRDLCommunicator Link;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Program entry: the single-instance guard, the database module, the main window and
+// Program entry: the single-instance guard, the database connection, the main window and
 // the event loop, with every exception that escapes shown to the operator.
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/main/database_dialog.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "db/database_file.h"
 #include "db/database_open.h"
 #include "gui/main/workflow_hooks.h"
@@ -35,7 +35,7 @@ QString DatabaseProblem(const QString& path, const QString& password)
             return QStringLiteral("Нет прав на чтение файла: %1").arg(path);
     }
     // A connection of its own: the program's connection stays as it is.
-    TDataModuleForm probe;
+    TDatabase probe;
     if (server)
         probe.SetPassword(password);
     if (!probe.OpenDatabase(path))

@@ -3,7 +3,7 @@
 #include "gui/main/laboratory_dialog.h"
 #include "model/string_ids.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
 #include "gui/main/port_dialog.h"

@@ -17,7 +17,7 @@
 class QAction;
 class QLabel;
 class QToolBar;
-class TDataModuleForm;
+class TDatabase;
 class TProcessListWindow;
 class TWorkflowHooks;
 
@@ -81,7 +81,7 @@ private:
 
     // First made, last gone: everything below may use it until its own end.
     TSession RunSession;
-    TDataModuleForm& Database;
+    TDatabase& Database;
     TWorkflowHooks& Hooks;
     std::unique_ptr<TCalibrator> Process;
     std::unique_ptr<TChannelDataStore> ResultStore;

@@ -5,7 +5,7 @@
 
 #include "archive/archive_import.h"
 #include "charts/deviation_chart.h"
-#include "db/data_module.h"
+#include "db/process_store.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
@@ -73,7 +73,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     , Continue(new QPushButton(QStringLiteral("Продолжить процесс"), ActionBox))
     , Delete(new QPushButton(QStringLiteral("Удалить процесс"), ActionBox))
 {
-    Model->setSourceModel(Database.PartyList().Model());
+    Model->setSourceModel(Parties.Model());
     GridView->SetListModel(Model);
     auto* listLayout = new QVBoxLayout(ListBox);
     listLayout->addWidget(GridView);
@@ -119,11 +119,11 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
 
     // The grid's selection and the list's cursor follow each other.
     connect(GridView->horizontalHeader(), &QHeaderView::sectionClicked, this, &TProcessListWindow::TitleClicked);
-    connect(&Database.PartyList(), &TBrowseQuery::CurrentRowChanged, this, &TProcessListWindow::SyncGridToCursor);
+    connect(&Parties, &TBrowseQuery::CurrentRowChanged, this, &TProcessListWindow::SyncGridToCursor);
     connect(GridView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() != Database.PartyList().CurrentRow())
-                    Database.PartyList().SetCurrentRow(current.row());
+                if (current.isValid() && current.row() != Parties.CurrentRow())
+                    Parties.SetCurrentRow(current.row());
             });
 }
 
@@ -162,14 +162,14 @@ void TProcessListWindow::ToggleSearchGroup()
 
 void TProcessListWindow::Refresh(int partyId)
 {
-    Database.ListPartiesFiltered(Filter, Process.DeviceType);
-    Database.LocateParty(partyId);
-    SyncGridToCursor(Database.PartyList().CurrentRow());
+    TProcessStore(Database).ListPartiesFiltered(Parties, Filter, Process.DeviceType);
+    Parties.Locate(partyId);
+    SyncGridToCursor(Parties.CurrentRow());
 }
 
 int TProcessListWindow::StartPartyId()
 {
-    return Process.PartyId != 0 ? Process.PartyId : Database.LastPartyId(Process);
+    return Process.PartyId != 0 ? Process.PartyId : TProcessStore(Database).LastPartyId(Process);
 }
 
 bool TProcessListWindow::RequireDevice()
@@ -214,7 +214,7 @@ void TProcessListWindow::ContinueProcess()
 {
     if (!RequireDevice())
         return;
-    const TStoreOutcome loaded = LoadProcess(Database, Process, Database.CurrentPartyId());
+    const TStoreOutcome loaded = LoadProcess(Database, Process, CurrentPartyId());
     if (!loaded) {
         if (!Database.LastError().isEmpty())
             LogStoreFailure(Session.Log, Paths::LogFilePath(), loaded);
@@ -243,12 +243,12 @@ void TProcessListWindow::OpenSetupWizard()
 
 void TProcessListWindow::DeleteProcess()
 {
-    if (Database.PartyList().RowCount() == 0)
+    if (Parties.RowCount() == 0)
         return;
     if (!ConfirmDeletion(CurrentProcessName()))
         return;
 
-    const int partyId = Database.CurrentPartyId();
+    const int partyId = CurrentPartyId();
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
@@ -256,14 +256,14 @@ void TProcessListWindow::DeleteProcess()
     }
 
     int nearest = partyId - 1;
-    while (nearest > 0 && !Database.PartyExists(nearest))
+    while (nearest > 0 && !TProcessStore(Database).PartyExists(nearest))
         --nearest;
     Refresh(nearest);
 }
 
 QString TProcessListWindow::CurrentProcessName() const
 {
-    const TBrowseQuery& list = Database.PartyList();
+    const TBrowseQuery& list = Parties;
     const QString date = list.CurrentValue(QStringLiteral("PARTYDATE")).toDate().toString(QStringLiteral("dd.MM.yyyy"));
     QStringList kind;
     for (const auto& [base, field] : {std::pair{Codes::ProcessTypeBase, "PROCESS_TYPE"},
@@ -291,7 +291,7 @@ void TProcessListWindow::SetDatabaseAvailable(bool available, const QString& rea
 
 void TProcessListWindow::ShowListedDateRange()
 {
-    QAbstractItemModel* rows = Database.PartyList().Model();
+    QAbstractItemModel* rows = Parties.Model();
     const int dateColumn = Model->SourceColumn(TProcessColumn::Date);
     QDate first, last;
     for (int row = 0; dateColumn >= 0 && row < rows->rowCount(); ++row) {
@@ -322,7 +322,7 @@ void TProcessListWindow::TitleClicked(int section)
     Filter.Order = change.Order;
     Model->SetTitle(TProcessColumn::Number, change.NumberTitle);
     Model->SetTitle(TProcessColumn::Date, change.DateTitle);
-    const int current = Database.CurrentPartyId();
+    const int current = CurrentPartyId();
     Refresh(current);
 }
 
@@ -339,8 +339,8 @@ QString TProcessListWindow::ChooseTemplateForSelected()
     // The type and kind as the list shows them, so the process in memory stays as it is
     // when the operator cancels.
     TCalibrator selected;
-    selected.General.ProcessType = uint8_t(Database.PartyList().CurrentValue(QStringLiteral("PROCESS_TYPE")).toInt());
-    selected.General.ProcessKind = uint8_t(Database.PartyList().CurrentValue(QStringLiteral("PROCESS_KIND")).toInt());
+    selected.General.ProcessType = uint8_t(Parties.CurrentValue(QStringLiteral("PROCESS_TYPE")).toInt());
+    selected.General.ProcessKind = uint8_t(Parties.CurrentValue(QStringLiteral("PROCESS_KIND")).toInt());
     return ChooseTemplate(selected);
 }
 
@@ -356,7 +356,7 @@ bool TProcessListWindow::LoadForReport(int partyId)
 
 void TProcessListWindow::ShowDeviationChart()
 {
-    if (!LoadForReport(Database.CurrentPartyId()))
+    if (!LoadForReport(CurrentPartyId()))
         return;
     EvaluateForCharts(Process, Results);
     Hooks.ShowDeviationChart(Process, Results, window());
@@ -365,14 +365,14 @@ void TProcessListWindow::ShowDeviationChart()
 void TProcessListWindow::PreviewSelected()
 {
     const QString file = ChooseTemplateForSelected();
-    if (!file.isEmpty() && LoadForReport(Database.CurrentPartyId()))
+    if (!file.isEmpty() && LoadForReport(CurrentPartyId()))
         Hooks.PreviewReport(Process, Results, file, Database, window());
 }
 
 void TProcessListWindow::DesignSelected()
 {
     const QString file = ChooseTemplateForSelected();
-    if (!file.isEmpty() && LoadForReport(Database.CurrentPartyId()))
+    if (!file.isEmpty() && LoadForReport(CurrentPartyId()))
         Hooks.DesignReport(Process, Results, file, window());
 }
 

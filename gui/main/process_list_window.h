@@ -3,6 +3,8 @@
 // device type, the actions on them and the collapsible search panel. Reading the
 // calibrator's archive is the only way a new process enters the database.
 
+#include "db/browse_query.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ class QPushButton;
 class TAnimateGroupBox;
 class TCalibrator;
 #include "evaluation/channel_data.h"
-class TDataModuleForm;
+class TDatabase;
 class TSession;
 class TProcessGrid;
 class TProcessListModel;
@@ -59,6 +61,11 @@ public:
     void DesignSelected();      // "&Изменить шаблон"
     void DesignNew();           // "С&оздать шаблон"
 
+    // The stored processes the grid shows, with the cursor.
+    TBrowseQuery& PartyList() { return Parties; }
+    // The process under the cursor; 0 when the list is empty.
+    int CurrentPartyId() const { return int(Parties.CurrentId()); }
+
     TProcessGrid* Grid() const { return GridView; }
     TProcessListModel* ListModel() const { return Model; }
     TSearchPanel* Search() const { return SearchFields; }
@@ -98,9 +105,10 @@ private:
     TCalibrator& Process;
     TChannelDataStore& Results;
     TSession& Session;
-    TDataModuleForm& Database;
+    TDatabase& Database;
     TPartyFilter& Filter;
     TWorkflowHooks& Hooks;
+    TBrowseQuery Parties;
     TProcessListModel* Model;
     TProcessGrid* GridView;
     QGroupBox* ListBox;

@@ -23,13 +23,13 @@ bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
     return form.exec() == QDialog::Accepted;
 }
 
-bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent)
+bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
 {
     return RunConfigForm(process, database, log, parent);
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                                   TDataModuleForm& database, QWidget* parent)
+                                   TDatabase& database, QWidget* parent)
 {
     ReportCommands::PreviewProtocol(process, results, templateFile, parent, {}, &database);
 }

@@ -11,7 +11,7 @@ class TCalibrator;
 class TDiagnosticLog;
 class TRDLCommunicator;
 #include "evaluation/channel_data.h"
-class TDataModuleForm;
+class TDatabase;
 
 // Files the operator picks.
 // NewDatabase asks for the name of a file still to be made.
@@ -29,12 +29,12 @@ public:
     virtual bool ChooseProcessType(TCalibrator& process, QWidget* parent);
     // The setup wizard on a stored process: true when it ended with the report request. A
     // store that fails is logged to `log`.
-    virtual bool RunSetupWizard(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent);
+    virtual bool RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);
     // The report preview and the report designer over the loaded process; an empty
     // template name is a new, empty template.
     // The preview numbers the protocol in `database` before it opens.
     virtual void PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                               TDataModuleForm& database, QWidget* parent);
+                               TDatabase& database, QWidget* parent);
     virtual void DesignReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
                               QWidget* parent);
     // The deviation charts and individual characteristics of an evaluated process.

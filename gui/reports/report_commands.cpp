@@ -57,7 +57,7 @@ bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList
 } // namespace
 
 bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
-                     const TShowPreview& show, TDataModuleForm* database)
+                     const TShowPreview& show, TDatabase* database)
 {
     TProtocolReport protocol(process, results);
     QStringList remarks;

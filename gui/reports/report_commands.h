@@ -12,7 +12,7 @@
 
 class QWidget;
 class TCalibrator;
-class TDataModuleForm;
+class TDatabase;
 class TReportDesignerForm;
 class TReportPreviewForm;
 
@@ -27,7 +27,7 @@ using TShowDesigner = std::function<void(TReportDesignerForm&)>;
 // the operator is asked before a protocol with an expired reference certificate is shown.
 // False when nothing was shown.
 bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QString& templateFile, QWidget* parent,
-                     const TShowPreview& show = {}, TDataModuleForm* database = nullptr);
+                     const TShowPreview& show = {}, TDatabase* database = nullptr);
 
 // "&Изменить шаблон" (a template file) and "С&оздать шаблон" (an empty name: a new
 // template): the designer over the protocol's data. False when nothing was opened.

@@ -1,11 +1,11 @@
 #include "gui/widgets/store_progress.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-TStoreProgress::TStoreProgress(TDataModuleForm& database, const QString& text, QWidget* parent)
+TStoreProgress::TStoreProgress(TDatabase& database, const QString& text, QWidget* parent)
     : Database(database), Dialog(std::make_unique<QProgressDialog>(text, QString(), 0, 0, parent))
 {
     Dialog->setWindowModality(Qt::WindowModal);

@@ -8,17 +8,17 @@
 
 class QProgressDialog;
 class QWidget;
-class TDataModuleForm;
+class TDatabase;
 
 class TStoreProgress
 {
 public:
-    TStoreProgress(TDataModuleForm& database, const QString& text, QWidget* parent);
+    TStoreProgress(TDatabase& database, const QString& text, QWidget* parent);
     ~TStoreProgress();
     TStoreProgress(const TStoreProgress&) = delete;
     TStoreProgress& operator=(const TStoreProgress&) = delete;
 
 private:
-    TDataModuleForm& Database;
+    TDatabase& Database;
     std::unique_ptr<QProgressDialog> Dialog;
 };

@@ -1,6 +1,6 @@
 #include "gui/wizard/certificate_fields.h"
 
-#include "db/data_module.h"
+#include "db/reference_store.h"
 #include "db/win1251_text.h"
 #include "gui/widgets/text_guard.h"
 #include "model/calibrator.h"

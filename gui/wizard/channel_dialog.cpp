@@ -1,6 +1,7 @@
 #include "gui/wizard/channel_dialog.h"
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/reference_store.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/text_guard.h"
@@ -40,7 +41,7 @@ QComboBox* NewList(QWidget* parent)
 } // namespace
 
 TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& process, TMeasureChannel& channel,
-                                       TDataModuleForm& database, QWidget* parent)
+                                       TDatabase& database, QWidget* parent)
     : QDialog(parent)
     , Mode(mode)
     , Process(process)
@@ -230,7 +231,7 @@ void TChannelDialogForm::SignalChanged()
         return;
     // The reference page lists the stored instruments of the chosen kind.
     const bool thermocouple = SignalKindOf(Process.DeviceType, code) == TSignalKind::RefTc;
-    FillPickList(Ui.Etalon, thermocouple ? Database.EtcPickList() : Database.EtrPickList());
+    FillPickList(Ui.Etalon, thermocouple ? TReferenceStore(Database).EtcPickList() : TReferenceStore(Database).EtrPickList());
     SelectByData(Ui.Etalon, thermocouple ? Channel.EtalonNumber : Channel.EtalonRef);
     ReferenceForm->setRowVisible(Ui.ReferenceWiring, !thermocouple);
     ReferenceForm->setRowVisible(Ui.ReferenceColdJunction, thermocouple);
@@ -316,7 +317,7 @@ bool TChannelDialogForm::CheckFields()
         TMeasureChannel probe;
         probe.Stage = Process.General.Stage;
         probe.ChannelNumber = uint8_t(Read.ChannelNumber);
-        if (Database.FindChannel(probe, Process)) {
+        if (TChannelStore(Database).FindChannel(probe, Process)) {
             const TMessageAnswer answer = Messages().Show(ApplicationTitle(), StringText(StringId::kAskReplaceChannel), TMessageIcon::Error,
                                                           TMessageButtons::YesNo);
             if (answer != TMessageAnswer::Yes) {

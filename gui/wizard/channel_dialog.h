@@ -15,7 +15,7 @@ class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
 class TCalibrator;
-class TDataModuleForm;
+class TDatabase;
 class TNumericEdit;
 struct TMeasureChannel;
 
@@ -29,7 +29,7 @@ class TChannelDialogForm : public QDialog
     Q_OBJECT
 public:
     TChannelDialogForm(TChannelDialogMode mode, TCalibrator& process, TMeasureChannel& channel,
-                       TDataModuleForm& database, QWidget* parent = nullptr);
+                       TDatabase& database, QWidget* parent = nullptr);
 
     void accept() override;
 
@@ -93,7 +93,7 @@ private:
     TChannelDialogMode Mode;
     TCalibrator& Process;
     TMeasureChannel& Channel;
-    TDataModuleForm& Database;
+    TDatabase& Database;
     int ReplacedId = 0;
     QFormLayout* RtdForm = nullptr;
     QFormLayout* ReferenceForm = nullptr;

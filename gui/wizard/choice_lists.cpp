@@ -1,6 +1,6 @@
 #include "gui/wizard/choice_lists.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 

@@ -2,7 +2,9 @@
 // reopen their lists afterwards.
 #include "gui/wizard/config_form.h"
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/reference_store.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/channel_dialog.h"
@@ -55,8 +57,8 @@ void Report(bool stored)
 void TConfigForm::ShowStoredReference(bool stored, TBrowseQuery& list, int id)
 {
     Report(stored);
-    Database.ListEtrs();
-    Database.ListEtcs();
+    TReferenceStore(Database).ListEtrs(EtrList);
+    TReferenceStore(Database).ListEtcs(EtcList);
     list.Locate(id);
     FillChoiceLists();
 }
@@ -65,75 +67,75 @@ void TConfigForm::AddEtr()
 {
     // A new thermometer starts from the values of the one added last.
     TEtalon record = ResetEtalon();
-    if (const int last = Database.LastEtrId(record))
-        Database.LoadEtr(record, last, Process);
+    if (const int last = TReferenceStore(Database).LastEtrId(record))
+        TReferenceStore(Database).LoadEtr(record, last, Process);
     record.EtrId = 0;
     TEtrDialogForm editor(Process, record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.InsertEtr(record);   // gives the record its id
-    ShowStoredReference(stored, Database.EtrList(), record.EtrId);
+    const bool stored = TReferenceStore(Database).InsertEtr(record);   // gives the record its id
+    ShowStoredReference(stored, EtrList, record.EtrId);
 }
 
 void TConfigForm::EditEtr()
 {
-    if (Database.EtrList().RowCount() == 0)
+    if (EtrList.RowCount() == 0)
         return;
-    const int id = Database.CurrentEtrId();
+    const int id = int(EtrList.CurrentId());
     TEtalon record = ResetEtalon();
-    if (!Database.LoadEtr(record, id, Process)) {
+    if (!TReferenceStore(Database).LoadEtr(record, id, Process)) {
         Report(false);
         return;
     }
     TEtrDialogForm editor(Process, record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    ShowStoredReference(Database.UpdateEtr(record), Database.EtrList(), id);
+    ShowStoredReference(TReferenceStore(Database).UpdateEtr(record), EtrList, id);
 }
 
 void TConfigForm::DeleteEtr()
 {
-    if (Database.EtrList().RowCount() == 0 || !ConfirmDeletion())
+    if (EtrList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    Report(Database.DeleteEtr(Database.CurrentEtrId()));
-    Database.ListEtrs();
+    Report(TReferenceStore(Database).DeleteEtr(int(EtrList.CurrentId())));
+    TReferenceStore(Database).ListEtrs(EtrList);
 }
 
 void TConfigForm::AddEtc()
 {
     TEtalon record = ResetEtalon();
-    if (const int last = Database.LastEtcId(record))
-        Database.LoadEtc(record, last, Process);
+    if (const int last = TReferenceStore(Database).LastEtcId(record))
+        TReferenceStore(Database).LoadEtc(record, last, Process);
     record.EtcId = 0;
     TEtcDialogForm editor(record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.InsertEtc(record);   // gives the record its id
-    ShowStoredReference(stored, Database.EtcList(), record.EtcId);
+    const bool stored = TReferenceStore(Database).InsertEtc(record);   // gives the record its id
+    ShowStoredReference(stored, EtcList, record.EtcId);
 }
 
 void TConfigForm::EditEtc()
 {
-    if (Database.EtcList().RowCount() == 0)
+    if (EtcList.RowCount() == 0)
         return;
-    const int id = Database.CurrentEtcId();
+    const int id = int(EtcList.CurrentId());
     TEtalon record = ResetEtalon();
-    if (!Database.LoadEtc(record, id, Process)) {
+    if (!TReferenceStore(Database).LoadEtc(record, id, Process)) {
         Report(false);
         return;
     }
     TEtcDialogForm editor(record, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    ShowStoredReference(Database.UpdateEtc(record), Database.EtcList(), id);
+    ShowStoredReference(TReferenceStore(Database).UpdateEtc(record), EtcList, id);
 }
 
 void TConfigForm::DeleteEtc()
 {
-    if (Database.EtcList().RowCount() == 0 || !ConfirmDeletion())
+    if (EtcList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    Report(Database.DeleteEtc(Database.CurrentEtcId()));
-    Database.ListEtcs();
+    Report(TReferenceStore(Database).DeleteEtc(int(EtcList.CurrentId())));
+    TReferenceStore(Database).ListEtcs(EtcList);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,29 +145,29 @@ void TConfigForm::AddChannel()
 {
     // The template: the newest channel of this stage, else the newest of all.
     TMeasureChannel channel;
-    if (const int templateId = Database.LastChannelId(Process.PartyId, Process.General.Stage, channel))
-        Database.LoadChannel(channel, Process, templateId);
+    if (const int templateId = TChannelStore(Database).LastChannelId(Process.PartyId, Process.General.Stage, channel))
+        TChannelStore(Database).LoadChannel(channel, Process, templateId);
     ForgetReadings(channel);
     if (channel.ChannelNumber < 255)
         ++channel.ChannelNumber;
     TChannelDialogForm editor(TChannelDialogMode::Add, Process, channel, Database, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.InsertChannel(channel, Process);
+    const bool stored = TChannelStore(Database).InsertChannel(channel, Process);
     if (stored)
         Process.Channels.push_back(channel);
     Report(stored);
-    Database.ListChannels(Process.PartyId, Process.General.Stage);
-    Database.ChannelList().Locate(channel.ChanId);
+    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
+    ChannelList.Locate(channel.ChanId);
     ShowChannelParameters();
 }
 
 void TConfigForm::CopyChannel()
 {
-    if (Database.ChannelList().RowCount() == 0)
+    if (ChannelList.RowCount() == 0)
         return;
     TMeasureChannel channel;
-    if (!Database.LoadChannel(channel, Process, Database.CurrentChanId())) {
+    if (!TChannelStore(Database).LoadChannel(channel, Process, int(ChannelList.CurrentId()))) {
         Report(false);
         return;
     }
@@ -178,64 +180,64 @@ void TConfigForm::CopyChannel()
         // The operator chose to replace the channel of that number: it takes the copied
         // parameters and keeps its own readings.
         TMeasureChannel existing;
-        Database.LoadChannel(existing, Process, replaced);
+        TChannelStore(Database).LoadChannel(existing, Process, replaced);
         channel.ChanId = replaced;
         channel.Measures = existing.Measures;
         channel.ChanDateTime = existing.ChanDateTime;
-        stored = Database.UpdateChannel(channel, Process);
+        stored = TChannelStore(Database).UpdateChannel(channel, Process);
         const int position = ChannelPosition(Process, replaced);
         if (stored && position >= 0)
             Process.Channels[size_t(position)] = channel;
         else if (stored)
             Process.Channels.push_back(channel);
     } else {
-        stored = Database.InsertChannel(channel, Process);
+        stored = TChannelStore(Database).InsertChannel(channel, Process);
         if (stored)
             Process.Channels.push_back(channel);
     }
     Report(stored);
-    Database.ListChannels(Process.PartyId, Process.General.Stage);
-    Database.ChannelList().Locate(channel.ChanId);
+    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
+    ChannelList.Locate(channel.ChanId);
     ShowChannelParameters();
 }
 
 void TConfigForm::EditChannel()
 {
-    if (Database.ChannelList().RowCount() == 0)
+    if (ChannelList.RowCount() == 0)
         return;
-    const int chanId = Database.CurrentChanId();
+    const int chanId = int(ChannelList.CurrentId());
     TMeasureChannel channel;
-    if (!Database.LoadChannel(channel, Process, chanId)) {
+    if (!TChannelStore(Database).LoadChannel(channel, Process, chanId)) {
         Report(false);
         return;
     }
     TChannelDialogForm editor(TChannelDialogMode::Edit, Process, channel, Database, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.UpdateChannel(channel, Process);
+    const bool stored = TChannelStore(Database).UpdateChannel(channel, Process);
     // Only the process's own copy of that channel follows; no other channel is touched.
     const int position = ChannelPosition(Process, chanId);
     if (stored && position >= 0)
         Process.Channels[size_t(position)] = channel;
     Report(stored);
-    Database.ListChannels(Process.PartyId, Process.General.Stage);
-    Database.ChannelList().Locate(chanId);
+    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
+    ChannelList.Locate(chanId);
     ShowChannelParameters();
 }
 
 void TConfigForm::DeleteChannel()
 {
-    if (Database.ChannelList().RowCount() == 0 || !ConfirmDeletion())
+    if (ChannelList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    const int chanId = Database.CurrentChanId();
-    const bool stored = Database.DeleteChannel(chanId);
+    const int chanId = int(ChannelList.CurrentId());
+    const bool stored = TChannelStore(Database).DeleteChannel(chanId);
     const int position = ChannelPosition(Process, chanId);
     if (stored && position >= 0) {
         Process.Channels[size_t(position)].Keep = 0;
         RemoveChannel(Process.Channels, size_t(position));
     }
     Report(stored);
-    Database.ListChannels(Process.PartyId, Process.General.Stage);
+    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
     ShowChannelParameters();
 }
 
@@ -247,46 +249,46 @@ void TConfigForm::AddGenChannel()
     // Edited apart from the process: which generation channel the process uses is chosen
     // in the list and settled when the channels step is left.
     TChannelGenerate genChannel = Process.GenChannel;
-    if (const int last = Database.LastGenChanIdOfDevice(genChannel, Process.DeviceType))
-        Database.LoadGenChannel(genChannel, last);
+    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, Process.DeviceType))
+        TDirectoryStore(Database).LoadGenChannel(genChannel, last);
     TGenChannelDialogForm editor(Process, genChannel, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    Report(Database.InsertGenChannel(genChannel, Process.DeviceType));
-    Database.ListGenChannels(Process.DeviceType);
-    Database.GenChannelList().Locate(genChannel.GenChanId);
+    Report(TDirectoryStore(Database).InsertGenChannel(genChannel, Process.DeviceType));
+    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
+    GenChannelList.Locate(genChannel.GenChanId);
     FillChoiceLists();
 }
 
 void TConfigForm::EditGenChannel()
 {
-    if (Database.GenChannelList().RowCount() == 0)
+    if (GenChannelList.RowCount() == 0)
         return;
-    const int id = Database.CurrentGenChanId();
+    const int id = int(GenChannelList.CurrentId());
     TChannelGenerate genChannel = Process.GenChannel;
-    if (!Database.LoadGenChannel(genChannel, id)) {
+    if (!TDirectoryStore(Database).LoadGenChannel(genChannel, id)) {
         Report(false);
         return;
     }
     TGenChannelDialogForm editor(Process, genChannel, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.UpdateGenChannel(genChannel, Process.DeviceType, id);
+    const bool stored = TDirectoryStore(Database).UpdateGenChannel(genChannel, Process.DeviceType, id);
     if (stored && id == Process.GenChannel.GenChanId)
         Process.GenChannel = genChannel;
     Report(stored);
-    Database.ListGenChannels(Process.DeviceType);
-    Database.GenChannelList().Locate(id);
+    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
+    GenChannelList.Locate(id);
     FillChoiceLists();
 }
 
 void TConfigForm::DeleteGenChannel()
 {
-    if (Database.CountGenChannels(Process.DeviceType) == 0 || Database.GenChannelList().RowCount() == 0
+    if (TDirectoryStore(Database).CountGenChannels(Process.DeviceType) == 0 || GenChannelList.RowCount() == 0
         || !ConfirmDeletion())
         return;
-    Report(Database.DeleteGenChannel(Database.CurrentGenChanId()));
-    Database.ListGenChannels(Process.DeviceType);
+    Report(TDirectoryStore(Database).DeleteGenChannel(int(GenChannelList.CurrentId())));
+    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
     FillGenChannelChoice();
 }
 
@@ -296,13 +298,13 @@ void TConfigForm::DeleteGenChannel()
 void TConfigForm::AddPoint()
 {
     const int stage = Process.General.Stage;
-    const int count = Database.CountPoints(Process.PartyId, stage);
+    const int count = TChannelStore(Database).CountPoints(Process.PartyId, stage);
     // A new point starts from the last one of the stage.
     TTemperPointSettings point;
     if (count > 0) {
-        const int last = Database.FindPointId(Process.PartyId, stage, Database.LastPointNumber(Process));
+        const int last = TChannelStore(Database).FindPointId(Process.PartyId, stage, TChannelStore(Database).LastPointNumber(Process));
         if (last != 0)
-            Database.LoadPoint(point, last);
+            TChannelStore(Database).LoadPoint(point, last);
     }
     point.PointNumber = int16_t(count + 1);
     point.PartyId = Process.PartyId;
@@ -310,50 +312,50 @@ void TConfigForm::AddPoint()
     TPointDialogForm editor(Process, point, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.InsertPoint(point);
+    const bool stored = TChannelStore(Database).InsertPoint(point);
     if (stored)
         Process.Points.push_back(point);
     Report(stored);
-    Database.ListPoints(Process);
+    TChannelStore(Database).ListPoints(PointList, Process);
 }
 
 void TConfigForm::EditPoint()
 {
-    if (Database.PointList().RowCount() == 0)
+    if (PointList.RowCount() == 0)
         return;
-    const int id = Database.CurrentPointId();
+    const int id = int(PointList.CurrentId());
     TTemperPointSettings point;
-    if (!Database.LoadPoint(point, id)) {
+    if (!TChannelStore(Database).LoadPoint(point, id)) {
         Report(false);
         return;
     }
     TPointDialogForm editor(Process, point, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    const bool stored = Database.UpdatePoint(point, id);
+    const bool stored = TChannelStore(Database).UpdatePoint(point, id);
     const size_t position = size_t(std::max(0, point.PointNumber - 1));
     if (stored && point.PointNumber >= 1 && position < Process.Points.size())
         Process.Points[position] = point;
     Report(stored);
-    Database.ListPoints(Process);
-    Database.PointList().Locate(id);
+    TChannelStore(Database).ListPoints(PointList, Process);
+    PointList.Locate(id);
 }
 
 void TConfigForm::DeletePoint()
 {
-    if (Database.PointList().RowCount() == 0)
+    if (PointList.RowCount() == 0)
         return;
     // Points are positional (the readings of point k are the k-th of every channel), so
     // the last one goes, whatever row is selected.
     const int stage = Process.General.Stage;
-    const int last = Database.CountPoints(Process.PartyId, stage);
-    if (Database.FindPointId(Process.PartyId, stage, last) == 0 || !ConfirmDeletion())
+    const int last = TChannelStore(Database).CountPoints(Process.PartyId, stage);
+    if (TChannelStore(Database).FindPointId(Process.PartyId, stage, last) == 0 || !ConfirmDeletion())
         return;
-    const bool stored = Database.DeletePoint(Process.PartyId, stage, last);
+    const bool stored = TChannelStore(Database).DeletePoint(Process.PartyId, stage, last);
     if (stored && !Process.Points.empty())
         Process.Points.pop_back();
     Report(stored);
-    Database.ListPoints(Process);
+    TChannelStore(Database).ListPoints(PointList, Process);
 }
 
 // ---------------------------------------------------------------------------

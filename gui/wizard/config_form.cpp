@@ -1,6 +1,9 @@
 #include "gui/wizard/config_form.h"
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "gui/reports/deviation_panel.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_grid.h"
@@ -85,7 +88,7 @@ QString LocalText(const QString& text)
 
 } // namespace
 
-TConfigForm::TConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent)
+TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
     : QDialog(parent)
     , Process(process)
     , Database(database)
@@ -268,7 +271,7 @@ QWidget* TConfigForm::BuildReferencePage()
     auto* page = new QWidget(this);
     auto* etrBox = new QGroupBox(StringText(StringId::kLabelEtrParameters), page);
     Ui.Etrs = new TRecordGrid(etrBox);
-    Ui.Etrs->Bind(Database.EtrList(), {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
+    Ui.Etrs->Bind(EtrList, {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
                                        FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)});
     Ui.EtrAdd = NewButton(QStringLiteral("Добавить"), etrBox);
     Ui.EtrEdit = NewButton(QStringLiteral("Изменить"), etrBox);
@@ -281,7 +284,7 @@ QWidget* TConfigForm::BuildReferencePage()
 
     auto* etcBox = new QGroupBox(StringText(StringId::kLabelEtcParameters), page);
     Ui.Etcs = new TRecordGrid(etcBox);
-    Ui.Etcs->Bind(Database.EtcList(),
+    Ui.Etcs->Bind(EtcList,
                   {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
                    {StringText(StringId::kLabelEtcType),
                     [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
@@ -313,7 +316,7 @@ QWidget* TConfigForm::BuildChannelPage()
     auto* page = new QWidget(this);
     auto* listBox = new QGroupBox(QStringLiteral("Список каналов измерения"), page);
     Ui.Channels = new TRecordGrid(listBox);
-    Ui.Channels->Bind(Database.ChannelList(), {FieldColumn(QStringLiteral("№ Канала"), QStringLiteral("CHANNEL_NUMBER")),
+    Ui.Channels->Bind(ChannelList, {FieldColumn(QStringLiteral("№ Канала"), QStringLiteral("CHANNEL_NUMBER")),
                                                FieldColumn(QStringLiteral("Серийный № датчика"), QStringLiteral("SERIAL"), 140)});
     Ui.Parameters = new QTableWidget(0, 2, listBox);
     Ui.Parameters->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
@@ -336,7 +339,7 @@ QWidget* TConfigForm::BuildChannelPage()
 
     auto* genBox = new QGroupBox(QStringLiteral("Канал генерации"), page);
     Ui.GenChannels = new TRecordGrid(genBox);
-    Ui.GenChannels->Bind(Database.GenChannelList(),
+    Ui.GenChannels->Bind(GenChannelList,
                          {FieldColumn(QStringLiteral("№ типа"), QStringLiteral("CHAN_ID")),
                           {QStringLiteral("Тип прибора"),
                            [](const QSqlRecord& row) { return Codes::DeviceLabel(row.value(QStringLiteral("DEVICE_TYPE")).toInt()); }},
@@ -382,7 +385,7 @@ QWidget* TConfigForm::BuildPointPage()
     auto* pointBox = new QGroupBox(QStringLiteral("Точки работы"), page);
     Ui.Points = new TRecordGrid(pointBox);
     Ui.Points->Bind(
-        Database.PointList(),
+        PointList,
         {FieldColumn(QStringLiteral("№ точки"), QStringLiteral("POINT_NUMBER")),
          {StringText(StringId::kLabelTargetValue), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
          {StringText(StringId::kLabelReference),
@@ -559,7 +562,7 @@ void TConfigForm::Open()
     // A completed process asks before its additional parameters are entered again.
     Ui.ChangeAdditional->setEnabled(IsCompleted());
     Ui.ChangeAdditional->setChecked(!IsCompleted());
-    Database.RefreshReferenceLists(Process);
+    RefreshReferenceLists();
     Proposal = Rules.Propose(Database);
     Suppressed = false;
     EnterRoot();
@@ -579,7 +582,7 @@ void TConfigForm::FillChoiceLists()
 
 void TConfigForm::FillManagers()
 {
-    const TPickList managers = Database.ManagerPickList();
+    const TPickList managers = TDirectoryStore(Database).ManagerPickList();
     FillPickList(Ui.Manager, managers);
     if (!SelectByData(Ui.Manager, Process.ManagerId) && managers.Ids.size() == 1) {
         Ui.Manager->setCurrentIndex(0);
@@ -589,7 +592,7 @@ void TConfigForm::FillManagers()
 
 void TConfigForm::FillDevices()
 {
-    const TPickList devices = Database.DevicePickList(Process);
+    const TPickList devices = TDirectoryStore(Database).DevicePickList(Process);
     FillPickList(Ui.Device, devices);
     if (!SelectByData(Ui.Device, Process.General.DeviceId) && devices.Ids.size() == 1) {
         Ui.Device->setCurrentIndex(0);
@@ -599,7 +602,7 @@ void TConfigForm::FillDevices()
 
 void TConfigForm::FillGenChannelChoice()
 {
-    FillPickList(Ui.GenChannelChoice, Database.GenChannelPickList(Process.DeviceType));
+    FillPickList(Ui.GenChannelChoice, TDirectoryStore(Database).GenChannelPickList(Process.DeviceType));
     SelectByData(Ui.GenChannelChoice, Process.GenChannel.GenChanId);
 }
 
@@ -640,13 +643,20 @@ void TConfigForm::ApplyReferenceChoice()
         Ui.Points->setColumnHidden(column, !budget);
 }
 
+void TConfigForm::RefreshReferenceLists()
+{
+    TReferenceStore(Database).ListEtrs(EtrList);
+    TReferenceStore(Database).ListEtcs(EtcList);
+    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
+}
+
 void TConfigForm::ShowChannelParameters()
 {
     Ui.Parameters->setRowCount(0);
-    const int chanId = Database.CurrentChanId();
-    if (chanId == 0 || !Database.ListChannelParams(chanId))
+    const int chanId = int(ChannelList.CurrentId());
+    if (chanId == 0 || !TChannelStore(Database).ListChannelParams(ChannelParamList, chanId))
         return;
-    TBrowseRows* rows = Database.ChannelParamList().Model();
+    TBrowseRows* rows = ChannelParamList.Model();
     std::vector<double> values(kShownChannelParams, 0.0);
     for (int row = 0; row < rows->rowCount(); ++row) {
         const QSqlRecord record = rows->record(row);
@@ -740,8 +750,8 @@ bool TConfigForm::EnterEntry(QTreeWidgetItem* entry)
     switch (StepOf(entry)) {
     case StepRoot: EnterRoot(); break;
     case StepReferences:
-        Database.ListEtrs();
-        Database.ListEtcs();
+        TReferenceStore(Database).ListEtrs(EtrList);
+        TReferenceStore(Database).ListEtcs(EtcList);
         Ui.Pages->setCurrentIndex(ReferencePage);
         break;
     case StepChannels: EnterChannels(StageOf(entry)); break;
@@ -786,13 +796,13 @@ void TConfigForm::EnterRoot()
 void TConfigForm::EnterChannels(int stage)
 {
     Process.General.Stage = uint8_t(stage);
-    Database.ListChannels(Process.PartyId, stage);
+    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, stage);
     if (!IsMultiFunction()) {
         ShowChannelParameters();
         if (Process.Channels.empty())
-            Database.LoadChannels(Process);
+            TChannelStore(Database).LoadChannels(Process);
     }
-    Database.ListGenChannels(Process.DeviceType);
+    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
     Ui.Pages->setCurrentIndex(ChannelPage);
 }
 
@@ -802,7 +812,7 @@ void TConfigForm::EnterPoints()
     // the tree shows them all the same.
     FillReferenceChoice();
     FillUnits();
-    Database.ListPoints(Process);
+    TChannelStore(Database).ListPoints(PointList, Process);
     ApplyReferenceChoice();
     Ui.Pages->setCurrentIndex(PointPage);
 }
@@ -903,7 +913,7 @@ void TConfigForm::Finish(TConfigOutcome outcome)
     done(outcome);
 }
 
-bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent)
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
 {
     TConfigForm form(process, database, log, parent);
     return form.exec() == ConfigSavedForReport;

@@ -6,6 +6,7 @@
 // protocol. The wizard holds no data of its own: every value lives in the process object
 // or in the stores.
 
+#include "db/browse_query.h"
 #include "evaluation/result_tree.h"
 #include "gui/wizard/parameter_entry_form.h"
 #include "process/wizard_session.h"
@@ -26,9 +27,8 @@ class QTableWidget;
 class QTreeWidget;
 class TDeviationPanel;
 class QTreeWidgetItem;
-class TBrowseQuery;
 class TCalibrator;
-class TDataModuleForm;
+class TDatabase;
 class TNumericEdit;
 class TRecordGrid;
 
@@ -54,7 +54,7 @@ class TConfigForm : public QDialog
     Q_OBJECT
 public:
     // A store that fails is written to the log file and to `log`.
-    TConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent = nullptr);
+    TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent = nullptr);
     ~TConfigForm() override;
 
     // ---- navigation
@@ -223,6 +223,8 @@ private:
     void FillUnits();
     void ApplyReferenceChoice();
     void ShowChannelParameters();
+    // The reference thermometers, thermocouples and generation channels read afresh.
+    void RefreshReferenceLists();
     // After a reference thermometer or thermocouple was stored: both lists reopened,
     // the stored record selected in `list`, the choice lists filled afresh.
     void ShowStoredReference(bool stored, TBrowseQuery& list, int id);
@@ -233,8 +235,10 @@ private:
     void Finish(TConfigOutcome outcome);
 
     TCalibrator& Process;
-    TDataModuleForm& Database;
+    TDatabase& Database;
     TDiagnosticLog& Log;
+    // The lists the pages show, with their cursors; the stores read them.
+    TBrowseQuery EtrList, EtcList, ChannelList, ChannelParamList, GenChannelList, PointList;
     TWizardSession Rules;
     TProposal Proposal;                     // what the previous process suggests
     TWizardField PendingFocus = TWizardField::None;
@@ -247,4 +251,4 @@ private:
 
 // What the main window's hook opens: the wizard on the process. True when the operator
 // asked for the protocol.
-bool RunConfigForm(TCalibrator& process, TDataModuleForm& database, TDiagnosticLog& log, QWidget* parent);
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);

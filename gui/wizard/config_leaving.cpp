@@ -2,7 +2,9 @@
 #include "gui/widgets/paths.h"
 #include "gui/wizard/config_form.h"
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/store_progress.h"
 #include "gui/wizard/choice_lists.h"
@@ -97,7 +99,7 @@ bool TConfigForm::LeaveRoot()
     if (!check.Passed)
         return FailedCheck(check) == TCheck::Skipped;
     Ui.ConditionsProposed->hide();
-    if (!Database.UpdateGeneralSettings(Process))
+    if (!TProcessStore(Database).UpdateGeneralSettings(Process))
         ShowError(StoreFailedText());
     return true;
 }
@@ -107,7 +109,7 @@ bool TConfigForm::LeaveChannels()
     const TLeaveCheck check = Rules.LeaveChannelsPage(Ui.GenChannelChoice->currentIndex() >= 0);
     if (!check.Passed)
         return FailedCheck(check) == TCheck::Skipped;
-    bool stored = Database.LoadGenChannel(Process.GenChannel, SelectedData(Ui.GenChannelChoice, 0));
+    bool stored = TDirectoryStore(Database).LoadGenChannel(Process.GenChannel, SelectedData(Ui.GenChannelChoice, 0));
     stored = CollectReferenceInstruments(Database, Process) && stored;
 
     FillReferenceChoice();
@@ -118,7 +120,7 @@ bool TConfigForm::LeaveChannels()
         Process.CommonEtalonChannel = channel;
     }
     stored = RebuildPoints(Database, Process).Stored && stored;
-    Database.ListPoints(Process);
+    TChannelStore(Database).ListPoints(PointList, Process);
     ApplyReferenceChoice();
     if (!stored)
         ShowError(StoreFailedText());
@@ -130,7 +132,7 @@ bool TConfigForm::LeavePoints()
     if (Ui.Units->currentIndex() >= 0)
         Process.ToleranceMode = uint8_t(Ui.Units->currentIndex());
     const bool stored = RebuildPoints(Database, Process).Stored;
-    Database.ListPoints(Process);
+    TChannelStore(Database).ListPoints(PointList, Process);
     if (!stored)
         ShowError(StoreFailedText());
     return true;
@@ -153,7 +155,7 @@ bool TConfigForm::LeaveAdditional()
         return FailedCheck(question, status, field) == TCheck::Skipped;
     }
     Ui.UncertaintyProposed->hide();
-    if (!Database.UpdateGeneralSettings(Process))
+    if (!TProcessStore(Database).UpdateGeneralSettings(Process))
         ShowError(StoreFailedText());
     return true;
 }
@@ -182,7 +184,6 @@ void TConfigForm::ExitClicked()
                 LogStoreFailure(Log, Paths::LogFilePath(), discarded);
                 ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + discarded.Text());
             }
-            Database.ListParties(Process.DeviceType);
         }
         Finish(ConfigClosedWithoutSaving);
         break;

@@ -1,6 +1,6 @@
 #include "gui/wizard/directory_forms.h"
 
-#include "db/data_module.h"
+#include "db/directory_store.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/numeric_edit.h"
@@ -76,7 +76,7 @@ TDirectoryForm::TDirectoryForm(TDirectorySpec spec, QWidget* parent)
 {
     setWindowTitle(Spec.Title);
     List = new TRecordGrid(this);
-    List->Bind(*Spec.Query, Spec.Columns);
+    List->Bind(Rows, Spec.Columns);
     Add = new QPushButton(QStringLiteral("Добавить"), this);
     Edit = new QPushButton(QStringLiteral("Изменить"), this);
     Remove = new QPushButton(QStringLiteral("Удалить"), this);
@@ -103,7 +103,12 @@ TDirectoryForm::TDirectoryForm(TDirectorySpec spec, QWidget* parent)
 
 void TDirectoryForm::Reopen()
 {
-    Spec.List();
+    Spec.List(Rows);
+}
+
+int TDirectoryForm::CurrentId() const
+{
+    return int(Rows.CurrentId());
 }
 
 bool TDirectoryForm::EditTexts(QStringList& texts)
@@ -127,9 +132,9 @@ void TDirectoryForm::AddRecord()
 
 void TDirectoryForm::EditRecord()
 {
-    if (Spec.Query->RowCount() == 0)
+    if (Rows.RowCount() == 0)
         return;
-    const int id = Spec.CurrentId();
+    const int id = CurrentId();
     QStringList texts;
     if (!Spec.Load(id, texts)) {
         ShowError(StoreFailedText());
@@ -140,19 +145,19 @@ void TDirectoryForm::EditRecord()
     if (!Spec.Update(texts, id))
         ShowError(StoreFailedText());
     Reopen();
-    Spec.Query->Locate(id);
+    Rows.Locate(id);
 }
 
 void TDirectoryForm::DeleteRecord()
 {
-    if (Spec.Query->RowCount() == 0 || !ConfirmDeletion())
+    if (Rows.RowCount() == 0 || !ConfirmDeletion())
         return;
-    if (!Spec.Delete(Spec.CurrentId()))
+    if (!Spec.Delete(CurrentId()))
         ShowError(StoreFailedText());
     Reopen();
 }
 
-TDirectorySpec ManagerDirectory(TDataModuleForm& database)
+TDirectorySpec ManagerDirectory(TDatabase& database)
 {
     TDirectorySpec spec;
     spec.Title = QStringLiteral("Список поверителей");
@@ -162,27 +167,25 @@ TDirectorySpec ManagerDirectory(TDataModuleForm& database)
     spec.Columns = {FieldColumn(QStringLiteral("Фамилия"), QStringLiteral("FAMILY")),
                     FieldColumn(QStringLiteral("Имя"), QStringLiteral("NAME")),
                     FieldColumn(QStringLiteral("Отчество"), QStringLiteral("PATRONYMIC"))};
-    spec.Query = &database.ManagerList();
-    spec.List = [&database] { return database.ListManagers(); };
-    spec.CurrentId = [&database] { return database.CurrentManagerId(); };
+    spec.List = [&database](TBrowseQuery& list) { return TDirectoryStore(database).ListManagers(list); };
     spec.Load = [&database](int id, QStringList& texts) {
         TManagerNames names;
-        if (!database.LoadManager(id, names))
+        if (!TDirectoryStore(database).LoadManager(id, names))
             return false;
         texts = {names.Family, names.Name, names.Patronymic};
         return true;
     };
     spec.Insert = [&database](const QStringList& texts) {
-        return database.InsertManager({texts.value(0), texts.value(1), texts.value(2)});
+        return TDirectoryStore(database).InsertManager({texts.value(0), texts.value(1), texts.value(2)});
     };
     spec.Update = [&database](const QStringList& texts, int id) {
-        return database.UpdateManager({texts.value(0), texts.value(1), texts.value(2)}, id);
+        return TDirectoryStore(database).UpdateManager({texts.value(0), texts.value(1), texts.value(2)}, id);
     };
-    spec.Delete = [&database](int id) { return database.DeleteManager(id); };
+    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteManager(id); };
     return spec;
 }
 
-TDirectorySpec DeviceDirectory(TDataModuleForm& database, const TCalibrator& process)
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process)
 {
     TDirectorySpec spec;
     spec.Title = QStringLiteral("Список приборов");
@@ -192,34 +195,32 @@ TDirectorySpec DeviceDirectory(TDataModuleForm& database, const TCalibrator& pro
     spec.ExitHint = QStringLiteral("Выход из редактирования списка приборов");
     spec.Columns = {FieldColumn(QStringLiteral("Серийный номер"), QStringLiteral("DEVICE_SERIAL")),
                     FieldColumn(QStringLiteral("Комментарий"), QStringLiteral("COMMENTARY"))};
-    spec.Query = &database.DeviceList();
     const int deviceType = process.DeviceType;
-    spec.List = [&database, deviceType] { return database.ListDevices(deviceType); };
-    spec.CurrentId = [&database] { return database.CurrentDeviceId(); };
+    spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListDevices(list, deviceType); };
     spec.Load = [&database](int id, QStringList& texts) {
         TDeviceTexts device;
-        if (!database.LoadDevice(id, device))
+        if (!TDirectoryStore(database).LoadDevice(id, device))
             return false;
         texts = {device.Serial, device.Commentary};
         return true;
     };
     spec.Insert = [&database, &process](const QStringList& texts) {
-        return database.InsertDevice(process, {texts.value(0), texts.value(1)});
+        return TDirectoryStore(database).InsertDevice(process, {texts.value(0), texts.value(1)});
     };
     spec.Update = [&database](const QStringList& texts, int id) {
-        return database.UpdateDevice({texts.value(0), texts.value(1)}, id);
+        return TDirectoryStore(database).UpdateDevice({texts.value(0), texts.value(1)}, id);
     };
-    spec.Delete = [&database](int id) { return database.DeleteDevice(id); };
+    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteDevice(id); };
     return spec;
 }
 
-void OpenManagerDirectory(TDataModuleForm& database, QWidget* parent)
+void OpenManagerDirectory(TDatabase& database, QWidget* parent)
 {
     TDirectoryForm form(ManagerDirectory(database), parent);
     form.exec();
 }
 
-void OpenDeviceDirectory(TDataModuleForm& database, const TCalibrator& process, QWidget* parent)
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent)
 {
     TDirectoryForm form(DeviceDirectory(database, process), parent);
     form.exec();

@@ -3,6 +3,7 @@
 // ("Список приборов"): a list with "Добавить", "Изменить", "Удалить" and "Выход", and a
 // small editor whose fields must all be filled.
 
+#include "db/browse_query.h"
 #include "gui/widgets/record_grid.h"
 
 #include <QDialog>
@@ -12,9 +13,8 @@
 
 class QLineEdit;
 class QPushButton;
-class TBrowseQuery;
 class TCalibrator;
-class TDataModuleForm;
+class TDatabase;
 
 // An editor of a few text fields, all required.
 class TTextRecordDialog : public QDialog
@@ -39,9 +39,8 @@ struct TDirectorySpec {
     std::vector<int> MaxLengths;
     QString ExitHint;
     std::vector<TGridColumn> Columns;
-    TBrowseQuery* Query = nullptr;
-    std::function<bool()> List;
-    std::function<int()> CurrentId;
+    // Reads the directory's rows into the form's list.
+    std::function<bool(TBrowseQuery& list)> List;
     std::function<bool(int id, QStringList& texts)> Load;
     std::function<bool(const QStringList& texts)> Insert;
     std::function<bool(const QStringList& texts, int id)> Update;
@@ -69,7 +68,11 @@ private:
     // Opens the editor on `texts`; true with the edited texts on "OK".
     bool EditTexts(QStringList& texts);
 
+    // The identifier of the row under the list's cursor; 0 when the list is empty.
+    int CurrentId() const;
+
     TDirectorySpec Spec;
+    TBrowseQuery Rows;          // the directory's rows with the cursor
     TRecordGrid* List;
     QPushButton* Add;
     QPushButton* Edit;
@@ -77,12 +80,12 @@ private:
     QPushButton* Exit;
 };
 
-TDirectorySpec ManagerDirectory(TDataModuleForm& database);
-TDirectorySpec DeviceDirectory(TDataModuleForm& database, const TCalibrator& process);
+TDirectorySpec ManagerDirectory(TDatabase& database);
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process);
 
 // Shows a directory; it always ends confirmed through "Выход".
-void OpenManagerDirectory(TDataModuleForm& database, QWidget* parent);
-void OpenDeviceDirectory(TDataModuleForm& database, const TCalibrator& process, QWidget* parent);
+void OpenManagerDirectory(TDatabase& database, QWidget* parent);
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent);
 
 // What the operator is told when a store operation of a setup page fails.
 QString StoreFailedText();

@@ -1,5 +1,5 @@
 // Program entry and main-window lifetime.
-#include "db/data_module.h"
+#include "db/database.h"
 #include "gui/main/application.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_messages.h"

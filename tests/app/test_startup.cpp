@@ -1,6 +1,6 @@
 // The first show of the main window: settings, device type, database and list, port,
 // search lists; and the menu commands for the database file, the port and the manual.
-#include "db/data_module.h"
+#include "db/process_store.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
 #include "gui/main/main_window.h"
@@ -60,12 +60,12 @@ public:
 };
 
 // Stores a process of the device type and gives its identifier.
-int StoreProcess(TDataModuleForm& database, int deviceType)
+int StoreProcess(TDatabase& database, int deviceType)
 {
     TCalibrator process;
     process.DeviceType = uint8_t(deviceType);
     process.PartyDateTime = NowDayCount();
-    EXPECT_TRUE(database.InsertPartyWithSettings(process));
+    EXPECT_TRUE(TProcessStore(database).InsertPartyWithSettings(process));
     return process.PartyId;
 }
 
@@ -128,7 +128,7 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
 
     TScriptedMessages messages;
     TMainForm form;
-    TDataModuleForm& database = form.Session().Database;
+    TDatabase& database = form.Session().Database;
     form.show();   // the checks run once the window is shown
     EXPECT_TRUE(WaitUntil([&] { return form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name; }, 10000))
         << form.StatusText(PortPanel).toStdString();
@@ -136,8 +136,8 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
     EXPECT_EQ(form.Calibrator().DeviceType, 3);
     EXPECT_EQ(form.StatusText(DevicePanel), QStringLiteral(" Торнек"));
     EXPECT_EQ(form.StatusText(DatabasePanel), QStringLiteral("   ") + path);
-    EXPECT_EQ(database.PartyList().RowCount(), 2);
-    EXPECT_EQ(database.CurrentPartyId(), newestOfThree);
+    EXPECT_EQ(form.ProcessList().PartyList().RowCount(), 2);
+    EXPECT_EQ(form.ProcessList().CurrentPartyId(), newestOfThree);
 }
 
 TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
@@ -258,7 +258,7 @@ TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
     TScriptedMessages messages;
     TRecordingHooks hooks;
     TMainForm form(&hooks);
-    TDataModuleForm& database = form.Session().Database;
+    TDatabase& database = form.Session().Database;
     form.FormShow();
     ASSERT_TRUE(database.IsConnected());
     messages.Clear();
@@ -309,7 +309,7 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
     TScriptedMessages messages;
     TRecordingHooks hooks;
     TMainForm form(&hooks);
-    TDataModuleForm& database = form.Session().Database;
+    TDatabase& database = form.Session().Database;
     form.FormShow();
     ASSERT_FALSE(database.IsConnected());
     messages.Clear();

@@ -2,7 +2,8 @@
 // child process, over database files made from the schema and the calibrator simulator
 // serving the demo archive on a pseudo-terminal. What a command stored is looked at
 // through the tool's own show/export, so the database is never open twice.
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/process_store.h"
 #include "db/database_file.h"
 #include "db/schema_version.h"
 #include "support/pdf_text.h"
@@ -520,20 +521,20 @@ TEST_F(CliTest, CheckNamesWhatIsBrokenInTheDatabase)
     EXPECT_EQ(clean.Code, 0) << clean.Err.toStdString();
     EXPECT_TRUE(Json(clean)[QStringLiteral("clean")].toBool());
     {
-        TDataModuleForm db;
+        TDatabase db;
         ASSERT_TRUE(db.OpenDatabase(DbA)) << db.LastError().toStdString();
         TCalibrator process;
         process.DeviceType = 1;
         process.Condition = 2;
-        ASSERT_TRUE(db.InsertParty(process));
+        ASSERT_TRUE(TProcessStore(db).InsertParty(process));
         const int completed = process.PartyId;
-        ASSERT_TRUE(db.InsertParty(process));
+        ASSERT_TRUE(TProcessStore(db).InsertParty(process));
         EXPECT_FALSE(db.Execute(QStringLiteral("UPDATE Party_Table SET Party_Number=:Number"), {{QStringLiteral("Number"), 4}}));
         TMeasureChannel channel;
         TCalibrator ghost;
         ghost.PartyId = 999;
         ghost.DeviceType = 1;
-        ASSERT_TRUE(db.InsertChannel(channel, ghost));
+        ASSERT_TRUE(TChannelStore(db).InsertChannel(channel, ghost));
         db.CloseDatabase();
         ASSERT_GT(completed, 0);
     }

@@ -1,7 +1,10 @@
 #pragma once
 // A process with every part filled with values that tell the parts apart, for round trips.
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 
 #include <QDateTime>
 
@@ -67,7 +70,7 @@ inline TTemperPointSettings SamplePoint(const TCalibrator& process, int number)
 }
 
 // Stores a whole process the way the new-process flow and the setup do; returns its identifier.
-inline int StoreSampleProcess(TDataModuleForm& db, TCalibrator& process, const QString& tag, int channels = 2,
+inline int StoreSampleProcess(TDatabase& db, TCalibrator& process, const QString& tag, int channels = 2,
                               int points = 3, int readings = 5)
 {
     process.DeviceType = 1;
@@ -87,40 +90,40 @@ inline int StoreSampleProcess(TDataModuleForm& db, TCalibrator& process, const Q
     process.General.Uncertainty = {0.01, 0.02, 0.03, 0.04, 0.05};
 
     int managerId = 0, deviceId = 0;
-    if (!db.InsertManager({QStringLiteral("Иванов") + tag, QStringLiteral("Пётр"), QStringLiteral("Сергеевич")}, &managerId))
+    if (!TDirectoryStore(db).InsertManager({QStringLiteral("Иванов") + tag, QStringLiteral("Пётр"), QStringLiteral("Сергеевич")}, &managerId))
         return 0;
     process.ManagerId = managerId;
-    if (!db.InsertDevice(process, {QStringLiteral("SN") + tag, QStringLiteral("лаборатория")}, &deviceId))
+    if (!TDirectoryStore(db).InsertDevice(process, {QStringLiteral("SN") + tag, QStringLiteral("лаборатория")}, &deviceId))
         return 0;
     process.General.DeviceId = deviceId;
 
-    if (!db.InsertPartyWithSettings(process))
+    if (!TProcessStore(db).InsertPartyWithSettings(process))
         return 0;
     process.GenChannel.Serial = QStringLiteral("генератор ") + tag;
     process.GenChannel.Signal = 3;
     process.GenChannel.GenValue = 37.5f;
-    if (!db.InsertGenChannel(process.GenChannel, process.DeviceType))
+    if (!TDirectoryStore(db).InsertGenChannel(process.GenChannel, process.DeviceType))
         return 0;
     TEtalon etalon;
     etalon.Thermistor.Name = QStringLiteral("ЭТС ") + tag;
     etalon.Thermistor.Coeffs = {25.5, -0.001, 0.0002, 0.0, 0.5, 0.01, 0.02};
-    if (!db.InsertEtr(etalon))
+    if (!TReferenceStore(db).InsertEtr(etalon))
         return 0;
     process.General.EtrId = etalon.EtrId;
-    if (!db.UpdateGeneralSettings(process) || !db.UpdatePartyColumn(process, PartyColumnManager, process.PartyId) ||
-        !db.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId) ||
-        !db.UpdatePartyColumn(process, PartyColumnDevice, process.PartyId))
+    if (!TProcessStore(db).UpdateGeneralSettings(process) || !TProcessStore(db).UpdatePartyColumn(process, PartyColumnManager, process.PartyId) ||
+        !TProcessStore(db).UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId) ||
+        !TProcessStore(db).UpdatePartyColumn(process, PartyColumnDevice, process.PartyId))
         return 0;
     process.Channels.clear();
     for (int n = 1; n <= channels; ++n) {
         process.Channels.push_back(SampleChannel(n, points, readings, float(n * 1000 + process.PartyId)));
-        if (!db.InsertChannel(process.Channels.back(), process))
+        if (!TChannelStore(db).InsertChannel(process.Channels.back(), process))
             return 0;
     }
     process.Points.clear();
     for (int n = 1; n <= points; ++n) {
         process.Points.push_back(SamplePoint(process, n));
-        if (!db.InsertPoint(process.Points.back()))
+        if (!TChannelStore(db).InsertPoint(process.Points.back()))
             return 0;
     }
     return process.PartyId;

@@ -4,7 +4,7 @@
 //
 //   pelicor-store-loop DATABASE
 
-#include "db/data_module.h"
+#include "db/process_store.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    TDataModuleForm db;
+    TDatabase db;
     if (!db.OpenDatabase(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "%s\n", qPrintable(db.LastError()));
         return 1;
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
         std::printf("completed %d\n", process.PartyId);
         if (previous != 0) {
             TCalibrator again;
-            if (!db.LoadWholeProcess(again, previous) || !SaveWholeProcess(db, again, again.ArchiveSource))
+            if (!TProcessStore(db).LoadWholeProcess(again, previous) || !SaveWholeProcess(db, again, again.ArchiveSource))
                 return 1;
             std::printf("resaved %d\n", previous);
         }

@@ -1,5 +1,8 @@
 // Channels, their parameters and measurements, and the verification points.
 
+#include "db/browse_query.h"
+#include "db/channel_store.h"
+#include "db/process_store.h"
 #include "sample_process.h"
 #include "support/test_database.h"
 
@@ -11,7 +14,7 @@ protected:
         DatabaseTest::SetUp();
         Process.DeviceType = 1;
         Process.General.Stage = 6;
-        ASSERT_TRUE(Db().InsertPartyWithSettings(Process));
+        ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(Process));
     }
     TCalibrator Process;
 };
@@ -19,12 +22,12 @@ protected:
 TEST_F(ChannelStoreTest, MeasurementsAreStoredAsReadingsColdJunctionAndMaxDeviation)
 {
     TMeasureChannel channel = SampleChannel(1, 3, 5, 0.5f);
-    ASSERT_TRUE(Db().InsertChannel(channel, Process));
-    EXPECT_EQ(Db().MeasureRowCount(channel.ChanId), 21);
-    EXPECT_EQ(Db().StoredPointPositions(channel.ChanId), 3);
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
+    EXPECT_EQ(TChannelStore(Db()).MeasureRowCount(channel.ChanId), 21);
+    EXPECT_EQ(TChannelStore(Db()).StoredPointPositions(channel.ChanId), 3);
 
     TMeasureChannel loaded;
-    ASSERT_TRUE(Db().LoadChannel(loaded, Process, channel.ChanId));
+    ASSERT_TRUE(TChannelStore(Db()).LoadChannel(loaded, Process, channel.ChanId));
     ASSERT_EQ(loaded.Measures.size(), 3u);
     for (size_t p = 0; p < 3; ++p) {
         ASSERT_EQ(loaded.Measures[p].Samples.size(), 5u);
@@ -38,9 +41,9 @@ TEST_F(ChannelStoreTest, MeasurementsAreStoredAsReadingsColdJunctionAndMaxDeviat
     // Saving again replaces every stored position, also those beyond the new list.
     channel.Measures.resize(2);
     channel.Measures[1].Samples.resize(2);
-    ASSERT_TRUE(Db().SaveMeasures(channel));
-    EXPECT_EQ(Db().MeasureRowCount(channel.ChanId), 7 + 4);
-    ASSERT_TRUE(Db().LoadMeasures(loaded));
+    ASSERT_TRUE(TChannelStore(Db()).SaveMeasures(channel));
+    EXPECT_EQ(TChannelStore(Db()).MeasureRowCount(channel.ChanId), 7 + 4);
+    ASSERT_TRUE(TChannelStore(Db()).LoadMeasures(loaded));
     ASSERT_EQ(loaded.Measures.size(), 2u);
     EXPECT_EQ(loaded.Measures[1].Samples.size(), 2u);
 }
@@ -48,16 +51,16 @@ TEST_F(ChannelStoreTest, MeasurementsAreStoredAsReadingsColdJunctionAndMaxDeviat
 TEST_F(ChannelStoreTest, AGapInStoredPositionsStillLoadsOneRecordPerPosition)
 {
     TMeasureChannel channel = SampleChannel(1, 0, 0, 0.0f);
-    ASSERT_TRUE(Db().InsertChannel(channel, Process));
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
     TMIRTMeasure measure;
     measure.Samples = {{1.5f, 0}};
-    ASSERT_TRUE(Db().InsertMeasure(measure, channel.ChanId, 2));
-    ASSERT_TRUE(Db().LoadMeasures(channel));
+    ASSERT_TRUE(TChannelStore(Db()).InsertMeasure(measure, channel.ChanId, 2));
+    ASSERT_TRUE(TChannelStore(Db()).LoadMeasures(channel));
     ASSERT_EQ(channel.Measures.size(), 3u);
     EXPECT_TRUE(channel.Measures[0].Samples.empty());
     EXPECT_FLOAT_EQ(channel.Measures[2].Samples.at(0).Value, 1.5f);
-    ASSERT_TRUE(Db().RemoveChannelsOfParty(Process.PartyId));
-    EXPECT_EQ(Db().MeasureRowCount(channel.ChanId), 0);
+    ASSERT_TRUE(TChannelStore(Db()).RemoveChannelsOfParty(Process.PartyId));
+    EXPECT_EQ(TChannelStore(Db()).MeasureRowCount(channel.ChanId), 0);
 }
 
 TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
@@ -73,7 +76,7 @@ TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
         channel.Signal3 = 7;
         channel.TcType3 = 8;
         channel.RtdNominal3 = 9;
-        ASSERT_TRUE(Db().InsertChannel(channel, Process));
+        ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
         std::vector<double> params;
         Db().Select(QStringLiteral("SELECT Param_Value FROM Chan_Param_Table WHERE Chan_ID=:C ORDER BY Param_Number"),
                     {{QStringLiteral("C"), channel.ChanId}}, [&](const QSqlQuery& q) { params.push_back(q.value(0).toDouble()); });
@@ -88,7 +91,7 @@ TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
         TMeasureChannel loaded;
         loaded.Signal1 = 33;
         loaded.Signal3 = 44;
-        ASSERT_TRUE(Db().LoadChannel(loaded, Process, channel.ChanId));
+        ASSERT_TRUE(TChannelStore(Db()).LoadChannel(loaded, Process, channel.ChanId));
         EXPECT_EQ(loaded.SignalType(c.DeviceType), uint8_t(c.Signal));
         if (c.DeviceType == 2) {
             EXPECT_EQ(loaded.Signal1, 33);
@@ -100,74 +103,75 @@ TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
 TEST_F(ChannelStoreTest, AChannelRowThatCannotBeStoredTakesNothingWithIt)
 {
     TMeasureChannel earlier = SampleChannel(1, 2, 3, 1.0f);
-    ASSERT_TRUE(Db().InsertChannel(earlier, Process));
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(earlier, Process));
     const int params = CountRows(QStringLiteral("Chan_Param_Table"));
     const int measures = CountRows(QStringLiteral("Measure_Table"));
 
     TMeasureChannel tooLong = SampleChannel(2, 2, 3, 2.0f);
     tooLong.Serial = QString(11, QChar(0x0416));   // one character over the column
     tooLong.ChanId = 0;
-    EXPECT_FALSE(Db().InsertChannel(tooLong, Process));
+    EXPECT_FALSE(TChannelStore(Db()).InsertChannel(tooLong, Process));
     EXPECT_EQ(tooLong.ChanId, 0);
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table")), 1);
     EXPECT_EQ(CountRows(QStringLiteral("Chan_Param_Table")), params);
     EXPECT_EQ(CountRows(QStringLiteral("Measure_Table")), measures);
     TMeasureChannel reloaded;
-    ASSERT_TRUE(Db().LoadChannel(reloaded, Process, earlier.ChanId));
+    ASSERT_TRUE(TChannelStore(Db()).LoadChannel(reloaded, Process, earlier.ChanId));
     EXPECT_EQ(reloaded.Measures.size(), 2u);
     EXPECT_FLOAT_EQ(reloaded.Measures[0].Samples[0].Value, 1.0f);
 
     tooLong.Serial = QString(10, QChar(0x0416));
-    ASSERT_TRUE(Db().InsertChannel(tooLong, Process));
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(tooLong, Process));
     EXPECT_GT(tooLong.ChanId, earlier.ChanId);
 }
 
 TEST_F(ChannelStoreTest, FindUpdateDeleteAndReinsertAChannelNumber)
 {
     TMeasureChannel channel = SampleChannel(3, 1, 2, 0.0f);
-    ASSERT_TRUE(Db().InsertChannel(channel, Process));
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
     TMeasureChannel probe = SampleChannel(3, 0, 0, 0.0f);
-    ASSERT_TRUE(Db().FindChannel(probe, Process));
+    ASSERT_TRUE(TChannelStore(Db()).FindChannel(probe, Process));
     EXPECT_EQ(probe.ChanId, channel.ChanId);
 
     channel.Serial = QStringLiteral("новый");
     channel.MaxError = 0.75;
     channel.Measures[0].Samples = {{9.5f, 0}};
-    ASSERT_TRUE(Db().UpdateChannel(channel, Process));
+    ASSERT_TRUE(TChannelStore(Db()).UpdateChannel(channel, Process));
     TMeasureChannel loaded;
-    ASSERT_TRUE(Db().LoadChannel(loaded, Process, channel.ChanId));
+    ASSERT_TRUE(TChannelStore(Db()).LoadChannel(loaded, Process, channel.ChanId));
     EXPECT_EQ(loaded.Serial, QStringLiteral("новый"));
     EXPECT_DOUBLE_EQ(loaded.MaxError, 0.75);
     EXPECT_EQ(loaded.Measures.at(0).Samples.size(), 1u);
 
     // Deleting marks the row; the same number saved again becomes a new row that lists show.
-    ASSERT_TRUE(Db().ListChannels(Process.PartyId, 6));
-    EXPECT_EQ(Db().CurrentChanId(), channel.ChanId);
-    ASSERT_TRUE(Db().DeleteChannel(channel.ChanId));
+    TBrowseQuery channels, params;
+    ASSERT_TRUE(TChannelStore(Db()).ListChannels(channels, Process.PartyId, 6));
+    EXPECT_EQ(int(channels.CurrentId()), channel.ChanId);
+    ASSERT_TRUE(TChannelStore(Db()).DeleteChannel(channel.ChanId));
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Deleted=1")), 1);
     EXPECT_EQ(CountRows(QStringLiteral("Chan_Param_Table"), QStringLiteral("Deleted=1")), 24);
     TMeasureChannel again = SampleChannel(3, 1, 2, 5.0f);
-    EXPECT_FALSE(Db().FindChannel(again, Process));
-    ASSERT_TRUE(Db().InsertChannel(again, Process));
-    EXPECT_EQ(Db().ChannelIds(Process.PartyId, 6), std::vector<int>{again.ChanId});
-    ASSERT_TRUE(Db().ListChannels(Process.PartyId, 6));
-    EXPECT_EQ(Db().ChannelList().RowCount(), 1);
-    EXPECT_EQ(Db().CurrentChanId(), again.ChanId);
-    ASSERT_TRUE(Db().ListChannelParams(again.ChanId));
-    EXPECT_EQ(Db().ChannelParamList().RowCount(), 24);
+    EXPECT_FALSE(TChannelStore(Db()).FindChannel(again, Process));
+    ASSERT_TRUE(TChannelStore(Db()).InsertChannel(again, Process));
+    EXPECT_EQ(TChannelStore(Db()).ChannelIds(Process.PartyId, 6), std::vector<int>{again.ChanId});
+    ASSERT_TRUE(TChannelStore(Db()).ListChannels(channels, Process.PartyId, 6));
+    EXPECT_EQ(channels.RowCount(), 1);
+    EXPECT_EQ(int(channels.CurrentId()), again.ChanId);
+    ASSERT_TRUE(TChannelStore(Db()).ListChannelParams(params, again.ChanId));
+    EXPECT_EQ(params.RowCount(), 24);
 
     TMeasureChannel last = SampleChannel(9, 0, 0, 0.0f);
-    EXPECT_EQ(Db().LastChannelId(Process.PartyId, 6, last), again.ChanId);
+    EXPECT_EQ(TChannelStore(Db()).LastChannelId(Process.PartyId, 6, last), again.ChanId);
     EXPECT_EQ(last.ChannelNumber, 9);   // live: not reset
-    EXPECT_EQ(Db().LastChannelId(Process.PartyId + 100, 6, last), again.ChanId);   // falls back to the table
+    EXPECT_EQ(TChannelStore(Db()).LastChannelId(Process.PartyId + 100, 6, last), again.ChanId);   // falls back to the table
 }
 
 TEST_F(ChannelStoreTest, AStageWithoutChannelsOrPointsLeavesTheListsAsTheyWere)
 {
     Process.Channels = {SampleChannel(1, 0, 0, 0.0f)};
     Process.Points = {SamplePoint(Process, 1)};
-    EXPECT_TRUE(Db().LoadChannels(Process));
-    EXPECT_TRUE(Db().LoadPoints(Process));
+    EXPECT_TRUE(TChannelStore(Db()).LoadChannels(Process));
+    EXPECT_TRUE(TChannelStore(Db()).LoadPoints(Process));
     EXPECT_EQ(Process.Channels.size(), 1u);
     EXPECT_EQ(Process.Points.size(), 1u);
 }
@@ -175,32 +179,33 @@ TEST_F(ChannelStoreTest, AStageWithoutChannelsOrPointsLeavesTheListsAsTheyWere)
 TEST_F(ChannelStoreTest, PointsAreFoundUpdatedCountedAndRemoved)
 {
     for (int n = 1; n <= 3; ++n)
-        ASSERT_TRUE(Db().InsertPoint(SamplePoint(Process, n)));
-    EXPECT_EQ(Db().CountPoints(Process.PartyId, 6), 3);
-    EXPECT_EQ(Db().LastPointNumber(Process), 3);
+        ASSERT_TRUE(TChannelStore(Db()).InsertPoint(SamplePoint(Process, n)));
+    EXPECT_EQ(TChannelStore(Db()).CountPoints(Process.PartyId, 6), 3);
+    EXPECT_EQ(TChannelStore(Db()).LastPointNumber(Process), 3);
 
     TTemperPointSettings point = SamplePoint(Process, 2);
     point.Id = 0;
-    ASSERT_TRUE(Db().PointExists(point, Process));
-    EXPECT_EQ(point.Id, Db().FindPointId(Process.PartyId, 6, 2));
+    ASSERT_TRUE(TChannelStore(Db()).PointExists(point, Process));
+    EXPECT_EQ(point.Id, TChannelStore(Db()).FindPointId(Process.PartyId, 6, 2));
     point.TargetValue = -40.0f;
-    ASSERT_TRUE(Db().UpdatePoint(point, point.Id));
+    ASSERT_TRUE(TChannelStore(Db()).UpdatePoint(point, point.Id));
     TTemperPointSettings loaded;
     loaded.ReferenceValue = 7.0f;
-    ASSERT_TRUE(Db().LoadPoint(loaded, point.Id));
+    ASSERT_TRUE(TChannelStore(Db()).LoadPoint(loaded, point.Id));
     EXPECT_FLOAT_EQ(loaded.TargetValue, -40.0f);
     EXPECT_FLOAT_EQ(loaded.ReferenceValue, 7.0f);   // not stored, not touched
 
-    ASSERT_TRUE(Db().ListPoints(Process));
-    EXPECT_EQ(Db().PointList().RowCount(), 3);
-    ASSERT_TRUE(Db().DeletePoint(Process.PartyId, 6, 2));
-    EXPECT_EQ(Db().FindPointId(Process.PartyId, 6, 2), 0);
+    TBrowseQuery points;
+    ASSERT_TRUE(TChannelStore(Db()).ListPoints(points, Process));
+    EXPECT_EQ(points.RowCount(), 3);
+    ASSERT_TRUE(TChannelStore(Db()).DeletePoint(Process.PartyId, 6, 2));
+    EXPECT_EQ(TChannelStore(Db()).FindPointId(Process.PartyId, 6, 2), 0);
     TTemperPointSettings gone = SamplePoint(Process, 2);
-    EXPECT_FALSE(Db().PointExists(gone, Process));
-    ASSERT_TRUE(Db().LoadPoints(Process));
+    EXPECT_FALSE(TChannelStore(Db()).PointExists(gone, Process));
+    ASSERT_TRUE(TChannelStore(Db()).LoadPoints(Process));
     ASSERT_EQ(Process.Points.size(), 2u);
     EXPECT_EQ(Process.Points[1].PointNumber, 3);
-    ASSERT_TRUE(Db().DeletePointsOfParty(Process.PartyId));
-    EXPECT_EQ(Db().CountPoints(Process.PartyId, 6), 0);
-    EXPECT_EQ(Db().LastPointNumber(Process), 0);
+    ASSERT_TRUE(TChannelStore(Db()).DeletePointsOfParty(Process.PartyId));
+    EXPECT_EQ(TChannelStore(Db()).CountPoints(Process.PartyId, 6), 0);
+    EXPECT_EQ(TChannelStore(Db()).LastPointNumber(Process), 0);
 }

@@ -1,7 +1,12 @@
 // The connection, the statement-group rule, the schema and the identifiers.
 
+#include "db/browse_query.h"
+#include "db/channel_store.h"
 #include "db/database_file.h"
 #include "db/database_upgrade.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "db/schema_version.h"
 #include "model/laboratory.h"
 #include "schema_fingerprint.h"
@@ -20,7 +25,7 @@ TEST(DatabaseConnection, OpenReportsFailureQuietlyAndStoresFailAfterwards)
 {
     EnsureApplicationObject();
     TTestFolder folder;
-    TDataModuleForm db;
+    TDatabase db;
     for (const QString& path : {QString(), folder.File(QStringLiteral("missing.fdb")), folder.Path()}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(db.OpenDatabase(path));
@@ -35,13 +40,14 @@ TEST(DatabaseConnection, OpenReportsFailureQuietlyAndStoresFailAfterwards)
 
     TCalibrator process;
     process.DeviceType = 1;
-    EXPECT_FALSE(db.InsertPartyWithSettings(process));
+    EXPECT_FALSE(TProcessStore(db).InsertPartyWithSettings(process));
     EXPECT_EQ(process.PartyId, 0);
-    EXPECT_EQ(db.LastPartyId(process), 0);
-    EXPECT_TRUE(db.ChannelIds(1, 6).empty());
-    EXPECT_TRUE(db.ManagerPickList().Ids.empty());
-    EXPECT_FALSE(db.ListParties(1));
-    EXPECT_EQ(db.CurrentPartyId(), 0);
+    EXPECT_EQ(TProcessStore(db).LastPartyId(process), 0);
+    EXPECT_TRUE(TChannelStore(db).ChannelIds(1, 6).empty());
+    EXPECT_TRUE(TDirectoryStore(db).ManagerPickList().Ids.empty());
+    TBrowseQuery parties;
+    EXPECT_FALSE(TProcessStore(db).ListParties(parties, 1));
+    EXPECT_EQ(parties.CurrentId(), 0);
 }
 
 TEST(DatabaseConnection, DatabaseNameCanChangeOnlyWhileClosed)
@@ -180,10 +186,11 @@ TEST_F(StatementGroupTest, ListsOnTheScreenHoldNoTransactionOpen)
     TCalibrator process;
     process.DeviceType = 1;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(Db().InsertPartyWithSettings(process));
-    ASSERT_TRUE(Db().ListParties(1));
-    ASSERT_TRUE(Db().ListManagers());
-    EXPECT_EQ(Db().PartyList().RowCount(), 3);
+        ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(process));
+    TBrowseQuery parties, managers;
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(parties, 1));
+    ASSERT_TRUE(TDirectoryStore(Db()).ListManagers(managers));
+    EXPECT_EQ(parties.RowCount(), 3);
     const auto others = Db().SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS t JOIN MON$ATTACHMENTS a ON a.MON$ATTACHMENT_ID = "
                        "t.MON$ATTACHMENT_ID WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
@@ -191,8 +198,35 @@ TEST_F(StatementGroupTest, ListsOnTheScreenHoldNoTransactionOpen)
     ASSERT_TRUE(others.has_value()) << Db().LastError().toStdString();
     EXPECT_EQ(others->toInt(), 0);
     // The rows stay readable and the cursor still moves over them.
-    EXPECT_TRUE(Db().PartyList().SetCurrentRow(2));
-    EXPECT_GT(Db().PartyList().CurrentId(), 0);
+    EXPECT_TRUE(parties.SetCurrentRow(2));
+    EXPECT_GT(parties.CurrentId(), 0);
+}
+
+// The lists belong to the windows, which may go before the connection does; closing the
+// connection empties the lists still there, and a list is read again only once it reopens.
+TEST_F(StatementGroupTest, ClosingTheConnectionEmptiesTheListsStillShown)
+{
+    TCalibrator process;
+    process.DeviceType = 1;
+    ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(process));
+    TBrowseQuery shown;
+    {
+        TBrowseQuery closedWindow;
+        ASSERT_TRUE(TProcessStore(Db()).ListParties(closedWindow, 1));
+    }
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));   // listed twice, closed once
+    EXPECT_EQ(int(shown.CurrentId()), process.PartyId);
+
+    Db().CloseDatabase();
+    EXPECT_FALSE(shown.IsOpen());
+    EXPECT_EQ(shown.RowCount(), 0);
+    EXPECT_EQ(shown.CurrentId(), 0);
+    EXPECT_FALSE(TProcessStore(Db()).ListParties(shown, 1));
+
+    ASSERT_TRUE(Db().OpenDatabase(Database.Path()));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(shown, 1));
+    EXPECT_EQ(int(shown.CurrentId()), process.PartyId);
 }
 
 // A unit of work: the groups inside commit together, or none of them stays; a unit
@@ -231,7 +265,7 @@ TEST_F(StatementGroupTest, AUnitOfWorkCommitsAllItsGroupsOrNone)
         }
         // Reads inside the unit see its own rows; another connection does not yet.
         EXPECT_EQ(names().size(), 2);
-        TDataModuleForm other;
+        TDatabase other;
         ASSERT_TRUE(other.OpenDatabase(Database.Path()));
         EXPECT_EQ(other.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Manager_Table"), {})->toInt(), 0);
         other.CloseDatabase();
@@ -244,11 +278,11 @@ TEST_F(StatementGroupTest, ValuesAreBoundNeverSpliced)
 {
     const QString hostile = QStringLiteral("x'); DELETE FROM Manager_Table; --");
     TManagerNames names{hostile, QStringLiteral("Имя"), QStringLiteral("O'Brien")};
-    ASSERT_TRUE(Db().InsertManager(names));
-    ASSERT_TRUE(Db().InsertManager(names));
+    ASSERT_TRUE(TDirectoryStore(Db()).InsertManager(names));
+    ASSERT_TRUE(TDirectoryStore(Db()).InsertManager(names));
     EXPECT_EQ(CountRows(QStringLiteral("Manager_Table")), 2);
     TManagerNames loaded;
-    ASSERT_TRUE(Db().LoadManager(Db().ManagerPickList().Ids.front(), loaded));
+    ASSERT_TRUE(TDirectoryStore(Db()).LoadManager(TDirectoryStore(Db()).ManagerPickList().Ids.front(), loaded));
     EXPECT_EQ(loaded.Family, hostile);
     EXPECT_EQ(loaded.Patronymic, QStringLiteral("O'Brien"));
 }
@@ -257,29 +291,29 @@ TEST_F(StatementGroupTest, IdentifiersOnlyGrowPastDeletedAndFailedRows)
 {
     TCalibrator process;
     process.DeviceType = 1;
-    ASSERT_TRUE(Db().InsertPartyWithSettings(process));
+    ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(process));
     const int first = process.PartyId;
-    ASSERT_TRUE(Db().DeleteProcess(first));
+    ASSERT_TRUE(TProcessStore(Db()).DeleteProcess(first));
     // A failed insert burns an identifier; the next process still gets a greater one.
     process.Commentary = QString(51, QLatin1Char('c'));
-    EXPECT_FALSE(Db().InsertParty(process));
+    EXPECT_FALSE(TProcessStore(Db()).InsertParty(process));
     EXPECT_EQ(process.PartyId, 0);
     process.Commentary = QStringLiteral("третий");
-    ASSERT_TRUE(Db().InsertParty(process));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(process));
     EXPECT_GT(process.PartyId, first);
-    EXPECT_EQ(Db().LastPartyId(process), process.PartyId);
+    EXPECT_EQ(TProcessStore(Db()).LastPartyId(process), process.PartyId);
 
     // The last-identifier rule finds the new row although the highest one before was deleted.
     TEtalon etalon;
     etalon.Thermistor.Name = QStringLiteral("ЭТС-1");
-    ASSERT_TRUE(Db().InsertEtr(etalon));
+    ASSERT_TRUE(TReferenceStore(Db()).InsertEtr(etalon));
     const int etr = etalon.EtrId;
-    ASSERT_TRUE(Db().DeleteEtr(etr));
+    ASSERT_TRUE(TReferenceStore(Db()).DeleteEtr(etr));
     etalon.Thermistor.Name = QStringLiteral("ЭТС-2");
-    ASSERT_TRUE(Db().InsertEtr(etalon));
+    ASSERT_TRUE(TReferenceStore(Db()).InsertEtr(etalon));
     EXPECT_GT(int(etalon.EtrId), etr);
     TEtalon probe;
-    EXPECT_EQ(Db().LastEtrId(probe), int(etalon.EtrId));
+    EXPECT_EQ(TReferenceStore(Db()).LastEtrId(probe), int(etalon.EtrId));
 }
 
 // A database of the version before versions were kept: the program refuses it naming the
@@ -306,7 +340,7 @@ TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
     }, &error)) << error.toStdString();
 
     {
-        TDataModuleForm db;
+        TDatabase db;
         EXPECT_FALSE(db.OpenDatabase(path));
         EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::OtherVersion);
         EXPECT_EQ(db.LastOpenResult().FoundVersion, 1);
@@ -320,18 +354,18 @@ TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
     ASSERT_TRUE(QFile::exists(upgraded.BackupPath));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".upgrading")));
     {
-        TDataModuleForm old;   // the backup is the database as it was
+        TDatabase old;   // the backup is the database as it was
         EXPECT_FALSE(old.OpenDatabase(upgraded.BackupPath));
         EXPECT_EQ(old.LastOpenResult().FoundVersion, 1);
     }
 
-    TDataModuleForm db;
+    TDatabase db;
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Party_Number = 2"), {})->toInt(), 2);
-    EXPECT_EQ(db.ChannelIds(2, 6).size(), 1u);
+    EXPECT_EQ(TChannelStore(db).ChannelIds(2, 6).size(), 1u);
     TCalibrator process;
     process.DeviceType = 1;
-    ASSERT_TRUE(db.InsertPartyWithSettings(process)) << db.LastError().toStdString();
+    ASSERT_TRUE(TProcessStore(db).InsertPartyWithSettings(process)) << db.LastError().toStdString();
     EXPECT_EQ(process.PartyNumber, 6);   // after the deleted 5, never a number given before
     db.CloseDatabase();
 
@@ -354,7 +388,7 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
     int partyId = 0;
     int etrId = 0;
     {
-        TDataModuleForm old;
+        TDatabase old;
         EXPECT_FALSE(old.OpenDatabase(path));
         EXPECT_EQ(old.LastOpenResult().FoundVersion, 2);
     }
@@ -377,31 +411,31 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
     EXPECT_EQ(upgraded.FromVersion, 2);
     EXPECT_EQ(upgraded.ToVersion, CurrentSchemaVersion());
 
-    TDataModuleForm db;
+    TDatabase db;
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     TCalibrator process;
-    ASSERT_TRUE(db.LoadParty(process, partyId));
+    ASSERT_TRUE(TProcessStore(db).LoadParty(process, partyId));
     EXPECT_EQ(process.PartyNumber, 7);
     EXPECT_EQ(process.Commentary, QStringLiteral("старый"));
     EXPECT_TRUE(process.Protocol.Number.isEmpty());
     EXPECT_TRUE(process.Protocol.Owner.isEmpty());
     TEtalon thermometer;
-    ASSERT_TRUE(db.LoadEtr(thermometer, etrId, process));
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(thermometer, etrId, process));
     EXPECT_EQ(thermometer.Thermistor.Name, QStringLiteral("ЭТС 9"));
     EXPECT_EQ(thermometer.Thermistor.Certificate, TReferenceCertificate());
-    EXPECT_EQ(db.EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
+    EXPECT_EQ(TReferenceStore(db).EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
 
     // The old process is numbered like any other; the certificate is kept.
     int rows = 0;
-    const auto serial = db.TakeProtocolSerial();
+    const auto serial = TProcessStore(db).TakeProtocolSerial();
     ASSERT_TRUE(serial);
     EXPECT_EQ(*serial, 1);
-    ASSERT_TRUE(db.SetProtocolNumber(partyId, *serial, QStringLiteral("1/2026"), &rows));
+    ASSERT_TRUE(TProcessStore(db).SetProtocolNumber(partyId, *serial, QStringLiteral("1/2026"), &rows));
     EXPECT_EQ(rows, 1);
     thermometer.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2026, 3, 1)};
-    ASSERT_TRUE(db.UpdateEtr(thermometer));
+    ASSERT_TRUE(TReferenceStore(db).UpdateEtr(thermometer));
     TEtalon again;
-    ASSERT_TRUE(db.LoadEtr(again, etrId, process));
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(again, etrId, process));
     EXPECT_EQ(again.Thermistor.Certificate, thermometer.Thermistor.Certificate);
 }
 
@@ -512,7 +546,7 @@ TEST(DatabaseUpgrade, AnUpgradeStoppedBetweenStatementsKeepsTheOldVersionAndARer
             return true;
         }, &error)) << error.toStdString();
         {
-            TDataModuleForm program;
+            TDatabase program;
             EXPECT_FALSE(program.OpenDatabase(path));
             EXPECT_EQ(program.LastOpenResult().FoundVersion, 1);
         }
@@ -609,7 +643,7 @@ TEST(DatabaseOpening, TheReasonsAreToldApart)
 {
     EnsureApplicationObject();
     TTestFolder folder;
-    TDataModuleForm db;
+    TDatabase db;
     EXPECT_FALSE(db.OpenDatabase(folder.File(QStringLiteral("missing.fdb"))));
     EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::FileMissing);
 

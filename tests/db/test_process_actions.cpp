@@ -1,6 +1,9 @@
 // Operator actions that store: each one unit, stored whole or not at all.
 
 #include "db/database_file.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "db/win1251_text.h"
 #include "model/codes.h"
 #include "process/process_actions.h"
@@ -23,7 +26,7 @@
 namespace {
 
 // Every row of every table, sorted: two equal dumps are two equal databases.
-QStringList DatabaseDump(TDataModuleForm& db)
+QStringList DatabaseDump(TDatabase& db)
 {
     QStringList tables;
     db.Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0"), {},
@@ -72,7 +75,7 @@ protected:
         DatabaseTest::SetUp();
         TEtalon thermometer;
         thermometer.Thermistor.Name = QStringLiteral("ЭТС 1");
-        ASSERT_TRUE(Db().InsertEtr(thermometer));
+        ASSERT_TRUE(TReferenceStore(Db()).InsertEtr(thermometer));
         TCalibrator stored;
         FillArchiveRecord(stored);
         ASSERT_TRUE(StoreNewProcess(Db(), stored)) << Db().LastError().toStdString();
@@ -87,11 +90,11 @@ TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
 {
     struct TAction {
         const char* Name;
-        std::function<bool(TDataModuleForm&, int storedId)> Run;
+        std::function<bool(TDatabase&, int storedId)> Run;
     };
     const TAction actions[] = {
         {"import a verification record",
-         [](TDataModuleForm& db, int) {
+         [](TDatabase& db, int) {
              TCalibrator process;
              FillArchiveRecord(process, 4, 3, 5);
              const bool stored = bool(StoreNewProcess(db, process));
@@ -99,7 +102,7 @@ TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
              return stored;
          }},
         {"import a series",
-         [](TDataModuleForm& db, int) {
+         [](TDatabase& db, int) {
              TCalibrator process;
              FillArchiveRecord(process);
              process.General.ArchiveKind = 1;
@@ -107,9 +110,9 @@ TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
              return bool(StoreNewProcess(db, process));
          }},
         {"wizard re-save with changed readings and a new channel",
-         [](TDataModuleForm& db, int storedId) {
+         [](TDatabase& db, int storedId) {
              TCalibrator process;
-             if (!db.LoadWholeProcess(process, storedId))
+             if (!TProcessStore(db).LoadWholeProcess(process, storedId))
                  return false;
              process.Channels[1].Measures[0].Samples[0].Value += 1.0f;
              process.Channels.push_back(SampleChannel(9, 2, 3, 900.0f));
@@ -122,30 +125,30 @@ TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
              return saved;
          }},
         {"discard on exit",
-         [](TDataModuleForm& db, int storedId) {
+         [](TDatabase& db, int storedId) {
              TCalibrator process;
-             return db.LoadWholeProcess(process, storedId) && bool(DiscardProcess(db, process));
+             return TProcessStore(db).LoadWholeProcess(process, storedId) && bool(DiscardProcess(db, process));
          }},
-        {"delete a process", [](TDataModuleForm& db, int storedId) { return bool(DeleteStoredProcess(db, storedId)); }},
+        {"delete a process", [](TDatabase& db, int storedId) { return bool(DeleteStoredProcess(db, storedId)); }},
         {"rebuild the points",
-         [](TDataModuleForm& db, int storedId) {
+         [](TDatabase& db, int storedId) {
              TCalibrator process;
-             if (!db.LoadWholeProcess(process, storedId))
+             if (!TProcessStore(db).LoadWholeProcess(process, storedId))
                  return false;
              process.CommonEtalon = Codes::EtalonGeneration;
              return bool(RebuildPoints(db, process));
          }},
         {"directory: new reference thermocouple",
-         [](TDataModuleForm& db, int) {
+         [](TDatabase& db, int) {
              TEtalon record;
              record.Thermocouple.Serial = QStringLiteral("ЭТП 5");
              record.Thermocouple.PointCount = 4;
-             return db.InsertEtc(record);
+             return TReferenceStore(db).InsertEtc(record);
          }},
         {"directory: delete the generation channel",
-         [](TDataModuleForm& db, int storedId) {
+         [](TDatabase& db, int storedId) {
              TCalibrator process;
-             return db.LoadParty(process, storedId) && db.DeleteGenChannel(process.GenChannel.GenChanId);
+             return TProcessStore(db).LoadParty(process, storedId) && TDirectoryStore(db).DeleteGenChannel(process.GenChannel.GenChanId);
          }},
     };
     for (const TAction& action : actions) {
@@ -187,16 +190,16 @@ TEST_F(ProcessActionTest, AnActionFailingAtAnyStatementLeavesTheDatabaseAsItWas)
 TEST_F(ProcessActionTest, ACompletedProcessResavedKeepsEveryReadingAndRewritesOnlyWhatChanged)
 {
     TCalibrator process;
-    ASSERT_TRUE(Db().LoadWholeProcess(process, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, StoredId));
     ASSERT_TRUE(SaveWholeProcess(Db(), process, process.ArchiveSource));
     TCalibrator completed;
-    ASSERT_TRUE(Db().LoadWholeProcess(completed, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(completed, StoredId));
     EXPECT_EQ(completed.Condition, 2);   // "Завершен"
     const QStringList before = DatabaseDump(Db());
 
     // Saved again unchanged: the readings keep their rows.
     TCalibrator again;
-    ASSERT_TRUE(Db().LoadWholeProcess(again, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(again, StoredId));
     ASSERT_TRUE(SaveWholeProcess(Db(), again, again.ArchiveSource));
     EXPECT_EQ(DatabaseDump(Db()), before);
 
@@ -204,7 +207,7 @@ TEST_F(ProcessActionTest, ACompletedProcessResavedKeepsEveryReadingAndRewritesOn
     again.Channels[2].Measures[1].Samples[2].Value = 12.5f;
     ASSERT_TRUE(SaveWholeProcess(Db(), again, again.ArchiveSource));
     TCalibrator loaded;
-    ASSERT_TRUE(Db().LoadWholeProcess(loaded, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(loaded, StoredId));
     EXPECT_FLOAT_EQ(loaded.Channels[2].Measures[1].Samples[2].Value, 12.5f);
     const QStringList after = DatabaseDump(Db());
     int changedRows = 0;
@@ -267,7 +270,7 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
 {
     const QString pattern = QStringLiteral("{N}/{YYYY}");
     auto load = [&](TCalibrator& process, int partyId) {
-        ASSERT_TRUE(Db().LoadWholeProcess(process, partyId));
+        ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, partyId));
         process.PartyDateTime = ToDayCount(QDateTime(QDate(2025, 2, 14), QTime(10, 0)));
     };
     TCalibrator first;
@@ -309,7 +312,7 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
         ASSERT_TRUE(StoreNewProcess(Db(), other));
         int rows = 0;
         if (*own) {
-            ASSERT_TRUE(Db().SetProtocolNumber(other.PartyId, 0, QString::fromUtf8(own), &rows));
+            ASSERT_TRUE(TProcessStore(Db()).SetProtocolNumber(other.PartyId, 0, QString::fromUtf8(own), &rows));
             continue;
         }
         load(other, other.PartyId);
@@ -322,7 +325,7 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
     FillArchiveRecord(twin);
     ASSERT_TRUE(StoreNewProcess(Db(), twin));
     int rows = 0;
-    EXPECT_FALSE(Db().SetProtocolNumber(twin.PartyId, 0, QStringLiteral("2"), &rows));
+    EXPECT_FALSE(TProcessStore(Db()).SetProtocolNumber(twin.PartyId, 0, QStringLiteral("2"), &rows));
 
     // A series protocol, a process not stored and a pattern that cannot number apart get none.
     TCalibrator series;
@@ -353,14 +356,14 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
 TEST_F(ProcessActionTest, TheSaveKeepsOwnerAndProcedureAndNeverTouchesTheNumber)
 {
     TCalibrator process;
-    ASSERT_TRUE(Db().LoadWholeProcess(process, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, StoredId));
     ASSERT_TRUE(AssignProtocolNumber(Db(), process, QStringLiteral("{N}")));
     process.Protocol.Number = QStringLiteral("подменён");
     process.Protocol.Owner = QStringLiteral("АО «Уралхим»");
     process.Protocol.Procedure = QStringLiteral("ГОСТ 8.461-2009");
     ASSERT_TRUE(SaveWholeProcess(Db(), process, false));
     TCalibrator loaded;
-    ASSERT_TRUE(Db().LoadWholeProcess(loaded, StoredId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(loaded, StoredId));
     EXPECT_EQ(loaded.Protocol.Number, QStringLiteral("1"));
     EXPECT_EQ(loaded.Protocol.Owner, QStringLiteral("АО «Уралхим»"));
     EXPECT_EQ(loaded.Protocol.Procedure, QStringLiteral("ГОСТ 8.461-2009"));
@@ -386,10 +389,10 @@ TEST_F(ProcessActionTest, TheSaveKeepsOwnerAndProcedureAndNeverTouchesTheNumber)
 namespace {
 
 // What a completed process holds, as text: its channels' readings and its points.
-QString ProcessContent(TDataModuleForm& db, int partyId)
+QString ProcessContent(TDatabase& db, int partyId)
 {
     TCalibrator process;
-    if (!db.LoadWholeProcess(process, partyId))
+    if (!TProcessStore(db).LoadWholeProcess(process, partyId))
         return QStringLiteral("unreadable");
     QStringList parts{QString::number(process.PartyNumber), QString::number(process.Condition)};
     for (const TMeasureChannel& channel : process.Channels) {
@@ -432,7 +435,7 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
         ASSERT_TRUE(workstation.waitForStarted());
         ASSERT_TRUE(workstation.waitForReadyRead(30000)) << workstation.readAllStandardError().toStdString();
         if (kill == 0) {
-            TDataModuleForm second;   // another copy of the program on the same file
+            TDatabase second;   // another copy of the program on the same file
             EXPECT_FALSE(second.OpenDatabase(path));
             EXPECT_EQ(second.LastOpenResult().Kind, TDatabaseOpenKind::InUse)
                 << second.LastOpenResult().EngineReason.toStdString();
@@ -442,7 +445,7 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
         workstation.waitForFinished();
         imported += int(workstation.readAllStandardOutput().count("imported"));
 
-        TDataModuleForm db;
+        TDatabase db;
         ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
         std::vector<std::pair<int, int>> live;   // identifier, condition
         ASSERT_TRUE(db.Select(QStringLiteral("SELECT ID, Condition FROM Party_Table WHERE Deleted = 0"), {},

@@ -1,5 +1,8 @@
 // Processes: the whole process, numbering, general settings, deletion and the process list.
 
+#include "db/browse_query.h"
+#include "db/channel_store.h"
+#include "db/process_store.h"
 #include "sample_process.h"
 #include "support/test_database.h"
 
@@ -62,7 +65,7 @@ TEST_F(ProcessStoreTest, AWholeProcessComesBackAsStored)
 
     TCalibrator loaded;
     loaded.Channels.push_back(TMeasureChannel{});   // left-overs of a previous process go
-    ASSERT_TRUE(Db().LoadWholeProcess(loaded, stored.PartyId)) << Db().LastError().toStdString();
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(loaded, stored.PartyId)) << Db().LastError().toStdString();
 
     EXPECT_EQ(loaded.PartyId, stored.PartyId);
     EXPECT_EQ(loaded.DeviceType, 1);
@@ -163,7 +166,7 @@ TEST_P(WideIdentifierTest, AProcessStoredPastTheLimitComesBackWhole)
 
     for (int round = 0; round < 2; ++round) {   // a second load still finds exactly one copy
         TCalibrator loaded;
-        ASSERT_TRUE(Db().LoadWholeProcess(loaded, wide.PartyId)) << Db().LastError().toStdString();
+        ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(loaded, wide.PartyId)) << Db().LastError().toStdString();
         EXPECT_EQ(loaded.PartyId, wide.PartyId);
         EXPECT_EQ(loaded.ManagerId, wide.ManagerId);
         EXPECT_EQ(loaded.General.ManagerFamily, QStringLiteral("Иванов2"));
@@ -184,7 +187,7 @@ TEST_P(WideIdentifierTest, AProcessStoredPastTheLimitComesBackWhole)
     }
     // The first process keeps its own generation channel, thermometer and points.
     TCalibrator again;
-    ASSERT_TRUE(Db().LoadWholeProcess(again, first.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(again, first.PartyId));
     EXPECT_EQ(again.GenChannel.Serial, QStringLiteral("генератор 1"));
     EXPECT_EQ(again.Etalons.front().Thermistor.Name, QStringLiteral("ЭТС 1"));
     EXPECT_EQ(again.Points.size(), first.Points.size());
@@ -202,7 +205,7 @@ TEST_F(ProcessStoreTest, AnyFailedStatementFailsTheWholeLoad)
     auto statementsOfLoad = [&](int partyId) {
         TCalibrator loaded;
         const long long before = Db().StatementCount();
-        EXPECT_TRUE(Db().LoadWholeProcess(loaded, partyId));
+        EXPECT_TRUE(TProcessStore(Db()).LoadWholeProcess(loaded, partyId));
         return Db().StatementCount() - before;
     };
     const long long statements = statementsOfLoad(large.PartyId);
@@ -211,7 +214,7 @@ TEST_F(ProcessStoreTest, AnyFailedStatementFailsTheWholeLoad)
         SCOPED_TRACE(n);
         TCalibrator loaded;
         Db().FailStatementForTest(n);
-        EXPECT_FALSE(Db().LoadWholeProcess(loaded, large.PartyId));
+        EXPECT_FALSE(TProcessStore(Db()).LoadWholeProcess(loaded, large.PartyId));
     }
     Db().FailStatementForTest(0);
 }
@@ -221,7 +224,7 @@ TEST_F(ProcessStoreTest, LoadingAProcessThatIsNotThereFailsAndTakesNoOldChannels
     TCalibrator process;
     process.PartyId = 77;
     process.Commentary = QStringLiteral("старое");
-    EXPECT_FALSE(Db().LoadWholeProcess(process, 12345));
+    EXPECT_FALSE(TProcessStore(Db()).LoadWholeProcess(process, 12345));
     EXPECT_EQ(process.PartyId, 0);
     EXPECT_TRUE(process.Commentary.isEmpty());
     EXPECT_TRUE(process.Etalons.empty());
@@ -235,10 +238,10 @@ TEST_F(ProcessStoreTest, AProcessWithoutChannelsOrPointsTakesNoneOfThePreviousOn
     ASSERT_NE(StoreSampleProcess(Db(), empty, QStringLiteral("Б"), 0, 0, 0), 0) << Db().LastError().toStdString();
 
     TCalibrator process;
-    ASSERT_TRUE(Db().LoadWholeProcess(process, full.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, full.PartyId));
     ASSERT_FALSE(process.Channels.empty());
     ASSERT_FALSE(process.Points.empty());
-    ASSERT_TRUE(Db().LoadWholeProcess(process, empty.PartyId)) << Db().LastError().toStdString();
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, empty.PartyId)) << Db().LastError().toStdString();
     EXPECT_EQ(process.PartyId, empty.PartyId);
     EXPECT_TRUE(process.Channels.empty());
     EXPECT_TRUE(process.Points.empty());
@@ -251,32 +254,32 @@ TEST_F(ProcessStoreTest, NumbersRunPerDeviceTypeAndAreNeverGivenTwice)
     type3.DeviceType = 3;
     std::vector<int> ids;
     for (int expected = 1; expected <= 3; ++expected) {
-        ASSERT_TRUE(Db().InsertPartyWithSettings(type1));
+        ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(type1));
         EXPECT_EQ(type1.PartyNumber, expected);
         ids.push_back(type1.PartyId);
     }
-    ASSERT_TRUE(Db().InsertPartyWithSettings(type3));
+    ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(type3));
     EXPECT_EQ(type3.PartyNumber, 1);
-    EXPECT_EQ(Db().LastPartyId(type3), type3.PartyId);
-    EXPECT_EQ(Db().LastPartyId(type1), ids.back());
+    EXPECT_EQ(TProcessStore(Db()).LastPartyId(type3), type3.PartyId);
+    EXPECT_EQ(TProcessStore(Db()).LastPartyId(type1), ids.back());
 
     // Neither a deleted number in the middle nor the deleted highest one is given again.
-    ASSERT_TRUE(Db().DeleteProcess(ids[1]));
-    ASSERT_TRUE(Db().InsertParty(type1));
+    ASSERT_TRUE(TProcessStore(Db()).DeleteProcess(ids[1]));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(type1));
     EXPECT_EQ(type1.PartyNumber, 4);
-    ASSERT_TRUE(Db().DeleteProcess(type1.PartyId));
-    ASSERT_TRUE(Db().InsertParty(type1));
+    ASSERT_TRUE(TProcessStore(Db()).DeleteProcess(type1.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(type1));
     EXPECT_EQ(type1.PartyNumber, 5);
-    EXPECT_TRUE(Db().PartyExists(type1.PartyId));
-    EXPECT_FALSE(Db().PartyExists(ids[1]));
+    EXPECT_TRUE(TProcessStore(Db()).PartyExists(type1.PartyId));
+    EXPECT_FALSE(TProcessStore(Db()).PartyExists(ids[1]));
 
     // A unit that fails gives its number back; the database refuses a number given twice.
     {
         TTransactionScope unit(Db());
-        ASSERT_TRUE(Db().InsertParty(type1));
+        ASSERT_TRUE(TProcessStore(Db()).InsertParty(type1));
         EXPECT_EQ(type1.PartyNumber, 6);
     }
-    ASSERT_TRUE(Db().InsertParty(type1));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(type1));
     EXPECT_EQ(type1.PartyNumber, 6);
     EXPECT_FALSE(Db().Execute(QStringLiteral("UPDATE Party_Table SET Party_Number = 6 WHERE ID = :Id"),
                               {{QStringLiteral("Id"), ids[0]}}));
@@ -286,7 +289,7 @@ TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefus
 {
     TCalibrator process;
     process.DeviceType = 1;
-    ASSERT_TRUE(Db().InsertParty(process));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(process));
     process.DeviceType = 3;
     process.PartyNumber = 42;
     process.PartyDateTime = ToDayCount(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
@@ -301,9 +304,9 @@ TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefus
     process.Protocol.Owner = QStringLiteral(" АО «Уралхим» ");
     process.Protocol.Procedure = QStringLiteral("МИ 3420-2013");
     for (int selector = PartyColumnDeviceType; selector <= kLastPartyColumn; ++selector)
-        EXPECT_TRUE(Db().UpdatePartyColumn(process, selector, process.PartyId)) << selector;
-    EXPECT_FALSE(Db().UpdatePartyColumn(process, kLastPartyColumn + 1, process.PartyId));
-    EXPECT_FALSE(Db().UpdatePartyColumn(process, -1, process.PartyId));
+        EXPECT_TRUE(TProcessStore(Db()).UpdatePartyColumn(process, selector, process.PartyId)) << selector;
+    EXPECT_FALSE(TProcessStore(Db()).UpdatePartyColumn(process, kLastPartyColumn + 1, process.PartyId));
+    EXPECT_FALSE(TProcessStore(Db()).UpdatePartyColumn(process, -1, process.PartyId));
 
     QVariantList row;
     ASSERT_TRUE(Db().Select(QStringLiteral("SELECT Device_Type, Party_Number, PartyDATE, PartyTime, Condition, Commentary, "
@@ -329,22 +332,22 @@ TEST_F(ProcessStoreTest, EveryColumnUpdateReachesItsColumnAndABadSelectorIsRefus
     EXPECT_EQ(row[12].toString(), QStringLiteral("АО «Уралхим»"));   // kept without the blanks around it
     EXPECT_EQ(row[13].toString(), QStringLiteral("МИ 3420-2013"));
     TCalibrator loaded;
-    ASSERT_TRUE(Db().LoadParty(loaded, process.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadParty(loaded, process.PartyId));
     EXPECT_EQ(loaded.Protocol.Owner, QStringLiteral("АО «Уралхим»"));
     EXPECT_EQ(loaded.Protocol.Procedure, QStringLiteral("МИ 3420-2013"));
     EXPECT_TRUE(loaded.Protocol.Number.isEmpty());
 
     process.GenChannel.GenChanId = 6;
-    EXPECT_TRUE(Db().GenChannelMatches(process));
+    EXPECT_TRUE(TProcessStore(Db()).GenChannelMatches(process));
     process.GenChannel.GenChanId = 9;
-    EXPECT_FALSE(Db().GenChannelMatches(process));
+    EXPECT_FALSE(TProcessStore(Db()).GenChannelMatches(process));
 }
 
 TEST_F(ProcessStoreTest, GeneralSettingsArePositionalByRowIdentifier)
 {
     TCalibrator process;
     process.DeviceType = 1;
-    ASSERT_TRUE(Db().InsertParty(process));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(process));
     const QString insert = QStringLiteral("INSERT INTO General_Sett_Table (PartyID, Param_Number, Param_Value, Deleted) "
                                           "VALUES (:PartyID, :Param_Number, :Param_Value, 0)");
     // Fewer rows than thirteen: the missing values count as 0.
@@ -354,7 +357,7 @@ TEST_F(ProcessStoreTest, GeneralSettingsArePositionalByRowIdentifier)
                                           {QStringLiteral("Param_Value"), 10.75 + n}}));
     process.General.SampleCount = 99;
     process.General.EtrId = 99;
-    ASSERT_TRUE(Db().LoadGeneralSettings(process));
+    ASSERT_TRUE(TProcessStore(Db()).LoadGeneralSettings(process));
     EXPECT_FLOAT_EQ(process.General.AirTemperature, 10.75f);
     EXPECT_EQ(process.General.DeviceId, 13);      // 13.75 truncated
     EXPECT_EQ(process.General.SampleCount, 14);   // 14.75 truncated
@@ -366,7 +369,7 @@ TEST_F(ProcessStoreTest, GeneralSettingsArePositionalByRowIdentifier)
         ASSERT_TRUE(Db().Execute(insert, {{QStringLiteral("PartyID"), process.PartyId},
                                           {QStringLiteral("Param_Number"), n},
                                           {QStringLiteral("Param_Value"), double(n)}}));
-    ASSERT_TRUE(Db().LoadGeneralSettings(process));
+    ASSERT_TRUE(TProcessStore(Db()).LoadGeneralSettings(process));
     EXPECT_EQ(process.General.EtrId, 12);
     EXPECT_DOUBLE_EQ(process.General.Uncertainty[4], 11.0);
 }
@@ -379,25 +382,25 @@ TEST_F(ProcessStoreTest, DeletingAProcessMarksItsRowAndRemovesItsChannelsAndPoin
     const int keptRows = CountRows(QStringLiteral("Measure_Table"));
     const TSqlParams doomedId{{QStringLiteral("P"), doomed.PartyId}};
 
-    ASSERT_TRUE(Db().DeleteProcess(doomed.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).DeleteProcess(doomed.PartyId));
     EXPECT_EQ(CountRows(QStringLiteral("Party_Table"), QStringLiteral("ID=:P AND Deleted=1"), doomedId), 1);
     EXPECT_EQ(CountRows(QStringLiteral("General_Sett_Table"), QStringLiteral("PartyID=:P AND Deleted=1"), doomedId), 13);
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:P"), doomedId), 0);
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:P"), doomedId), 0);
     for (const TMeasureChannel& c : doomed.Channels) {
-        EXPECT_EQ(Db().MeasureRowCount(c.ChanId), 0);
+        EXPECT_EQ(TChannelStore(Db()).MeasureRowCount(c.ChanId), 0);
         EXPECT_EQ(CountRows(QStringLiteral("Chan_Param_Table"), QStringLiteral("Chan_ID=:C"), {{QStringLiteral("C"), c.ChanId}}), 0);
     }
     // The other process is untouched.
     EXPECT_EQ(CountRows(QStringLiteral("Measure_Table")), keptRows / 2);
     TCalibrator reloaded;
-    ASSERT_TRUE(Db().LoadWholeProcess(reloaded, kept.PartyId));
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(reloaded, kept.PartyId));
     EXPECT_EQ(reloaded.Channels.size(), 2u);
     EXPECT_EQ(reloaded.Points.size(), 3u);
     // The deleted process still loads by identifier (its row stays), without channels.
     TCalibrator ghost;
-    EXPECT_TRUE(Db().LoadParty(ghost, doomed.PartyId));
-    EXPECT_TRUE(Db().ChannelIds(doomed.PartyId, 6).empty());
+    EXPECT_TRUE(TProcessStore(Db()).LoadParty(ghost, doomed.PartyId));
+    EXPECT_TRUE(TChannelStore(Db()).ChannelIds(doomed.PartyId, 6).empty());
 }
 
 TEST(PartyFilterStatement, FragmentsFollowTheFilter)
@@ -452,24 +455,24 @@ TEST_F(ProcessStoreTest, TheProcessListShowsFilteredLiveRowsAndKeepsItsCursor)
         process.PartyDateTime = ToDayCount(QDateTime(r.Date, QTime(9, 0)));
         process.General.ProcessType = r.Type;
         process.General.ProcessKind = r.Kind;
-        ASSERT_TRUE(Db().InsertPartyWithSettings(process));
+        ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(process));
         ids.push_back(process.PartyId);
     }
     TCalibrator otherType;
     otherType.DeviceType = 3;
-    ASSERT_TRUE(Db().InsertParty(otherType));
-    ASSERT_TRUE(Db().DeleteProcess(ids[3]));
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(otherType));
+    ASSERT_TRUE(TProcessStore(Db()).DeleteProcess(ids[3]));
 
+    TBrowseQuery list;
     auto listed = [&] {
         std::vector<int> shown;
-        TBrowseQuery& list = Db().PartyList();
         for (int row = 0; row < list.RowCount(); ++row) {
             list.SetCurrentRow(row);
-            shown.push_back(Db().CurrentPartyId());
+            shown.push_back(int(list.CurrentId()));
         }
         return shown;
     };
-    ASSERT_TRUE(Db().ListParties(1));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(list, 1));
     EXPECT_EQ(listed(), (std::vector<int>{ids[2], ids[1], ids[0]}));
 
     const struct {
@@ -484,24 +487,24 @@ TEST_F(ProcessStoreTest, TheProcessListShowsFilteredLiveRowsAndKeepsItsCursor)
     };
     for (const auto& c : cases) {
         TPartyFilter filter = c.Filter;
-        EXPECT_TRUE(Db().ListPartiesFiltered(filter, 1));
-        EXPECT_EQ(listed(), c.Expected) << Db().PartyList().Statement().toStdString();
+        EXPECT_TRUE(TProcessStore(Db()).ListPartiesFiltered(list, filter, 1));
+        EXPECT_EQ(listed(), c.Expected) << list.Statement().toStdString();
     }
 
     // Locate: the row of the identifier, the first row when there is none.
     TPartyFilter all;
-    Db().ListPartiesFiltered(all, 1);
-    Db().LocateParty(ids[1]);
-    EXPECT_EQ(Db().CurrentPartyId(), ids[1]);
-    Db().LocateParty(ids[3]);
-    EXPECT_EQ(Db().CurrentPartyId(), ids[2]);
+    TProcessStore(Db()).ListPartiesFiltered(list, all, 1);
+    list.Locate(ids[1]);
+    EXPECT_EQ(int(list.CurrentId()), ids[1]);
+    list.Locate(ids[3]);
+    EXPECT_EQ(int(list.CurrentId()), ids[2]);
     // A refresh sees rows committed since the list was opened.
-    ASSERT_TRUE(Db().InsertParty(process));
-    ASSERT_TRUE(Db().ListParties(1));
-    EXPECT_EQ(Db().CurrentPartyId(), process.PartyId);
+    ASSERT_TRUE(TProcessStore(Db()).InsertParty(process));
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(list, 1));
+    EXPECT_EQ(int(list.CurrentId()), process.PartyId);
     // An empty list: no identifier, and Locate does nothing.
-    ASSERT_TRUE(Db().ListParties(2));
-    Db().LocateParty(ids[0]);
-    EXPECT_EQ(Db().CurrentPartyId(), 0);
-    EXPECT_EQ(Db().PartyList().CurrentRow(), -1);
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(list, 2));
+    list.Locate(ids[0]);
+    EXPECT_EQ(int(list.CurrentId()), 0);
+    EXPECT_EQ(list.CurrentRow(), -1);
 }

@@ -4,6 +4,8 @@
 
 #include "db/database_upgrade.h"
 #include "db/firebird_services.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 #include "schema_fingerprint.h"
@@ -46,7 +48,7 @@ struct TStoredProcess {
 void Workstation(const QString& path, const QString& password, const QString& name, int count,
                  std::vector<TStoredProcess>& stored, QString& failure)
 {
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(password);
     if (!db.OpenDatabase(path)) {
         failure = db.LastError();
@@ -95,7 +97,7 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
     ASSERT_TRUE(failureA.isEmpty()) << failureA.toStdString();
     ASSERT_TRUE(failureB.isEmpty()) << failureB.toStdString();
 
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password);
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     std::vector<TStoredProcess> all = storedA;
@@ -103,7 +105,7 @@ TEST(SharedServer, TwoWorkstationsStoringAtOnceKeepEveryChildUnderItsOwnHeader)
     for (const TStoredProcess& expected : all) {
         SCOPED_TRACE(expected.Tag.toStdString());
         TCalibrator process;
-        ASSERT_TRUE(db.LoadWholeProcess(process, expected.PartyId)) << db.LastError().toStdString();
+        ASSERT_TRUE(TProcessStore(db).LoadWholeProcess(process, expected.PartyId)) << db.LastError().toStdString();
         EXPECT_EQ(process.Commentary, QStringLiteral("партия ") + expected.Tag);
         EXPECT_EQ(process.General.ManagerFamily, QStringLiteral("Иванов") + expected.Tag);
         EXPECT_EQ(process.General.DeviceSerial, QStringLiteral("SN") + expected.Tag);
@@ -152,7 +154,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
 
     constexpr int kEach = 8;
     auto importer = [&](const QString& name, QString& failure) {
-        TDataModuleForm db;
+        TDatabase db;
         db.SetPassword(server->Password);
         if (!db.OpenDatabase(path)) {
             failure = db.LastError();
@@ -190,7 +192,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
     ASSERT_TRUE(failureA.isEmpty()) << failureA.toStdString();
     ASSERT_TRUE(failureB.isEmpty()) << failureB.toStdString();
 
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password);
     ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
     struct TRow {
@@ -210,7 +212,7 @@ TEST(SharedServer, TwoWorkstationsImportingAtOnceNeverShareANumber)
         numbers.push_back(row.Number);
         protocols.push_back(row.Protocol);
         TCalibrator process;
-        ASSERT_TRUE(db.LoadWholeProcess(process, row.Id));
+        ASSERT_TRUE(TProcessStore(db).LoadWholeProcess(process, row.Id));
         ASSERT_EQ(process.Channels.size(), 4u);
         for (const TMeasureChannel& channel : process.Channels)
             EXPECT_EQ(channel.Serial, row.Commentary);
@@ -228,7 +230,7 @@ TEST(SharedServer, AWrongPasswordIsToldApart)
     const auto server = ServerFromEnvironment();
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password + QStringLiteral("-wrong"));
     EXPECT_FALSE(db.OpenDatabase(QStringLiteral("%1:%2/none.fdb").arg(server->Host, server->Folder)));
     EXPECT_EQ(db.LastOpenResult().Kind, TDatabaseOpenKind::WrongPassword) << db.LastOpenResult().EngineReason.toStdString();
@@ -314,7 +316,7 @@ TEST(SharedServer, AnOlderDatabaseIsUpgradedInPlaceAfterABackupThatRestores)
     const auto old = MakeOldServerDatabase(*server, QStringLiteral("upgrade"), previous, &error);
     ASSERT_TRUE(old) << error.toStdString();
     {
-        TDataModuleForm program;
+        TDatabase program;
         program.SetPassword(server->Password);
         EXPECT_FALSE(program.OpenDatabase(old->Path));
         EXPECT_EQ(program.LastOpenResult().Kind, TDatabaseOpenKind::OtherVersion);
@@ -341,19 +343,19 @@ TEST(SharedServer, AnOlderDatabaseIsUpgradedInPlaceAfterABackupThatRestores)
         << error.toStdString();
     EXPECT_EQ(ServerState(restored, server->Password), before);
 
-    TDataModuleForm db;
+    TDatabase db;
     db.SetPassword(server->Password);
     ASSERT_TRUE(db.OpenDatabase(old->Path)) << db.LastError().toStdString();
     TCalibrator process;
-    ASSERT_TRUE(db.LoadParty(process, old->PartyId));
+    ASSERT_TRUE(TProcessStore(db).LoadParty(process, old->PartyId));
     EXPECT_EQ(process.PartyNumber, 7);
     EXPECT_EQ(process.Commentary, QStringLiteral("старый"));
     TEtalon thermometer;
-    ASSERT_TRUE(db.LoadEtr(thermometer, old->EtrId, process));
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(thermometer, old->EtrId, process));
     EXPECT_EQ(thermometer.Thermistor.Name, QStringLiteral("ЭТС 9"));
     thermometer.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2026, 3, 1)};
-    ASSERT_TRUE(db.UpdateEtr(thermometer)) << db.LastError().toStdString();
-    EXPECT_EQ(db.EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
+    ASSERT_TRUE(TReferenceStore(db).UpdateEtr(thermometer)) << db.LastError().toStdString();
+    EXPECT_EQ(TReferenceStore(db).EtcPickList().Texts, QStringList{QStringLiteral("ЭТП 3")});
     db.CloseDatabase();
 
     const QStringList upgradedState = ServerState(old->Path, server->Password);
@@ -423,7 +425,7 @@ TEST(SharedServer, AFailingStepOnTheServerLeavesTheOldVersionAndARerunFinishes)
     EXPECT_EQ(ServerVersion(old->Path, server->Password), 1);
     EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")), rowsBefore);
     {
-        TDataModuleForm program;
+        TDatabase program;
         program.SetPassword(server->Password);
         EXPECT_FALSE(program.OpenDatabase(old->Path));
         EXPECT_EQ(program.LastOpenResult().FoundVersion, 1);

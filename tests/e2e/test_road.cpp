@@ -4,7 +4,8 @@
 // device, conditions and the additional parameters, shows the results and saves with
 // "Отчет"; the main window asks for the protocol template and a shipped template prints
 // the protocol to PDF. What the database holds afterwards is checked row by row.
-#include "db/data_module.h"
+#include "db/directory_store.h"
+#include "db/reference_store.h"
 #include "gui/main/main_window.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/process_list_window.h"
@@ -48,7 +49,7 @@ public:
         return Template;
     }
     void PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,
-                       TDataModuleForm& database, QWidget* parent) override
+                       TDatabase& database, QWidget* parent) override
     {
         ReportCommands::PreviewProtocol(
             process, results, templateFile, parent,
@@ -115,17 +116,17 @@ protected:
         User.Store(SettingNames::DBPath, Path);
         // The laboratory's directories: one operator, one calibrator unit, the newest
         // reference thermometer of which a 2009 verification keeps a copy.
-        ASSERT_TRUE(Db.InsertManager({QStringLiteral("Сидоров"), QStringLiteral("Пётр"), QStringLiteral("Ильич")}));
-        ManagerId = Db.ManagerPickList().Ids.front();
+        ASSERT_TRUE(TDirectoryStore(Db).InsertManager({QStringLiteral("Сидоров"), QStringLiteral("Пётр"), QStringLiteral("Ильич")}));
+        ManagerId = TDirectoryStore(Db).ManagerPickList().Ids.front();
         TCalibrator lab;
         lab.DeviceType = Codes::DeviceFerida;
-        ASSERT_TRUE(Db.InsertDevice(lab, {QStringLiteral("1041"), QStringLiteral("поверочная")}));
-        DeviceId = Db.DevicePickList(lab).Ids.front();
+        ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(lab, {QStringLiteral("1041"), QStringLiteral("поверочная")}));
+        DeviceId = TDirectoryStore(Db).DevicePickList(lab).Ids.front();
         TEtalon thermometer;
         thermometer.ResetThermistor();
         thermometer.Thermistor.Name = QStringLiteral("ЭТС-100 № 12");
         thermometer.Thermistor.Coeffs = {25.5012, -1.6e-4, 2.1e-5, 0.0, 0.0, 0.0, 0.0};
-        ASSERT_TRUE(Db.InsertEtr(thermometer));
+        ASSERT_TRUE(TReferenceStore(Db).InsertEtr(thermometer));
         DirectoryEtrId = thermometer.EtrId;
     }
     void TearDown() override
@@ -288,7 +289,7 @@ protected:
     TIsolatedUser User;             // first: the widget application before the database
     TTestDatabase Seed;
     QString Path;
-    TDataModuleForm& Db = Seed.Db(); // the test's own view of the database
+    TDatabase& Db = Seed.Db(); // the test's own view of the database
     TScriptedMessages Messages;
     TRoadHooks Hooks;
     std::unique_ptr<TCalibratorSimulator> Simulator;

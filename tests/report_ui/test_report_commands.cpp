@@ -1,6 +1,7 @@
 // The report commands with the program's own preparation: a verification process shown
 // in the preview, printed and exported; a shipped template opened in the designer,
 // changed, saved and previewed; a new template; templates that cannot be printed.
+#include "db/process_store.h"
 #include "report_ui_fixture.h"
 #include "reports/report_fixture.h"
 
@@ -199,7 +200,7 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     TTestDatabase database;
     ASSERT_TRUE(database.Ready());
     auto process = Rtd2009Process();   // of 14.02.2025
-    ASSERT_TRUE(database.Db().InsertPartyWithSettings(*process));
+    ASSERT_TRUE(TProcessStore(database.Db()).InsertPartyWithSettings(*process));
     process->Etalons.front().EtrId = 1;
     process->Etalons.front().Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2025, 1, 31)};
     const QString rtd = ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
@@ -221,19 +222,19 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
         << Messages.Log[0].Text.toStdString();
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(process->Protocol.Number.isEmpty());
-    EXPECT_EQ(database.Db().StoredProtocolNumber(process->PartyId), QString());
+    EXPECT_EQ(TProcessStore(database.Db()).StoredProtocolNumber(process->PartyId), QString());
 
     Messages.Answer(TMessageAnswer::Yes);
     EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, rtd, nullptr, show, &database.Db()));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(process->Protocol.Number, QStringLiteral("1/2025"));
-    EXPECT_EQ(database.Db().StoredProtocolNumber(process->PartyId), QStringLiteral("1/2025"));
+    EXPECT_EQ(TProcessStore(database.Db()).StoredProtocolNumber(process->PartyId), QStringLiteral("1/2025"));
     EXPECT_EQ(title, QStringLiteral("Протокол поверки № 1/2025 от 14.02.2025"));
     EXPECT_TRUE(pages.contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № 1/2025"))) << pages.toStdString();
 
     // Another process whose numbering fails: an error, no window, no number.
     auto other = Rtd2009Process();
-    ASSERT_TRUE(database.Db().InsertPartyWithSettings(*other));
+    ASSERT_TRUE(TProcessStore(database.Db()).InsertPartyWithSettings(*other));
     Messages.Log.clear();
     database.Db().FailStatementForTest(1);
     EXPECT_FALSE(ReportCommands::PreviewProtocol(*other, *Results, rtd, nullptr, show, &database.Db()));

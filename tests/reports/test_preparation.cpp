@@ -1,6 +1,8 @@
 // Report preparation: the variables, the template, the evaluation into the result store,
 // and the report commands over a real database.
 
+#include "db/channel_store.h"
+#include "db/reference_store.h"
 #include "report_fixture.h"
 
 #include "db/sample_process.h"
@@ -407,14 +409,14 @@ TEST_F(StoredProcess, LoadBringsTheReferenceInstrumentsItsChannelsName)
     certificate.Thermocouple.PointCount = 2;
     certificate.Thermocouple.Table[0] = {9.587f, 1000.0f};
     certificate.Thermocouple.Table[1] = {11.951f, 1200.0f};
-    ASSERT_TRUE(Database.Db().InsertEtc(certificate));
+    ASSERT_TRUE(TReferenceStore(Database.Db()).InsertEtc(certificate));
     ASSERT_GT(certificate.EtcId, 0);
     TMeasureChannel reference;
     reference.Stage = 6;
     reference.ChannelNumber = 3;
     reference.SetSignalType(Stored.DeviceType, Codes::Sig1RefTc);
     reference.EtalonNumber = uint8_t(certificate.EtcId);
-    ASSERT_TRUE(Database.Db().InsertChannel(reference, Stored));
+    ASSERT_TRUE(TChannelStore(Database.Db()).InsertChannel(reference, Stored));
 
     TCalibrator process;
     ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));

@@ -2,7 +2,10 @@
 // The setup dialogs on a fresh embedded database: the widget application, an isolated
 // user, the scripted message facade, and a few stored records to work on.
 
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/string_table.h"
@@ -34,25 +37,25 @@ protected:
     // Stores the process row with its general settings.
     void StoreProcess()
     {
-        ASSERT_TRUE(Db.InsertPartyWithSettings(Process));
-        Process.PartyId = Db.LastPartyId(Process);
+        ASSERT_TRUE(TProcessStore(Db).InsertPartyWithSettings(Process));
+        Process.PartyId = TProcessStore(Db).LastPartyId(Process);
     }
     int AddManager(const QString& family)
     {
-        EXPECT_TRUE(Db.InsertManager({family, QStringLiteral("Иван"), QStringLiteral("Петрович")}));
-        return Db.ManagerPickList().Ids.back();
+        EXPECT_TRUE(TDirectoryStore(Db).InsertManager({family, QStringLiteral("Иван"), QStringLiteral("Петрович")}));
+        return TDirectoryStore(Db).ManagerPickList().Ids.back();
     }
     int AddDevice(const QString& serial)
     {
-        EXPECT_TRUE(Db.InsertDevice(Process, {serial, QStringLiteral("лаборатория")}));
-        return Db.DevicePickList(Process).Ids.back();
+        EXPECT_TRUE(TDirectoryStore(Db).InsertDevice(Process, {serial, QStringLiteral("лаборатория")}));
+        return TDirectoryStore(Db).DevicePickList(Process).Ids.back();
     }
     int AddGenChannel(const QString& name, uint8_t type = 0)
     {
         TChannelGenerate gen;
         gen.ChannelType = type;
         gen.Serial = name;
-        EXPECT_TRUE(Db.InsertGenChannel(gen, Process.DeviceType));
+        EXPECT_TRUE(TDirectoryStore(Db).InsertGenChannel(gen, Process.DeviceType));
         return gen.GenChanId;
     }
     int AddEtr(const QString& name)
@@ -61,7 +64,7 @@ protected:
         record.ResetThermistor();
         record.Thermistor.Name = name;
         record.Thermistor.Coeffs = {25.5, -1.5e-4, 2.5e-5, 0, 0, 0.002, 0.003};
-        EXPECT_TRUE(Db.InsertEtr(record));
+        EXPECT_TRUE(TReferenceStore(Db).InsertEtr(record));
         return record.EtrId;
     }
     int AddEtc(const QString& name)
@@ -72,7 +75,7 @@ protected:
         record.Thermocouple.PointCount = 2;
         record.Thermocouple.Table[0] = {0.0f, 0.0f};
         record.Thermocouple.Table[1] = {10.5f, 1000.0f};
-        EXPECT_TRUE(Db.InsertEtc(record));
+        EXPECT_TRUE(TReferenceStore(Db).InsertEtc(record));
         return record.EtcId;
     }
     // A channel of the process's stage, stored and held by the process.
@@ -84,7 +87,7 @@ protected:
         channel.Serial = serial;
         channel.SetSignalType(Process.DeviceType, signal);
         channel.RtdType = 6;
-        EXPECT_TRUE(Db.InsertChannel(channel, Process));
+        EXPECT_TRUE(TChannelStore(Db).InsertChannel(channel, Process));
         Process.Channels.push_back(channel);
         return Process.Channels.back();
     }
@@ -98,7 +101,7 @@ protected:
             point.PointNumber = int16_t(n);
             point.TargetValue = float(10 * n);
             point.EtalonType = Codes::EtalonVirtual;
-            EXPECT_TRUE(Db.InsertPoint(point));
+            EXPECT_TRUE(TChannelStore(Db).InsertPoint(point));
             Process.Points.push_back(point);
         }
     }
@@ -119,7 +122,7 @@ protected:
     TIsolatedUser User;         // first: the widget application before the database
     TScriptedMessages Messages;
     TTestDatabase Database;
-    TDataModuleForm& Db = Database.Db();
+    TDatabase& Db = Database.Db();
     TCalibrator Process;
 };
 

@@ -1,5 +1,10 @@
 // The setup wizard "Конфигурация": its step tree, navigation, leaving checks, the record
 // buttons of its pages, the reference choice, saving, discarding and the results page.
+#include "db/browse_query.h"
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "gui/widgets/numeric_edit.h"
@@ -61,7 +66,7 @@ protected:
         AddChannel(1, Codes::Sig1Rtd, QStringLiteral("UUT"));
         TMeasureChannel& reference = AddChannel(2, Codes::Sig1RefRtd, QStringLiteral("REF"));
         reference.EtalonRef = uint8_t(EtrId);
-        ASSERT_TRUE(Db.UpdateChannel(reference, Process));
+        ASSERT_TRUE(TChannelStore(Db).UpdateChannel(reference, Process));
     }
 
     // A process as the new-process flow stores a verification record from the archive:
@@ -75,11 +80,11 @@ protected:
         Process.CommonEtalon = Codes::EtalonGeneration;
         StoreProcess();
         if (archiveKind == 0) {
-            ASSERT_TRUE(Db.InsertGenChannel(Process.GenChannel, Process.DeviceType));
-            ASSERT_TRUE(Db.UpdatePartyColumn(Process, PartyColumnGenChannel, Process.PartyId));
+            ASSERT_TRUE(TDirectoryStore(Db).InsertGenChannel(Process.GenChannel, Process.DeviceType));
+            ASSERT_TRUE(TProcessStore(Db).UpdatePartyColumn(Process, PartyColumnGenChannel, Process.PartyId));
             EtrId = AddEtr(QStringLiteral("копия ЭТС"));
             TEtalon copy;
-            ASSERT_TRUE(Db.LoadEtr(copy, EtrId, Process));
+            ASSERT_TRUE(TReferenceStore(Db).LoadEtr(copy, EtrId, Process));
             Process.Etalons = {copy};
             Process.General.EtrId = uint16_t(EtrId);
         }
@@ -99,7 +104,7 @@ protected:
             point.TargetValue = 50.0f * float(k);
             Process.Points.push_back(point);
         }
-        ASSERT_TRUE(Db.InsertChannel(channel, Process));
+        ASSERT_TRUE(TChannelStore(Db).InsertChannel(channel, Process));
         Process.Channels = {channel};
     }
 
@@ -475,7 +480,7 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
     {
         TCalibrator other;
         other.DeviceType = Codes::DeviceFerida;
-        ASSERT_TRUE(Db.InsertPartyWithSettings(other));
+        ASSERT_TRUE(TProcessStore(Db).InsertPartyWithSettings(other));
         TMeasureChannel channel;
         channel.Stage = 6;
         channel.ChannelNumber = 7;
@@ -483,7 +488,7 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
         channel.SetSignalType(Codes::DeviceFerida, Codes::Sig1Rtd);
         channel.RtdType = 6;
         channel.Measures.resize(2);
-        ASSERT_TRUE(Db.InsertChannel(channel, other));
+        ASSERT_TRUE(TChannelStore(Db).InsertChannel(channel, other));
     }
     StoreProcess();
     Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("генератор")));
@@ -504,7 +509,7 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
     EXPECT_EQ(Form->Ui.Channels->CellText(0, 1), QStringLiteral("NEW-1"));
     ASSERT_EQ(Process.Channels.size(), 1u);
     EXPECT_TRUE(Process.Channels[0].Measures.empty());
-    EXPECT_EQ(Db.MeasureRowCount(Process.Channels[0].ChanId), 0);
+    EXPECT_EQ(TChannelStore(Db).MeasureRowCount(Process.Channels[0].ChanId), 0);
     // The parameter view shows the stored parameters of the channel.
     ASSERT_EQ(Form->Ui.Parameters->rowCount(), 22);
     EXPECT_EQ(Form->Ui.Parameters->item(0, 1)->text(), QStringLiteral("ТС"));
@@ -621,9 +626,9 @@ TEST_F(Wizard, ANewProcessIsOfferedThePreviousOnesInputsAsProposals)
     previous.General.Humidity = 41.0f;
     previous.General.Pressure = 748.0f;
     previous.General.Uncertainty = {0.03, 0.002, 0.001, 0.0, 0.02};
-    ASSERT_TRUE(Db.InsertPartyWithSettings(previous));
-    previous.PartyId = Db.LastPartyId(previous);
-    ASSERT_TRUE(Db.UpdateGeneralSettings(previous));
+    ASSERT_TRUE(TProcessStore(Db).InsertPartyWithSettings(previous));
+    previous.PartyId = TProcessStore(Db).LastPartyId(previous);
+    ASSERT_TRUE(TProcessStore(Db).UpdateGeneralSettings(previous));
     StoreArchiveProcess();
     Open();
     EXPECT_EQ(Form->Ui.Humidity->text(), QStringLiteral("41"));
@@ -768,14 +773,14 @@ TEST_F(Wizard, ExitSavesTheWholeProcess)
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 1);
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 3);
     TMeasureChannel stored;
-    ASSERT_TRUE(Db.LoadChannel(stored, Process, Process.Channels[0].ChanId));
+    ASSERT_TRUE(TChannelStore(Db).LoadChannel(stored, Process, Process.Channels[0].ChanId));
     EXPECT_EQ(stored.RtdClass, 2);
     EXPECT_EQ(stored.Measures.size(), 3u);
 
     // Saved again, the points and the channel are updated, not added; a generation channel
     // that differs from the stored one is written.
     TCalibrator reloaded;
-    ASSERT_TRUE(Db.LoadWholeProcess(reloaded, Process.PartyId));
+    ASSERT_TRUE(TProcessStore(Db).LoadWholeProcess(reloaded, Process.PartyId));
     EXPECT_EQ(reloaded.Points.size(), 3u);
     Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("другой")));
     Open();
@@ -868,7 +873,9 @@ TEST_F(Wizard, ExitWithoutSavingDiscardsOnlyANewRecord)
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id AND Deleted=0"), party), 1);
     EXPECT_FALSE(Shown().contains(StringText(381)));
     // The process list of the device type no longer shows it.
-    EXPECT_EQ(Db.PartyList().RowCount(), 0);
+    TBrowseQuery parties;
+    ASSERT_TRUE(TProcessStore(Db).ListParties(parties, Process.DeviceType));
+    EXPECT_EQ(parties.RowCount(), 0);
 }
 
 TEST_F(Wizard, ExitWithoutSavingLeavesSharedRecordsAlone)

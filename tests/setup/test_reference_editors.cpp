@@ -1,5 +1,6 @@
 // The reference thermometer and thermocouple editors, the operator and device directories
 // and the confirmation of deletion.
+#include "db/directory_store.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/directory_forms.h"
@@ -271,7 +272,7 @@ TEST_F(ReferenceEditors, DeviceDirectoryKeepsToItsDeviceType)
     AddDevice(QStringLiteral("1041"));
     TCalibrator other;
     other.DeviceType = Codes::DeviceTornek;
-    ASSERT_TRUE(Db.InsertDevice(other, {QStringLiteral("T-9"), QStringLiteral("другой тип")}));
+    ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(other, {QStringLiteral("T-9"), QStringLiteral("другой тип")}));
     TDirectoryForm form(DeviceDirectory(Db, Process));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Список приборов"));
     EXPECT_EQ(form.ExitButton()->toolTip(), QStringLiteral("Выход из редактирования списка приборов"));
@@ -287,7 +288,7 @@ TEST_F(ReferenceEditors, DeviceDirectoryKeepsToItsDeviceType)
     form.AddRecord();
     ASSERT_EQ(form.Grid()->model()->rowCount(), 2);
     EXPECT_EQ(form.Grid()->CellText(1, 1), QStringLiteral("второй"));
-    EXPECT_EQ(Db.DevicePickList(other).Ids.size(), 1u);
+    EXPECT_EQ(TDirectoryStore(Db).DevicePickList(other).Ids.size(), 1u);
     // Commands that need a row do nothing on an empty list.
     TCalibrator none;
     TDirectoryForm empty(DeviceDirectory(Db, none));
@@ -300,7 +301,7 @@ TEST_F(ReferenceEditors, DeviceDirectoryKeepsToItsDeviceType)
 TEST_F(ReferenceEditors, DirectoryListsShowTheirTitlesAndTextsWhole)
 {
     AddManager(QStringLiteral("Константинопольский"));
-    ASSERT_TRUE(Db.InsertDevice(Process, {QStringLiteral("A-1234"), QStringLiteral("Основной прибор поверочной лаборатории")}));
+    ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(Process, {QStringLiteral("A-1234"), QStringLiteral("Основной прибор поверочной лаборатории")}));
     struct Case {
         const char* name;
         TDirectorySpec spec;

@@ -1,8 +1,8 @@
 #pragma once
 // A fresh embedded database for one test: a new file made from the program's schema in a
-// temporary folder, opened by a database module. The file goes with the folder.
+// temporary folder, opened by a database connection. The file goes with the folder.
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "db/database_file.h"
 #include "temp_dir.h"
 
@@ -36,19 +36,19 @@ public:
         Created = templateMade && QFile::copy(templateFolder.File(QStringLiteral("template.fdb")), Path()) &&
                   QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_TRUE(Created);
-        Opened = Created && Module.OpenDatabase(Path());
-        EXPECT_TRUE(Opened) << Module.LastError().toStdString();
+        Opened = Created && Connection.OpenDatabase(Path());
+        EXPECT_TRUE(Opened) << Connection.LastError().toStdString();
     }
     QString Path() const { return Folder.File(QStringLiteral("test.fdb")); }
     bool Ready() const { return Created && Opened; }
-    TDataModuleForm& Db() { return Module; }
+    TDatabase& Db() { return Connection; }
 
 private:
-    [[maybe_unused]] bool HasApplication = (EnsureApplicationObject(), true);   // before the module is made
+    [[maybe_unused]] bool HasApplication = (EnsureApplicationObject(), true);   // before the connection is made
     TTestFolder Folder;
     bool Created = false;
     bool Opened = false;
-    TDataModuleForm Module;
+    TDatabase Connection;
 };
 
 // A test fixture over a fresh database.
@@ -56,7 +56,7 @@ class DatabaseTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Database.Ready()); }
-    TDataModuleForm& Db() { return Database.Db(); }
+    TDatabase& Db() { return Database.Db(); }
     // Rows of a table that satisfy a condition on bound values, counted by the database.
     int CountRows(const QString& table, const QString& condition = QStringLiteral("1=1"), const TSqlParams& params = {})
     {

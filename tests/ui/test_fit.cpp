@@ -2,7 +2,8 @@
 // at one and a half times its size (a desktop scaled to 150 %): no window title, label,
 // button, group title, column title or table cell may be cut. Each text is measured with
 // its widget's own font against the room the widget got.
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/process_store.h"
 #include "gui/main/archive_dialog.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
@@ -127,12 +128,12 @@ protected:
         Process.PartyDateTime = ToDayCount(QDateTime(QDate(2024, 5, 14), QTime(9, 30)));
         Process.General.ProcessType = Codes::Verification;
         Process.General.ProcessKind = Codes::Rtd2009;
-        ASSERT_TRUE(Db().InsertPartyWithSettings(Process));
+        ASSERT_TRUE(TProcessStore(Db()).InsertPartyWithSettings(Process));
         TMeasureChannel channel;
         channel.Stage = 6;
         channel.SetSignalType(Process.DeviceType, Codes::Sig1Rtd);
         channel.Serial = QStringLiteral("1002");
-        ASSERT_TRUE(Db().InsertChannel(channel, Process));
+        ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
         Process.Channels = {channel};
         TTemperPointSettings point;
         point.PointNumber = 1;
@@ -141,7 +142,7 @@ protected:
     }
     void TearDown() override { QApplication::setFont(QFont()); }
 
-    TDataModuleForm& Db() { return Database.Db(); }
+    TDatabase& Db() { return Database.Db(); }
 
     // Shows the window as the operator would get it and lists what is cut.
     void Expect(QWidget& window)

@@ -2,7 +2,9 @@
 // by title clicks, search, deletion, continuing a process, the new-process flow after an
 // archive read, the report commands and the collapsible search panel.
 #include "archive/archive_import.h"
-#include "db/data_module.h"
+#include "db/channel_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
 #include "gui/main/main_window.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/process_list_window.h"
@@ -62,13 +64,13 @@ public:
         ++TypeRuns;
         return UseRealTypeDialog ? TWorkflowHooks::ChooseProcessType(process, parent) : ConfirmType;
     }
-    bool RunSetupWizard(TCalibrator& process, TDataModuleForm&, TDiagnosticLog&, QWidget* parent) override
+    bool RunSetupWizard(TCalibrator& process, TDatabase&, TDiagnosticLog&, QWidget* parent) override
     {
         WizardParties << process.PartyId;
         MainWindowVisibleInWizard = parent && parent->isVisible();
         return WizardAsksForReport;
     }
-    void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, TDataModuleForm&,
+    void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, TDatabase&,
                        QWidget*) override
     {
         Reports << QStringLiteral("preview %1 %2 %3").arg(file).arg(process.PartyId).arg(process.ArchiveOpened);
@@ -132,7 +134,7 @@ protected:
         process.General.ProcessType = uint8_t(seed.processType);
         process.General.ProcessKind = uint8_t(seed.processKind);
         process.Commentary = seed.comment;
-        EXPECT_TRUE(Seeder.InsertPartyWithSettings(process));
+        EXPECT_TRUE(TProcessStore(Seeder).InsertPartyWithSettings(process));
         return process.PartyId;
     }
 
@@ -173,12 +175,12 @@ protected:
 
     TIsolatedUser User;
     TTestDatabase Seed;
-    TDataModuleForm& Seeder = Seed.Db();
+    TDatabase& Seeder = Seed.Db();
     QString Path;
     TScriptedMessages Messages;
     TRecordingHooks Hooks;
     std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(&Hooks);   // shown by Start()
-    TDataModuleForm& Database = Form->Session().Database;
+    TDatabase& Database = Form->Session().Database;
 };
 
 } // namespace
@@ -245,7 +247,7 @@ TEST_F(ProcessList, ARowWithoutANumberShowsItsCodesAsStored)
     const int id = Store(TSeed().Condition(1).Type(2, 3));
     TCalibrator process;
     process.PartyNumber = 0;
-    ASSERT_TRUE(Seeder.UpdatePartyColumn(process, PartyColumnNumber, id));
+    ASSERT_TRUE(TProcessStore(Seeder).UpdatePartyColumn(process, PartyColumnNumber, id));
     Start();
     ASSERT_EQ(Model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, TProcessColumn::Condition), QStringLiteral("1"));
@@ -366,14 +368,14 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     QList<int> ids;
     for (int i = 0; i < 8; ++i)
         ids << Store(TSeed());
-    ASSERT_TRUE(Seeder.DeleteProcess(ids[5]));   // "6" went earlier
+    ASSERT_TRUE(TProcessStore(Seeder).DeleteProcess(ids[5]));   // "6" went earlier
     Start();
-    Database.LocateParty(ids[6]);
-    ASSERT_EQ(Database.CurrentPartyId(), ids[6]);
+    List().PartyList().Locate(ids[6]);
+    ASSERT_EQ(List().CurrentPartyId(), ids[6]);
 
     // The question names the process under the cursor; "Нет" is its default answer.
     const QString question = QStringLiteral("Подтвердите удаление\nПроцесс № %1 от 01.06.2015 (Поверка, Универсальный вход)")
-                                 .arg(Database.PartyList().CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt());
+                                 .arg(List().PartyList().CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt());
     Messages.Answer(TMessageAnswer::No);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(Model()->rowCount(), 7);   // "Нет" keeps it
@@ -391,38 +393,39 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     EXPECT_EQ(Messages.Texts(), QStringList{question});
     EXPECT_EQ(Model()->rowCount(), 6);
     EXPECT_TRUE(Form->Session().Log.Lines().contains(QStringLiteral("собрано до удаления")));
-    EXPECT_FALSE(Database.PartyExists(ids[6]));
-    EXPECT_EQ(Database.CurrentPartyId(), ids[4]);
-    EXPECT_EQ(Grid()->currentIndex().row(), Database.PartyList().CurrentRow());
+    EXPECT_FALSE(TProcessStore(Database).PartyExists(ids[6]));
+    EXPECT_EQ(List().CurrentPartyId(), ids[4]);
+    EXPECT_EQ(Grid()->currentIndex().row(), List().PartyList().CurrentRow());
 
     // Deleting the oldest leaves the first row current.
-    Database.LocateParty(ids[0]);
+    List().PartyList().Locate(ids[0]);
     Messages.Answer(TMessageAnswer::Yes);
     List().DeleteProcess();
-    EXPECT_EQ(Database.PartyList().CurrentRow(), 0);
+    EXPECT_EQ(List().PartyList().CurrentRow(), 0);
 }
 
 TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
 {
     TEtalon reference;
     reference.Thermistor.Name = QStringLiteral("ЭТС-1");
-    ASSERT_TRUE(Seeder.InsertEtr(reference));
+    ASSERT_TRUE(TReferenceStore(Seeder).InsertEtr(reference));
     const int id = Store(TSeed().Archive(1, 0).Type(1, 4));
     TCalibrator stored;
     stored.PartyId = id;
     stored.General.EtrId = reference.EtrId;
-    ASSERT_TRUE(Seeder.UpdateGeneralSettings(stored));
+    ASSERT_TRUE(TProcessStore(Seeder).UpdateGeneralSettings(stored));
     Start();
-    Database.ListEtrs();
-    ASSERT_EQ(Database.EtrList().RowCount(), 1);
+    TBrowseQuery etrs;
+    TReferenceStore(Database).ListEtrs(etrs);
+    ASSERT_EQ(etrs.RowCount(), 1);
 
     Messages.Answer(TMessageAnswer::Yes);
     List().DeleteProcess();
     ASSERT_EQ(Messages.Texts().size(), 1);
     EXPECT_TRUE(Messages.Texts()[0].startsWith(QStringLiteral("Подтвердите удаление\nПроцесс № ")));
     EXPECT_EQ(Model()->rowCount(), 0);
-    Database.ListEtrs();
-    EXPECT_EQ(Database.EtrList().RowCount(), 0);
+    TReferenceStore(Database).ListEtrs(etrs);
+    EXPECT_EQ(etrs.RowCount(), 0);
 
     Messages.Clear();
     List().DeleteProcess();   // an empty list asks nothing
@@ -501,8 +504,8 @@ TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
     older.Thermistor.Name = QStringLiteral("ЭТС-старый");
     newest.Thermistor.Name = QStringLiteral("ЭТС-новый");
     newest.Thermistor.Coeffs[CoeffRttw] = 25.5;
-    ASSERT_TRUE(Seeder.InsertEtr(older));
-    ASSERT_TRUE(Seeder.InsertEtr(newest));
+    ASSERT_TRUE(TReferenceStore(Seeder).InsertEtr(older));
+    ASSERT_TRUE(TReferenceStore(Seeder).InsertEtr(newest));
     Start();
 
     Hooks.Archive = ConvertVerificationRecord;
@@ -522,14 +525,14 @@ TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
     TCalibrator& process = Form->Calibrator();
     ASSERT_NE(process.PartyId, 0);
     EXPECT_EQ(Hooks.WizardParties, QList<int>{process.PartyId});
-    EXPECT_EQ(Database.CurrentPartyId(), process.PartyId);
+    EXPECT_EQ(List().CurrentPartyId(), process.PartyId);
     EXPECT_EQ(Cell(0, TProcessColumn::Origin), QStringLiteral("Архив поверки"));
     EXPECT_EQ(Cell(0, TProcessColumn::Condition), QStringLiteral("Новый"));
     EXPECT_EQ(Cell(0, TProcessColumn::Commentary), QStringLiteral("из архива"));
 
     // Read back as a whole: generation channel, the copy of the newest thermometer, channels.
     TCalibrator stored;
-    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, process.PartyId));
+    ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(stored, process.PartyId));
     EXPECT_EQ(stored.General.ProcessType, Codes::Verification);
     EXPECT_EQ(stored.General.ProcessKind, Codes::Rtd2009);
     EXPECT_NE(stored.GenChannel.GenChanId, 0);
@@ -538,7 +541,7 @@ TEST_F(ProcessList, AnArchiveRecordBecomesAStoredProcessAndOpensTheWizard)
     ASSERT_EQ(stored.Etalons.size(), 1u);
     EXPECT_EQ(stored.Etalons[0].Thermistor.Name, QStringLiteral("ЭТС-новый"));
     EXPECT_DOUBLE_EQ(stored.Etalons[0].Thermistor.Coeffs[CoeffRttw], 25.5);
-    EXPECT_EQ(Seeder.ChannelIds(process.PartyId, 6).size(), 2u);
+    EXPECT_EQ(TChannelStore(Seeder).ChannelIds(process.PartyId, 6).size(), 2u);
     // The points the readings belong to, before the wizard has saved anything.
     ASSERT_FALSE(process.Points.empty());
     ASSERT_EQ(stored.Points.size(), process.Points.size());
@@ -560,11 +563,11 @@ TEST_F(ProcessList, AnArchiveRecordIsStoredWholeWhileNoReferenceThermometerIsKno
 
     // The process has a blank thermometer of its own for the wizard, and all its channels.
     TCalibrator stored;
-    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, id));
+    ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(stored, id));
     EXPECT_NE(stored.General.EtrId, 0);
     ASSERT_EQ(stored.Etalons.size(), 1u);
     EXPECT_TRUE(stored.Etalons[0].Thermistor.Name.isEmpty());
-    EXPECT_EQ(Seeder.ChannelIds(id, 6).size(), 2u);
+    EXPECT_EQ(TChannelStore(Seeder).ChannelIds(id, 6).size(), 2u);
 }
 
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)
@@ -591,7 +594,7 @@ TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothin
     EXPECT_EQ(Cell(0, TProcessColumn::ProcessType), QStringLiteral("Серия"));
     EXPECT_EQ(Cell(0, TProcessColumn::ProcessKind), QStringLiteral("ТП"));
     const int id = Form->Calibrator().PartyId;
-    EXPECT_TRUE(Seeder.ChannelIds(id, 6).empty());   // the wizard stores the channels of a series
+    EXPECT_TRUE(TChannelStore(Seeder).ChannelIds(id, 6).empty());   // the wizard stores the channels of a series
     EXPECT_EQ(Hooks.WizardParties, QList<int>{id});
 
     Form->Calibrator().DeviceType = 0;
@@ -627,9 +630,9 @@ TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
     EXPECT_TRUE(Hooks.Reports.isEmpty());
 
     Hooks.ChosenFile = QStringLiteral("/t/protocol.fr3");
-    Database.LocateParty(archived);
+    List().PartyList().Locate(archived);
     Form->Action(QStringLiteral("&Выбрать шаблон"))->trigger();
-    Database.LocateParty(plain);
+    List().PartyList().Locate(plain);
     Form->Action(QStringLiteral("&Изменить шаблон"))->trigger();
     Form->Action(QStringLiteral("С&оздать шаблон"))->trigger();   // the process last opened
     EXPECT_EQ(Hooks.Reports, QStringList({QStringLiteral("preview /t/protocol.fr3 %1 1").arg(archived),
@@ -646,7 +649,7 @@ TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
     // After the wizard, a report of the wizard's process.
     Hooks.Reports.clear();
     Hooks.WizardAsksForReport = true;
-    Database.LocateParty(archived);
+    List().PartyList().Locate(archived);
     List().ContinueProcess();
     EXPECT_EQ(Hooks.Reports, QStringList{QStringLiteral("preview /t/protocol.fr3 %1 1").arg(archived)});
 }
@@ -661,7 +664,7 @@ TEST_F(ProcessList, DeviationChartShowsTheChosenProcessEvaluatedAfresh)
     ASSERT_NE(archived, 0);
     Form->Calibrator().Channels.clear();    // nothing of the last process stays in memory
 
-    Database.LocateParty(archived);
+    List().PartyList().Locate(archived);
     QTest::mouseClick(List().ChartButton(), Qt::LeftButton);
     EXPECT_EQ(Hooks.ChartParties, QList<int>{archived});
     EXPECT_EQ(Hooks.ChartChannels, 2);      // both thermometers, one point each
@@ -671,7 +674,7 @@ TEST_F(ProcessList, DeviationChartShowsTheChosenProcessEvaluatedAfresh)
     EXPECT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
 
     // A process without readings gets its window too, with no channel to show.
-    Database.LocateParty(plain);
+    List().PartyList().Locate(plain);
     QTest::mouseClick(List().ChartButton(), Qt::LeftButton);
     EXPECT_EQ(Hooks.ChartParties, (QList<int>{archived, plain}));
     EXPECT_EQ(Hooks.ChartChannels, 0);
@@ -704,7 +707,7 @@ TEST_F(ProcessList, ChangingTheDeviceListsItsProcesses)
     EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);   // nothing to scroll to
     Form->Calibrator().DeviceType = 3;
     List().Refresh(List().StartPartyId());
-    EXPECT_EQ(Database.CurrentPartyId(), ofThree);
+    EXPECT_EQ(List().CurrentPartyId(), ofThree);
     EXPECT_EQ(Grid()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
@@ -803,7 +806,7 @@ TEST_F(ProcessList, ReadingTheSimulatorsArchiveStoresTheRecordAndTheSeries)
     EXPECT_EQ(Cell(1, TProcessColumn::Date), QStringLiteral("05.03.2014"));
 
     TCalibrator stored;
-    ASSERT_TRUE(Seeder.LoadWholeProcess(stored, record));
+    ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(stored, record));
     EXPECT_EQ(stored.ArchiveSource, 1);
     EXPECT_NE(stored.GenChannel.GenChanId, 0);
     ASSERT_EQ(stored.Channels.size(), 1u);

@@ -6,9 +6,9 @@
 
 #include "archive/archive_browser.h"
 #include "archive/archive_import.h"
-#include "db/data_module.h"
 #include "db/database_file.h"
 #include "db/integrity_check.h"
+#include "db/process_store.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/point_evaluation.h"
 #include "link/communicator.h"
@@ -239,10 +239,10 @@ void PrintLine(const QString& text)
 // ---------------------------------------------------------------------------------------
 // the database
 
-class TDatabase
+class TOpenedDatabase
 {
 public:
-    explicit TDatabase(const QString& path)
+    explicit TOpenedDatabase(const QString& path)
     {
         Path = path;
         if (Path.isEmpty())
@@ -254,8 +254,8 @@ public:
         if (!Module.OpenDatabase(IsServerPath(Path) ? Path : QFileInfo(Path).absoluteFilePath()))
             throw TStop{ExitDatabase, QStringLiteral("база данных %1 не открыта: %2").arg(Path, Module.LastError())};
     }
-    TDataModuleForm& operator*() { return Module; }
-    TDataModuleForm* operator->() { return &Module; }
+    TDatabase& operator*() { return Module; }
+    TDatabase* operator->() { return &Module; }
     QString Failed(const QString& what) const
     {
         const QString reason = Module.LastError();
@@ -264,7 +264,7 @@ public:
 
 private:
     QString Path;
-    TDataModuleForm Module;
+    TDatabase Module;
 };
 
 int Outcome(const ProcessTransfer::TResult& result)
@@ -291,7 +291,7 @@ int List(const QString& db, const QStringList& args)
         device = Codes::DeviceFerida;
     if (const auto v = a.Value(QStringLiteral("--device")))
         device = TArguments::Integer(*v, 1, 3, QStringLiteral("тип прибора"));
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     TPartyFilter filter;
     filter.Order = 1;   // newest first
     TSqlParams params{{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), device}};
@@ -344,7 +344,7 @@ int Show(const QString& db, const QStringList& args, const QString& command)
     const QString out = toFile ? a.Required(QStringLiteral("--json")) : QString();
     if (!toFile)
         a.RequireFlag(QStringLiteral("--json"));
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     TCalibrator process;
     ProcessTransfer::TRelations relations;
     Outcome(ProcessTransfer::Load(*database, id, process, relations));
@@ -366,7 +366,7 @@ int ImportJson(const QString& db, const QStringList& args)
     const ProcessTransfer::TResult read = ProcessTransfer::FromJson(ReadJsonFile(path), process, relations);
     if (read.Outcome != ProcessTransfer::TOutcome::Done)
         throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, read.Message)};
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     const ProcessTransfer::TResult stored = ProcessTransfer::Import(*database, process, relations);
     Outcome(stored);
     PrintLine(QString::number(stored.PartyId));
@@ -384,7 +384,7 @@ int Update(const QString& db, const QStringList& args)
     const ProcessTransfer::TResult read = ProcessTransfer::FromJson(ReadJsonFile(path), document, relations);
     if (read.Outcome != ProcessTransfer::TOutcome::Done)
         throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, read.Message)};
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     const ProcessTransfer::TResult updated = ProcessTransfer::Update(*database, id, document, relations);
     if (updated.Outcome == ProcessTransfer::TOutcome::BadInput)
         throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, updated.Message)};
@@ -392,9 +392,9 @@ int Update(const QString& db, const QStringList& args)
 }
 
 // Loads a process as for a protocol.
-void LoadForReport(TDatabase& database, int id, TCalibrator& process)
+void LoadForReport(TOpenedDatabase& database, int id, TCalibrator& process)
 {
-    if (!database->PartyExists(id))
+    if (!TProcessStore(*database).PartyExists(id))
         throw TStop{ExitBadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(id)};
     if (!LoadProcessForReport(*database, process, id))
         throw TStop{ExitDatabase, database.Failed(QStringLiteral("процесс %1 не прочитан из базы").arg(id))};
@@ -407,7 +407,7 @@ int Evaluate(const QString& db, const QStringList& args)
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
     const int id = a.ProcessId();
     a.RequireFlag(QStringLiteral("--json"));
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
     if (!DeviceProfileOf(process.DeviceType).HasResults)
@@ -429,7 +429,7 @@ int Print(const QString& db, const QStringList& args)
     const QString pdf = a.Required(QStringLiteral("--pdf"));
     if (!QFileInfo(templateFile).isFile())
         throw TStop{ExitBadInput, QStringLiteral("файл шаблона %1 не найден").arg(templateFile)};
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
     TProtocolReport protocol(process);
@@ -486,7 +486,7 @@ int Check(const QString& db, const QStringList& args)
 {
     const TArguments a(QStringLiteral("check"), args, {}, {QStringLiteral("--json")});
     a.ExpectPlain(0, QString());
-    TDatabase database(db);
+    TOpenedDatabase database(db);
     const TIntegrityReport report = CheckIntegrity(*database);
     if (!report.Read)
         throw TStop{ExitDatabase, database.Failed(QStringLiteral("проверка базы данных не выполнена"))};
@@ -621,7 +621,7 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     TDiagnosticLog log;
     TRDLCommunicator link(log);
     SetUpLink(process, link, a);
-    TDatabase database(db);
+    TOpenedDatabase database(db);
 
     TArchiveSession session(process, link, log);
     Connect(session);

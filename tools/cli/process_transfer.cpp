@@ -1,5 +1,10 @@
 #include "tools/cli/process_transfer.h"
 
+#include "db/channel_store.h"
+#include "db/directory_store.h"
+#include "db/process_store.h"
+#include "db/reference_store.h"
+
 #include "model/codes.h"
 #include "model/laboratory.h"
 
@@ -483,61 +488,61 @@ bool SameMeasures(const TMIRTMeasureVector& a, const TMIRTMeasureVector& b)
 
 // Directory entries are found by value and added when the database has none like them.
 // 0 when the database failed.
-int OperatorId(TDataModuleForm& db, const TManagerNames& names)
+int OperatorId(TDatabase& db, const TManagerNames& names)
 {
-    for (int id : db.ManagerPickList().Ids) {
+    for (int id : TDirectoryStore(db).ManagerPickList().Ids) {
         TManagerNames stored;
-        if (db.LoadManager(id, stored) && stored.Family == names.Family && stored.Name == names.Name
+        if (TDirectoryStore(db).LoadManager(id, stored) && stored.Family == names.Family && stored.Name == names.Name
             && stored.Patronymic == names.Patronymic)
             return id;
     }
     int id = 0;
-    return db.InsertManager(names, &id) ? id : 0;
+    return TDirectoryStore(db).InsertManager(names, &id) ? id : 0;
 }
 
-int UnitId(TDataModuleForm& db, const TCalibrator& process, const TDeviceTexts& texts)
+int UnitId(TDatabase& db, const TCalibrator& process, const TDeviceTexts& texts)
 {
-    for (int id : db.DevicePickList(process).Ids) {
+    for (int id : TDirectoryStore(db).DevicePickList(process).Ids) {
         TDeviceTexts stored;
-        if (db.LoadDevice(id, stored) && stored.Serial == texts.Serial && stored.Commentary == texts.Commentary)
+        if (TDirectoryStore(db).LoadDevice(id, stored) && stored.Serial == texts.Serial && stored.Commentary == texts.Commentary)
             return id;
     }
     int id = 0;
-    return db.InsertDevice(process, texts, &id) ? id : 0;
+    return TDirectoryStore(db).InsertDevice(process, texts, &id) ? id : 0;
 }
 
-int ThermometerId(TDataModuleForm& db, const TCalibrator& process, const TRefThermistorRec& thermometer)
+int ThermometerId(TDatabase& db, const TCalibrator& process, const TRefThermistorRec& thermometer)
 {
-    for (int id : db.EtrPickList().Ids) {
+    for (int id : TReferenceStore(db).EtrPickList().Ids) {
         TEtalon stored;
-        if (db.LoadEtr(stored, id, process) && SameThermometer(stored.Thermistor, thermometer))
+        if (TReferenceStore(db).LoadEtr(stored, id, process) && SameThermometer(stored.Thermistor, thermometer))
             return id;
     }
     TEtalon record;
     record.Thermistor = thermometer;
-    return db.InsertEtr(record) ? record.EtrId : 0;
+    return TReferenceStore(db).InsertEtr(record) ? record.EtrId : 0;
 }
 
-int ThermocoupleId(TDataModuleForm& db, const TCalibrator& process, const TRefThermocoupleCertRec& thermocouple)
+int ThermocoupleId(TDatabase& db, const TCalibrator& process, const TRefThermocoupleCertRec& thermocouple)
 {
-    for (int id : db.EtcPickList().Ids) {
+    for (int id : TReferenceStore(db).EtcPickList().Ids) {
         TEtalon stored;
-        if (db.LoadEtc(stored, id, process) && SameThermocouple(stored.Thermocouple, thermocouple))
+        if (TReferenceStore(db).LoadEtc(stored, id, process) && SameThermocouple(stored.Thermocouple, thermocouple))
             return id;
     }
     TEtalon record;
     record.Thermocouple = thermocouple;
-    return db.InsertEtc(record) ? record.EtcId : 0;
+    return TReferenceStore(db).InsertEtc(record) ? record.EtcId : 0;
 }
 
-int GenChannelId(TDataModuleForm& db, TCalibrator& process)
+int GenChannelId(TDatabase& db, TCalibrator& process)
 {
-    for (int id : db.GenChannelPickList(process.DeviceType).Ids) {
+    for (int id : TDirectoryStore(db).GenChannelPickList(process.DeviceType).Ids) {
         TChannelGenerate stored;
-        if (db.LoadGenChannel(stored, id) && SameGenChannel(stored, process.GenChannel))
+        if (TDirectoryStore(db).LoadGenChannel(stored, id) && SameGenChannel(stored, process.GenChannel))
             return id;
     }
-    return db.InsertGenChannel(process.GenChannel, process.DeviceType) ? process.GenChannel.GenChanId : 0;
+    return TDirectoryStore(db).InsertGenChannel(process.GenChannel, process.DeviceType) ? process.GenChannel.GenChanId : 0;
 }
 
 // A process read from a verification record owns its generation channel and, for a
@@ -553,7 +558,7 @@ bool OwnsThermometer(const TCalibrator& p)
 }
 
 // The directory references of the channels, by value.
-bool ResolveChannelReferences(TDataModuleForm& db, TCalibrator& process, const TRelations& relations)
+bool ResolveChannelReferences(TDatabase& db, TCalibrator& process, const TRelations& relations)
 {
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         TMeasureChannel& c = process.Channels[i];
@@ -575,7 +580,7 @@ bool ResolveChannelReferences(TDataModuleForm& db, TCalibrator& process, const T
     return true;
 }
 
-bool ResolveOperatorAndUnit(TDataModuleForm& db, TCalibrator& process, const TRelations& relations)
+bool ResolveOperatorAndUnit(TDatabase& db, TCalibrator& process, const TRelations& relations)
 {
     process.ManagerId = 0;
     process.General.DeviceId = 0;
@@ -604,14 +609,14 @@ TResult NarrowFailure(const TNarrowId& e)
 
 // ---------------------------------------------------------------------------------------
 
-TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRelations& relations)
+TResult Load(TDatabase& database, int partyId, TCalibrator& process, TRelations& relations)
 {
-    if (partyId <= 0 || !database.PartyExists(partyId)) {
+    if (partyId <= 0 || !TProcessStore(database).PartyExists(partyId)) {
         if (!database.LastError().isEmpty() && !database.IsConnected())
             return Failure(TOutcome::DatabaseError, kDatabaseFailed);
         return Failure(TOutcome::BadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(partyId));
     }
-    if (!database.LoadWholeProcess(process, partyId))
+    if (!TProcessStore(database).LoadWholeProcess(process, partyId))
         return Failure(TOutcome::DatabaseError, QStringLiteral("процесс %1 не прочитан из базы").arg(partyId));
     process.PartyId = partyId;
     relations = TRelations();
@@ -625,7 +630,7 @@ TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRela
     }
     if (process.General.DeviceId != 0) {
         TDeviceTexts unit;
-        if (!database.LoadDevice(process.General.DeviceId, unit))
+        if (!TDirectoryStore(database).LoadDevice(process.General.DeviceId, unit))
             return Failure(TOutcome::DatabaseError, kDatabaseFailed);
         if (unit.Serial.isEmpty() && unit.Commentary.isEmpty())
             result.Warnings << QStringLiteral("прибор %1 процесса не найден в базе").arg(process.General.DeviceId);
@@ -644,7 +649,7 @@ TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRela
         std::optional<TRefThermocoupleCertRec> etc;
         if (c.EtalonRef != 0) {
             TEtalon record;
-            if (!database.LoadEtr(record, c.EtalonRef, process))
+            if (!TReferenceStore(database).LoadEtr(record, c.EtalonRef, process))
                 return Failure(TOutcome::DatabaseError, kDatabaseFailed);
             if (record.EtrId != 0)
                 etr = record.Thermistor;
@@ -653,7 +658,7 @@ TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRela
         }
         if (c.EtalonNumber != 0) {
             TEtalon record;
-            if (!database.LoadEtc(record, c.EtalonNumber, process))
+            if (!TReferenceStore(database).LoadEtc(record, c.EtalonNumber, process))
                 return Failure(TOutcome::DatabaseError, kDatabaseFailed);
             if (record.EtcId != 0)
                 etc = record.Thermocouple;
@@ -812,23 +817,23 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
     return {};
 }
 
-TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations& relations)
+TResult Import(TDatabase& database, TCalibrator& process, const TRelations& relations)
 {
     TTransactionScope unit(database);
     QStringList warnings;
     try {
         bool ok = ResolveOperatorAndUnit(database, process, relations) && ResolveChannelReferences(database, process, relations)
-               && database.InsertPartyWithSettings(process);
+               && TProcessStore(database).InsertPartyWithSettings(process);
         if (ok) {
             Narrow<int16_t>(process.PartyId, QStringLiteral("процесса"));
-            ok = database.UpdatePartyColumn(process, PartyColumnDevice, process.PartyId) &&
-                 database.UpdatePartyColumn(process, PartyColumnOwner, process.PartyId) &&
-                 database.UpdatePartyColumn(process, PartyColumnProcedure, process.PartyId);
+            ok = TProcessStore(database).UpdatePartyColumn(process, PartyColumnDevice, process.PartyId) &&
+                 TProcessStore(database).UpdatePartyColumn(process, PartyColumnOwner, process.PartyId) &&
+                 TProcessStore(database).UpdatePartyColumn(process, PartyColumnProcedure, process.PartyId);
         }
         // A protocol printed elsewhere keeps its number, unless this database gave that number
         // to another protocol: then the process is numbered anew at its first print here.
         if (ok && !process.Protocol.Number.isEmpty()) {
-            const auto taken = database.ProtocolNumberTaken(process.Protocol.Number);
+            const auto taken = TProcessStore(database).ProtocolNumberTaken(process.Protocol.Number);
             ok = taken.has_value();
             if (ok && *taken) {
                 warnings << QStringLiteral("номер протокола %1 уже выдан в этой базе; процессу будет присвоен новый номер "
@@ -837,18 +842,18 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
                 process.Protocol.Number.clear();
             } else if (ok) {
                 int rows = 0;
-                ok = database.SetProtocolNumber(process.PartyId, 0, process.Protocol.Number, &rows) && rows == 1;
+                ok = TProcessStore(database).SetProtocolNumber(process.PartyId, 0, process.Protocol.Number, &rows) && rows == 1;
             }
         }
         if (ok && relations.HasGenChannel) {
-            const int id = OwnsGenChannel(process) ? (database.InsertGenChannel(process.GenChannel, process.DeviceType)
+            const int id = OwnsGenChannel(process) ? (TDirectoryStore(database).InsertGenChannel(process.GenChannel, process.DeviceType)
                                                           ? process.GenChannel.GenChanId
                                                           : 0)
                                                    : GenChannelId(database, process);
             ok = id != 0;
             if (ok) {
                 process.GenChannel.GenChanId = Narrow<uint16_t>(id, QStringLiteral("канала генерации"));
-                ok = database.UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId);
+                ok = TProcessStore(database).UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId);
             }
         }
         process.Etalons.clear();
@@ -858,7 +863,7 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
             record.Thermistor = *relations.Thermometer;
             int id = 0;
             if (OwnsThermometer(process))
-                id = database.InsertEtr(record) ? record.EtrId : 0;
+                id = TReferenceStore(database).InsertEtr(record) ? record.EtrId : 0;
             else
                 id = ThermometerId(database, process, *relations.Thermometer);
             ok = id != 0;
@@ -869,12 +874,12 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
             }
         }
         for (TMeasureChannel& channel : process.Channels)
-            ok = ok && database.InsertChannel(channel, process);
+            ok = ok && TChannelStore(database).InsertChannel(channel, process);
         for (TTemperPointSettings& point : process.Points) {
             point.PartyId = int16_t(process.PartyId);
-            ok = ok && database.InsertPoint(point);
+            ok = ok && TChannelStore(database).InsertPoint(point);
         }
-        ok = ok && database.UpdateGeneralSettings(process);
+        ok = ok && TProcessStore(database).UpdateGeneralSettings(process);
         if (!ok || !unit.Commit())
             return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не записан в базу: ") + database.LastError());
     } catch (const TNarrowId& e) {
@@ -886,7 +891,7 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
     return result;
 }
 
-TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, const TRelations& relations)
+TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TRelations& relations)
 {
     TTransactionScope unit(database);
     TCalibrator stored;
@@ -966,7 +971,7 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
             const uint16_t id = stored.GenChannel.GenChanId;
             stored.GenChannel = document.GenChannel;
             stored.GenChannel.GenChanId = id;
-            ok = database.UpdateGenChannel(stored.GenChannel, stored.DeviceType, id);
+            ok = TDirectoryStore(database).UpdateGenChannel(stored.GenChannel, stored.DeviceType, id);
         }
         if (ok && ownedThermometer) {
             // The process's own copy changes in place; no other process uses it.
@@ -974,7 +979,7 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
                 return mismatch(QStringLiteral("process.reference_thermometer"),
                                 QStringLiteral("у процесса есть своя копия эталонного термометра"));
             stored.Etalons.front().Thermistor = *relations.Thermometer;
-            ok = database.UpdateEtr(stored.Etalons.front());
+            ok = TReferenceStore(database).UpdateEtr(stored.Etalons.front());
         } else if (ok) {
             g.EtrId = 0;
             if (relations.Thermometer) {
@@ -984,14 +989,14 @@ TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, co
             }
         }
         for (const TMeasureChannel& channel : stored.Channels)
-            ok = ok && database.UpdateChannel(channel, stored);
+            ok = ok && TChannelStore(database).UpdateChannel(channel, stored);
         for (const TTemperPointSettings& point : stored.Points)
-            ok = ok && database.UpdatePoint(point, point.Id);
-        ok = ok && database.UpdateGeneralSettings(stored);
+            ok = ok && TChannelStore(database).UpdatePoint(point, point.Id);
+        ok = ok && TProcessStore(database).UpdateGeneralSettings(stored);
         for (int column : {PartyColumnDate, PartyColumnTime, PartyColumnCommentary, PartyColumnManager, PartyColumnDevice,
                            PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
                            PartyColumnProcedure})
-            ok = ok && database.UpdatePartyColumn(stored, column, partyId);
+            ok = ok && TProcessStore(database).UpdatePartyColumn(stored, column, partyId);
         if (!ok || !unit.Commit())
             return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не изменен: ") + database.LastError());
     } catch (const TNarrowId& e) {

@@ -5,7 +5,7 @@
 // channel, reference thermometer and thermocouples), so it can move to another database;
 // identifiers are written for reference only and never read back.
 
-#include "db/data_module.h"
+#include "db/directory_store.h"
 #include "model/calibrator.h"
 
 #include <QJsonObject>
@@ -47,7 +47,7 @@ struct TResult {
 };
 
 // Loads process `partyId` whole with its relations. NotFound gives BadInput.
-TResult Load(TDataModuleForm& database, int partyId, TCalibrator& process, TRelations& relations);
+TResult Load(TDatabase& database, int partyId, TCalibrator& process, TRelations& relations);
 
 // The document of a loaded process.
 QJsonObject ToJson(const TCalibrator& process, const TRelations& relations);
@@ -57,7 +57,7 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations);
 TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& relations);
 
 // Stores the read document as a new process, in one transaction.
-TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations& relations);
+TResult Import(TDatabase& database, TCalibrator& process, const TRelations& relations);
 
 // Replaces the editable data of stored process `partyId` (comment, date, type and kind,
 // conditions and budget inputs, operator, calibrator unit, reference thermometer, the
@@ -65,6 +65,6 @@ TResult Import(TDataModuleForm& database, TCalibrator& process, const TRelations
 // document's, in one transaction. The document must describe the same process: the same
 // device type and origin, the same channels and points in the same order, the same readings
 // (readings are what the calibrator measured and never change).
-TResult Update(TDataModuleForm& database, int partyId, TCalibrator& document, const TRelations& relations);
+TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TRelations& relations);
 
 } // namespace ProcessTransfer

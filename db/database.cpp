@@ -1,4 +1,6 @@
-#include "db/data_module.h"
+#include "db/database.h"
+
+#include "db/browse_query.h"
 
 #include "db/database_file.h"
 #include "db/schema_version.h"
@@ -6,6 +8,7 @@
 #include "model/settings_file.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,9 +16,7 @@
 
 namespace {
 
-QAtomicInt NextModuleNumber;
-
-constexpr int kBrowseQueryCount = 9;
+QAtomicInt NextConnectionNumber;
 
 } // namespace
 
@@ -24,7 +25,7 @@ constexpr int kBrowseQueryCount = 9;
 
 QSqlQuery* TStatementGroup::Run(const QString& sql, const TSqlParams& params)
 {
-    if (!Module.CountStatement()) {
+    if (!Database.CountStatement()) {
         Error = QStringLiteral("statement refused for the test");
         return nullptr;
     }
@@ -95,35 +96,25 @@ std::optional<QVariant> TStatementGroup::Value(const QString& sql, const TSqlPar
 // ---------------------------------------------------------------------------
 // connection
 
-TDataModuleForm::TDataModuleForm()
-    : ConnectionName(QStringLiteral("pelicor-%1").arg(NextModuleNumber.fetchAndAddRelaxed(1))),
-      Parties(std::make_unique<TBrowseQuery>(QStringLiteral("ID"))),
-      ChannelRows(std::make_unique<TBrowseQuery>(QStringLiteral("CHAN_ID"))),
-      PointRows(std::make_unique<TBrowseQuery>(QStringLiteral("ID"))),
-      ChannelParamRows(std::make_unique<TBrowseQuery>(QStringLiteral("PARAM_NUMBER"))),
-      GenChannels(std::make_unique<TBrowseQuery>(QStringLiteral("CHAN_ID"))),
-      Managers(std::make_unique<TBrowseQuery>(QStringLiteral("ID"))),
-      Devices(std::make_unique<TBrowseQuery>(QStringLiteral("ID"))),
-      Etrs(std::make_unique<TBrowseQuery>(QStringLiteral("ETR_TYPE_ID"))),
-      Etcs(std::make_unique<TBrowseQuery>(QStringLiteral("ETC_ID")))
+TDatabase::TDatabase()
+    : ConnectionName(QStringLiteral("pelicor-%1").arg(NextConnectionNumber.fetchAndAddRelaxed(1)))
 {
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), ConnectionName);
 }
 
-TDataModuleForm::~TDataModuleForm()
+TDatabase::~TDatabase()
 {
     CloseDatabase();
     QSqlDatabase::removeDatabase(ConnectionName);
-    for (int i = 0; i < kBrowseQueryCount; ++i)
-        QSqlDatabase::removeDatabase(ConnectionName + QStringLiteral("-browse-%1").arg(i));
+    QSqlDatabase::removeDatabase(ListConnectionName());
 }
 
-void TDataModuleForm::SetPassword(const QString& password)
+void TDatabase::SetPassword(const QString& password)
 {
     Password = password;
 }
 
-bool TDataModuleForm::SetDatabaseName(const QString& path)
+bool TDatabase::SetDatabaseName(const QString& path)
 {
     if (IsConnected())
         return false;
@@ -131,12 +122,12 @@ bool TDataModuleForm::SetDatabaseName(const QString& path)
     return true;
 }
 
-bool TDataModuleForm::IsConnected() const
+bool TDatabase::IsConnected() const
 {
     return QSqlDatabase::database(ConnectionName, false).isOpen();
 }
 
-bool TDataModuleForm::OpenDatabase(const QString& path)
+bool TDatabase::OpenDatabase(const QString& path)
 {
     CloseDatabase();
     Path = path;
@@ -189,15 +180,16 @@ bool TDataModuleForm::OpenDatabase(const QString& path)
     return true;
 }
 
-void TDataModuleForm::CloseDatabase()
+void TDatabase::CloseDatabase()
 {
-    for (TBrowseQuery* query : {Parties.get(), ChannelRows.get(), PointRows.get(), ChannelParamRows.get(),
-                                GenChannels.get(), Managers.get(), Devices.get(), Etrs.get(), Etcs.get()}) {
-        query->Close();
-        QSqlDatabase browse = QSqlDatabase::database(BrowseConnectionName(*query), false);
-        if (browse.isValid())
-            browse.close();
+    for (const QPointer<TBrowseQuery>& list : Lists) {
+        if (list)
+            list->Close();
     }
+    Lists.clear();
+    QSqlDatabase lists = QSqlDatabase::database(ListConnectionName(), false);
+    if (lists.isValid())
+        lists.close();
     Connected = false;
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     Prepared.clear();
@@ -208,7 +200,7 @@ void TDataModuleForm::CloseDatabase()
     }
 }
 
-void TDataModuleForm::RecordError(const QString& text)
+void TDatabase::RecordError(const QString& text)
 {
     LastErrorText = text;
     LastConflict = false;
@@ -217,7 +209,7 @@ void TDataModuleForm::RecordError(const QString& text)
 // ---------------------------------------------------------------------------
 // the general-purpose query
 
-bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body)
+bool TDatabase::RunGroup(const std::function<bool(TStatementGroup&)>& body)
 {
     if (!Connected)
         return false;
@@ -261,13 +253,13 @@ bool TDataModuleForm::RunGroup(const std::function<bool(TStatementGroup&)>& body
     return ok;
 }
 
-bool TDataModuleForm::AsUnit(const std::function<bool()>& body)
+bool TDatabase::AsUnit(const std::function<bool()>& body)
 {
     TTransactionScope unit(*this);
     return body() && unit.Commit();
 }
 
-bool TDataModuleForm::CountStatement()
+bool TDatabase::CountStatement()
 {
     ++StatementsRun;
     if (UnitDepth > 0) {
@@ -278,7 +270,7 @@ bool TDataModuleForm::CountStatement()
     return FailAtStatement == 0 || StatementsRun != FailAtStatement;
 }
 
-bool TDataModuleForm::EndUnit(bool commit)
+bool TDatabase::EndUnit(bool commit)
 {
     const bool failed = UnitFailed;
     UnitFailed = false;
@@ -295,7 +287,7 @@ bool TDataModuleForm::EndUnit(bool commit)
 // ---------------------------------------------------------------------------
 // units of work
 
-TTransactionScope::TTransactionScope(TDataModuleForm& database) : Database(database)
+TTransactionScope::TTransactionScope(TDatabase& database) : Database(database)
 {
     if (Database.UnitDepth++ == 0) {
         Database.UnitFailed = !Database.Connected;
@@ -337,7 +329,7 @@ void TTransactionScope::Rollback()
     Database.EndUnit(false);
 }
 
-bool TDataModuleForm::EndTransaction(bool commit)
+bool TDatabase::EndTransaction(bool commit)
 {
     if (!TransactionActive)
         return !commit;
@@ -355,30 +347,30 @@ bool TDataModuleForm::EndTransaction(bool commit)
     return false;
 }
 
-TDataModuleForm::TReadSnapshot::TReadSnapshot(TDataModuleForm& module) : Module(module)
+TReadSnapshot::TReadSnapshot(TDatabase& database) : Database(database)
 {
-    ++Module.ReadSnapshotDepth;
+    ++Database.ReadSnapshotDepth;
 }
 
-TDataModuleForm::TReadSnapshot::~TReadSnapshot()
+TReadSnapshot::~TReadSnapshot()
 {
     // Inside a unit the read is a step of it; the unit ends the transaction.
-    if (--Module.ReadSnapshotDepth == 0 && Module.UnitDepth == 0 && Module.TransactionActive)
-        Module.EndTransaction(true);
+    if (--Database.ReadSnapshotDepth == 0 && Database.UnitDepth == 0 && Database.TransactionActive)
+        Database.EndTransaction(true);
 }
 
-bool TDataModuleForm::Execute(const QString& sql, const TSqlParams& params, int* rowsAffected)
+bool TDatabase::Execute(const QString& sql, const TSqlParams& params, int* rowsAffected)
 {
     return RunGroup([&](TStatementGroup& group) { return group.Exec(sql, params, rowsAffected); });
 }
 
-bool TDataModuleForm::Select(const QString& sql, const TSqlParams& params,
+bool TDatabase::Select(const QString& sql, const TSqlParams& params,
                              const std::function<void(const QSqlQuery&)>& eachRow)
 {
     return RunGroup([&](TStatementGroup& group) { return group.Select(sql, params, eachRow); });
 }
 
-std::optional<QVariant> TDataModuleForm::SelectValue(const QString& sql, const TSqlParams& params)
+std::optional<QVariant> TDatabase::SelectValue(const QString& sql, const TSqlParams& params)
 {
     std::optional<QVariant> value;
     const bool ok = RunGroup([&](TStatementGroup& group) {
@@ -388,7 +380,7 @@ std::optional<QVariant> TDataModuleForm::SelectValue(const QString& sql, const T
     return ok ? value : std::nullopt;
 }
 
-bool TDataModuleForm::InsertReturningId(const QString& sql, const TSqlParams& params, int* newId)
+bool TDatabase::InsertReturningId(const QString& sql, const TSqlParams& params, int* newId)
 {
     std::optional<int> id;
     const bool ok = Select(sql, params, [&](const QSqlQuery& row) { id = row.value(0).toInt(); });
@@ -397,7 +389,7 @@ bool TDataModuleForm::InsertReturningId(const QString& sql, const TSqlParams& pa
     return ok && id;
 }
 
-bool TDataModuleForm::ExecuteForNumbers(const QString& sql, int count, const std::function<TSqlParams(int)>& params)
+bool TDatabase::ExecuteForNumbers(const QString& sql, int count, const std::function<TSqlParams(int)>& params)
 {
     return RunGroup([&](TStatementGroup& group) {
         for (int number = 0; number < count; ++number) {
@@ -408,7 +400,7 @@ bool TDataModuleForm::ExecuteForNumbers(const QString& sql, int count, const std
     });
 }
 
-bool TDataModuleForm::LoadParamValues(const QString& sql, const TSqlParams& params, const QString& valueColumn,
+bool TDatabase::LoadParamValues(const QString& sql, const TSqlParams& params, const QString& valueColumn,
                                       int count, TParamValues& values)
 {
     values.Raw.assign(static_cast<size_t>(count), 0.0);
@@ -419,7 +411,18 @@ bool TDataModuleForm::LoadParamValues(const QString& sql, const TSqlParams& para
     });
 }
 
-TPickList TDataModuleForm::PickList(const QString& sql, const TSqlParams& params, const QString& idColumn,
+bool TDatabase::FirstRow(const QString& sql, int id, QVariantMap& row)
+{
+    row.clear();
+    bool seen = false;
+    return Select(sql, {{QStringLiteral("CurrentId"), id}}, [&](const QSqlQuery& q) {
+        if (!seen)
+            row = RowValues(q);
+        seen = true;
+    });
+}
+
+TPickList TDatabase::PickList(const QString& sql, const TSqlParams& params, const QString& idColumn,
                                     const std::function<QString(const QSqlQuery&)>& text)
 {
     TPickList list;
@@ -431,31 +434,29 @@ TPickList TDataModuleForm::PickList(const QString& sql, const TSqlParams& params
 }
 
 // ---------------------------------------------------------------------------
-// browse queries
+// lists for the windows
 
-QString TDataModuleForm::BrowseConnectionName(const TBrowseQuery& query) const
+QString TDatabase::ListConnectionName() const
 {
-    const TBrowseQuery* all[kBrowseQueryCount] = {Parties.get(), ChannelRows.get(), PointRows.get(),
-                                                  ChannelParamRows.get(), GenChannels.get(), Managers.get(),
-                                                  Devices.get(), Etrs.get(), Etcs.get()};
-    int index = 0;
-    while (index < kBrowseQueryCount && all[index] != &query)
-        ++index;
-    return ConnectionName + QStringLiteral("-browse-%1").arg(index);
+    return ConnectionName + QStringLiteral("-lists");
 }
 
-bool TDataModuleForm::OpenBrowse(TBrowseQuery& query, const QString& sql, const TSqlParams& params)
+bool TDatabase::OpenList(TBrowseQuery& list, const QString& sql, const TSqlParams& params, const QString& keyColumn)
 {
-    query.Close();
-    const QString name = BrowseConnectionName(query);
+    list.Close();
     if (!IsConnected())
         return false;
-    QSqlDatabase browse = QSqlDatabase::database(name, false);
-    if (!browse.isValid())
-        browse = QSqlDatabase::cloneDatabase(ConnectionName, name);
-    if (!browse.isOpen() && !browse.open()) {
-        RecordError(browse.lastError().text());
+    const QString name = ListConnectionName();
+    QSqlDatabase lists = QSqlDatabase::database(name, false);
+    if (!lists.isValid())
+        lists = QSqlDatabase::cloneDatabase(ConnectionName, name);
+    if (!lists.isOpen() && !lists.open()) {
+        RecordError(lists.lastError().text());
         return false;
     }
-    return query.Open(name, sql, params);
+    if (std::find(Lists.begin(), Lists.end(), &list) == Lists.end()) {
+        std::erase_if(Lists, [](const QPointer<TBrowseQuery>& gone) { return gone.isNull(); });
+        Lists.emplace_back(&list);
+    }
+    return list.Open(name, sql, params, keyColumn);
 }

@@ -1,0 +1,91 @@
+#pragma once
+// The store of processes: the Party_Table row, the thirteen general settings, the whole
+// process, protocol numbers, deletion and the process list of the main window. A light
+// object over the connection, made where it is needed: TProcessStore(db).LoadWholeProcess(…).
+
+#include "db/database.h"
+#include "db/party_filter.h"
+#include "model/calibrator.h"
+
+#include <optional>
+
+class TBrowseQuery;
+
+// Selectors of UpdatePartyColumn.
+enum PartyColumn : int {
+    PartyColumnDeviceType = 0,
+    PartyColumnNumber = 1,
+    PartyColumnDate = 2,
+    PartyColumnTime = 3,
+    PartyColumnCondition = 4,
+    PartyColumnCommentary = 5,
+    PartyColumnManager = 6,
+    PartyColumnGenChannel = 7,
+    PartyColumnDevice = 8,
+    PartyColumnCommonEtalon = 9,
+    PartyColumnProcessType = 10,
+    PartyColumnProcessKind = 11,
+    PartyColumnOwner = 12,
+    PartyColumnProcedure = 13,
+};
+// The selector a whole-process save writes last.
+constexpr int kLastPartyColumn = PartyColumnProcedure;
+
+// The longest owner and procedure texts of a process the database keeps.
+constexpr int kProtocolOwnerLength = 255;
+constexpr int kProtocolProcedureLength = 255;
+
+// Number of general-settings rows of a process.
+constexpr int kGeneralSettingCount = 13;
+
+// The process-list statement for `filter` with the values it binds. With the date condition
+// off, the filter's BeginDate becomes the threshold date (1 January 2012); a date before
+// the threshold adds no condition.
+QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params);
+// 1 January 2012 as a day count: dates before it are no search condition.
+TDateTime PartyFilterThresholdDate();
+
+class TProcessStore
+{
+public:
+    explicit TProcessStore(TDatabase& database) : Db(database) {}
+
+    bool InsertParty(TCalibrator& process);
+    bool InsertPartyWithSettings(TCalibrator& process);
+    bool UpdatePartyColumn(const TCalibrator& process, int selector, int partyId);
+    bool LoadParty(TCalibrator& process, int partyId);
+    bool PartyExists(int partyId);
+    int LastPartyId(const TCalibrator& process);
+    bool GenChannelMatches(const TCalibrator& process);
+
+    bool InsertGeneralSettings(const TCalibrator& process);
+    bool UpdateGeneralSettings(const TCalibrator& process);
+    bool LoadGeneralSettings(TCalibrator& process);
+    bool DeleteGeneralSettings(int partyId);
+
+    bool LoadWholeProcess(TCalibrator& process, int partyId);
+
+    // ---- protocol numbers: running numbers for the whole database, counted in a row of
+    // their own, each given once (also after its process was deleted)
+    // Takes the next running number; empty on error.
+    std::optional<int> TakeProtocolSerial();
+    // The protocol number of process `partyId` as stored (empty text: none yet); empty on error.
+    std::optional<QString> StoredProtocolNumber(int partyId);
+    // Whether any process, deleted ones too, has the protocol number `number`; empty on error.
+    std::optional<bool> ProtocolNumberTaken(const QString& number);
+    // Gives process `partyId` its protocol number unless it has one; `rowsAffected` says
+    // whether it was given (1) or the process already had one (0). `serial` 0 stores none.
+    bool SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected);
+    bool DeleteProcess(int partyId);
+    // Marks the process row deleted (the last step of DeleteProcess); its channels and
+    // points stay.
+    bool MarkPartyDeleted(int partyId);
+
+    // The process list of the main window into `list`, newest first; its key is the ID.
+    bool ListParties(TBrowseQuery& list, int deviceType);
+    // Always reports success: a failed query leaves the list closed.
+    bool ListPartiesFiltered(TBrowseQuery& list, TPartyFilter& filter, int deviceType);
+
+private:
+    TDatabase& Db;
+};
