@@ -49,8 +49,10 @@ QString DateText(uint32_t packed)
 
 } // namespace
 
-TArchiveBrowser::TArchiveBrowser(TCalibrator& process)
+TArchiveBrowser::TArchiveBrowser(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log)
     : Process(process)
+    , Link(link)
+    , Log(log)
 {
 }
 
@@ -58,12 +60,12 @@ TArchiveBrowser::~TArchiveBrowser()
 {
     // The link outlives the browser: it must not report to it any more.
     if (HasLink())
-        Process.Link->ClearConnectionEvent();
+        Link.ClearConnectionEvent();
 }
 
 bool TArchiveBrowser::HasLink() const
 {
-    return DeviceProfileOf(Process.DeviceType).HasLink && Process.Link;
+    return DeviceProfileOf(Process.DeviceType).HasLink;
 }
 
 QStringList TArchiveBrowser::ArchiveTypes() const
@@ -110,7 +112,7 @@ void TArchiveBrowser::Show()
         Notify();
         return;
     }
-    TRDLCommunicator& link = *Process.Link;
+    TRDLCommunicator& link = Link;
     if (!link.Open()) {
         // The reason stays in the window under its disabled controls.
         ControlsEnabled = false;
@@ -155,10 +157,10 @@ void TArchiveBrowser::Refresh()
         Notify();
         return;
     }
-    TRDLCommunicator& link = *Process.Link;
+    TRDLCommunicator& link = Link;
     const bool opened = link.Open();
     if (link.Diagnostics)
-        DiagnosticLog::Append(StringText(opened ? kLogOpenOk : kLogOpenFailed));
+        Log.Append(StringText(opened ? kLogOpenOk : kLogOpenFailed));
     if (!opened) {
         Label = QString(link.LastOpenErrorText).replace(QLatin1Char('\n'), QLatin1Char(' '));
         Progress = 0;
@@ -223,7 +225,7 @@ void TArchiveBrowser::Send(TRequest request, int number, int item)
     LastRequest = request;
     LastNumber = number;
     LastItem = item;
-    TRDLCommunicator& link = *Process.Link;
+    TRDLCommunicator& link = Link;
     switch (request) {
     case TRequest::Header:
         Awaited = QStringLiteral("ARCHR %1 I").arg(number);
@@ -292,7 +294,7 @@ void TArchiveBrowser::Tick()
 
 void TArchiveBrowser::Fail()
 {
-    TRDLCommunicator& link = *Process.Link;
+    TRDLCommunicator& link = Link;
     if (RetryBudget > 0) {
         --RetryBudget;
         Progress = kRetryBudget - RetryBudget;
@@ -310,7 +312,7 @@ void TArchiveBrowser::Fail()
     Progress = 0;
     Label = kLinkError;
     if (Phase == ListingRecords && link.Diagnostics)
-        DiagnosticLog::Append(StringText(kLogGaveUp));
+        Log.Append(StringText(kLogGaveUp));
     EndRead();
     // The timer stops before the message box runs its own event loop.
     Notify();
@@ -429,7 +431,7 @@ void TArchiveBrowser::Finish()
             const bool one = ReadValue.MissingPoints.size() == 1;
             const QString points = (one ? QStringLiteral("точки ") : QStringLiteral("точек ")) + PointList(ReadValue.MissingPoints);
             const QString text = kMissingPoints.arg(place, sensor, points, one ? QStringLiteral("неё") : QStringLiteral("них"));
-            DiagnosticLog::Append(text);
+            Log.Append(text);
             if (AskQuestion(text) != TMessageAnswer::Yes) {
                 Label = kNotTransferred;
                 Progress = 0;
@@ -439,8 +441,10 @@ void TArchiveBrowser::Finish()
         }
     }
     const QStringList warnings = ArchiveConversion::FromRead(Process, ReadValue);
-    for (const QString& warning : warnings)
+    for (const QString& warning : warnings) {
+        Log.Append(warning);
         ShowWarning(warning);
+    }
     Accepted = true;
 }
 
@@ -449,7 +453,7 @@ void TArchiveBrowser::Close()
     TimerActive = false;
     if (!HasLink())
         return;
-    Process.Link->ClearConnectionEvent();
-    Process.Link->Restart();
+    Link.ClearConnectionEvent();
+    Link.Restart();
     Pending.reset();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TCalibrator;
+class TDiagnosticLog;
 
 class TArchiveBrowser
 {
@@ -28,7 +29,9 @@ public:
     static constexpr int kRetryBudget = 7;      // also the progress range 0..7
     static constexpr int kTickMs = 150;
 
-    explicit TArchiveBrowser(TCalibrator& process);
+    // Reads through `link` into `process`; what went wrong and the conversion's notices go
+    // to `log`. All three outlive the browser.
+    TArchiveBrowser(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log);
     ~TArchiveBrowser();
     TArchiveBrowser(const TArchiveBrowser&) = delete;
     TArchiveBrowser& operator=(const TArchiveBrowser&) = delete;
@@ -94,6 +97,8 @@ private:
     void Notify();
 
     TCalibrator& Process;
+    TRDLCommunicator& Link;
+    TDiagnosticLog& Log;
     TRequest LastRequest = TRequest::Header;
     int LastNumber = 0;
     int LastItem = 0;

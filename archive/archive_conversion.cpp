@@ -1,6 +1,5 @@
 #include "archive/archive_conversion.h"
 
-#include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/string_table.h"
@@ -35,7 +34,6 @@ void AddWarning(QStringList& warnings, const QString& text)
     if (warnings.contains(text))
         return;
     warnings << text;
-    DiagnosticLog::Append(text);
 }
 
 uint8_t MappedRtdType(uint8_t archiveCode, QStringList& warnings)

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a verification record or a series read from the calibrator's archive into the
 // process object: channels with their measurements, points, generation channel and date.
-// Nothing is stored here; the new-process flow of the main window does that.
+// Nothing is stored or logged here: the new-process flow stores, and the archive browser
+// logs and shows the notices the conversion returns.
 
 #include "link/archive_frames.h"
 #include "model/datetime.h"

@@ -7,6 +7,7 @@
 // tighter bound of the larger of wire time and tick per command.
 
 #include "archive/archive_browser.h"
+#include "link/diagnostic_log.h"
 #include "link/communicator.h"
 #include "link/crc16.h"
 #include "model/calibrator.h"
@@ -64,8 +65,8 @@ struct TLine {
         if (!Sim.Start(error))
             return;
         Process.DeviceType = Codes::DeviceFerida;
-        Process.Link->DevicePath = Sim.DevicePath();
-        Process.Link->BaudIndex = 9;
+        Link.DevicePath = Sim.DevicePath();
+        Link.BaudIndex = 9;
         Browser.Show();
         Run();
         Ready = !Browser.ControlsEnabled ? false : true;
@@ -104,7 +105,9 @@ struct TLine {
 
     TCalibratorSimulator Sim;
     TCalibrator Process;
-    TArchiveBrowser Browser{Process};
+    TDiagnosticLog Log;
+    TRDLCommunicator Link{Log};
+    TArchiveBrowser Browser{Process, Link, Log};
     bool Ready = false;
 };
 

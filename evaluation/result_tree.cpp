@@ -10,6 +10,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -19,39 +20,24 @@ namespace {
 
 using Codes::Signal1;
 
-// String-table ids of the tree's labels and texts.
+// String-table ids of the tree's own labels and texts; those shared with other files
+// are named in model/string_ids.h and evaluation/result_keys.h.
 enum : int {
     kRoot = 510,
-    kProcessTypeLine = 512,         // "Тип процесса: "
-    kProcessKindLine = 513,         // "Вид процесса: "
     kInputSignalLine = 514,         // "Входной сигнал ИП: "
     kOutputSignalLine = 515,        // "Выходной сигнал ИП: "
     kTypeLine = 516,                // "Тип: "
-    kSignalNames = 520,             // "нет", "ток", ... "Вирт."
     kLowMeasure = 88,
     kHighMeasure = 89,
-    kTcClass = 77,
-    kRtdClass = 81,
-    kRtdMake = 951,
     kMaxError = 92,
-    kUnits = 91,
-    kChannelHeading = 391,
-    kChannelReasonPrefix = 1720,    // "Канал %u: "
     kPointHeading = 392,
     kConclusion = 566,
     kOverload = 561,                // "---"
     // series
-    kSerial = 72,
     kDateTime = 492,
-    kTcType = 76,
-    kRtdType = 80,
-    kRtdNominal = 82,
-    kSignal = 71,
     kRange = 670,
-    kScheme = 75,
     kMeasuredValue = 671,
     // unified signals
-    kReference = 311,
     kSignalValue = 312,
     kError = 313,
     // resistance thermometers
@@ -140,9 +126,9 @@ QString RtdDescription(uint8_t kind, uint8_t rtdType, uint8_t make, uint8_t nomi
 {
     QString text = StringText(kTypeLine) + Codes::Text(Codes::RtdTypeBase, rtdType);
     if (kind == Codes::Rtd2009 && (rtdType == 5 || rtdType == 6))
-        text += QStringLiteral(", ") + Line(kRtdMake, Codes::Text(Codes::RtdMakeBase, make));
+        text += QStringLiteral(", ") + Line(ResultKey::RtdMake, Codes::Text(Codes::RtdMakeBase, make));
     return text + QStringLiteral(", ") + Codes::Text(Codes::NominalBase1, nominal) + QStringLiteral(", ")
-           + Line(kRtdClass, Codes::Text(Codes::RtdClassBase, rtdClass));
+           + Line(StringId::kLabelRtdClass, Codes::Text(Codes::RtdClassBase, rtdClass));
 }
 
 // Unit of the measured quantity of a unified-signal channel: its own units for another
@@ -157,7 +143,7 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
     const uint8_t kind = process.General.ProcessKind;
     const TMeasureChannel* first = process.Channels.empty() ? nullptr : &process.Channels.front();
     if (first) {
-        root.Add(StringText(kOutputSignalLine) + Codes::Text(kSignalNames, first->Signal1));
+        root.Add(StringText(kOutputSignalLine) + Codes::Text(StringId::kArchiveSignalNames, first->Signal1));
         switch (kind) {
         case Codes::UnifiedInput: {
             // the range of the measured quantity, in its own unit
@@ -169,7 +155,7 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
         }
         case Codes::Thermocouple:
             root.Add(StringText(kTypeLine) + Codes::Text(Codes::TcTypeBase, first->TcType1) + QStringLiteral(", ")
-                     + StringText(kTcClass) + QLatin1Char(' ') + Codes::Text(Codes::TcClassBase, first->TcClass));
+                     + StringText(StringId::kLabelTcClass) + QLatin1Char(' ') + Codes::Text(Codes::TcClassBase, first->TcClass));
             break;
         case Codes::Rtd1994:
         case Codes::Rtd2009:
@@ -180,7 +166,7 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
     }
 
     const TChannelGenerate& gen = process.GenChannel;
-    root.Add(StringText(kInputSignalLine) + Codes::Text(kSignalNames, gen.Signal));
+    root.Add(StringText(kInputSignalLine) + Codes::Text(StringId::kArchiveSignalNames, gen.Signal));
     constexpr uint8_t kVirtualGenerator = 6;
     if (gen.Signal != kVirtualGenerator) {
         if (kind == Codes::Thermocouple)
@@ -192,7 +178,7 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
     if (first) {
         if (kind == Codes::UnifiedInput)
             root.Add(StringText(kMaxError) + QStringLiteral(",%: ") + FormatDecimals(1, 4, first->MaxError));
-        root.Add(Line(kUnits, first->Units));
+        root.Add(Line(StringId::kLabelMeasureUnits, first->Units));
     }
 }
 
@@ -208,9 +194,9 @@ TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process
         return TreeUndetermined;
     if (p.ReferenceMeasureType == 1) {
         const int decimals = process.ArchiveSource ? p.ReferenceDecimals : channel.Precision;
-        node.Add(Line(kReference, FormatPlainUnit(decimals, MeasureUnit(channel), p.Reference)));
+        node.Add(Line(StringId::kLabelReference, FormatPlainUnit(decimals, MeasureUnit(channel), p.Reference)));
     } else {
-        node.Add(Line(kReference, Plain(3, kCelsiusRtd, p.Reference)));
+        node.Add(Line(StringId::kLabelReference, Plain(3, kCelsiusRtd, p.Reference)));
     }
     QString text;
     const bool shown = ReadingTextUnit(channel, p.ReferenceDecimals, p.Mean, text);
@@ -358,7 +344,7 @@ void AddVerification(TResultTree& tree, const TCalibrator& process)
     QStringList undetermined;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         const int ci = int(i);
-        TResultTreeNode& channelNode = tree.Root.Add(StringFormat(kChannelHeading, {i + 1}));
+        TResultTreeNode& channelNode = tree.Root.Add(StringFormat(StringId::kFmtChannel, {i + 1}));
         record->Clear();
         const int result = EvaluateChannel(process, ci, *record);
         const bool channelComplete = kind == Codes::MultiFunction || ChannelInputGaps(process, ci).empty();
@@ -379,7 +365,7 @@ void AddVerification(TResultTree& tree, const TCalibrator& process)
         const QString channelReason = record->Channel.Value(reasonKey).ToText();
         if (result == ChannelUndetermined && !channelReason.isEmpty()) {
             channelNode.Add(Line(ResultKey::Reason, channelReason));
-            undetermined.push_back(StringFormat(kChannelReasonPrefix, {i + 1}) + channelReason);
+            undetermined.push_back(StringFormat(StringId::kFmtChannelPrefix, {i + 1}) + channelReason);
         }
         channelNode.Add(Line(kConclusion, ChannelVerdictText(result)));
         tree.ResultCodes.push_back(TreeCodeOf(result));
@@ -403,29 +389,29 @@ void AddSeries(TResultTree& tree, const TCalibrator& process)
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         const TMeasureChannel& channel = process.Channels[i];
         TResultTreeNode& node = tree.Root.Add(StringFormat(kPointHeading, {i + 1}));
-        node.Add(Line(kSerial, channel.Serial));
+        node.Add(Line(StringId::kLabelSensorSerial, channel.Serial));
         node.Add(Line(kDateTime, FromDayCount(channel.ChanDateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
         int decimals = SignalDecimals(channel.Signal1);
         switch (channel.Signal1) {
         case Signal1::Sig1Tc:
-            node.Add(Line(kTcType, Codes::Text(Codes::TcTypeBase, channel.TcType1)));
+            node.Add(Line(StringId::kLabelTcType, Codes::Text(Codes::TcTypeBase, channel.TcType1)));
             break;
         case Signal1::Sig1Rtd:
-            node.Add(Line(kRtdType, Codes::Text(Codes::RtdTypeBase, channel.RtdType)));
-            node.Add(Line(kRtdNominal, Codes::Text(Codes::NominalBase1, channel.RtdNominal1)));
+            node.Add(Line(StringId::kLabelRtdType, Codes::Text(Codes::RtdTypeBase, channel.RtdType)));
+            node.Add(Line(StringId::kLabelRtdNominal, Codes::Text(Codes::NominalBase1, channel.RtdNominal1)));
             break;
         case Signal1::Sig1Current:
-            node.Add(Line(kSignal, SignalTypeName(channel)));
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
             break;
         case Signal1::Sig1Voltage:
-            node.Add(Line(kSignal, SignalTypeName(channel)));
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
             node.Add(Line(kRange, Codes::Text(Codes::VoltRangeBase2, channel.VoltRange)));
             decimals = channel.VoltRange <= 1 ? 6 : 4;
             break;
         case Signal1::Sig1Resistance:
-            node.Add(Line(kSignal, SignalTypeName(channel)));
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
             node.Add(Line(kRange, Codes::Text(Codes::GenResistRangeBase, channel.ResistRange)));
-            node.Add(Line(kScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme)));
+            node.Add(Line(StringId::kLabelWireScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme)));
             break;
         default: break;
         }
@@ -468,8 +454,8 @@ void BuildResultTree(TResultTree& tree, TCalibrator& process)
     if (process.ArchiveSource)
         process.ArchiveOpened = 1;
     tree.Root.Text = StringText(kRoot);
-    tree.Root.Add(StringText(kProcessTypeLine) + Codes::Text(Codes::ProcessTypeBase, process.General.ProcessType));
-    tree.Root.Add(StringText(kProcessKindLine) + Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind));
+    tree.Root.Add(StringText(StringId::kLabelProcessType) + Codes::Text(Codes::ProcessTypeBase, process.General.ProcessType));
+    tree.Root.Add(StringText(StringId::kLabelProcessKind) + Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind));
 
     const bool evaluated = DeviceProfileOf(process.DeviceType).HasResults && process.General.ProcessType != Codes::NoProcessType
                            && process.ArchiveOpened;

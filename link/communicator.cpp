@@ -77,8 +77,9 @@ QString FromCodePage(const QByteArray& bytes)
 
 } // namespace
 
-TRDLCommunicator::TRDLCommunicator()
-    : MainThreadTarget(std::make_unique<QObject>())
+TRDLCommunicator::TRDLCommunicator(TDiagnosticLog& log)
+    : Diagnostic(log)
+    , MainThreadTarget(std::make_unique<QObject>())
 {
     // The receive worker starts with the line: a link that is never opened costs no thread.
 }
@@ -106,7 +107,7 @@ QString TRDLCommunicator::LastCommandText() const
 
 void TRDLCommunicator::StartWorker()
 {
-    Worker = std::make_unique<TRDLComPortReadThread>(*this);
+    Worker = std::make_unique<TRDLComPortReadThread>(*this, Diagnostic);
 }
 
 void TRDLCommunicator::ServeDelivery()
@@ -115,9 +116,9 @@ void TRDLCommunicator::ServeDelivery()
         Worker->ServeDelivery();
 }
 
-void TRDLCommunicator::Log(int stringId, const QString& tail) const
+void TRDLCommunicator::LogLine(int stringId, const QString& tail) const
 {
-    DiagnosticLog::Append(StringText(stringId) + tail);
+    Diagnostic.Append(StringText(stringId) + tail);
 }
 
 bool TRDLCommunicator::Open()
@@ -127,7 +128,7 @@ bool TRDLCommunicator::Open()
     if (DevicePath.isEmpty()) {
         LastOpenError = TPortOpenError::NotConfigured;
         LastOpenErrorText = NoPortText();
-        Log(kLogOpenFailed, LastOpenErrorText);
+        LogLine(kLogOpenFailed, LastOpenErrorText);
         return false;
     }
     return Open(DevicePath, BaudIndex, ParityIndex, StopBitsIndex);
@@ -150,7 +151,7 @@ bool TRDLCommunicator::Open(const QString& devicePath, uint8_t baudIndex, uint8_
     if (!Port.Open(devicePath, Settings, error, systemText)) {
         LastOpenError = OpenErrorOf(error);
         LastOpenErrorText = OpenErrorText(LastOpenError, devicePath, systemText);
-        Log(kLogOpenFailed, FormatText(kOpenFailed, {systemText}) + QStringLiteral(" (") + devicePath + QLatin1Char(')'));
+        LogLine(kLogOpenFailed, FormatText(kOpenFailed, {systemText}) + QStringLiteral(" (") + devicePath + QLatin1Char(')'));
         Messages().Beep();
         return false;
     }
@@ -215,10 +216,10 @@ bool TRDLCommunicator::SendRequest(TLinkReply request)
     }
     Sent = ToCodePage(text) + QByteArrayLiteral("\r\n");
     if (Verbose)
-        Log(kLogCommandBuffered, text);
+        LogLine(kLogCommandBuffered, text);
     const bool purged = Line && Line->PurgeOutput();
     if (Verbose)
-        Log(purged ? kLogPurgeOk : kLogPurgeFailed, text);
+        LogLine(purged ? kLogPurgeOk : kLogPurgeFailed, text);
     // The worker reads off what is still on the line, writes the command and reads its reply.
     if (Worker && Line)
         Worker->Arm(request, Sent);
@@ -313,7 +314,7 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
     reply.End = end;
     const QString type = QString::number(request.CommandType);
     if (Verbose)
-        Log(kLogReplyStart, type);
+        LogLine(kLogReplyStart, type);
     const auto* bytes = reinterpret_cast<const uint8_t*>(received.constData());
     const size_t size = size_t(received.size());
     TConnectionEvent event;
@@ -326,7 +327,7 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
             if (judgement.QuoteReply)
                 tail += FromCodePage(QByteArray(reinterpret_cast<const char*>(judgement.ReplyText.data()),
                                                 qsizetype(judgement.ReplyText.size())));
-            Log(judgement.LogId, tail);
+            LogLine(judgement.LogId, tail);
         }
         reply.Connected = judgement.Positive;
         // A copy: the event may replace itself by sending "REMOTE" again.
@@ -336,7 +337,7 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
         const TDecodeOutcome outcome = DecodeArchiveReply(request.Request, bytes, size);
         if (Verbose)
             for (const int id : outcome.LogIds)
-                Log(id, type);
+                LogLine(id, type);
         reply.Result = end == TReplyEnd::WrongFrame || end == TReplyEnd::Overflow ? ParseTransferError : outcome.Result;
         if (reply.Result == ParseAccepted) {
             reply.Header = outcome.Header;

@@ -1,6 +1,6 @@
 #pragma once
-// The serial link to a calibrator of device type 1. The process object owns one for
-// the whole run; the port itself is opened only while the archive browser is shown.
+// The serial link to a calibrator of device type 1. The session owns one for the whole
+// run; the port itself is opened only while the archive browser is shown.
 //
 // A command is handed to the receive worker, which sends it once the line is quiet and
 // reads the one reply of the shape the command expects; the reply is judged on the main
@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class TDiagnosticLog;
 class TRDLComPortReadThread;
 class QObject;
 
@@ -75,8 +76,12 @@ using TReplyHandler = std::function<void(const TLinkReply&)>;
 class TRDLCommunicator : public TRSCommunicator
 {
 public:
-    TRDLCommunicator();
+    // `log` receives the link's diagnostic lines and outlives the link.
+    explicit TRDLCommunicator(TDiagnosticLog& log);
     ~TRDLCommunicator() override;
+
+    // Where this link and its receive worker write their diagnostic lines.
+    TDiagnosticLog& Log() const { return Diagnostic; }
 
     // The operator's port choice (settings and the port dialog).
     QString PortName;               // as listed, for example ttyUSB0; "" = none chosen
@@ -164,9 +169,10 @@ private:
     void ServeDelivery();           // a pending hand-over of the worker, on the main thread
     // The reply handler, on the main thread: judges what the worker read for `request`.
     void HandleReply(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end);
-    void Log(int stringId, const QString& tail = QString()) const;
+    void LogLine(int stringId, const QString& tail = QString()) const;
     bool SendRequest(TLinkReply request);
 
+    TDiagnosticLog& Diagnostic;
     TSerialPort Port;
     std::unique_ptr<TByteLine> OwnLine;     // a line handed in by OpenLine
     TByteLine* Line = nullptr;              // the line in use: &Port or OwnLine

@@ -1,49 +1,33 @@
 #include "link/diagnostic_log.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QMutexLocker>
 
-namespace {
-QMutex& Lock()
+void TDiagnosticLog::Append(const QString& line)
 {
-    static QMutex mutex;
-    return mutex;
-}
-QStringList& Store()
-{
-    static QStringList lines;
-    return lines;
-}
-} // namespace
-
-namespace DiagnosticLog {
-
-void Append(const QString& line)
-{
-    QMutexLocker locker(&Lock());
-    Store().append(line);
+    QMutexLocker locker(&Lock);
+    Store.append(line);
 }
 
-QStringList Lines()
+QStringList TDiagnosticLog::Lines() const
 {
-    QMutexLocker locker(&Lock());
-    return Store();
+    QMutexLocker locker(&Lock);
+    return Store;
 }
 
-void Clear()
+void TDiagnosticLog::Clear()
 {
-    QMutexLocker locker(&Lock());
-    Store().clear();
+    QMutexLocker locker(&Lock);
+    Store.clear();
 }
 
-int Count()
+int TDiagnosticLog::Count() const
 {
-    QMutexLocker locker(&Lock());
-    return int(Store().size());
+    QMutexLocker locker(&Lock);
+    return int(Store.size());
 }
 
-bool WriteTo(const QString& path)
+bool TDiagnosticLog::WriteTo(const QString& path) const
 {
     const QStringList lines = Lines();
     QFile file(path);
@@ -55,5 +39,3 @@ bool WriteTo(const QString& path)
     }
     return file.error() == QFileDevice::NoError && file.flush();
 }
-
-} // namespace DiagnosticLog

@@ -27,8 +27,9 @@ bool EndsInLineEnd(const QByteArray& bytes)
 }
 } // namespace
 
-TRDLComPortReadThread::TRDLComPortReadThread(TRDLCommunicator& link)
+TRDLComPortReadThread::TRDLComPortReadThread(TRDLCommunicator& link, TDiagnosticLog& log)
     : Link(link)
+    , Diagnostic(log)
     , WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     Thread = std::thread([this] { Run(); });
@@ -105,9 +106,9 @@ void TRDLComPortReadThread::Run()
             GuardedSends = kGuardedSends;
         // Logged with the command that went unanswered, not the one the handler sent next.
         switch (end) {
-        case TReplyEnd::NoData: DiagnosticLog::Append(StringText(kLogNoData) + request.Command); break;
-        case TReplyEnd::Overflow: DiagnosticLog::Append(StringText(kLogOverflow) + request.Command); break;
-        case TReplyEnd::WrongFrame: DiagnosticLog::Append(StringText(kLogWrongFrame) + request.Command); break;
+        case TReplyEnd::NoData: Diagnostic.Append(StringText(kLogNoData) + request.Command); break;
+        case TReplyEnd::Overflow: Diagnostic.Append(StringText(kLogOverflow) + request.Command); break;
+        case TReplyEnd::WrongFrame: Diagnostic.Append(StringText(kLogWrongFrame) + request.Command); break;
         case TReplyEnd::Complete: break;
         }
     }
@@ -139,7 +140,7 @@ bool TRDLComPortReadThread::Drain(const QString& command)
             break;
     }
     if (!late.isEmpty())
-        DiagnosticLog::Append(StringText(kLogLateBytes) + command + QStringLiteral(": %1 байт: ").arg(late.size())
+        Diagnostic.Append(StringText(kLogLateBytes) + command + QStringLiteral(": %1 байт: ").arg(late.size())
                               + QString::fromLatin1(late.toHex(' ')));
     return true;
 }

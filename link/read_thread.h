@@ -16,8 +16,8 @@
 class TRDLComPortReadThread
 {
 public:
-    // Starts running, unarmed.
-    explicit TRDLComPortReadThread(TRDLCommunicator& link);
+    // Starts running, unarmed; `log` receives the lines of replies that went wrong.
+    TRDLComPortReadThread(TRDLCommunicator& link, TDiagnosticLog& log);
     // Stops and waits for the end.
     ~TRDLComPortReadThread();
 
@@ -54,6 +54,7 @@ private:
     void ServeDelivery();               // on the link's thread
 
     TRDLCommunicator& Link;
+    TDiagnosticLog& Diagnostic;
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Armed = false;

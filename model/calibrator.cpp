@@ -1,6 +1,5 @@
 #include "model/calibrator.h"
 
-#include "link/communicator.h"
 #include "model/codes.h"
 
 void TChannelGenerate::ResetDefaults()
@@ -32,10 +31,7 @@ void TEtalon::ResetThermocouple()
 TCalibrator::TCalibrator()
     : PartyDateTime(NowDayCount())
 {
-    Link = std::make_unique<TRDLCommunicator>();
 }
-
-TCalibrator::~TCalibrator() = default;
 
 QString TCalibrator::ReferenceDescription() const
 {

@@ -1,7 +1,9 @@
 #pragma once
-// The one verification process the program works on: the process record, its general
-// settings, generation channel, reference instruments, the channels and points of its
-// current stage and the serial link to the calibrator.
+// A verification process as a plain value: the process record, its general settings,
+// generation channel, reference instruments and the channels and points of its current
+// stage. It copies like any value and has no link, no thread and no effect beyond itself;
+// what belongs to the run of the program (the database, the link, the program settings,
+// the diagnostic log) is the session's.
 
 #include "model/channel.h"
 #include "model/datetime.h"
@@ -10,19 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class TRDLCommunicator;
-
-// Program settings as kept in the settings file; the port values live in the link.
-struct TProgramSettings {
-    QString DBPath;
-    uint8_t DefaultDevice = 0;      // device type to use without asking; 0 = ask
-    int16_t IntToWrite = 0;         // value slots for the next settings write
-    QString StrToWrite;
-    bool BoolToWrite = false;
-};
 
 // Number of general inputs of the uncertainty budget (parameters 7-11).
 constexpr int kUncertaintyCount = 5;
@@ -138,11 +128,13 @@ class TCalibrator
 {
 public:
     TCalibrator();
-    ~TCalibrator();
-    TCalibrator(const TCalibrator&) = delete;
-    TCalibrator& operator=(const TCalibrator&) = delete;
 
+    // Set once the process, read from the calibrator's archive, has been opened to be
+    // continued, printed or evaluated; its channels then count in the results and the
+    // report data sets. Nothing in a run clears it on the working process.
     uint8_t ArchiveOpened = 0;
+    // The calibrator family of the process, stored with it. The working process of the main
+    // window carries the family the operator chose for the run, and a new process keeps it.
     uint8_t DeviceType = 0;
     int32_t PartyId = 0;
     int32_t PartyNumber = 0;
@@ -151,7 +143,6 @@ public:
     TDateTime PartyDateTime = 0.0;
     uint8_t Condition = 0;
     TProtocolRecord Protocol;
-    TProgramSettings Settings;
     TGeneralSettings General;
     TMeasureChannelVector Channels;
     TChannelGenerate GenChannel;
@@ -160,10 +151,7 @@ public:
     uint8_t CommonEtalonChannel = 0;
     TTemperPointSettingsVector Points;
     TEtalonVector Etalons;
-    std::unique_ptr<TRDLCommunicator> Link;
-    TRDLCommunicator* Link3 = nullptr;   // slot for a device-type-3 link; never filled here
     uint8_t ArchiveSource = 0;      // 1 = built from the calibrator's archive
-    uint8_t OsMajorVersion = 0;
 
     // The slot of the current device type of a channel member.
     uint8_t SignalType(const TMeasureChannel& channel) const { return channel.SignalType(DeviceType); }
@@ -179,9 +167,9 @@ public:
 
     // Makes the object a new, unsaved process: every member of the process, its general
     // settings, generation channel, channels, points and reference instruments takes its
-    // initial value. What belongs to the run stays: the device type, the program settings,
-    // the link, ArchiveOpened and the operating-system version. A process built from the
-    // calibrator's archive starts from here, so nothing of the previously opened process
-    // (its reference thermometer, uncertainty inputs, operator) is stored with it.
+    // initial value. The device type and the ArchiveOpened mark stay: a new process is of
+    // the family the operator works with. A process built from the calibrator's archive
+    // starts from here, so nothing of the previously opened process (its reference
+    // thermometer, uncertainty inputs, operator) is stored with it.
     void StartNewProcess();
 };

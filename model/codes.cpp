@@ -123,12 +123,9 @@ uint8_t OriginByte(uint8_t archiveKind, uint8_t archiveSource)
 
 QString DeviceLabel(int deviceType)
 {
-    switch (deviceType) {
-    case DeviceFerida: return Text(DeviceTypeBase, DeviceFerida);
-    case DeviceRanta02: return QStringLiteral("Ранта-02");
-    case DeviceTornek: return QStringLiteral("Торнек");
-    default: return QStringLiteral("Прибор не выбран");
-    }
+    if (!IsKnownDevice(deviceType))
+        return QStringLiteral("Прибор не выбран");
+    return Text(DeviceTypeBase, deviceType);
 }
 
 QString MeasuringChannelDescription(int channelIndex0)

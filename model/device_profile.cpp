@@ -1,5 +1,7 @@
 #include "model/device_profile.h"
 
+#include <QStringList>
+
 namespace {
 
 // One row a family; fields left out are "has not".
@@ -38,6 +40,10 @@ constexpr TDeviceProfile kProfiles[] = {
         .ColdJunctionByChannel = true,
         .ResistanceRangeFromLimit = true,
     },
+    // Known by name only: no lists, no link, no results.
+    {
+        .DeviceType = Codes::DeviceRanta02,
+    },
 };
 
 constexpr TDeviceProfile kNoProfile{};
@@ -50,4 +56,26 @@ const TDeviceProfile& DeviceProfileOf(int deviceType)
         if (profile.DeviceType == deviceType)
             return profile;
     return kNoProfile;
+}
+
+bool IsKnownDevice(int deviceType)
+{
+    return deviceType != Codes::NoDevice && DeviceProfileOf(deviceType).DeviceType == deviceType;
+}
+
+std::vector<uint8_t> DeviceTypesWith(bool TDeviceProfile::*fact)
+{
+    std::vector<uint8_t> types;
+    for (const TDeviceProfile& profile : kProfiles)
+        if (profile.*fact)
+            types.push_back(profile.DeviceType);
+    return types;
+}
+
+QString DeviceNamesWith(bool TDeviceProfile::*fact)
+{
+    QStringList names;
+    for (const uint8_t type : DeviceTypesWith(fact))
+        names << Codes::DeviceLabel(type);
+    return names.join(QStringLiteral("», «"));
 }

@@ -5,7 +5,9 @@
 
 #include "model/codes.h"
 
+#include <QString>
 #include <cstdint>
+#include <vector>
 
 // Which of a channel's two slot members (Signal1/Signal3, TcType1/TcType3,
 // RtdNominal1/RtdNominal3) a family reads, writes and stores.
@@ -48,6 +50,16 @@ struct TDeviceProfile {
     bool ResistanceRangeFromLimit = false;
 };
 
-// The profile of a device type; a type without a row (0, 2 or an unknown stored value)
-// has nothing: no lists, no link, no results.
+// The profile of a device type; a type without a row (0 or an unknown stored value) has
+// nothing: no lists, no link, no results. A known family may have a row that has nothing.
 const TDeviceProfile& DeviceProfileOf(int deviceType);
+
+// Whether the device type is a family the program knows (it has a row).
+bool IsKnownDevice(int deviceType);
+
+// The device types whose profile has `fact` (for example &TDeviceProfile::HasLink), in
+// the order of the table.
+std::vector<uint8_t> DeviceTypesWith(bool TDeviceProfile::*fact);
+
+// The names of those families, joined by "», «" for a text that quotes them in «».
+QString DeviceNamesWith(bool TDeviceProfile::*fact);

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace SettingNames {
@@ -17,6 +18,13 @@ inline const QString DefaultDeviceStopBit = QStringLiteral("DefaultDeviceStopBit
 // Password of the database user on a Firebird server; embedded access needs none. Never logged.
 inline const QString DBPassword = QStringLiteral("DBPassword");
 } // namespace SettingNames
+
+// The program's own settings as read at start and changed by the operator's choices;
+// the port values live in the link. The session holds the one of the run.
+struct TProgramSettings {
+    QString DBPath;
+    uint8_t DefaultDevice = 0;      // device type to use without asking; 0 = ask
+};
 
 // Opens the settings file (created on first write) and makes sure only its owner can
 // read it, since it may hold a database server password.

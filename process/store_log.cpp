@@ -6,13 +6,13 @@
 #include <QDateTime>
 #include <QFile>
 
-void LogStoreFailure(const QString& path, const TStoreOutcome& outcome)
+void LogStoreFailure(TDiagnosticLog& log, const QString& path, const TStoreOutcome& outcome)
 {
     if (outcome.Stored)
         return;
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                          QStringLiteral(" БД: ") + QString(outcome.Text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    DiagnosticLog::Append(line);
+    log.Append(line);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         file.write(line.toUtf8());

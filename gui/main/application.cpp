@@ -1,13 +1,11 @@
 #include "gui/main/application.h"
 
-#include "db/database.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_messages.h"
 #include "gui/main/single_instance.h"
 #include "gui/main/termination_signals.h"
 #include "gui/widgets/paths.h"
 #include "gui/widgets/window_fit.h"
-#include "link/diagnostic_log.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
@@ -70,17 +68,15 @@ int RunProgram(TPelicorApplication& app, TMessageFacade* messages)
         return 0;
     }
 
-    // The diagnostic log holds this run of the program only.
-    DiagnosticLog::Clear();
     LoadRussianTranslation(app);
     InstallWindowFitting(app);
     TTerminationSignals terminationSignals;
 
-    // The database connection comes first and goes last; it connects at the first show.
-    TDatabase database;
+    // The main window's session holds the database (connected at the first show), the link,
+    // the settings and the diagnostic log, which starts empty: it holds this run only.
     std::unique_ptr<TMainForm> mainForm;
     try {
-        mainForm = std::make_unique<TMainForm>(database);
+        mainForm = std::make_unique<TMainForm>();
         mainForm->show();
     } catch (const std::exception& error) {
         ShowException(&error);

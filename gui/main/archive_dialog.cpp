@@ -20,10 +20,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, QWidget* parent)
+TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent)
     : QDialog(parent)
     , Process(process)
-    , Logic(process)
+    , Logic(process, link, log)
 {
     setObjectName(QStringLiteral("TArchiveDialogForm"));
     setWindowTitle(QStringLiteral("Чтение архива прибора"));

@@ -16,12 +16,15 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class TCalibrator;
+class TDiagnosticLog;
+class TRDLCommunicator;
 
 class TArchiveDialogForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TArchiveDialogForm(TCalibrator& process, QWidget* parent = nullptr);
+    // Reads through `link` into `process`; the browser logs to `log`.
+    TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent = nullptr);
     ~TArchiveDialogForm() override;
 
     // A record or series was read and converted into the process (the process type and

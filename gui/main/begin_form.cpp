@@ -4,6 +4,7 @@
 #include "gui/widgets/dialog_buttons.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 
@@ -15,19 +16,22 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TBeginForm::TBeginForm(TCalibrator& process, QWidget* parent)
+TBeginForm::TBeginForm(TCalibrator& process, TProgramSettings& settings, QWidget* parent)
     : QDialog(parent)
     , Process(process)
+    , Settings(settings)
     , DeviceGroup(new QGroupBox(this))
     , Devices(new QButtonGroup(this))
     , Remember(new QCheckBox(QStringLiteral("Запомнить выбор"), this))
 {
     setWindowTitle(QStringLiteral("Выбор прибора для работы"));
-    // Only the device type with a calibrator link is offered.
+    // Only the device types with a calibrator link are offered.
     auto* groupLayout = new QVBoxLayout(DeviceGroup);
-    auto* only = new QRadioButton(Codes::DeviceLabel(Codes::DeviceFerida), DeviceGroup);
-    Devices->addButton(only, 0);
-    groupLayout->addWidget(only);
+    for (const uint8_t type : DeviceTypesWith(&TDeviceProfile::HasLink)) {
+        auto* button = new QRadioButton(Codes::DeviceLabel(type), DeviceGroup);
+        Devices->addButton(button, type);
+        groupLayout->addWidget(button);
+    }
     Remember->setChecked(true);
 
     QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("Выбрать"));
@@ -40,14 +44,18 @@ TBeginForm::TBeginForm(TCalibrator& process, QWidget* parent)
 
 void TBeginForm::showEvent(QShowEvent* event)
 {
-    // Device type n is item n - 1; a type past the list selects the last item.
-    const int count = int(Devices->buttons().size());
+    // The process's device type is selected; a type that is not offered selects the last item.
     Devices->setExclusive(false);
     for (QAbstractButton* button : Devices->buttons())
         button->setChecked(false);
     Devices->setExclusive(true);
-    if (Process.DeviceType > 0)
-        Devices->button(std::min(int(Process.DeviceType), count) - 1)->setChecked(true);
+    if (Process.DeviceType > 0) {
+        QAbstractButton* chosen = Devices->button(Process.DeviceType);
+        if (!chosen && !Devices->buttons().isEmpty())
+            chosen = Devices->buttons().last();
+        if (chosen)
+            chosen->setChecked(true);
+    }
     QDialog::showEvent(event);
 }
 
@@ -56,11 +64,11 @@ void TBeginForm::accept()
     const int chosen = Devices->checkedId();
     if (chosen < 0) {
         ShowInformation(Codes::DeviceLabel(Codes::NoDevice));
-        if (QAbstractButton* first = Devices->button(0))
-            first->setFocus();
+        if (!Devices->buttons().isEmpty())
+            Devices->buttons().first()->setFocus();
         return;
     }
-    Process.DeviceType = uint8_t(chosen + 1);
+    Process.DeviceType = uint8_t(chosen);
     QDialog::accept();
 }
 
@@ -72,13 +80,11 @@ void TBeginForm::reject()
 
 void TBeginForm::done(int result)
 {
-    TProgramSettings& settings = Process.Settings;
+    int stored = 0;
     if (Remember->isChecked()) {
-        settings.DefaultDevice = Process.DeviceType;
-        settings.IntToWrite = Process.DeviceType;
-    } else {
-        settings.IntToWrite = 0;
+        Settings.DefaultDevice = Process.DeviceType;
+        stored = Process.DeviceType;
     }
-    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDevice);
+    WriteSetting(SettingNames::DefaultDevice, stored);
     QDialog::done(result);
 }

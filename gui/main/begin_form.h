@@ -1,5 +1,6 @@
 #pragma once
-// "Выбор прибора для работы": the device type the program works with. The choice is
+// "Выбор прибора для работы": the device type the program works with, one of the families
+// the program has a calibrator link for (each button's id is its device type). The choice is
 // remembered as the default device when "Запомнить выбор" is ticked, so that the next
 // start does not ask again.
 
@@ -9,12 +10,15 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class TCalibrator;
+struct TProgramSettings;
 
 class TBeginForm : public QDialog
 {
     Q_OBJECT
 public:
-    TBeginForm(TCalibrator& process, QWidget* parent = nullptr);
+    // The choice becomes the device type of `process` (the working process of the run) and,
+    // remembered, the default device of `settings`.
+    TBeginForm(TCalibrator& process, TProgramSettings& settings, QWidget* parent = nullptr);
 
     QButtonGroup* DeviceChoice() const { return Devices; }
     QCheckBox* RememberBox() const { return Remember; }
@@ -31,6 +35,7 @@ protected:
 
 private:
     TCalibrator& Process;
+    TProgramSettings& Settings;
     QGroupBox* DeviceGroup;
     QButtonGroup* Devices;
     QCheckBox* Remember;

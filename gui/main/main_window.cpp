@@ -29,7 +29,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -43,9 +42,9 @@ const QString kPortAbsent = QStringLiteral(" (не найден)");
 constexpr std::array<int, 3> kPanelWidths = {500, 100, 50};
 } // namespace
 
-TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent)
+TMainForm::TMainForm(TWorkflowHooks* hooks, QWidget* parent)
     : QMainWindow(parent)
-    , Database(database)
+    , Database(RunSession.Database)
     , Hooks(hooks ? *hooks : DefaultWorkflowHooks())
     , Process(std::make_unique<TCalibrator>())
     , ResultStore(std::make_unique<TChannelDataStore>())
@@ -53,7 +52,7 @@ TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent
     , TemplateFolder(Paths::TemplateFolder())
 {
     setWindowTitle(StringText(StringId::kApplicationTitle));
-    ListWindow = new TProcessListWindow(*Process, *ResultStore, Database, PartyFilter, Hooks, this);
+    ListWindow = new TProcessListWindow(*Process, *ResultStore, RunSession, PartyFilter, Hooks, this);
     setCentralWidget(ListWindow);
     // The setup wizard and the protocol preview after it belong to the hidden main window.
     // Hidden, it no longer keeps the program alive: the first message box that closes
@@ -83,7 +82,12 @@ TMainForm::TMainForm(TDatabase& database, TWorkflowHooks* hooks, QWidget* parent
     resize(1100, 640);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The process list works on the session, the process and the results: it goes before
+    // them, not with the window's other children after the members are gone.
+    delete ListWindow;
+}
 
 QAction* TMainForm::Action(const QString& text) const
 {
@@ -170,12 +174,12 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     StartupRan = true;
-    ReadSettings(*Process);
+    ReadSettings(RunSession.Settings, RunSession.Link);
 
-    if (Process->Settings.DefaultDevice != 0) {
-        Process->DeviceType = Process->Settings.DefaultDevice;
+    if (RunSession.Settings.DefaultDevice != 0) {
+        Process->DeviceType = RunSession.Settings.DefaultDevice;
     } else {
-        TBeginForm choice(*Process, this);
+        TBeginForm choice(*Process, RunSession.Settings, this);
         choice.exec();
     }
     SetStatusText(QString(), DevicePanel);
@@ -186,12 +190,11 @@ void TMainForm::FormShow()
     ListWindow->Search()->Reset(QDateTime::currentDateTime());
     if (Database.IsConnected())
         ListWindow->ShowListedDateRange();
-    Process->OsMajorVersion = uint8_t(QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toUInt());
 }
 
 void TMainForm::CheckDatabase()
 {
-    const QString& path = Process->Settings.DBPath;
+    const QString& path = RunSession.Settings.DBPath;
     if (path.isEmpty()) {
         ShowInformation(QStringLiteral("База не найдена\nЗадайте путь\nи перезапустите программу"));
         ShowDatabaseState();
@@ -227,7 +230,7 @@ void TMainForm::ShowDatabaseState()
 
 void TMainForm::CheckPort()
 {
-    const TRDLCommunicator& link = *Process->Link;
+    const TRDLCommunicator& link = RunSession.Link;
     TComPortsInfo ports;
     const bool listed = !link.PortName.isEmpty() && ListPorts(ports);
     if (listed && ConfiguredPortIndex(link, ports.Names) >= 0) {
@@ -248,7 +251,7 @@ void TMainForm::CheckPort()
 
 void TMainForm::ShowPortState()
 {
-    const TRDLCommunicator& link = *Process->Link;
+    const TRDLCommunicator& link = RunSession.Link;
     if (link.PortName.isEmpty()) {
         SetStatusText(kNoPort, PortPanel);
         return;
@@ -261,7 +264,7 @@ void TMainForm::ShowPortState()
 
 void TMainForm::ChangeDevice()
 {
-    TBeginForm choice(*Process, this);
+    TBeginForm choice(*Process, RunSession.Settings, this);
     choice.exec();   // a cancelled choice leaves no device type
     SetStatusText(QString(), DevicePanel);
     ListWindow->Refresh(ListWindow->StartPartyId());
@@ -270,13 +273,12 @@ void TMainForm::ChangeDevice()
 
 void TMainForm::ChooseDatabase()
 {
-    TDatabaseDialog dialog(Process->Settings.DBPath, Hooks, this);
+    TDatabaseDialog dialog(RunSession.Settings.DBPath, Hooks, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TProgramSettings& settings = Process->Settings;
+    TProgramSettings& settings = RunSession.Settings;
     settings.DBPath = dialog.ChosenPath();
-    settings.StrToWrite = settings.DBPath;
-    WriteSetting(settings, TSettingKind::Text, SettingNames::DBPath);
+    WriteSetting(SettingNames::DBPath, settings.DBPath);
     // An open connection keeps its database until the next start. Without one, the
     // checked database is opened now: there is nothing to restart for.
     if (!Database.SetDatabaseName(settings.DBPath)) {
@@ -297,11 +299,11 @@ void TMainForm::PortSettings()
 
 void TMainForm::ShowPortDialog()
 {
-    TPortParamDialogForm dialog(*Process->Link, this);
+    TPortParamDialogForm dialog(RunSession.Link, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TRDLCommunicator& link = *Process->Link;
-    WritePortSettings(*Process);
+    TRDLCommunicator& link = RunSession.Link;
+    WritePortSettings(link);
     SetStatusText(link.PortName.isEmpty() ? kNoPort : link.PortName, PortPanel);
     link.Verbose = link.Diagnostics;
 }
@@ -331,12 +333,12 @@ void TMainForm::ShowAbout()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    WriteDiagnosticLogAtClose(*Process, Paths::LogFilePath());
+    WriteDiagnosticLogAtClose(RunSession, Paths::LogFilePath());
     event->accept();
 }
 
-void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path)
+void WriteDiagnosticLogAtClose(const TSession& session, const QString& path)
 {
-    if (process.Link && process.Link->Diagnostics)
-        DiagnosticLog::WriteTo(path);   // an unwritable file is not reported
+    if (session.Link.Diagnostics)
+        session.Log.WriteTo(path);   // an unwritable file is not reported
 }

@@ -1,11 +1,13 @@
 #pragma once
-// The main window: owns the process object, the result records and the process-list
-// filter for the whole run; carries the menu, the tool bar, the status bar and the
-// process list; runs the start-up checks when it is first shown.
+// The main window: owns the session of the run (database, link, program settings,
+// diagnostic log), the working process, the result records and the process-list filter;
+// carries the menu, the tool bar, the status bar and the process list; runs the start-up
+// checks when it is first shown.
 
 #include "db/party_filter.h"
 #include "evaluation/channel_data.h"
 #include "model/calibrator.h"
+#include "session/session.h"
 
 #include <QMainWindow>
 #include <array>
@@ -27,9 +29,10 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 public:
     // `hooks` replaces the windows opened from the list (nullptr: the program's own).
-    explicit TMainForm(TDatabase& database, TWorkflowHooks* hooks = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(TWorkflowHooks* hooks = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    TSession& Session() { return RunSession; }
     TCalibrator& Calibrator() { return *Process; }
     TChannelDataStore& Results() { return *ResultStore; }
     TPartyFilter& Filter() { return PartyFilter; }
@@ -76,6 +79,8 @@ private:
     void ShowPortState();
     void ShowPortDialog();
 
+    // First made, last gone: everything below may use it until its own end.
+    TSession RunSession;
     TDatabase& Database;
     TWorkflowHooks& Hooks;
     std::unique_ptr<TCalibrator> Process;
@@ -90,5 +95,5 @@ private:
     bool StartupRan = false;
 };
 
-// Writes the diagnostic log to Log.txt when the link's diagnostics switch is on.
-void WriteDiagnosticLogAtClose(const TCalibrator& process, const QString& path);
+// Writes the session's diagnostic log to Log.txt when the link's diagnostics switch is on.
+void WriteDiagnosticLogAtClose(const TSession& session, const QString& path);

@@ -21,6 +21,7 @@
 #include "process/process_actions.h"
 #include "process/store_log.h"
 #include "reports/report_preparation.h"
+#include "session/session.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -51,12 +52,13 @@ constexpr int kSearchHeight = 266;
 constexpr int kDeviationChartHint = 1978;
 } // namespace
 
-TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDatabase& database,
+TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TSession& session,
                                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent)
     : QWidget(parent)
     , Process(process)
     , Results(results)
-    , Database(database)
+    , Session(session)
+    , Database(session.Database)
     , Filter(filter)
     , Hooks(hooks)
     , Model(new TProcessListModel(this))
@@ -182,7 +184,7 @@ void TProcessListWindow::ImportArchive()
 {
     if (!RequireDevice())
         return;
-    const bool read = Hooks.BrowseArchive(Process, this);
+    const bool read = Hooks.BrowseArchive(Process, Session.Link, Session.Log, this);
     Q_EMIT ArchiveBrowsed();
     if (!read)
         return;
@@ -201,7 +203,7 @@ void TProcessListWindow::NewProcess()
     }
     Refresh(Process.PartyId);
     if (!stored) {
-        LogStoreFailure(Paths::LogFilePath(), stored);
+        LogStoreFailure(Session.Log, Paths::LogFilePath(), stored);
         ShowError(stored.Text());
         return;
     }
@@ -215,7 +217,7 @@ void TProcessListWindow::ContinueProcess()
     const TStoreOutcome loaded = LoadProcess(Database, Process, CurrentPartyId());
     if (!loaded) {
         if (!Database.LastError().isEmpty())
-            LogStoreFailure(Paths::LogFilePath(), loaded);
+            LogStoreFailure(Session.Log, Paths::LogFilePath(), loaded);
         ShowInformation(ShellTexts::NoProcessLoaded());
         return;
     }
@@ -229,7 +231,7 @@ void TProcessListWindow::ContinueProcess()
 void TProcessListWindow::OpenSetupWizard()
 {
     Q_EMIT WizardStarting();
-    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, window());
+    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, Session.Log, window());
     if (reportRequested) {
         const QString file = ChooseTemplate(Process);
         if (!file.isEmpty() && LoadForReport(Process.PartyId))
@@ -249,7 +251,7 @@ void TProcessListWindow::DeleteProcess()
     const int partyId = CurrentPartyId();
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
-        LogStoreFailure(Paths::LogFilePath(), deleted);
+        LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
         ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + deleted.Text());
     }
 

@@ -14,6 +14,7 @@ class TAnimateGroupBox;
 class TCalibrator;
 #include "evaluation/channel_data.h"
 class TDatabase;
+class TSession;
 class TProcessGrid;
 class TProcessListModel;
 class TSearchPanel;
@@ -24,7 +25,9 @@ class TProcessListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TDatabase& database,
+    // The list works on the session's database; the archive browser reads through its link,
+    // and its diagnostic log receives the store failures.
+    TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TSession& session,
                        TPartyFilter& filter, TWorkflowHooks& hooks, QWidget* parent = nullptr);
     ~TProcessListWindow() override;
 
@@ -101,6 +104,7 @@ private:
 
     TCalibrator& Process;
     TChannelDataStore& Results;
+    TSession& Session;
     TDatabase& Database;
     TPartyFilter& Filter;
     TWorkflowHooks& Hooks;

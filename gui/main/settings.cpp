@@ -1,7 +1,6 @@
 #include "gui/main/settings.h"
 
 #include "link/communicator.h"
-#include "model/calibrator.h"
 #include "model/settings_file.h"
 #include "model/string_table.h"
 
@@ -48,16 +47,15 @@ QStringList BaudRateTexts() { return TextsOfIds(5, 14); }
 QStringList ParityTexts() { return TextsOfIds(50, 52); }
 QStringList StopBitTexts() { return TextsOfIds(55, 56); }
 
-void ReadSettings(TCalibrator& process)
+void ReadSettings(TProgramSettings& settings, TRDLCommunicator& link)
 {
     const auto file = OpenSettingsFile();
     const QVariant path = file->value(SettingNames::DBPath);
     if (path.isValid())
-        process.Settings.DBPath = path.toString();
+        settings.DBPath = path.toString();
     if (const auto device = ReadInteger(*file, SettingNames::DefaultDevice))
-        process.Settings.DefaultDevice = uint8_t(*device & 0xFF);
+        settings.DefaultDevice = uint8_t(*device & 0xFF);
 
-    TRDLCommunicator& link = *process.Link;
     const QVariant port = file->value(SettingNames::DefaultDevicePort);
     if (port.isValid()) {
         link.PortName = port.toString();
@@ -68,27 +66,17 @@ void ReadSettings(TCalibrator& process)
     ReadIndex(*file, SettingNames::DefaultDeviceStopBit, int(StopBitTexts().size()), link.StopBitsIndex);
 }
 
-void WriteSetting(const TProgramSettings& settings, TSettingKind kind, const QString& valueName)
+void WriteSetting(const QString& valueName, const QVariant& value)
 {
     const auto file = OpenSettingsFile();
-    switch (kind) {
-    case TSettingKind::Integer: file->setValue(valueName, int(settings.IntToWrite)); break;
-    case TSettingKind::Boolean: file->setValue(valueName, settings.BoolToWrite); break;
-    case TSettingKind::Text: file->setValue(valueName, settings.StrToWrite); break;
-    }
+    file->setValue(valueName, value);
     file->sync();
 }
 
-void WritePortSettings(TCalibrator& process)
+void WritePortSettings(const TRDLCommunicator& link)
 {
-    TProgramSettings& settings = process.Settings;
-    const TRDLCommunicator& link = *process.Link;
-    settings.StrToWrite = link.PortName;
-    WriteSetting(settings, TSettingKind::Text, SettingNames::DefaultDevicePort);
-    settings.IntToWrite = link.BaudIndex;
-    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceBaudRate);
-    settings.IntToWrite = link.ParityIndex;
-    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceParity);
-    settings.IntToWrite = link.StopBitsIndex;
-    WriteSetting(settings, TSettingKind::Integer, SettingNames::DefaultDeviceStopBit);
+    WriteSetting(SettingNames::DefaultDevicePort, link.PortName);
+    WriteSetting(SettingNames::DefaultDeviceBaudRate, int(link.BaudIndex));
+    WriteSetting(SettingNames::DefaultDeviceParity, int(link.ParityIndex));
+    WriteSetting(SettingNames::DefaultDeviceStopBit, int(link.StopBitsIndex));
 }

@@ -6,9 +6,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <cstdint>
 
-class TCalibrator;
+class TRDLCommunicator;
 struct TProgramSettings;
 
 // The three lists of the port settings; an index into them is what is stored.
@@ -16,17 +17,14 @@ QStringList BaudRateTexts();    // "2400" … "115200", index 3 = "9600"
 QStringList ParityTexts();      // "Нет", "Нечетный", "Четный"
 QStringList StopBitTexts();     // "1", "2"
 
-// Reads the six values into the process (path and device type) and its link (port).
-// A value that is missing, unreadable or outside its list leaves its target as it
-// was; the device type keeps the low 8 bits of what is stored.
-void ReadSettings(TCalibrator& process);
+// Reads the six values into the program settings (path and device type) and the link
+// (port). A value that is missing, unreadable or outside its list leaves its target as
+// it was; the device type keeps the low 8 bits of what is stored.
+void ReadSettings(TProgramSettings& settings, TRDLCommunicator& link);
 
-// What WriteSetting takes from the value slots of the settings.
-enum class TSettingKind : int { Integer = 1, Boolean = 2, Text = 3 };
-
-// Writes `IntToWrite`, `BoolToWrite` or `StrToWrite` under `valueName`. A failed write
-// is lost silently: the next start reads what was there before.
-void WriteSetting(const TProgramSettings& settings, TSettingKind kind, const QString& valueName);
+// Writes `value` (an integer, a boolean or a text) under `valueName`. A failed write is
+// lost silently: the next start reads what was there before.
+void WriteSetting(const QString& valueName, const QVariant& value);
 
 // Writes the link's port name and its three indexes, in that order.
-void WritePortSettings(TCalibrator& process);
+void WritePortSettings(const TRDLCommunicator& link);

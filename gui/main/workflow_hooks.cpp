@@ -11,9 +11,9 @@
 #include <QFileDialog>
 #include <QUrl>
 
-bool TWorkflowHooks::BrowseArchive(TCalibrator& process, QWidget* parent)
+bool TWorkflowHooks::BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent)
 {
-    TArchiveDialogForm dialog(process, parent);
+    TArchiveDialogForm dialog(process, link, log, parent);
     return dialog.exec() == QDialog::Accepted && dialog.Converted();
 }
 
@@ -23,9 +23,9 @@ bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
     return form.exec() == QDialog::Accepted;
 }
 
-bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDatabase& database, QWidget* parent)
+bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
 {
-    return RunConfigForm(process, database, parent);
+    return RunConfigForm(process, database, log, parent);
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,

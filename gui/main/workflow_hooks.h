@@ -8,6 +8,8 @@
 
 class QWidget;
 class TCalibrator;
+class TDiagnosticLog;
+class TRDLCommunicator;
 #include "evaluation/channel_data.h"
 class TDatabase;
 
@@ -20,13 +22,14 @@ class TWorkflowHooks
 public:
     virtual ~TWorkflowHooks() = default;
 
-    // "Чтение архива прибора": true when a record or series was read and converted into
-    // the process; false leaves the process as it was.
-    virtual bool BrowseArchive(TCalibrator& process, QWidget* parent);
+    // "Чтение архива прибора" through `link`, logging to `log`: true when a record or series
+    // was read and converted into the process; false leaves the process as it was.
+    virtual bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent);
     // "Выбор типа процесса": true when confirmed.
     virtual bool ChooseProcessType(TCalibrator& process, QWidget* parent);
-    // The setup wizard on a stored process: true when it ended with the report request.
-    virtual bool RunSetupWizard(TCalibrator& process, TDatabase& database, QWidget* parent);
+    // The setup wizard on a stored process: true when it ended with the report request. A
+    // store that fails is logged to `log`.
+    virtual bool RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);
     // The report preview and the report designer over the loaded process; an empty
     // template name is a new, empty template.
     // The preview numbers the protocol in `database` before it opens.

@@ -41,7 +41,7 @@ bool Prepare(TProtocolReport& protocol, const QString& templateFile, QStringList
     if (!r.Prepared) {
         // Only processes of the calibrator family the program reads are prepared; the
         // window still opens, on the report as it stands.
-        remarks->append(ReportWindowText::NotPrepared(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida)));
+        remarks->append(ReportWindowText::NotPrepared(DeviceNamesWith(&TDeviceProfile::HasResults)));
     }
     if (r.Evaluation.Limited())
         ShowWarning(EvaluationLimitText());

@@ -88,10 +88,11 @@ QString LocalText(const QString& text)
 
 } // namespace
 
-TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, QWidget* parent)
+TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
     : QDialog(parent)
     , Process(process)
     , Database(database)
+    , Log(log)
     , Rules(process)
     , OwnEntry(this)
     , Entry(&OwnEntry)
@@ -912,8 +913,8 @@ void TConfigForm::Finish(TConfigOutcome outcome)
     done(outcome);
 }
 
-bool RunConfigForm(TCalibrator& process, TDatabase& database, QWidget* parent)
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
 {
-    TConfigForm form(process, database, parent);
+    TConfigForm form(process, database, log, parent);
     return form.exec() == ConfigSavedForReport;
 }

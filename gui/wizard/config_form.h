@@ -15,6 +15,7 @@
 #include <array>
 
 class QCheckBox;
+class TDiagnosticLog;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -52,7 +53,8 @@ class TConfigForm : public QDialog
 {
     Q_OBJECT
 public:
-    TConfigForm(TCalibrator& process, TDatabase& database, QWidget* parent = nullptr);
+    // A store that fails is written to the log file and to `log`.
+    TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent = nullptr);
     ~TConfigForm() override;
 
     // ---- navigation
@@ -234,6 +236,7 @@ private:
 
     TCalibrator& Process;
     TDatabase& Database;
+    TDiagnosticLog& Log;
     // The lists the pages show, with their cursors; the stores read them.
     TBrowseQuery EtrList, EtcList, ChannelList, ChannelParamList, GenChannelList, PointList;
     TWizardSession Rules;
@@ -248,4 +251,4 @@ private:
 
 // What the main window's hook opens: the wizard on the process. True when the operator
 // asked for the protocol.
-bool RunConfigForm(TCalibrator& process, TDatabase& database, QWidget* parent);
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);

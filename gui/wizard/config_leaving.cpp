@@ -181,7 +181,7 @@ void TConfigForm::ExitClicked()
         if (!IsCompleted() && IsArchiveProcess()) {
             const TStoreOutcome discarded = DiscardProcess(Database, Process);
             if (!discarded) {
-                LogStoreFailure(Paths::LogFilePath(), discarded);
+                LogStoreFailure(Log, Paths::LogFilePath(), discarded);
                 ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + discarded.Text());
             }
         }
@@ -230,7 +230,7 @@ bool TConfigForm::SaveProcess()
         saved = SaveWholeProcess(Database, Process, complete);
     }
     if (!saved) {
-        LogStoreFailure(Paths::LogFilePath(), saved);
+        LogStoreFailure(Log, Paths::LogFilePath(), saved);
         ShowError(StoreFailedText() + QStringLiteral("\n") + saved.Text());
         return false;
     }

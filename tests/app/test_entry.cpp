@@ -82,8 +82,7 @@ TEST(MainWindow, CaptionOwnershipAndTemplateDialog)
     TIsolatedUser user;
     user.Store(SettingNames::DefaultDevice, 1);
     TScriptedMessages messages;   // no database and no port are configured
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ПО Ферида-Ранта/Сельва-7"));
     EXPECT_EQ(form.Filter().Order, 1);
     EXPECT_EQ(form.Filter().PartyNumber, 0);
@@ -109,24 +108,25 @@ TEST(MainWindow, LogIsRewrittenAtCloseOnlyWithDiagnosticsOn)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Log.txt"));
-    TCalibrator process;
+    App();
+    TSession session;
 
-    DiagnosticLog::Append(QStringLiteral("первая"));
-    WriteDiagnosticLogAtClose(process, path);
+    session.Log.Append(QStringLiteral("первая"));
+    WriteDiagnosticLogAtClose(session, path);
     EXPECT_FALSE(QFile::exists(path));   // switch off: nothing written
 
-    process.Link->Diagnostics = true;
-    WriteDiagnosticLogAtClose(process, path);
+    session.Link.Diagnostics = true;
+    WriteDiagnosticLogAtClose(session, path);
     EXPECT_EQ(ReadFile(path), QStringLiteral("первая\n"));
 
-    DiagnosticLog::Clear();
-    DiagnosticLog::Append(QStringLiteral("вторая"));
-    DiagnosticLog::Append(QStringLiteral("третья"));
-    WriteDiagnosticLogAtClose(process, path);
+    session.Log.Clear();
+    session.Log.Append(QStringLiteral("вторая"));
+    session.Log.Append(QStringLiteral("третья"));
+    WriteDiagnosticLogAtClose(session, path);
     EXPECT_EQ(ReadFile(path), QStringLiteral("вторая\nтретья\n"));   // rewritten, not appended
 
     // An unwritable place is ignored.
-    WriteDiagnosticLogAtClose(process, dir.filePath(QStringLiteral("missing/folder/Log.txt")));
+    WriteDiagnosticLogAtClose(session, dir.filePath(QStringLiteral("missing/folder/Log.txt")));
 }
 
 TEST(MainWindow, ExceptionFromAnEventHandlerIsShownAndTheLoopGoesOn)
@@ -150,17 +150,16 @@ TEST(MainWindow, ExceptionFromAnEventHandlerIsShownAndTheLoopGoesOn)
 
 TEST(DiagnosticLogTest, AppendsFromManyThreadsKeepEveryLine)
 {
-    DiagnosticLog::Clear();
+    TDiagnosticLog log;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back([t, &log] {
             for (int i = 0; i < 500; ++i)
-                DiagnosticLog::Append(QStringLiteral("%1-%2").arg(t).arg(i));
+                log.Append(QStringLiteral("%1-%2").arg(t).arg(i));
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(DiagnosticLog::Count(), 2000);
-    DiagnosticLog::Clear();
+    EXPECT_EQ(log.Count(), 2000);
 }
 
 TEST(Entry, StandardButtonsSpeakRussian)

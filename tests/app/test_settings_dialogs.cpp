@@ -6,7 +6,9 @@
 #include "gui/main/settings.h"
 #include "gui/wizard/process_type_form.h"
 #include "link/communicator.h"
+#include "link/diagnostic_log.h"
 #include "model/calibrator.h"
+#include "model/codes.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
 #include "support/test_pty.h"
@@ -26,16 +28,18 @@
 TEST(Settings, MissingFileGivesDefaultsAndIsCreated)
 {
     TIsolatedUser user;
-    TCalibrator process;
-    ReadSettings(process);
+    TProgramSettings settings;
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
+    ReadSettings(settings, link);
     EXPECT_TRUE(QFile::exists(SettingsFilePath()));
     EXPECT_EQ(QFile::permissions(SettingsFilePath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
-    EXPECT_EQ(process.Settings.DBPath, QString());
-    EXPECT_EQ(process.Settings.DefaultDevice, 0);
-    EXPECT_EQ(process.Link->PortName, QString());
-    EXPECT_EQ(process.Link->BaudIndex, 3);
-    EXPECT_EQ(process.Link->ParityIndex, 0);
-    EXPECT_EQ(process.Link->StopBitsIndex, 0);
+    EXPECT_EQ(settings.DBPath, QString());
+    EXPECT_EQ(settings.DefaultDevice, 0);
+    EXPECT_EQ(link.PortName, QString());
+    EXPECT_EQ(link.BaudIndex, 3);
+    EXPECT_EQ(link.ParityIndex, 0);
+    EXPECT_EQ(link.StopBitsIndex, 0);
 }
 
 TEST(Settings, StoredValuesAreReadWithTheirRules)
@@ -60,41 +64,42 @@ TEST(Settings, StoredValuesAreReadWithTheirRules)
         SCOPED_TRACE(c.what);
         TIsolatedUser user;
         user.Store(c.name, c.stored);
-        TCalibrator process;
-        ReadSettings(process);
-        EXPECT_EQ(process.Settings.DefaultDevice, c.device);
-        EXPECT_EQ(process.Link->BaudIndex, c.baud);
-        EXPECT_EQ(process.Link->ParityIndex, c.parity);
-        EXPECT_EQ(process.Link->StopBitsIndex, c.stop);
+        TProgramSettings settings;
+        TDiagnosticLog log;
+        TRDLCommunicator link(log);
+        ReadSettings(settings, link);
+        EXPECT_EQ(settings.DefaultDevice, c.device);
+        EXPECT_EQ(link.BaudIndex, c.baud);
+        EXPECT_EQ(link.ParityIndex, c.parity);
+        EXPECT_EQ(link.StopBitsIndex, c.stop);
     }
 }
 
 TEST(Settings, WrittenValuesAreReadBack)
 {
     TIsolatedUser user;
-    TCalibrator writer;
-    writer.Settings.StrToWrite = QStringLiteral("/srv/lab/база.fdb");
-    WriteSetting(writer.Settings, TSettingKind::Text, SettingNames::DBPath);
-    writer.Settings.IntToWrite = 1;
-    WriteSetting(writer.Settings, TSettingKind::Integer, SettingNames::DefaultDevice);
-    writer.Settings.BoolToWrite = true;
-    WriteSetting(writer.Settings, TSettingKind::Boolean, QStringLiteral("Flag"));
-    writer.Link->PortName = QStringLiteral("ttyUSB0");
-    writer.Link->BaudIndex = 9;
-    writer.Link->ParityIndex = 2;
-    writer.Link->StopBitsIndex = 1;
+    TDiagnosticLog log;
+    WriteSetting(SettingNames::DBPath, QStringLiteral("/srv/lab/база.fdb"));
+    WriteSetting(SettingNames::DefaultDevice, 1);
+    WriteSetting(QStringLiteral("Flag"), true);
+    TRDLCommunicator writer(log);
+    writer.PortName = QStringLiteral("ttyUSB0");
+    writer.BaudIndex = 9;
+    writer.ParityIndex = 2;
+    writer.StopBitsIndex = 1;
     WritePortSettings(writer);
 
-    TCalibrator reader;
-    ReadSettings(reader);
-    EXPECT_EQ(reader.Settings.DBPath, QStringLiteral("/srv/lab/база.fdb"));
-    EXPECT_EQ(reader.Settings.DefaultDevice, 1);
+    TProgramSettings settings;
+    TRDLCommunicator reader(log);
+    ReadSettings(settings, reader);
+    EXPECT_EQ(settings.DBPath, QStringLiteral("/srv/lab/база.fdb"));
+    EXPECT_EQ(settings.DefaultDevice, 1);
     EXPECT_TRUE(user.Stored(QStringLiteral("Flag")).toBool());
-    EXPECT_EQ(reader.Link->PortName, QStringLiteral("ttyUSB0"));
-    EXPECT_EQ(reader.Link->DevicePath, QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(reader.Link->BaudIndex, 9);
-    EXPECT_EQ(reader.Link->ParityIndex, 2);
-    EXPECT_EQ(reader.Link->StopBitsIndex, 1);
+    EXPECT_EQ(reader.PortName, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(reader.DevicePath, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(reader.BaudIndex, 9);
+    EXPECT_EQ(reader.ParityIndex, 2);
+    EXPECT_EQ(reader.StopBitsIndex, 1);
 }
 
 TEST(Settings, PortListsHaveTheirTexts)
@@ -124,7 +129,8 @@ TEST(Ports, APseudoTerminalIsListedAndFoundByNameOrDevicePath)
     EXPECT_TRUE(ports.Names.contains(pty.Name));
     EXPECT_FALSE(ports.Names.contains(QStringLiteral("pts/ptmx")));
 
-    TRDLCommunicator link;
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
     link.PortName = pty.Name;
     EXPECT_EQ(ports.Names[ConfiguredPortIndex(link, ports.Names)], pty.Name);
     link.PortName = QStringLiteral("COM12");   // a name from elsewhere, but the same device
@@ -143,7 +149,8 @@ TEST(PortDialog, ShowsTheConfiguredPortAndFixedLineSettings)
 {
     TIsolatedUser user;
     TTestPty pty;
-    TRDLCommunicator link;
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
     link.PortName = pty.Name;
     link.DevicePath = TRDLCommunicator::DevicePathOf(pty.Name);
     link.BaudIndex = 9;
@@ -172,7 +179,8 @@ TEST(PortDialog, OkTakesThePortOrNoneAndTheSwitch)
     TTestPty pty;
     {
         SCOPED_TRACE("a port chosen");
-        TRDLCommunicator link;
+        TDiagnosticLog log;
+        TRDLCommunicator link(log);
         TPortParamDialogForm dialog(link);
         dialog.show();
         EXPECT_EQ(dialog.PortBox()->currentIndex(), -1);   // nothing configured, nothing selected
@@ -186,7 +194,8 @@ TEST(PortDialog, OkTakesThePortOrNoneAndTheSwitch)
     }
     {
         SCOPED_TRACE("no port: the name and device go, the line settings stay");
-        TRDLCommunicator link;
+        TDiagnosticLog log;
+        TRDLCommunicator link(log);
         link.PortName = QStringLiteral("ttyGONE");
         link.DevicePath = QStringLiteral("/dev/ttyGONE");
         link.BaudIndex = 5;
@@ -223,7 +232,8 @@ TEST(DeviceChoice, EveryCloseStoresTheDefaultDevice)
         TIsolatedUser user;
         user.Store(SettingNames::DefaultDevice, 7);
         TCalibrator process;
-        TBeginForm form(process);
+        TProgramSettings settings;
+        TBeginForm form(process, settings);
         form.show();
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Выбор прибора для работы"));
         ASSERT_EQ(form.DeviceChoice()->buttons().size(), 1);
@@ -231,7 +241,7 @@ TEST(DeviceChoice, EveryCloseStoresTheDefaultDevice)
         EXPECT_EQ(form.DeviceChoice()->checkedId(), -1);
         EXPECT_TRUE(form.RememberBox()->isChecked());
         if (c.choose)
-            form.DeviceChoice()->button(0)->click();
+            form.DeviceChoice()->button(Codes::DeviceFerida)->click();
         form.RememberBox()->setChecked(c.remember);
         if (c.accept)
             form.accept();
@@ -240,7 +250,7 @@ TEST(DeviceChoice, EveryCloseStoresTheDefaultDevice)
         EXPECT_EQ(form.result(), c.accept ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(process.DeviceType, c.deviceType);
         EXPECT_EQ(user.Stored(SettingNames::DefaultDevice).toInt(), c.stored);
-        EXPECT_EQ(process.Settings.DefaultDevice, c.inMemory);
+        EXPECT_EQ(settings.DefaultDevice, c.inMemory);
     }
 }
 
@@ -249,8 +259,9 @@ TEST(DeviceChoice, ChoosingNothingIsRefusedAndAKnownTypeIsPreselected)
     TIsolatedUser user;
     TScriptedMessages messages;
     TCalibrator process;
+    TProgramSettings settings;
     {
-        TBeginForm form(process);
+        TBeginForm form(process, settings);
         form.show();
         form.accept();
         EXPECT_TRUE(form.isVisible());
@@ -260,9 +271,9 @@ TEST(DeviceChoice, ChoosingNothingIsRefusedAndAKnownTypeIsPreselected)
     }
     for (int type : {1, 3}) {   // a type past the single item selects it
         process.DeviceType = uint8_t(type);
-        TBeginForm form(process);
+        TBeginForm form(process, settings);
         form.show();
-        EXPECT_EQ(form.DeviceChoice()->checkedId(), 0);
+        EXPECT_EQ(form.DeviceChoice()->checkedId(), Codes::DeviceFerida);
     }
 }
 

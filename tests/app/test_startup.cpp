@@ -10,6 +10,7 @@
 #include "gui/main/workflow_hooks.h"
 #include "gui/widgets/paths.h"
 #include "link/communicator.h"
+#include "model/codes.h"
 #include "support/gui_env.h"
 #include "support/pdf_text.h"
 #include "support/scripted_messages.h"
@@ -74,10 +75,9 @@ TEST(Startup, NothingConfiguredAsksForTheDeviceAndReportsDatabaseAndPort)
 {
     TIsolatedUser user;
     TScriptedMessages messages;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     WhenModal<TBeginForm>([](TBeginForm* choice) {
-        choice->DeviceChoice()->button(0)->click();
+        choice->DeviceChoice()->button(Codes::DeviceFerida)->click();
         choice->accept();
     });
     form.FormShow();
@@ -127,8 +127,8 @@ TEST(Startup, StoredDeviceThreeDatabaseAndPresentPortNeedNoQuestion)
     user.Store(SettingNames::DefaultDevicePort, pty.Name);
 
     TScriptedMessages messages;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
+    TDatabase& database = form.Session().Database;
     form.show();   // the checks run once the window is shown
     EXPECT_TRUE(WaitUntil([&] { return form.StatusText(PortPanel) == QStringLiteral(" ") + pty.Name; }, 10000))
         << form.StatusText(PortPanel).toStdString();
@@ -146,8 +146,7 @@ TEST(Startup, DatabaseThatCannotBeOpenedIsReported)
     user.Store(SettingNames::DefaultDevice, 1);
     user.Store(SettingNames::DBPath, user.Folder.File(QStringLiteral("missing.fdb")));
     TScriptedMessages messages;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     form.FormShow();
     ASSERT_FALSE(messages.Texts().isEmpty());
     EXPECT_EQ(messages.Texts().first(), kBadDbPath + QStringLiteral("\n\nФайл не найден: ")
@@ -164,8 +163,7 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
     user.Store(SettingNames::DefaultDevicePort, QStringLiteral("ttyUSB97"));
     user.Store(SettingNames::DefaultDeviceBaudRate, 9);
     TScriptedMessages messages;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     const QString name = pty.Name;
     WhenModal<TPortParamDialogForm>([name](TPortParamDialogForm* dialog) {
         dialog->PortBox()->setCurrentIndex(dialog->PortBox()->findText(name));
@@ -181,8 +179,8 @@ TEST(Startup, AbsentPortOpensThePortDialogAndItsChoiceIsStored)
     EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceBaudRate).toInt(), 9);
     EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceParity).toInt(), 0);
     EXPECT_EQ(user.Stored(SettingNames::DefaultDeviceStopBit).toInt(), 0);
-    EXPECT_TRUE(form.Calibrator().Link->Diagnostics);
-    EXPECT_TRUE(form.Calibrator().Link->Verbose);
+    EXPECT_TRUE(form.Session().Link.Diagnostics);
+    EXPECT_TRUE(form.Session().Link.Verbose);
 }
 
 // A calibrator plugged in after the start: once the archive has been browsed, the port
@@ -202,10 +200,9 @@ TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
     user.Store(SettingNames::DefaultDevicePort, name);
     TScriptedMessages messages;
     struct TArchiveHooks : TWorkflowHooks {
-        bool BrowseArchive(TCalibrator&, QWidget*) override { return false; }
+        bool BrowseArchive(TCalibrator&, TRDLCommunicator&, TDiagnosticLog&, QWidget*) override { return false; }
     } hooks;
-    TDatabase database;
-    TMainForm form(database, &hooks);
+    TMainForm form(&hooks);
     WhenModal<TPortParamDialogForm>([](TPortParamDialogForm* dialog) { dialog->reject(); });
     form.FormShow();
     // Another program running at the same time may have been given the freed number.
@@ -225,8 +222,7 @@ TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
 TEST(MainMenu, CommandsCaptionsAndHints)
 {
     TIsolatedUser user;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     QStringList menus;
     for (QAction* menu : form.menuBar()->actions())
         menus << menu->text();
@@ -261,8 +257,8 @@ TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)
     user.Store(SettingNames::DBPath, first);
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDatabase database;
-    TMainForm form(database, &hooks);
+    TMainForm form(&hooks);
+    TDatabase& database = form.Session().Database;
     form.FormShow();
     ASSERT_TRUE(database.IsConnected());
     messages.Clear();
@@ -312,8 +308,8 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
 
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDatabase database;
-    TMainForm form(database, &hooks);
+    TMainForm form(&hooks);
+    TDatabase& database = form.Session().Database;
     form.FormShow();
     ASSERT_FALSE(database.IsConnected());
     messages.Clear();
@@ -355,8 +351,7 @@ TEST(MainMenu, MissingManualNamesWhereItIsExpected)
     TIsolatedUser user;
     TScriptedMessages messages;
     TRecordingHooks hooks;
-    TDatabase database;
-    TMainForm form(database, &hooks);
+    TMainForm form(&hooks);
     form.OpenManual();
     if (hooks.Opened.isEmpty()) {
         ASSERT_EQ(messages.Log.size(), 1u);
@@ -390,8 +385,7 @@ TEST(MainWindow, WindowsClosingUnderTheOpenWizardDoNotEndTheProgram)
 {
     TIsolatedUser user;
     TScriptedMessages messages;
-    TDatabase database;
-    TMainForm form(database);
+    TMainForm form;
     form.show();
     QApplication& app = TestApp();
     constexpr int kStillRunning = 7;

@@ -67,7 +67,7 @@ protected:
 TEST_F(ArchiveDialog, ListsChoosesReadsAndClosesWithOk)
 {
     TScriptedMessages messages;
-    TArchiveDialogForm dialog(*Process);
+    TArchiveDialogForm dialog(*Process, Link(), Log);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Чтение архива прибора"));
     EXPECT_EQ(dialog.minimumSize(), QSize(474, 338));
     EXPECT_EQ(Child<QTimer>(dialog, "ReadArchiveTimer")->interval(), 150);
@@ -110,7 +110,7 @@ TEST_F(ArchiveDialog, ListsChoosesReadsAndClosesWithOk)
 TEST_F(ArchiveDialog, SeriesTypeHasItsOwnColumnsAndEmptyRowsCannotBeRead)
 {
     TScriptedMessages messages;
-    TArchiveDialogForm dialog(*Process);
+    TArchiveDialogForm dialog(*Process, Link(), Log);
     OpenDialog(dialog);
     ListArchive(dialog);
     Child<QRadioButton>(dialog, "ArchiveType1")->click();
@@ -133,7 +133,7 @@ TEST_F(ArchiveDialog, ExitInTheMiddleOfAReadClosesThePortAndChangesNothing)
 {
     TScriptedMessages messages;
     {
-        TArchiveDialogForm dialog(*Process);
+        TArchiveDialogForm dialog(*Process, Link(), Log);
         OpenDialog(dialog);
         ListArchive(dialog);
         // "Выход" right after "Читать": the header request is on the line, no tick has run.
@@ -148,7 +148,7 @@ TEST_F(ArchiveDialog, ExitInTheMiddleOfAReadClosesThePortAndChangesNothing)
     EXPECT_EQ(Process->ArchiveSource, 0);
 
     // The next dialog starts afresh on the same link.
-    TArchiveDialogForm again(*Process);
+    TArchiveDialogForm again(*Process, Link(), Log);
     OpenDialog(again);
     ListArchive(again);
     EXPECT_EQ(Child<QProgressBar>(again, "ProgressBar1")->value(), 7);
@@ -160,7 +160,7 @@ TEST_F(ArchiveDialog, WithoutAPortTheControlsStayDisabled)
 {
     Link().DevicePath = QStringLiteral("/dev/pelicor-no-such-port");
     TScriptedMessages messages;
-    TArchiveDialogForm dialog(*Process);
+    TArchiveDialogForm dialog(*Process, Link(), Log);
     dialog.open();
     QCoreApplication::processEvents();
     // One message with the program's title that names the port, and the reason stays in

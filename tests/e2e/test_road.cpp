@@ -145,7 +145,7 @@ protected:
         QString error;
         ASSERT_TRUE(Simulator->Start(error)) << error.toStdString();
         User.Store(SettingNames::DefaultDevicePort, Simulator->PortName());
-        Form = std::make_unique<TMainForm>(Database, &Hooks);
+        Form = std::make_unique<TMainForm>(&Hooks);
         Form->FormShow();
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -290,7 +290,6 @@ protected:
     TTestDatabase Seed;
     QString Path;
     TDatabase& Db = Seed.Db(); // the test's own view of the database
-    TDatabase Database;       // the program's
     TScriptedMessages Messages;
     TRoadHooks Hooks;
     std::unique_ptr<TCalibratorSimulator> Simulator;

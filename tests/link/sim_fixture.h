@@ -1,6 +1,7 @@
 #pragma once
-// The calibrator simulator on a pseudo-terminal and a process object whose link is set to
-// it, for the link, archive browser and archive dialog tests.
+// The calibrator simulator on a pseudo-terminal, a link set to it with its own diagnostic
+// log, and a process object of device type 1, for the link, archive browser and archive
+// dialog tests.
 
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
@@ -101,7 +102,7 @@ inline TSimFaultRule Fault(TSimFault fault, const QByteArray& command = {}, int 
     return rule;
 }
 
-// A simulator with a process object of device type 1 set to its port.
+// A simulator, a link set to its port with its own log, and a process of device type 1.
 class TSimulatorTest : public ::testing::Test
 {
 protected:
@@ -110,7 +111,7 @@ protected:
                         int bitsPerSecond = 0)
     {
         EnsureApplication();
-        DiagnosticLog::Clear();
+        Log.Clear();
         Sim = std::make_unique<TCalibratorSimulator>(archive);
         for (const TSimFaultRule& f : faults)
             Sim->AddFault(f);
@@ -120,16 +121,18 @@ protected:
         ASSERT_TRUE(Sim->Start(error)) << error.toStdString();
         Process = std::make_unique<TCalibrator>();
         Process->DeviceType = Codes::DeviceFerida;
+        CalibratorLink = std::make_unique<TRDLCommunicator>(Log);
         Link().PortName = Sim->PortName();
         Link().DevicePath = TRDLCommunicator::DevicePathOf(Sim->PortName());
     }
     void TearDown() override
     {
-        Process.reset();     // closes the port before the line goes away
+        CalibratorLink.reset();     // closes the port before the line goes away
+        Process.reset();
         Sim.reset();
     }
 
-    TRDLCommunicator& Link() { return *Process->Link; }
+    TRDLCommunicator& Link() { return *CalibratorLink; }
 
     // Waits for the outcome of the command just sent.
     bool WaitForAnswer()
@@ -141,8 +144,10 @@ protected:
     const TLinkReply& Reply() { return Link().LastReply(); }
     int Seen = 0;
 
+    TDiagnosticLog Log;
     std::unique_ptr<TCalibratorSimulator> Sim;
     std::unique_ptr<TCalibrator> Process;
+    std::unique_ptr<TRDLCommunicator> CalibratorLink;
 };
 
 } // namespace SimTest

@@ -15,7 +15,7 @@ protected:
     void Begin(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {})
     {
         StartSimulator(archive, faults);
-        Logic = std::make_unique<TArchiveBrowser>(*Process);
+        Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
     }
     void TearDown() override
     {
@@ -85,7 +85,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
 {
     Begin(MakeArchive(3, 3));
     TScriptedMessages messages;
-    Process->Link->Diagnostics = true;
+    Link().Diagnostics = true;
     Logic->Show();
     EXPECT_FALSE(Logic->ControlsEnabled);       // until "REMOTE" is answered
     Drive();
@@ -113,7 +113,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     EXPECT_EQ(Logic->RowToSelect, 0);
     EXPECT_EQ(Logic->Position, 0);
     EXPECT_TRUE(messages.Log.empty());
-    EXPECT_TRUE(DiagnosticLog::Lines().contains(QStringLiteral("Открытие коммуникатора. ОК")));
+    EXPECT_TRUE(Log.Lines().contains(QStringLiteral("Открытие коммуникатора. ОК")));
 
     const QList<QByteArray> requests = Sim->Requests();
     ASSERT_EQ(requests.size(), 26);
@@ -216,14 +216,14 @@ TEST_F(Browser, GivingUpWhileListingIsLoggedWithDiagnostics)
 {
     Begin(MakeArchive(3, 3), {Fault(TSimFault::BadCrc, "ARCHR 2 I")});
     TScriptedMessages messages;
-    Process->Link->Diagnostics = true;
+    Link().Diagnostics = true;
     Logic->Show();
     Drive();
     Logic->Refresh();
     Drive();
     EXPECT_EQ(Logic->Rows.size(), 2u);
     EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
-    EXPECT_TRUE(DiagnosticLog::Lines().contains(QStringLiteral("Ошибка связи с прибором. Отсутствие ответа 7 раз")));
+    EXPECT_TRUE(Log.Lines().contains(QStringLiteral("Ошибка связи с прибором. Отсутствие ответа 7 раз")));
     EXPECT_EQ(Logic->RowToSelect, 0);
 }
 
@@ -236,9 +236,9 @@ TEST_F(Browser, APulledCableEndsInTheRetriesAndTheMessage)
     Drive();
     EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
     EXPECT_FALSE(Logic->Accepted);
-    EXPECT_TRUE(Process->Link->IsOpen());
+    EXPECT_TRUE(Link().IsOpen());
     Logic->Close();
-    EXPECT_FALSE(Process->Link->IsOpen());
+    EXPECT_FALSE(Link().IsOpen());
 }
 
 TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
@@ -247,7 +247,7 @@ TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
     ShowAndList();
     Logic->Read(1);
     Drive();        // a first, complete read
-    Logic = std::make_unique<TArchiveBrowser>(*Process);
+    Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
     Logic->Show();
     Drive();
     Logic->Refresh();
@@ -256,10 +256,10 @@ TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
     // The header's reply has been handled but no tick took it when the dialog closes.
     ASSERT_TRUE(WaitUntil([this] { return Logic->ReplyWaiting(); }));
     Logic->Close();
-    EXPECT_FALSE(Process->Link->IsOpen());
+    EXPECT_FALSE(Link().IsOpen());
 
     Sim->ClearRequests();
-    Logic = std::make_unique<TArchiveBrowser>(*Process);
+    Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
     EXPECT_EQ(Logic->Phase, 0);
     EXPECT_EQ(Logic->Position, 0);
     EXPECT_EQ(Logic->PointCounter, 0);
@@ -288,7 +288,7 @@ TEST_F(Browser, APortThatCannotBeOpenedIsToldOnceWithItsCause)
     for (const Case& c : cases) {
         Link().DevicePath = c.devicePath;
         TScriptedMessages messages;
-        TArchiveBrowser logic(*Process);
+        TArchiveBrowser logic(*Process, Link(), Log);
         logic.Show();
         ASSERT_EQ(messages.Log.size(), 1u);
         EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
@@ -354,6 +354,9 @@ TEST_F(Browser, ConversionNoticesAreShownBeforeTheDialogCloses)
     EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Warning);
     EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("31.4.2014")));
     EXPECT_TRUE(messages.Log[1].Text.contains(QStringLiteral("кодом 11")));
+    // The notices shown are the ones kept in the diagnostic log.
+    for (const auto& shown : messages.Log)
+        EXPECT_TRUE(Log.Lines().contains(shown.Text)) << shown.Text.toStdString();
 }
 
 TEST_F(Browser, OtherDeviceTypesReadNothing)
@@ -366,7 +369,7 @@ TEST_F(Browser, OtherDeviceTypesReadNothing)
     };
     for (const Case& c : cases) {
         Process->DeviceType = c.deviceType;
-        TArchiveBrowser logic(*Process);
+        TArchiveBrowser logic(*Process, Link(), Log);
         EXPECT_EQ(logic.ArchiveTypes(), c.types);
         logic.Show();
         logic.Refresh();
@@ -421,7 +424,7 @@ TEST_F(Browser, APointAnsweredTwiceIsTakenOnce)
     Logic->Read(0);
     Drive();
     ExpectRecordReadRight(0, 5);
-    EXPECT_EQ(DiagnosticLog::Lines().filter(QStringLiteral("Перед командой ARCHR 0 P 2: 12 байт")).size(), 1);
+    EXPECT_EQ(Log.Lines().filter(QStringLiteral("Перед командой ARCHR 0 P 2: 12 байт")).size(), 1);
 }
 
 TEST_F(Browser, AHeaderInReplyToAPointNeverReplacesTheRecordsHeader)

@@ -42,8 +42,8 @@ TEST(CalibratorSimulatorProgram, AnswersFromTheDemoArchiveThroughItsLink)
     ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/pts/"))) << device.toStdString();
     EXPECT_EQ(QFileInfo(linkPath).symLinkTarget(), device);
 
-    TCalibrator process;
-    TRDLCommunicator& link = *process.Link;
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
     ASSERT_TRUE(link.Open(linkPath, 9, 0, 0));
     QString connection;
     const auto answered = [&link](int count) { return WaitUntil([&] { return link.ReplyCount() == count; }); };

@@ -74,7 +74,6 @@ TEST(ArchiveConversion, RtdCodeMapAndUnknownCodes)
 
     // A record with an unknown code converts with type 0 and tells the operator.
     TCalibrator process;
-    DiagnosticLog::Clear();
     TArchiveHeader h = RecordHeader(Codes::Sig1Rtd, 9, Codes::Sig1Rtd, 4);
     const QStringList warnings = ArchiveConversion::FromRecord(process, h, {{0.0f, 0.1f}});
     ASSERT_EQ(warnings.size(), 1);
@@ -82,7 +81,6 @@ TEST(ArchiveConversion, RtdCodeMapAndUnknownCodes)
                                           "\"Pt 1,3910\". Проверьте тип ТС."));
     EXPECT_EQ(process.Channels.at(0).RtdType, 0);
     EXPECT_EQ(process.GenChannel.RtdType, 7);           // the input side's code 4 is known
-    EXPECT_TRUE(DiagnosticLog::Lines().contains(warnings[0]));
 }
 
 // The shown reading follows the output signal; the measured quantity of a unified-signal

@@ -35,9 +35,9 @@ protected:
         return Reply().Result;
     }
     // The lines of the log that contain `text`.
-    static QStringList LogLinesWith(const QString& text)
+    QStringList LogLinesWith(const QString& text)
     {
-        return DiagnosticLog::Lines().filter(text);
+        return Log.Lines().filter(text);
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
 
-    TRDLCommunicator holder;        // another program holding the simulator's port
+    TRDLCommunicator holder(Log);   // another program holding the simulator's port
     ASSERT_TRUE(holder.Open(Sim->DevicePath(), 3, 0, 0));
 
     struct Case { QString path; TPortOpenError error; QString text; QString reason; };
@@ -69,7 +69,7 @@ TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
     };
     for (const Case& c : cases) {
         TScriptedMessages messages;
-        DiagnosticLog::Clear();
+        Log.Clear();
         EXPECT_FALSE(Link().Open(c.path, 3, 0, 0));
         EXPECT_FALSE(Link().IsOpen());
         EXPECT_EQ(Link().LastOpenError, c.error) << c.path.toStdString();
@@ -77,7 +77,7 @@ TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
         // The link shows nothing itself: the window that opens it tells the operator.
         EXPECT_TRUE(messages.Log.empty());
         EXPECT_EQ(messages.Beeps, 1);
-        EXPECT_EQ(DiagnosticLog::Lines(), QStringList{QStringLiteral("IOCOM, ошибка создания handle, Ошибка инициализации порта. ")
+        EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("IOCOM, ошибка создания handle, Ошибка инициализации порта. ")
                                                       + c.reason + QStringLiteral(" (") + c.path + QLatin1Char(')')});
     }
     // No port chosen at all.
@@ -209,13 +209,13 @@ TEST_F(Transport, RemoteRepliesAndTheirLogLines)
         Sim->ClearFaults();
         for (TSimFault f : c.faults)
             Sim->AddFault(Fault(f));
-        DiagnosticLog::Clear();
+        Log.Clear();
         EXPECT_EQ(RemoteText(), c.connection);
         // The not-received line follows the handler; wait for it rather than guess.
         if (!c.notReceivedLine.isEmpty()) {
-            EXPECT_TRUE(WaitUntil([&] { return DiagnosticLog::Lines().contains(c.notReceivedLine); }));
+            EXPECT_TRUE(WaitUntil([&] { return Log.Lines().contains(c.notReceivedLine); }));
         }
-        const QStringList lines = DiagnosticLog::Lines();
+        const QStringList lines = Log.Lines();
         EXPECT_EQ(lines.value(0), QStringLiteral("Команда записана в буфер. REMOTE"));
         EXPECT_EQ(lines.value(1), QStringLiteral("PurgeComm TXCLEAR в SendCommand ok. Буфер очищен REMOTE"));
         EXPECT_EQ(lines.value(2), QStringLiteral("Начало разбора ответа. 8"));
@@ -279,7 +279,7 @@ TEST_F(Transport, ALateReplyIsReadOffBeforeTheRetryAndNeverTakenForTheNextReques
     ASSERT_TRUE(Link().Open());
     EXPECT_EQ(ArchiveResult(1, 1, 1), ParseTransferError);
     EXPECT_EQ(Reply().End, TReplyEnd::NoData);
-    EXPECT_TRUE(WaitUntil([] { return !DiagnosticLog::Lines().filter(QStringLiteral("Нет данных")).isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([this] { return !Log.Lines().filter(QStringLiteral("Нет данных")).isEmpty(); }));
     EXPECT_EQ(LogLinesWith(QStringLiteral("Ответ не принят. Нет данных в приемном буфере. ARCHR 1 P 1")).size(), 1);
     EXPECT_EQ(ArchiveResult(1, 1, 1), ParseAccepted);
     EXPECT_FLOAT_EQ(Reply().Point.Generated, 10.0f);
@@ -288,7 +288,7 @@ TEST_F(Transport, ALateReplyIsReadOffBeforeTheRetryAndNeverTakenForTheNextReques
     EXPECT_EQ(Sim->Requests().size(), 3);
     // One of the two answers to point 1 came when nobody asked for it: read off and logged,
     // before the retry or before the next point, as the stall allowed.
-    EXPECT_EQ(LogLinesWith(QStringLiteral(": 12 байт")).size(), 1) << DiagnosticLog::Lines().join('|').toStdString();
+    EXPECT_EQ(LogLinesWith(QStringLiteral(": 12 байт")).size(), 1) << Log.Lines().join('|').toStdString();
 }
 
 TEST_F(Transport, AReplySentTwiceIsTakenOnce)
@@ -305,7 +305,7 @@ TEST_F(Transport, AReplySentTwiceIsTakenOnce)
 TEST(InProcessLine, BytesLeftOnTheLineAreLoggedAndTheReplyIsTheCommandsOwn)
 {
     EnsureApplication();
-    DiagnosticLog::Clear();
+    TDiagnosticLog log;
     TArchiveHeader header = Header(2573, 3);    // 0D 0A 00 00: a line end inside the data
     TFakeLine* line = nullptr;
     auto fake = std::make_unique<TFakeLine>([&header](const QByteArray& command, TFakeLine& self) {
@@ -317,7 +317,7 @@ TEST(InProcessLine, BytesLeftOnTheLineAreLoggedAndTheReplyIsTheCommandsOwn)
         }
     });
     line = fake.get();
-    TRDLCommunicator link;
+    TRDLCommunicator link(log);
     link.OpenLine(std::move(fake));
     ASSERT_TRUE(link.IsOpen());
     EXPECT_TRUE(link.OpenPath().isEmpty());
@@ -334,7 +334,7 @@ TEST(InProcessLine, BytesLeftOnTheLineAreLoggedAndTheReplyIsTheCommandsOwn)
     EXPECT_EQ(replies[0].Header.SensorNumber, 2573);
     EXPECT_EQ(replies[0].Header.PointCount, 3);
     EXPECT_EQ(line->Lines(), QList<QByteArray>{"ARCHR 4 I"});
-    EXPECT_EQ(DiagnosticLog::Lines().filter(QStringLiteral("Перед командой ARCHR 4 I: 12 байт")).size(), 1);
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("Перед командой ARCHR 4 I: 12 байт")).size(), 1);
     link.Close();
 }
 
@@ -366,7 +366,7 @@ TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)
     ASSERT_TRUE(Link().Open());
     Link().Verbose = true;
     EXPECT_EQ(ArchiveResult(0, 0, 0), ParseAccepted);
-    EXPECT_EQ(DiagnosticLog::Lines(), (QStringList{
+    EXPECT_EQ(Log.Lines(), (QStringList{
         QStringLiteral("Команда записана в буфер. ARCHR 0 I"),
         QStringLiteral("PurgeComm TXCLEAR в SendCommand ok. Буфер очищен ARCHR 0 I"),
         QStringLiteral("Начало разбора ответа. 11"),
@@ -374,12 +374,12 @@ TEST_F(Transport, VerboseLinesOfAnArchiveReadAndTheQuietDefault)
         QStringLiteral("Разбор архива, POVER_ARCH_BYTE_COUNT получен. Тип команды 11"),
         QStringLiteral("Разбор архива, архив распознан. Тип команды 11"),
     }));
-    DiagnosticLog::Clear();
+    Log.Clear();
     Link().Verbose = false;
     EXPECT_EQ(ArchiveResult(0, 1, 0), ParseAccepted);
     Link().ReadSeries(0, 0);
     ASSERT_TRUE(WaitForAnswer());
-    EXPECT_TRUE(DiagnosticLog::Lines().isEmpty());
+    EXPECT_TRUE(Log.Lines().isEmpty());
 }
 
 TEST_F(Transport, BytesAfterALineEndAreReadOffAndLoggedBeforeTheNextCommand)

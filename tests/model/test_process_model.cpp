@@ -8,22 +8,40 @@
 #include <memory>
 #include <vector>
 
-// Making a process (the process list makes one to delete a process) neither clears the
-// diagnostic log collected so far nor starts a thread: the link's worker starts with its line.
+// A process is a plain value. Making one (the process list makes one for a template
+// choice), copying it or assigning it leaves the run alone: the diagnostic log collected
+// so far keeps its lines and no thread starts, also while a link of the run exists. A copy
+// owns its channels, points and reference instruments.
 TEST(ProcessModel, MakingAProcessKeepsTheLogAndStartsNoThread)
 {
     const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
-    DiagnosticLog::Clear();
-    DiagnosticLog::Append(QStringLiteral("собрано до удаления процесса"));
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
+    log.Append(QStringLiteral("собрано до удаления процесса"));
     const auto before = threads();
     {
-        std::vector<std::unique_ptr<TCalibrator>> made;
-        for (int i = 0; i < 5; ++i)
-            made.push_back(std::make_unique<TCalibrator>());
+        TCalibrator original;
+        original.PartyId = 5;
+        original.Channels.resize(2);
+        original.Points.resize(3);
+        original.Etalons.resize(1);
+        std::vector<TCalibrator> made(5);
+        made.push_back(original);
+        TCalibrator assigned;
+        assigned = original;
+        TCalibrator moved(std::move(assigned));
+        made[0] = std::move(moved);
         EXPECT_EQ(threads(), before);
+
+        made[0].Channels.clear();
+        made.back().Points.pop_back();
+        EXPECT_EQ(original.Channels.size(), 2u);
+        EXPECT_EQ(original.Points.size(), 3u);
+        EXPECT_EQ(made[0].PartyId, 5);
+        EXPECT_EQ(made[0].Etalons.size(), 1u);
     }
-    EXPECT_EQ(DiagnosticLog::Lines(), QStringList{QStringLiteral("собрано до удаления процесса")});
-    DiagnosticLog::Clear();
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("собрано до удаления процесса")});
 }
 
 TEST(ProcessModel, ReferenceDescription)
@@ -257,14 +275,11 @@ TEST(SettingsFile, CreatedReadableByItsOwnerOnly)
     EXPECT_EQ(OpenSettingsFile()->value(SettingNames::DBPath).toString(), QStringLiteral("/data/pelicor.fdb"));
 }
 
-TEST(ProcessModel, StartingANewProcessKeepsOnlyWhatBelongsToTheRun)
+TEST(ProcessModel, StartingANewProcessKeepsOnlyItsDeviceTypeAndArchiveMark)
 {
     TCalibrator p;
-    TRDLCommunicator* link = p.Link.get();
     p.DeviceType = 1;
     p.ArchiveOpened = 1;
-    p.OsMajorVersion = 6;
-    p.Settings.DBPath = QStringLiteral("/data/pelicor.fdb");
     p.PartyId = 41;
     p.PartyNumber = 7;
     p.ManagerId = 3;
@@ -285,9 +300,6 @@ TEST(ProcessModel, StartingANewProcessKeepsOnlyWhatBelongsToTheRun)
     p.StartNewProcess();
     EXPECT_EQ(p.DeviceType, 1);
     EXPECT_EQ(p.ArchiveOpened, 1);
-    EXPECT_EQ(p.OsMajorVersion, 6);
-    EXPECT_EQ(p.Settings.DBPath, QStringLiteral("/data/pelicor.fdb"));
-    EXPECT_EQ(p.Link.get(), link);
     EXPECT_EQ(p.PartyId, 0);
     EXPECT_EQ(p.PartyNumber, 0);
     EXPECT_EQ(p.ManagerId, 0);

@@ -12,6 +12,7 @@
 #include "gui/wizard/channel_dialog.h"
 #include "gui/wizard/config_form.h"
 #include "gui/wizard/point_dialog.h"
+#include "link/diagnostic_log.h"
 #include "process/parameter_entry.h"
 #include "setup_fixture.h"
 
@@ -109,7 +110,7 @@ protected:
 
     TConfigForm& Open()
     {
-        Form = std::make_unique<TConfigForm>(Process, Db);
+        Form = std::make_unique<TConfigForm>(Process, Db, Log);
         Form->SetParameterEntry(&Entry);
         return *Form;
     }
@@ -170,6 +171,7 @@ protected:
     int DeviceId = 0;
     int EtrId = 0;
     TScriptedEntry Entry;
+    TDiagnosticLog Log;
     std::unique_ptr<TConfigForm> Form;
 };
 

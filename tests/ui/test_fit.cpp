@@ -24,6 +24,7 @@
 #include "gui/wizard/point_dialog.h"
 #include "gui/wizard/process_type_form.h"
 #include "link/communicator.h"
+#include "link/diagnostic_log.h"
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "reports/report_preparation.h"
@@ -158,23 +159,23 @@ protected:
     TScriptedMessages Messages;
     TTestDatabase Database;
     TCalibrator Process;
+    TDiagnosticLog Log;
 };
 
 TEST_P(Fit, MainWindowAndItsDialogs)
 {
     User.Store(SettingNames::DefaultDevice, 1);
     User.Store(SettingNames::DBPath, Database.Path());
-    TDatabase database;
-    TMainForm main(database);
+    TMainForm main;
     main.FormShow();
     Expect(main);
-    TBeginForm begin(Process);
+    TBeginForm begin(Process, main.Session().Settings);
     Expect(begin);
-    TPortParamDialogForm port(*Process.Link);
+    TPortParamDialogForm port(main.Session().Link);
     Expect(port);
     TDatabaseDialog databaseDialog(Database.Path(), DefaultWorkflowHooks());
     Expect(databaseDialog);
-    TArchiveDialogForm archive(Process);
+    TArchiveDialogForm archive(Process, main.Session().Link, main.Session().Log);
     Expect(archive);
     Messages.Clear();
 }
@@ -183,7 +184,7 @@ TEST_P(Fit, SetupWizardPagesAndEditors)
 {
     TProcessTypeForm type(Process);
     Expect(type);
-    TConfigForm wizard(Process, Db());
+    TConfigForm wizard(Process, Db(), Log);
     Expect(wizard);
     for (int page = 0; page < wizard.Ui.Pages->count(); ++page) {
         wizard.Ui.Pages->setCurrentIndex(page);

@@ -52,11 +52,11 @@ struct TSeed {
 class TRecordingHooks : public TWorkflowHooks
 {
 public:
-    bool BrowseArchive(TCalibrator& process, QWidget* parent) override
+    bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent) override
     {
         ++ArchiveRuns;
         if (UseRealArchive)
-            return TWorkflowHooks::BrowseArchive(process, parent);
+            return TWorkflowHooks::BrowseArchive(process, link, log, parent);
         return Archive ? Archive(process) : false;
     }
     bool ChooseProcessType(TCalibrator& process, QWidget* parent) override
@@ -64,7 +64,7 @@ public:
         ++TypeRuns;
         return UseRealTypeDialog ? TWorkflowHooks::ChooseProcessType(process, parent) : ConfirmType;
     }
-    bool RunSetupWizard(TCalibrator& process, TDatabase&, QWidget* parent) override
+    bool RunSetupWizard(TCalibrator& process, TDatabase&, TDiagnosticLog&, QWidget* parent) override
     {
         WizardParties << process.PartyId;
         MainWindowVisibleInWizard = parent && parent->isVisible();
@@ -141,7 +141,6 @@ protected:
     // The main window after its start-up checks.
     TMainForm& Start()
     {
-        Form = std::make_unique<TMainForm>(Database, &Hooks);
         Form->FormShow();
         Messages.Clear();
         Form->resize(1200, 700);
@@ -180,8 +179,8 @@ protected:
     QString Path;
     TScriptedMessages Messages;
     TRecordingHooks Hooks;
-    TDatabase Database;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(&Hooks);   // shown by Start()
+    TDatabase& Database = Form->Session().Database;
 };
 
 } // namespace
@@ -385,11 +384,15 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     EXPECT_EQ(Messages.Log[0].Text, question);
     EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoDefaultNo);
 
+    // What the diagnostic log collected so far outlives the deletion.
+    Form->Session().Link.Diagnostics = true;
+    Form->Session().Log.Append(QStringLiteral("собрано до удаления"));
     Messages.Clear();
     Messages.Answer(TMessageAnswer::Yes);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(Messages.Texts(), QStringList{question});
     EXPECT_EQ(Model()->rowCount(), 6);
+    EXPECT_TRUE(Form->Session().Log.Lines().contains(QStringLiteral("собрано до удаления")));
     EXPECT_FALSE(TProcessStore(Database).PartyExists(ids[6]));
     EXPECT_EQ(List().CurrentPartyId(), ids[4]);
     EXPECT_EQ(Grid()->currentIndex().row(), List().PartyList().CurrentRow());

@@ -6,7 +6,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-TArchiveSession::TArchiveSession(TCalibrator& process) : Process(process), Browser(process)
+TArchiveSession::TArchiveSession(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log)
+    : Process(process)
+    , Link(link)
+    , Browser(process, link, log)
 {
 }
 
@@ -38,7 +41,7 @@ bool TArchiveSession::Connect()
 {
     Shown = true;
     Browser.Show();
-    if (!Process.Link || !Process.Link->IsOpen() || !Browser.TimerActive)
+    if (!Link.IsOpen() || !Browser.TimerActive)
         return false;
     RunUntilIdle();
     return Browser.Connected;

@@ -11,11 +11,14 @@
 #include <vector>
 
 class TCalibrator;
+class TDiagnosticLog;
+class TRDLCommunicator;
 
 class TArchiveSession
 {
 public:
-    explicit TArchiveSession(TCalibrator& process);
+    // Reads through `link` into `process`; `log` receives what the browser logs.
+    TArchiveSession(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log);
     ~TArchiveSession();
 
     // Opens the port and sends "REMOTE"; false when the port cannot be opened or the
@@ -34,6 +37,7 @@ private:
     void RunUntilIdle();
 
     TCalibrator& Process;
+    TRDLCommunicator& Link;
     TArchiveBrowser Browser;
     bool Shown = false;
 };

@@ -12,6 +12,7 @@
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/point_evaluation.h"
 #include "link/communicator.h"
+#include "link/diagnostic_log.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
@@ -411,7 +412,7 @@ int Evaluate(const QString& db, const QStringList& args)
     LoadForReport(database, id, process);
     if (!DeviceProfileOf(process.DeviceType).HasResults)
         throw TStop{ExitBadInput, QStringLiteral("результаты вычисляются только для процессов прибора «%1»")
-                                      .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
+                                      .arg(DeviceNamesWith(&TDeviceProfile::HasResults))};
     if (process.Channels.size() > size_t(kMaxResultChannels) || process.Points.size() > size_t(kMaxResultPoints))
         Say(EvaluationLimitText());
     PrintJson(QJsonDocument(EvaluationJson(process)));
@@ -438,7 +439,7 @@ int Print(const QString& db, const QStringList& args)
         throw TStop{ExitBadInput, QStringLiteral("шаблон %1: %2").arg(templateFile, r.Error)};
     if (!r.Prepared)
         throw TStop{ExitBadInput, QStringLiteral("протокол готовится только для процессов прибора «%1»")
-                                      .arg(Codes::Text(Codes::DeviceTypeBase, Codes::DeviceFerida))};
+                                      .arg(DeviceNamesWith(&TDeviceProfile::HasResults))};
     // An expired reference certificate stops the print unless the command says to go on,
     // as the program's question does unless the operator answers "Да".
     if (const QString expired = ExpiredReferenceQuestion(process); !expired.isEmpty()) {
@@ -518,12 +519,12 @@ int Check(const QString& db, const QStringList& args)
 // ---------------------------------------------------------------------------------------
 // commands over the calibrator
 
-// The process object with its link set to the port of the arguments.
-void SetUpLink(TCalibrator& process, const TArguments& a)
+// The process of the calibrator family the link reads, and the link set to the port of
+// the arguments.
+void SetUpLink(TCalibrator& process, TRDLCommunicator& link, const TArguments& a)
 {
-    process.DeviceType = Codes::DeviceFerida;
+    process.DeviceType = DeviceTypesWith(&TDeviceProfile::HasLink).front();
     const QString port = a.Required(QStringLiteral("--port"));
-    TRDLCommunicator& link = *process.Link;
     if (port.startsWith(QLatin1Char('/'))) {
         link.DevicePath = port;
         link.PortName = port.startsWith(QLatin1String("/dev/")) ? port.mid(5) : port;
@@ -580,8 +581,10 @@ int ArchiveList(const QStringList& args)
     const TArguments a(QStringLiteral("archive list"), args, {QStringLiteral("--port"), QStringLiteral("--baud")}, {});
     a.ExpectPlain(0, QString());
     TCalibrator process;
-    SetUpLink(process, a);
-    TArchiveSession session(process);
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
+    SetUpLink(process, link, a);
+    TArchiveSession session(process, link, log);
     Connect(session);
     std::vector<QStringList> records, series;
     if (!session.List(TArchiveBrowser::VerificationArchive, records) || !session.List(TArchiveBrowser::SeriesArchive, series))
@@ -615,10 +618,12 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
                                           QStringLiteral("место архива"));
     const uint8_t kind = series ? uint8_t(Codes::NoProcessKind) : KindOf(a.Required(QStringLiteral("--kind")));
     TCalibrator process;
-    SetUpLink(process, a);
+    TDiagnosticLog log;
+    TRDLCommunicator link(log);
+    SetUpLink(process, link, a);
     TOpenedDatabase database(db);
 
-    TArchiveSession session(process);
+    TArchiveSession session(process, link, log);
     Connect(session);
     std::vector<QStringList> rows;
     if (!session.List(series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive, rows))

@@ -1,0 +1,8 @@
+#include "session/session.h"
+
+TSession::TSession()
+    : Link(Log)
+{
+}
+
+TSession::~TSession() = default;
