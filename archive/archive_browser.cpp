@@ -6,7 +6,6 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
-#include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
 
@@ -119,9 +118,9 @@ void TArchiveBrowser::Show()
         Label = QString(link.LastOpenErrorText).replace(QLatin1Char('\n'), QLatin1Char(' '));
         Notify();
         if (link.LastOpenError == TPortOpenError::NotConfigured)
-            ShowInformation(link.LastOpenErrorText);
+            Say(TMessageIcon::Information, link.LastOpenErrorText);
         else
-            ShowError(link.LastOpenErrorText);
+            Say(TMessageIcon::Error, link.LastOpenErrorText, true);
         return;
     }
     link.SetReplyHandler([this](const TLinkReply& reply) { OnReply(reply); });
@@ -137,7 +136,7 @@ void TArchiveBrowser::Show()
     if (!sent) {
         TimerActive = false;
         ControlsEnabled = true;
-        ShowInformation(kRemoteFailed);
+        Say(TMessageIcon::Information, kRemoteFailed);
     }
     Notify();
 }
@@ -165,7 +164,7 @@ void TArchiveBrowser::Refresh()
         Label = QString(link.LastOpenErrorText).replace(QLatin1Char('\n'), QLatin1Char(' '));
         Progress = 0;
         Notify();
-        ShowError(link.LastOpenErrorText);
+        Say(TMessageIcon::Error, link.LastOpenErrorText, link.LastOpenError != TPortOpenError::NotConfigured);
         return;
     }
     link.SetReplyHandler([this](const TLinkReply& reply) { OnReply(reply); });
@@ -194,7 +193,7 @@ void TArchiveBrowser::Read(int selectedRow)
 {
     if (Rows.empty() || selectedRow < 0 || selectedRow >= int(Rows.size())
         || Rows[size_t(selectedRow)].value(1) == EmptyPlaceText()) {
-        ShowError(StringText(kCannotRead));
+        Say(TMessageIcon::Error, StringText(kCannotRead));
         return;
     }
     if (HasLink()) {
@@ -316,7 +315,7 @@ void TArchiveBrowser::Fail()
     EndRead();
     // The timer stops before the message box runs its own event loop.
     Notify();
-    ShowError(StringText(kCannotRead));
+    Say(TMessageIcon::Error, StringText(kCannotRead));
 }
 
 void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
@@ -347,7 +346,7 @@ void TArchiveBrowser::Refuse(const QString& label, const QString& text)
     PointCounter = 0;
     EndRead();
     Notify();
-    ShowError(text);
+    Say(TMessageIcon::Error, text);
 }
 
 void TArchiveBrowser::Accept(const TLinkReply& reply)
@@ -432,7 +431,7 @@ void TArchiveBrowser::Finish()
             const QString points = (one ? QStringLiteral("точки ") : QStringLiteral("точек ")) + PointList(ReadValue.MissingPoints);
             const QString text = kMissingPoints.arg(place, sensor, points, one ? QStringLiteral("неё") : QStringLiteral("них"));
             Log.Append(text);
-            if (AskQuestion(text) != TMessageAnswer::Yes) {
+            if (!TakeIncomplete || !TakeIncomplete(text)) {
                 Label = kNotTransferred;
                 Progress = 0;
                 Notify();
@@ -443,7 +442,7 @@ void TArchiveBrowser::Finish()
     const QStringList warnings = ArchiveConversion::FromRead(Process, ReadValue);
     for (const QString& warning : warnings) {
         Log.Append(warning);
-        ShowWarning(warning);
+        Say(TMessageIcon::Warning, warning);
     }
     Accepted = true;
 }
@@ -456,4 +455,10 @@ void TArchiveBrowser::Close()
     Link.ClearConnectionEvent();
     Link.Restart();
     Pending.reset();
+}
+
+void TArchiveBrowser::Say(TMessageIcon icon, const QString& text, bool portFailed)
+{
+    if (Tell)
+        Tell(TNotice{icon, text, portFailed});
 }

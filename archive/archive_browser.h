@@ -9,6 +9,7 @@
 
 #include "archive/archive_conversion.h"
 #include "link/communicator.h"
+#include "model/messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,18 @@ public:
     // Called after each change of the state above.
     std::function<void()> Changed;
 
+    // What the operator must be told; the dialog shows it. `PortFailed`: the port would not
+    // open, which also deserves the short attention sound.
+    struct TNotice {
+        TMessageIcon Icon = TMessageIcon::Error;
+        QString Text;
+        bool PortFailed = false;
+    };
+    std::function<void(const TNotice&)> Tell;
+    // Asks whether a record some of whose points were not read is taken as it is. Without
+    // an answer it is not: nothing incomplete is stored unless the operator says so.
+    std::function<bool(const QString& question)> TakeIncomplete;
+
     // --- read state (tests look at it) --------------------------------------------------
     int Phase = ListingRecords;
     int Position = 0;                   // place being listed
@@ -95,6 +108,8 @@ private:
     void Finish();
     void AddRow(int place, const TLinkReply& reply);
     void Notify();
+    // Hands a notice to the dialog (nothing when none listens).
+    void Say(TMessageIcon icon, const QString& text, bool portFailed = false);
 
     TCalibrator& Process;
     TRDLCommunicator& Link;

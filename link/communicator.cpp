@@ -2,7 +2,6 @@
 
 #include "link/diagnostic_log.h"
 #include "link/read_thread.h"
-#include "model/messages.h"
 #include "model/string_table.h"
 
 #include <QMutex>
@@ -152,7 +151,6 @@ bool TRDLCommunicator::Open(const QString& devicePath, uint8_t baudIndex, uint8_
         LastOpenError = OpenErrorOf(error);
         LastOpenErrorText = OpenErrorText(LastOpenError, devicePath, systemText);
         LogLine(kLogOpenFailed, FormatText(kOpenFailed, {systemText}) + QStringLiteral(" (") + devicePath + QLatin1Char(')'));
-        Messages().Beep();
         return false;
     }
     LastOpenError = TPortOpenError::None;

@@ -3,6 +3,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/messages.h"
 
 #include <algorithm>
 
@@ -97,12 +98,20 @@ TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& l
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ReadArchiveTimer, &QTimer::timeout, this, [this] { Logic.Tick(); });
     Logic.Changed = [this] { SyncView(); };
+    Logic.Tell = [](const TArchiveBrowser::TNotice& notice) {
+        if (notice.PortFailed)
+            Messages().Beep();
+        Messages().Show(ApplicationTitle(), notice.Text, notice.Icon, TMessageButtons::Ok);
+    };
+    Logic.TakeIncomplete = [](const QString& question) { return AskQuestion(question) == TMessageAnswer::Yes; };
     SyncView();
 }
 
 TArchiveDialogForm::~TArchiveDialogForm()
 {
     Logic.Changed = nullptr;
+    Logic.Tell = nullptr;
+    Logic.TakeIncomplete = nullptr;
     if (Shown && !Closed)
         Logic.Close();
 }

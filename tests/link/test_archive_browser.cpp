@@ -9,6 +9,18 @@ namespace {
 
 const QString kCannotRead = QStringLiteral("Архив считать невозможно");
 
+// The browser tells and asks the operator through the dialog; here, as in the dialog,
+// through the message facade the test scripts.
+void ShowNoticesAsTheDialogDoes(TArchiveBrowser& browser)
+{
+    browser.Tell = [](const TArchiveBrowser::TNotice& notice) {
+        if (notice.PortFailed)
+            Messages().Beep();
+        Messages().Show(ApplicationTitle(), notice.Text, notice.Icon, TMessageButtons::Ok);
+    };
+    browser.TakeIncomplete = [](const QString& question) { return AskQuestion(question) == TMessageAnswer::Yes; };
+}
+
 class Browser : public TSimulatorTest
 {
 protected:
@@ -16,6 +28,7 @@ protected:
     {
         StartSimulator(archive, faults);
         Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
+        ShowNoticesAsTheDialogDoes(*Logic);
     }
     void TearDown() override
     {
@@ -248,6 +261,7 @@ TEST_F(Browser, ClosingInTheMiddleOfAReadLeavesNothingBehind)
     Logic->Read(1);
     Drive();        // a first, complete read
     Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
+    ShowNoticesAsTheDialogDoes(*Logic);
     Logic->Show();
     Drive();
     Logic->Refresh();
@@ -289,8 +303,11 @@ TEST_F(Browser, APortThatCannotBeOpenedIsToldOnceWithItsCause)
         Link().DevicePath = c.devicePath;
         TScriptedMessages messages;
         TArchiveBrowser logic(*Process, Link(), Log);
+        ShowNoticesAsTheDialogDoes(logic);
         logic.Show();
         ASSERT_EQ(messages.Log.size(), 1u);
+        // A port that would not open draws attention with a sound; no port chosen is no failure.
+        EXPECT_EQ(messages.Beeps, c.icon == TMessageIcon::Error ? 1 : 0);
         EXPECT_EQ(messages.Log[0].Caption, ApplicationTitle());
         EXPECT_EQ(messages.Log[0].Text, c.text);
         EXPECT_EQ(messages.Log[0].Icon, c.icon);
@@ -370,6 +387,7 @@ TEST_F(Browser, OtherDeviceTypesReadNothing)
     for (const Case& c : cases) {
         Process->DeviceType = c.deviceType;
         TArchiveBrowser logic(*Process, Link(), Log);
+        ShowNoticesAsTheDialogDoes(logic);
         EXPECT_EQ(logic.ArchiveTypes(), c.types);
         logic.Show();
         logic.Refresh();
@@ -474,6 +492,19 @@ TEST_F(Browser, AnEmptyPointKeepsItsPlaceAndTheOperatorDecides)
         EXPECT_TRUE(Process->Channels.empty());
         EXPECT_EQ(Logic->Label, QStringLiteral("Запись не перенесена"));
         EXPECT_TRUE(Logic->ControlsEnabled);
+    }
+    {
+        // Nobody to ask (no dialog listens): an incomplete record is not taken.
+        TScriptedMessages messages;
+        messages.Answer(TMessageAnswer::Yes);
+        Logic->Tell = nullptr;
+        Logic->TakeIncomplete = nullptr;
+        Logic->Read(1);
+        Drive();
+        EXPECT_TRUE(messages.Texts().isEmpty());
+        EXPECT_FALSE(Logic->Accepted);
+        EXPECT_TRUE(Process->Channels.empty());
+        ShowNoticesAsTheDialogDoes(*Logic);
     }
     TScriptedMessages messages;
     messages.Answer(TMessageAnswer::Yes);

@@ -74,9 +74,10 @@ TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
         EXPECT_FALSE(Link().IsOpen());
         EXPECT_EQ(Link().LastOpenError, c.error) << c.path.toStdString();
         EXPECT_EQ(Link().LastOpenErrorText, c.text);
-        // The link shows nothing itself: the window that opens it tells the operator.
+        // The link shows nothing itself, not even a sound: the window that opens it tells
+        // the operator.
         EXPECT_TRUE(messages.Log.empty());
-        EXPECT_EQ(messages.Beeps, 1);
+        EXPECT_EQ(messages.Beeps, 0);
         EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("IOCOM, ошибка создания handle, Ошибка инициализации порта. ")
                                                       + c.reason + QStringLiteral(" (") + c.path + QLatin1Char(')')});
     }
