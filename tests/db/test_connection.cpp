@@ -316,6 +316,25 @@ TEST_F(StatementGroupTest, IdentifiersOnlyGrowPastDeletedAndFailedRows)
     EXPECT_EQ(TReferenceStore(Db()).LastEtrId(probe), int(etalon.EtrId));
 }
 
+namespace {
+
+// Rows of a version-1 database for the upgrade tests: numbers of device type 1 given as
+// 1, 2, 2 (twice, by two workstations) and 5 (deleted), and a channel of the second process.
+bool FillVersionOneRows(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    for (const auto& [number, deleted] : {std::pair{1, 0}, {2, 0}, {2, 0}, {5, 1}}) {
+        q.prepare(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, ?, ?)"));
+        q.addBindValue(number);
+        q.addBindValue(deleted);
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Channel_Number, Deleted) VALUES (2, 6, 1, 0)"));
+}
+
+} // namespace
+
 // A database of the version before versions were kept: the program refuses it naming the
 // command, the upgrade keeps a copy, keeps every stored row and process number (numbers
 // given twice before stay, told apart), and a second upgrade changes nothing.
@@ -326,18 +345,7 @@ TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
     const QString path = folder.File(QStringLiteral("old.fdb"));
     QString error;
     ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error, 1)) << error.toStdString();
-    ASSERT_TRUE(WithConnection(path, QString(), [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        // Numbers of device type 1: 1, 2, 2 (given twice by two workstations), 5 deleted.
-        for (const auto& [number, deleted] : {std::pair{1, 0}, {2, 0}, {2, 0}, {5, 1}}) {
-            q.prepare(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, ?, ?)"));
-            q.addBindValue(number);
-            q.addBindValue(deleted);
-            if (!q.exec())
-                return false;
-        }
-        return q.exec(QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Channel_Number, Deleted) VALUES (2, 6, 1, 0)"));
-    }, &error)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(path, QString(), FillVersionOneRows, &error)) << error.toStdString();
 
     {
         TDatabase db;
@@ -440,21 +448,6 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
 }
 
 namespace {
-
-// Rows of a version-1 database for the upgrade tests: numbers of device type 1 given as
-// 1, 2, 2 (twice, by two workstations) and 5 (deleted), and a channel of the second process.
-bool FillVersionOneRows(QSqlDatabase& db)
-{
-    QSqlQuery q(db);
-    for (const auto& [number, deleted] : {std::pair{1, 0}, {2, 0}, {2, 0}, {5, 1}}) {
-        q.prepare(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, ?, ?)"));
-        q.addBindValue(number);
-        q.addBindValue(deleted);
-        if (!q.exec())
-            return false;
-    }
-    return q.exec(QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Channel_Number, Deleted) VALUES (2, 6, 1, 0)"));
-}
 
 // The tables and what the upgrade computes from the rows.
 QStringList UpgradedState(QSqlDatabase& db)
