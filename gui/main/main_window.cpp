@@ -1,11 +1,9 @@
 #include "gui/main/main_window.h"
 
-#include "gui/main/laboratory_dialog.h"
-#include "model/string_ids.h"
-
 #include "db/database.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
+#include "gui/main/laboratory_dialog.h"
 #include "gui/main/port_dialog.h"
 #include "gui/main/process_list_window.h"
 #include "gui/main/search_panel.h"
@@ -19,6 +17,7 @@
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QAction>
