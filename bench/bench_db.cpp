@@ -186,8 +186,15 @@ QString StoredDatabase(int count)
 {
     App();
     const QString path = QString::fromUtf8(PELICOR_BENCH_DATA_DIR "/bench_db_%1.fdb").arg(count);
-    if (QFile::exists(path))
-        return path;
+    if (QFile::exists(path)) {
+        // A database kept from a build of an older schema is made anew; any other failure
+        // to open is the caller's to report.
+        TDatabase kept;
+        if (kept.OpenDatabase(path) || kept.LastOpenResult().Kind != TDatabaseOpenKind::OtherVersion)
+            return path;
+        kept.CloseDatabase();
+        QFile::remove(path);
+    }
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building);
     if (!CreateDatabaseFile(building, QString()))
