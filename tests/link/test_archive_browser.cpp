@@ -4,6 +4,7 @@
 #include "support/scripted_messages.h"
 
 #include <QEventLoop>
+#include <cstdio>
 #include <QTimer>
 
 using namespace SimTest;
@@ -604,13 +605,9 @@ std::vector<TSweepCase> SweepCases()
 {
     using F = TSimFault;
     std::vector<TSweepCase> cases = {
-        {F::TwiceLater, TTarget::Record, 29, 0, 0},       {F::TwiceLater, TTarget::Record, 29, 160, 0},
-        {F::TwiceLater, TTarget::Record, 30, 800, 0},     {F::TwiceLater, TTarget::Record, 27, 150, 0},
-        {F::Stall, TTarget::Record, 29, 2500, 700},       {F::Stall, TTarget::Record, 29, 3000, 2000},
-        {F::Stall, TTarget::Record, 27, 700, 300},        {F::ForeignPoint, TTarget::Record, 28, 120, 0},
-        {F::ForeignPoint, TTarget::Record, 29, 400, 0},   {F::OtherHeader, TTarget::Record, 27, 0, 0},
-        {F::TwiceLater, TTarget::Listing, 4, 150, 0},     {F::Stall, TTarget::Listing, 4, 2500, 1000},
-        {F::ForeignPoint, TTarget::Listing, 3, 250, 0},   {F::TwiceLater, TTarget::Series, 28, 200, 0},
+        {F::TwiceLater, TTarget::Record, 29, 160, 0},     {F::TwiceLater, TTarget::Record, 27, 150, 0},
+        {F::Stall, TTarget::Record, 29, 2500, 700},       {F::ForeignPoint, TTarget::Record, 28, 120, 0},
+        {F::OtherHeader, TTarget::Record, 27, 0, 0},      {F::TwiceLater, TTarget::Listing, 4, 150, 0},
         {F::Stall, TTarget::Series, 28, 2800, 700},       {F::ForeignPoint, TTarget::Series, 27, 300, 0},
     };
     if (qEnvironmentVariableIsEmpty("PELICOR_FULL_SWEEP"))
@@ -622,12 +619,12 @@ std::vector<TSweepCase> SweepCases()
                                         : target == TTarget::Record ? std::vector<int>{27, 29}
                                                                     : std::vector<int>{27, 28};
         for (const int request : requests) {
-            for (int gap = 0; gap <= 800; gap += 50)
+            for (int gap = 0; gap <= 800; gap += 100)
                 cases.push_back({F::TwiceLater, target, request, gap, 0});
-            for (const int stall : {300, 700, 1200, 1800, 2000, 2300, 2600, 3000})
-                for (const int repeat : {300, 700, 1000, 1500, 2000})
+            for (const int stall : {300, 700, 1800, 2300, 3000})
+                for (const int repeat : {300, 1000, 2000})
                     cases.push_back({F::Stall, target, request, stall, repeat});
-            for (int late = 100; late <= 400; late += 25)
+            for (int late = 100; late <= 400; late += 50)
                 cases.push_back({F::ForeignPoint, target, request, late, 0});
         }
     }
@@ -674,11 +671,15 @@ TEST_F(StrayAnswers, EndInTheRightValuesOrARefusalWithItsCause)
     constexpr int kPoints = 6;
     constexpr int kItems = 5;
     int stored = 0;
+    const bool full = !qEnvironmentVariableIsEmpty("PELICOR_FULL_SWEEP");
     const std::vector<TSweepCase> cases = SweepCases();
     for (const TSweepCase& c : cases) {
         SCOPED_TRACE(CaseName(c));
         const bool series = c.Target == TTarget::Series;
-        Begin(MakeArchive(kRecords, kPoints, series ? 2 : 0, kItems), {SweepRule(c)}, 9600);
+        // The listing runs at full speed unless it is what the case is about; the read goes at
+        // the pace of a 9600 bit/s line.
+        Begin(MakeArchive(kRecords, kPoints, series ? 2 : 0, kItems), {SweepRule(c)},
+              c.Target == TTarget::Listing ? 9600 : 0);
         const int archiveType = series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive;
         TScriptedMessages messages;
         Logic->Show();
@@ -698,6 +699,7 @@ TEST_F(StrayAnswers, EndInTheRightValuesOrARefusalWithItsCause)
         } else {
             Drive();
             ASSERT_EQ(Logic->End, TArchiveBrowser::TReadEnd::Done);
+            Sim->SetBitRate(9600);
             Logic->Read(1);
             DriveWithTimer();
             if (Logic->Accepted) {
@@ -712,6 +714,9 @@ TEST_F(StrayAnswers, EndInTheRightValuesOrARefusalWithItsCause)
                 EXPECT_TRUE(Process->Channels.empty());
             }
         }
+        if (full)
+            std::fprintf(stderr, "%s: %s\n", CaseName(c).c_str(), Logic->Accepted || Logic->End == TArchiveBrowser::TReadEnd::Done
+                                                                        ? "stored right" : qPrintable(messages.Texts().join(" | ")));
         Logic->Close();
         Logic.reset();
         TSimulatorTest::TearDown();

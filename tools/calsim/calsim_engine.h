@@ -78,9 +78,9 @@ public:
     TCalibratorSimulator(const TCalibratorSimulator&) = delete;
     TCalibratorSimulator& operator=(const TCalibratorSimulator&) = delete;
 
-    // Before Start: pace replies as on a line of this many bits per second (0: as fast as
-    // the pseudo-terminal goes), with `bitsPerByte` bits per character (start, 8 data,
-    // parity, stop).
+    // Pace replies as on a line of this many bits per second (0: as fast as the
+    // pseudo-terminal goes), with `bitsPerByte` bits per character (start, 8 data, parity,
+    // stop); before Start, or for the requests that come after the call.
     void SetBitRate(int bitsPerSecond, int bitsPerByte = 10);
     // The calibrator's archive changes (a record deleted on the device, say).
     void ReplaceArchive(const TSimArchive& archive);
@@ -126,8 +126,8 @@ private:
 
     TSimArchive Archive;
     std::vector<TSimFaultRule> Faults;
-    int BitsPerSecond = 0;
-    int BitsPerByte = 10;
+    std::atomic<int> BitsPerSecond{0};
+    std::atomic<int> BitsPerByte{10};
     int MasterFd = -1;
     int SlaveFd = -1;                   // kept open, so the line stays up between program opens
     int WakeFd = -1;
