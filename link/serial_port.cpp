@@ -31,6 +31,7 @@ QString SystemErrorText(int error)
     case EACCES: case EPERM: return QStringLiteral("доступ запрещен");
     case EBUSY: return QStringLiteral("устройство занято");
     case EIO: return QStringLiteral("ошибка ввода-вывода");
+    case ENOTTY: return QStringLiteral("устройство не является терминалом");
     default: break;
     }
     const char* name = ::strerrorname_np(error);
