@@ -629,7 +629,6 @@ std::vector<TSweepCase> SweepCases()
         }
     }
     cases.push_back({F::OtherHeader, TTarget::Record, 27, 0, 0});
-    cases.push_back({F::OtherHeader, TTarget::Listing, 4, 0, 0});
     return cases;
 }
 
@@ -721,7 +720,29 @@ TEST_F(StrayAnswers, EndInTheRightValuesOrARefusalWithItsCause)
         Logic.reset();
         TSimulatorTest::TearDown();
     }
-    // A fault that strikes once is ridden out, with one exception: a header of another place
-    // in the listing makes the read of that place refuse (not checked here).
-    EXPECT_GE(stored, int(cases.size()) - 2) << stored << " of " << cases.size() << " stored";
+    // A fault that strikes once is ridden out.
+    EXPECT_EQ(stored, int(cases.size()));
+}
+
+// A header of another place that comes in a listing looks like any clean reply, and the list
+// shows it; the read of that place then finds a header other than the one listed, asks once
+// more, and refuses the record naming both.
+TEST_F(Browser, AnotherPlacesHeaderInTheListingMakesTheReadOfThatPlaceRefuse)
+{
+    TSimFaultRule other = Fault(TSimFault::OtherHeader, {}, 4, 4);      // "ARCHR 2 I" in the listing
+    other.OtherPlace = 0;
+    Begin(MakeArchive(3, 3), {other});
+    ShowAndList();
+    EXPECT_EQ(Logic->Rows[2].value(1), QStringLiteral("1000"));
+    TScriptedMessages messages;
+    Logic->Read(2);
+    Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 2 I", "ARCHR 2 I"}));
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 5.3.2014, ТС/ТС, точек: 3.\n"
+        "Прибор выдает: датчик 1002, 5.3.2014, ТС/ТС, точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
+        "снова.")});
+    EXPECT_TRUE(Process->Channels.empty());
 }
