@@ -27,9 +27,19 @@ const QString kLinkError = QStringLiteral("Ошибка связи");
 const QString kDone = QStringLiteral("Готово");
 const QString kReading = QStringLiteral("Чтение архивных данных");
 const QString kNotTransferred = QStringLiteral("Запись не перенесена");
+const QString kChecking = QStringLiteral("Проверка прочитанного");
 const QString kMissingPoints = QStringLiteral(
     "В записи %1 архива прибора (датчик %2) нет %3: прибор ответил EMPTY.\n"
-    "Остальные точки сохранят свои номера. Перенести запись без %4?");
+    "Остальные точки будут пронумерованы подряд. Перенести запись без %4?");
+const QString kPortLost = QStringLiteral("Прибор отключен от порта %1\nПодключите прибор и прочитайте архив снова");
+const QString kListingChanged = QStringLiteral(
+    "%1 архива прибора не совпадает со строкой списка.\nВ списке: %2.\nПрибор выдает: %3.\n"
+    "Запись не перенесена: обновите список и прочитайте ее снова.");
+const QString kUnproven = QStringLiteral(
+    "%1 архива прибора: %2 — не удалось получить одно и то же значение два раза подряд при спокойной "
+    "линии (попыток: %3). %4");
+const QString kGaveUp = QStringLiteral("%1 архива прибора: %2 (%3)");
+constexpr int kLogSuspect = 1532;       // "Повторное чтение для проверки: "
 const QString kNoPointsRead = QStringLiteral(
     "В записи %1 архива прибора (датчик %2) прибор не выдал ни одной из %3 точек. Запись не перенесена.");
 
@@ -44,6 +54,59 @@ QString PointList(const std::vector<int>& numbers)
 QString DateText(uint32_t packed)
 {
     return QString::fromStdString(TPackedDateTime::Unpack(packed).DateText());
+}
+
+QString SignalText(uint8_t signal)
+{
+    return StringText(StringId::kArchiveSignalNames + signal);
+}
+
+// A listed or read first frame as the operator compares it with the list.
+QString FrameText(const TLinkReply& reply)
+{
+    if (reply.Result == ParseEmpty)
+        return TArchiveBrowser::EmptyPlaceText();
+    if (reply.Request == TArchiveRequest::SeriesItem) {
+        const TSeriesMeasItem& i = reply.SeriesItem;
+        return QStringLiteral("датчик %1, %2, %3").arg(i.SensorNumber).arg(DateText(i.PackedDateTime), SignalText(i.Signal));
+    }
+    const TArchiveHeader& h = reply.Header;
+    return QStringLiteral("датчик %1, %2, %3/%4, точек: %5")
+        .arg(h.SensorNumber)
+        .arg(DateText(h.PackedDateTime), SignalText(h.OutputSignal), SignalText(h.InputSignal))
+        .arg(h.PointCount);
+}
+
+// Whether a first frame read is the one listed: what the list shows of it.
+bool SameAsListed(const TLinkReply& read, const TLinkReply& listed)
+{
+    if ((read.Result == ParseEmpty) != (listed.Result == ParseEmpty))
+        return false;
+    if (read.Result == ParseEmpty)
+        return true;
+    if (read.Request == TArchiveRequest::SeriesItem) {
+        const TSeriesMeasItem& a = read.SeriesItem;
+        const TSeriesMeasItem& b = listed.SeriesItem;
+        return a.SensorNumber == b.SensorNumber && a.PackedDateTime == b.PackedDateTime && a.Signal == b.Signal;
+    }
+    const TArchiveHeader& a = read.Header;
+    const TArchiveHeader& b = listed.Header;
+    return a.SensorNumber == b.SensorNumber && a.PackedDateTime == b.PackedDateTime && a.OutputSignal == b.OutputSignal
+        && a.InputSignal == b.InputSignal && a.PointCount == b.PointCount;
+}
+
+// Why a reply failed, in the operator's words.
+QString FailureText(const TLinkReply& reply)
+{
+    if (reply.Result == ParseCrcError)
+        return QStringLiteral("ошибка контрольной суммы");
+    switch (reply.End) {
+    case TReplyEnd::NoData: return reply.Bytes.isEmpty() ? QStringLiteral("прибор не отвечает") : QStringLiteral("ответ оборван");
+    case TReplyEnd::Overflow: return QStringLiteral("ответ без конца строки");
+    case TReplyEnd::WrongFrame: return QStringLiteral("ответ не той длины");
+    case TReplyEnd::Complete: break;
+    }
+    return reply.Bytes.startsWith("BUSY") ? QStringLiteral("прибор занят") : QStringLiteral("ответ не той длины");
 }
 
 } // namespace
@@ -171,22 +234,28 @@ void TArchiveBrowser::Refresh()
     Pending.reset();
     TimerActive = true;
     Rows.clear();
+    Listed.clear();
     Position = 0;
     PointCounter = 0;
     RetryBudget = kRetryBudget;
     ReRemote = false;
-    if (ArchiveType == SeriesArchive) {
-        Process.General.ArchiveKind = 1;
-        Phase = ListingSeries;
-        Send(TRequest::SeriesItem, 0, 0);
-    } else {
-        Process.General.ArchiveKind = 0;
-        Phase = ListingRecords;
-        Send(TRequest::Header, 0, 0);
-    }
+    Process.General.ArchiveKind = ArchiveType == SeriesArchive ? 1 : 0;
+    Phase = ArchiveType == SeriesArchive ? ListingSeries : ListingRecords;
+    Begin();
+    RequestSlot(0);
     ControlsEnabled = false;
     Progress = 0;
     Notify();
+}
+
+void TArchiveBrowser::Begin()
+{
+    Slots.clear();
+    Unanchored.clear();
+    PreviousClean = true;
+    Retrying = false;
+    End = TReadEnd::None;
+    EndText.clear();
 }
 
 void TArchiveBrowser::Read(int selectedRow)
@@ -206,13 +275,9 @@ void TArchiveBrowser::Read(int selectedRow)
         ReadValue = TArchiveRead();
         ReadValue.Place = Chosen;
         ReadValue.Series = ArchiveType == SeriesArchive;
-        if (ArchiveType == SeriesArchive) {
-            Process.General.ArchiveKind = 1;
-            Send(TRequest::SeriesItem, Chosen, 0);
-        } else {
-            Process.General.ArchiveKind = 0;
-            Send(TRequest::Header, Chosen, 0);
-        }
+        Process.General.ArchiveKind = ArchiveType == SeriesArchive ? 1 : 0;
+        Begin();
+        RequestSlot(0);
         TimerActive = true;
     }
     ControlsEnabled = false;
@@ -241,6 +306,23 @@ void TArchiveBrowser::Send(TRequest request, int number, int item)
     }
 }
 
+void TArchiveBrowser::RequestSlot(int slot)
+{
+    AwaitedSlot = slot;
+    PointCounter = slot;
+    const bool series = Phase == ListingSeries || (Phase == ReadingChosen && ArchiveType == SeriesArchive);
+    if (Phase != ReadingChosen) {
+        Position = slot;
+        Send(series ? TRequest::SeriesItem : TRequest::Header, slot, 0);
+    } else if (series) {
+        Send(TRequest::SeriesItem, Chosen, slot);
+    } else if (slot == 0) {
+        Send(TRequest::Header, Chosen, 0);
+    } else {
+        Send(TRequest::Point, Chosen, slot - 1);
+    }
+}
+
 void TArchiveBrowser::OnReply(const TLinkReply& reply)
 {
     // Only the outcome of the command awaited counts; the link sends one at a time, so
@@ -266,7 +348,7 @@ void TArchiveBrowser::Tick()
 {
     if (!HasLink() || !Pending)
         return;
-    const TLinkReply reply = *Pending;
+    TLinkReply reply = *Pending;
     Pending.reset();
     if (reply.CommandType == CommandRemote) {
         if (ReRemote) {
@@ -284,14 +366,47 @@ void TArchiveBrowser::Tick()
         Notify();
         return;
     }
-    if (reply.Result == ParseTransferError || reply.Result == ParseCrcError)
-        Fail();
-    else
+    if (reply.LineGone) {
+        const QString port = Link.PortName.isEmpty() ? Link.OpenPath() : Link.PortName;
+        Log.Append(kPortLost.arg(port).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        Refuse(kLinkError, kPortLost.arg(port), TReadEnd::PortLost);
+        return;
+    }
+    const bool failed = reply.Result == ParseTransferError || reply.Result == ParseCrcError;
+    // Bytes that came after the previous reply and before this request: that reply may have
+    // been another request's, and its own may be what was thrown away.
+    if (!reply.BytesBefore && PreviousClean)
+        Unanchored.clear();
+    // Whatever is on the line now followed this reply without being asked for.
+    if (!failed && Link.BytesWaiting())
+        reply.BytesAfter = true;
+    const bool anomaly = failed || reply.BytesBefore || reply.BytesAfter || reply.Slow || Retrying;
+    if (anomaly)
+        Taint();
+    PreviousClean = !anomaly;
+    if (failed) {
+        Retrying = true;
+        Fail(reply);
+    } else {
+        Retrying = false;
         Accept(reply);
+    }
     Notify();
 }
 
-void TArchiveBrowser::Fail()
+void TArchiveBrowser::Taint()
+{
+    for (const int slot : Unanchored) {
+        TSlot& s = Slots[size_t(slot)];
+        s.Streak = 0;
+        if (!s.Suspect) {
+            s.Suspect = true;
+            s.Readings = 0;
+        }
+    }
+}
+
+void TArchiveBrowser::Fail(const TLinkReply& reply)
 {
     TRDLCommunicator& link = Link;
     if (RetryBudget > 0) {
@@ -310,12 +425,28 @@ void TArchiveBrowser::Fail()
     RetryBudget = kRetryBudget;
     Progress = 0;
     Label = kLinkError;
-    if (Phase == ListingRecords && link.Diagnostics)
+    if (Phase != ReadingChosen && link.Diagnostics)
         Log.Append(StringText(kLogGaveUp));
+    End = TReadEnd::LinkFailed;
+    EndText = kGaveUp.arg(PlaceText(-1), PlaceText(AwaitedSlot), FailureText(reply));
+    Log.Append(EndText);
     EndRead();
     // The timer stops before the message box runs its own event loop.
     Notify();
     Say(TMessageIcon::Error, StringText(kCannotRead));
+}
+
+QString TArchiveBrowser::PlaceText(int slot) const
+{
+    // slot -1: the listing, record or series as a whole.
+    if (Phase != ReadingChosen)
+        return slot < 0 ? QStringLiteral("Список") : QStringLiteral("место %1").arg(slot + 1);
+    const QString place = QString::number(Chosen + 1);
+    if (ArchiveType == SeriesArchive)
+        return slot < 0 ? QStringLiteral("Серия %1").arg(place) : QStringLiteral("элемент %1").arg(slot + 1);
+    if (slot < 0)
+        return QStringLiteral("Запись %1").arg(place);
+    return slot == 0 ? QStringLiteral("заголовок") : QStringLiteral("точка %1").arg(slot);
 }
 
 void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
@@ -328,22 +459,29 @@ void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
             cells << QString();
     } else if (Phase == ListingSeries) {
         const TSeriesMeasItem& item = reply.SeriesItem;
-        cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime)
-              << StringText(StringId::kArchiveSignalNames + item.Signal);
+        cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime) << SignalText(item.Signal);
     } else {
         const TArchiveHeader& h = reply.Header;
-        cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime)
-              << StringText(StringId::kArchiveSignalNames + h.OutputSignal) << StringText(StringId::kArchiveSignalNames + h.InputSignal)
-              << QString::number(h.PointCount);
+        cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime) << SignalText(h.OutputSignal)
+              << SignalText(h.InputSignal) << QString::number(h.PointCount);
     }
     Rows.push_back(cells);
 }
 
-void TArchiveBrowser::Refuse(const QString& label, const QString& text)
+void TArchiveBrowser::RebuildRows()
+{
+    Rows.clear();
+    for (size_t place = 0; place < Slots.size(); ++place)
+        AddRow(int(place), Slots[place].Reply);
+}
+
+void TArchiveBrowser::Refuse(const QString& label, const QString& text, TReadEnd end)
 {
     Label = label;
     Progress = 0;
     PointCounter = 0;
+    End = end;
+    EndText = text;
     EndRead();
     Notify();
     Say(TMessageIcon::Error, text);
@@ -352,61 +490,113 @@ void TArchiveBrowser::Refuse(const QString& label, const QString& text)
 void TArchiveBrowser::Accept(const TLinkReply& reply)
 {
     RetryBudget = kRetryBudget;
-    const bool empty = reply.Result == ParseEmpty;
-    if (Phase == ListingRecords || Phase == ListingSeries) {
-        AddRow(Position, reply);
-        if (Position == kPlaces - 1) {
-            Position = 0;
-            PointCounter = 0;
-            Progress = kRetryBudget;
-            Label = kDone;
-            EndRead();
-            return;
-        }
-        ++Position;
-        Label = kReading;
-        Progress = Position * 28 / 100;
-        Send(Phase == ListingSeries ? TRequest::SeriesItem : TRequest::Header, Position, 0);
-        return;
+    const int slot = AwaitedSlot;
+    if (slot == int(Slots.size()))
+        Slots.emplace_back();
+    TSlot& s = Slots[size_t(slot)];
+    const bool clean = PreviousClean;
+    const bool same = s.Streak > 0 && s.Reply.Bytes == reply.Bytes;
+    s.Streak = clean ? (same ? s.Streak + 1 : 1) : 0;
+    s.Reply = reply;
+    if (s.Suspect)
+        ++s.Readings;
+    if (!clean && !s.Suspect) {
+        s.Suspect = true;
+        s.Readings = 1;
     }
-    if (ArchiveType != SeriesArchive) {
-        AcceptRecordReply(reply);
-        return;
-    }
-    if (empty) {
-        Finish();       // no more items
-        return;
-    }
-    ReadValue.Items.push_back(reply.SeriesItem);
-    ++PointCounter;
-    Send(TRequest::SeriesItem, Chosen, PointCounter);
+    Unanchored.push_back(slot);
+    if (Phase != ReadingChosen)
+        RebuildRows();
+    Advance();
 }
 
-void TArchiveBrowser::AcceptRecordReply(const TLinkReply& reply)
+int TArchiveBrowser::WantedSlots() const
 {
-    const bool empty = reply.Result == ParseEmpty;
-    if (PointCounter == 0) {
-        if (empty) {
-            // The record listed a moment ago is gone: its points cannot be told apart
-            // from another record's, so nothing is converted.
-            Refuse(kLinkError, StringText(kCannotRead));
+    if (Phase != ReadingChosen)
+        return kPlaces;
+    if (ArchiveType == SeriesArchive) {
+        // Items up to the first "EMPTY", which ends the series.
+        for (size_t k = 0; k < Slots.size(); ++k)
+            if (Slots[k].Reply.Result == ParseEmpty)
+                return int(k) + 1;
+        return int(Slots.size()) + 1;
+    }
+    if (Slots.empty() || Slots[0].Reply.Result != ParseAccepted)
+        return 1;
+    return 1 + Slots[0].Reply.Header.PointCount;
+}
+
+bool TArchiveBrowser::DiffersFromListing() const
+{
+    return Phase == ReadingChosen && !Slots.empty() && Chosen < int(Listed.size())
+        && !SameAsListed(Slots[0].Reply, Listed[size_t(Chosen)]);
+}
+
+void TArchiveBrowser::Advance()
+{
+    if (DiffersFromListing()) {
+        // The record's first frame is not the one listed: asked again until it is, or until
+        // the same other frame has come twice in a row on a quiet line.
+        TSlot& first = Slots[0];
+        if (!first.Suspect) {
+            first.Suspect = true;
+            first.Readings = 1;
+        }
+        if (first.Settled() || first.Readings >= kProofReadings) {
+            const QString text = kListingChanged.arg(PlaceText(-1), FrameText(Listed[size_t(Chosen)]), FrameText(first.Reply));
+            Log.Append(text);
+            Refuse(kNotTransferred, text, TReadEnd::ListingChanged);
             return;
         }
-        // The header of the read; no later frame replaces it.
-        ReadValue.Header = reply.Header;
-    } else if (empty) {
-        // The place stays empty; the points after it keep their numbers.
-        ReadValue.MissingPoints.push_back(PointCounter);
-    } else {
-        ReadValue.Points.push_back(reply.Point);
-        ReadValue.PointNumbers.push_back(PointCounter);
-    }
-    if (PointCounter < int(ReadValue.Header.PointCount)) {
-        Send(TRequest::Point, Chosen, PointCounter);
-        ++PointCounter;
+        Label = kChecking;
+        RequestSlot(0);
         return;
     }
-    Finish();
+    const int wanted = WantedSlots();
+    if (int(Slots.size()) < wanted) {
+        const int next = int(Slots.size());
+        if (Phase != ReadingChosen) {
+            Label = kReading;
+            Progress = next * 28 / 100;
+        }
+        RequestSlot(next);
+        return;
+    }
+    for (int k = 0; k < wanted; ++k) {
+        const TSlot& s = Slots[size_t(k)];
+        if (s.Settled())
+            continue;
+        if (s.Readings >= kProofReadings) {
+            const QString text = kUnproven.arg(PlaceText(-1), PlaceText(k)).arg(s.Readings).arg(
+                Phase == ReadingChosen ? kNotTransferred + QLatin1Char('.') : QString());
+            Log.Append(text);
+            Refuse(kLinkError, text, TReadEnd::Unproven);
+            return;
+        }
+        Label = kChecking;
+        Log.Append(StringText(kLogSuspect) + PlaceText(-1) + QStringLiteral(", ") + PlaceText(k));
+        RequestSlot(k);
+        return;
+    }
+    Slots.resize(size_t(wanted));
+    if (Phase != ReadingChosen)
+        FinishListing();
+    else
+        Finish();
+}
+
+void TArchiveBrowser::FinishListing()
+{
+    RebuildRows();
+    Listed.clear();
+    for (const TSlot& s : Slots)
+        Listed.push_back(s.Reply);
+    Position = 0;
+    PointCounter = 0;
+    Progress = kRetryBudget;
+    Label = kDone;
+    End = TReadEnd::Done;
+    EndRead();
 }
 
 void TArchiveBrowser::Finish()
@@ -416,14 +606,29 @@ void TArchiveBrowser::Finish()
     Label = kDone;
     EndRead();
     Notify();
-    if (!ReadValue.Series) {
-        const TArchiveHeader& header = ReadValue.Header;
+    if (ReadValue.Series) {
+        for (size_t k = 0; k + 1 < Slots.size(); ++k)
+            ReadValue.Items.push_back(Slots[k].Reply.SeriesItem);
+    } else {
+        const TArchiveHeader& header = Slots[0].Reply.Header;
+        ReadValue.Header = header;
+        for (size_t k = 1; k < Slots.size(); ++k) {
+            if (Slots[k].Reply.Result == ParseEmpty)
+                ReadValue.MissingPoints.push_back(int(k));
+            else
+                ReadValue.Points.push_back(Slots[k].Reply.Point);
+        }
         const QString place = QString::number(ReadValue.Place + 1);
         const QString sensor = QString::number(header.SensorNumber);
-        // Every point the header announces was asked for once; the count must add up.
+        if (Slots[0].Reply.Result != ParseAccepted) {
+            // The record listed a moment ago is gone: its points cannot be told apart from
+            // another record's, so nothing is converted.
+            Refuse(kLinkError, StringText(kCannotRead), TReadEnd::ListingChanged);
+            return;
+        }
         const size_t announced = header.PointCount;
-        if (ReadValue.Points.size() + ReadValue.MissingPoints.size() != announced || (announced > 0 && ReadValue.Points.empty())) {
-            Refuse(kNotTransferred, kNoPointsRead.arg(place, sensor).arg(announced));
+        if (announced > 0 && ReadValue.Points.empty()) {
+            Refuse(kNotTransferred, kNoPointsRead.arg(place, sensor).arg(announced), TReadEnd::NoPoints);
             return;
         }
         if (!ReadValue.MissingPoints.empty()) {
@@ -434,6 +639,8 @@ void TArchiveBrowser::Finish()
             if (!TakeIncomplete || !TakeIncomplete(text)) {
                 Label = kNotTransferred;
                 Progress = 0;
+                End = TReadEnd::Declined;
+                EndText = text;
                 Notify();
                 return;
             }
@@ -444,6 +651,7 @@ void TArchiveBrowser::Finish()
         Log.Append(warning);
         Say(TMessageIcon::Warning, warning);
     }
+    End = TReadEnd::Done;
     Accepted = true;
 }
 

@@ -172,8 +172,7 @@ bool DateTimeOf(uint32_t packed, TDateTime& dateTime)
     return true;
 }
 
-QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points,
-                       const std::vector<int>& pointNumbers)
+QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points)
 {
     QStringList warnings;
     const TSide out{header.OutputSignal, header.OutputDetail1, header.OutputDetail2, header.OutputDetail3};
@@ -202,7 +201,7 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
     for (size_t i = 0; i < points.size(); ++i) {
         channel.Measures.push_back(OneSample(Scale(out.Signal, out.Detail1, points[i].Measured)));
         TTemperPointSettings point;
-        point.PointNumber = int16_t(i < pointNumbers.size() ? pointNumbers[i] : int(i + 1));
+        point.PointNumber = int16_t(i + 1);
         point.TargetValue = float(Scale(in.Signal, in.Detail1, points[i].Generated));
         // The record carries no budget inputs: none is made up; the wizard asks for them.
         point.EtrSense = 0.0;
@@ -267,7 +266,7 @@ QStringList FromRead(TCalibrator& process, const TArchiveRead& read)
     process.General.ArchiveKind = read.Series ? 1 : 0;
     if (read.Series)
         return FromSeries(process, read.Items);
-    return FromRecord(process, read.Header, read.Points, read.PointNumbers);
+    return FromRecord(process, read.Header, read.Points);
 }
 
 } // namespace ArchiveConversion

@@ -20,9 +20,8 @@ struct TArchiveRead {
     bool Series = false;
     int Place = 0;                      // place in its archive, from 0
     TArchiveHeader Header;              // the record's header, as accepted when its read began
-    TCheckItemDataVector Points;        // the points received, in place order
-    std::vector<int> PointNumbers;      // each received point's place in the record, from 1
-    std::vector<int> MissingPoints;     // places that answered "EMPTY", from 1
+    TCheckItemDataVector Points;        // the points received, in place order; numbered 1..n
+    std::vector<int> MissingPoints;     // the calibrator's points that answered "EMPTY", from 1
     TSeriesMeasItemVector Items;        // a series' items
 };
 
@@ -42,10 +41,9 @@ bool DateTimeOf(uint32_t packed, TDateTime& dateTime);
 
 // Rebuild the process from a whole verification record or a whole series. They return
 // what the operator should check: an RTD code the program does not know or a date that
-// does not exist (the reading time is taken instead); empty when all is well. Each point
-// keeps its place in the record (`pointNumbers`, from 1; empty: 1, 2, 3, ...).
-QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points,
-                       const std::vector<int>& pointNumbers = {});
+// does not exist (the reading time is taken instead); empty when all is well. The points
+// are numbered 1..n in the order read: readings are matched to points by position.
+QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points);
 QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items);
 
 // A new process from what was read: the record or the series, with General.ArchiveKind

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -111,11 +113,21 @@ struct TLine {
     bool Ready = false;
 };
 
-void Report(benchmark::State& state, const TLine& line, int bitsPerSecond)
+// `seconds`: the last iteration's time. "tick_ratio" is it over the tick bound: a clean line
+// reads nothing twice and loses no tick to the checks of what it reads.
+void Report(benchmark::State& state, const TLine& line, int bitsPerSecond, double seconds)
 {
     state.counters["floor_ms"] = line.Floor(bitsPerSecond, false) * 1000.0;
     state.counters["overlap_ms"] = line.Floor(bitsPerSecond, true) * 1000.0;
     state.counters["commands"] = line.Sim.RequestCount();
+    state.counters["tick_ratio"] = seconds / line.Floor(bitsPerSecond, true);
+}
+
+double SecondsOf(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ListTwentyFivePlaces(benchmark::State& state)
@@ -126,14 +138,17 @@ void BM_ListTwentyFivePlaces(benchmark::State& state)
         state.SkipWithError("no simulator");
         return;
     }
+    double seconds = 0;
     for (auto _ : state) {
         line.Sim.ClearRequests();
-        line.Browser.Refresh();
-        line.Run();
+        seconds = SecondsOf([&] {
+            line.Browser.Refresh();
+            line.Run();
+        });
         if (line.Browser.Rows.size() != size_t(TArchiveBrowser::kPlaces))
             state.SkipWithError("listing failed");
     }
-    Report(state, line, bitsPerSecond);
+    Report(state, line, bitsPerSecond, seconds);
 }
 
 void BM_ReadTenPointRecord(benchmark::State& state)
@@ -146,15 +161,18 @@ void BM_ReadTenPointRecord(benchmark::State& state)
         state.SkipWithError("no simulator");
         return;
     }
+    double seconds = 0;
     for (auto _ : state) {
         line.Sim.ClearRequests();
         line.Browser.Accepted = false;
-        line.Browser.Read(0);
-        line.Run();
+        seconds = SecondsOf([&] {
+            line.Browser.Read(0);
+            line.Run();
+        });
         if (!line.Browser.Accepted || line.Process.Points.size() != 10)
             state.SkipWithError("read failed");
     }
-    Report(state, line, bitsPerSecond);
+    Report(state, line, bitsPerSecond, seconds);
 }
 
 void BM_Crc16Header(benchmark::State& state)

@@ -23,14 +23,19 @@ public:
 
     enum class TReadStatus {
         Byte,           // one byte read
-        Nothing,        // the timeout passed, or the line is gone (hang-up, read error)
+        Nothing,        // the timeout passed
         Woken,          // `wakeFd` became readable
+        Gone,           // the line is gone: hang-up or a read error (the device was unplugged)
     };
     // Waits up to `timeoutMs` for one byte; `wakeFd` (or -1) ends the wait early.
     virtual TReadStatus ReadByte(uint8_t& byte, int timeoutMs, int wakeFd) = 0;
+    // Whether bytes wait to be read, waiting up to `timeoutMs` for the first one without
+    // taking it. A line that cannot tell says no.
+    virtual bool BytesArrive(int /*timeoutMs*/) { return false; }
 
 protected:
     // One byte from a readable descriptor, waiting with poll(); shared by the descriptor
     // based lines.
     static TReadStatus ReadByteFrom(int fd, uint8_t& byte, int timeoutMs, int wakeFd);
+    static bool BytesArriveOn(int fd, int timeoutMs);
 };

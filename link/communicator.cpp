@@ -47,7 +47,7 @@ TPortOpenError OpenErrorOf(int error)
     case ENOENT: case ENODEV: case ENXIO: return TPortOpenError::Absent;
     case EACCES: case EPERM: return TPortOpenError::PermissionDenied;
     case EBUSY: return TPortOpenError::InUse;
-    case ENOTTY: return TPortOpenError::NotAPort;
+    case ENOTTY: case EISDIR: return TPortOpenError::NotAPort;
     default: return TPortOpenError::Other;
     }
 }

@@ -66,6 +66,12 @@ struct TLinkReply {
     TReplyEnd End = TReplyEnd::NoData;
     QByteArray Bytes;                       // what was received for it
     bool Connected = false;                 // "REMOTE": the calibrator answered and is not busy
+    // What the line did around this reply. A reply carries no request number, so these are
+    // what tells a reply that may belong to another request from one that cannot.
+    bool BytesBefore = false;               // bytes came after the previous reply, before this request
+    bool BytesAfter = false;                // more bytes followed at once after this reply
+    bool Slow = false;                      // the reply came only after a read timeout
+    bool LineGone = false;                  // the line went away (the device was unplugged)
     TParseResult Result = ParseTransferError;   // archive commands
     TArchiveHeader Header;                  // the decoded frame, valid with result 0
     TCheckItemData Point;
@@ -149,6 +155,9 @@ public:
 
     // Whether a received reply waits for the main thread to run its handler.
     bool ReplyWaiting() const;
+    // Whether bytes wait on the line that no request asked for (a reply handled already
+    // cannot be followed by more of it on a quiet line).
+    bool BytesWaiting() const { return Line && Line->BytesArrive(0); }
 
     // Forgets the connection event and the reply handler (their target is going away).
     void ClearConnectionEvent();

@@ -92,13 +92,17 @@ void TRDLComPortReadThread::Run()
             request = ArmedRequest;
             line = ArmedLine;
         }
-        if (!Link.Line || !Drain(request.Command))
+        if (!Link.Line || !Drain(request.Command, request.BytesBefore))
             return;
         Link.Line->Write(line.constData(), size_t(line.size()), kWriteMsPerByte * int(line.size()) + kWriteMsExtra);
         QByteArray reply;
         bool stopped = false;
         const TReplyEnd end = ReceiveReply(request, reply, stopped);
-        if (stopped || !Deliver(request, reply, end))
+        if (stopped)
+            return;
+        if (end == TReplyEnd::Complete && request.CommandType != CommandRemote)
+            request.BytesAfter = Link.Line->BytesArrive(kSettleMs);
+        if (!Deliver(request, reply, end))
             return;
         // The line is not to be trusted until it has been quiet: the reply may still be on
         // its way, or the rest of a frame longer than the one expected.
@@ -114,7 +118,7 @@ void TRDLComPortReadThread::Run()
     }
 }
 
-bool TRDLComPortReadThread::Drain(const QString& command)
+bool TRDLComPortReadThread::Drain(const QString& command, bool& discarded)
 {
     // Whatever waits now came after the last reply ended; after a reply that went wrong the
     // command also waits until nothing more comes for the guard time.
@@ -130,7 +134,7 @@ bool TRDLComPortReadThread::Drain(const QString& command)
         const TByteLine::TReadStatus status = Link.Line->ReadByte(byte, quietMs, WakeFd);
         if (status == TByteLine::TReadStatus::Woken)
             return false;
-        if (status == TByteLine::TReadStatus::Nothing)
+        if (status == TByteLine::TReadStatus::Nothing || status == TByteLine::TReadStatus::Gone)
             break;      // quiet for the guard time, or the line is gone
         late.append(char(byte));
         // Stray bytes: more of them may follow, and the next command is not safe either.
@@ -139,13 +143,14 @@ bool TRDLComPortReadThread::Drain(const QString& command)
         if (Clock::now() >= limit)
             break;
     }
-    if (!late.isEmpty())
+    discarded = !late.isEmpty();
+    if (discarded)
         Diagnostic.Append(StringText(kLogLateBytes) + command + QStringLiteral(": %1 байт: ").arg(late.size())
                               + QString::fromLatin1(late.toHex(' ')));
     return true;
 }
 
-TReplyEnd TRDLComPortReadThread::ReceiveReply(const TLinkReply& request, QByteArray& buffer, bool& stopped)
+TReplyEnd TRDLComPortReadThread::ReceiveReply(TLinkReply& request, QByteArray& buffer, bool& stopped)
 {
     // "REMOTE" is answered by a text line; an archive command by a frame of a known length,
     // whose data may hold CR LF, or by a text reply such as "EMPTY".
@@ -159,9 +164,13 @@ TReplyEnd TRDLComPortReadThread::ReceiveReply(const TLinkReply& request, QByteAr
             break;
         case TByteLine::TReadStatus::Nothing:
             // Empty reads count over the whole reply, not only in a row.
+            request.Slow = true;
             if (++emptyReads >= kEmptyReadLimit)
                 return TReplyEnd::NoData;
             break;
+        case TByteLine::TReadStatus::Gone:
+            request.LineGone = true;
+            return TReplyEnd::NoData;
         case TByteLine::TReadStatus::Woken:
             stopped = true;
             return TReplyEnd::NoData;

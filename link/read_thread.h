@@ -42,12 +42,18 @@ public:
     // Commands sent behind the guard after a reply went wrong: the retry, and the command
     // after it, since the retried command may be answered twice.
     static constexpr int kGuardedSends = 2;
+    // After a whole reply the line is watched this long before the reply is handed over:
+    // a prompt calibrator's reply that a stray frame pushed aside arrives within it. Well
+    // inside the browser's tick, so a clean line loses no time.
+    static constexpr int kSettleMs = 20;
 
 private:
     void Run();
-    // Reads off what is on the line before a command; false when stopping.
-    bool Drain(const QString& command);
-    TReplyEnd ReceiveReply(const TLinkReply& request, QByteArray& buffer, bool& stopped);
+    // Reads off what is on the line before a command; false when stopping. `discarded`
+    // tells whether anything was there.
+    bool Drain(const QString& command, bool& discarded);
+    // Reads the reply of `request`, noting in it a slow reply or a line gone.
+    TReplyEnd ReceiveReply(TLinkReply& request, QByteArray& buffer, bool& stopped);
     // Hands the reply over and waits; false when a stop request came first.
     bool Deliver(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end);
     friend class TRDLCommunicator;

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString SystemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -27,6 +22,21 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 }
 
 } // namespace
+
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("нет такого файла или устройства");
+    case EISDIR: return QStringLiteral("это каталог");
+    case EACCES: case EPERM: return QStringLiteral("доступ запрещен");
+    case EBUSY: return QStringLiteral("устройство занято");
+    case EIO: return QStringLiteral("ошибка ввода-вывода");
+    case ENOTTY: return QStringLiteral("устройство не является терминалом");
+    default: break;
+    }
+    const char* name = ::strerrorname_np(error);
+    return QStringLiteral("ошибка системы (%1)").arg(name ? QString::fromLatin1(name) : QString::number(error));
+}
 
 bool TSerialPort::Open(const QString& devicePath, const TLineSettings& settings, int& error, QString& errorText)
 {
@@ -151,9 +161,22 @@ TByteLine::TReadStatus TByteLine::ReadByteFrom(int fd, uint8_t& byte, int timeou
             if (r < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
         }
-        // Hang-up or a read error: the cable is gone. Waiting out the timeout would only
-        // delay the same verdict, so the read counts as empty at once.
-        return TReadStatus::Nothing;
+        // Hang-up or a read error: the device is gone; waiting would not bring it back.
+        return TReadStatus::Gone;
+    }
+}
+
+bool TByteLine::BytesArriveOn(int fd, int timeoutMs)
+{
+    if (fd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 && (p.revents & POLLIN);
     }
 }
 

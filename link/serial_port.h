@@ -19,6 +19,10 @@ struct TLineSettings {
     bool operator==(const TLineSettings&) const = default;
 };
 
+// The operating system's reason for an error number, in Russian for the common ones and as
+// the number's name otherwise ("ошибка системы (ENOSPC)").
+QString SystemErrorText(int error);
+
 class TSerialPort : public TByteLine
 {
 public:
@@ -38,6 +42,7 @@ public:
     bool PurgeInput() override;
     size_t Write(const char* data, size_t size, int timeoutMs) override;
     TReadStatus ReadByte(uint8_t& byte, int timeoutMs, int wakeFd) override;
+    bool BytesArrive(int timeoutMs) override { return BytesArriveOn(Fd, timeoutMs); }
 
     // The line settings as the driver reports them (tests, diagnostics); false when closed.
     bool QueryLineSettings(TLineSettings& settings) const;

@@ -46,7 +46,7 @@ protected:
         return made;
     }
 
-    void StartSimulator()
+    void StartSimulator(const std::vector<TSimFaultRule>& faults = {})
     {
         QFile demo(QStringLiteral(PELICOR_SOURCE_DIR "/tools/calsim/demo-archive.json"));
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
@@ -54,6 +54,8 @@ protected:
         QString error;
         ASSERT_TRUE(TSimArchive::FromJson(demo.readAll(), archive, error)) << error.toStdString();
         Sim = std::make_unique<TCalibratorSimulator>(archive);
+        for (const TSimFaultRule& f : faults)
+            Sim->AddFault(f);
         ASSERT_TRUE(Sim->Start(error)) << error.toStdString();
     }
 
@@ -123,6 +125,14 @@ protected:
     QString DbB = Folder.File(QStringLiteral("b.fdb"));
     std::unique_ptr<TCalibratorSimulator> Sim;
 };
+
+TSimFaultRule SimTestFault(TSimFault fault, const QByteArray& command)
+{
+    TSimFaultRule rule;
+    rule.Fault = fault;
+    rule.Command = command;
+    return rule;
+}
 
 QString Text(const QJsonValue& v)
 {
@@ -348,6 +358,41 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_EQ(OnB({QStringLiteral("check")}).Code, 0);
 }
 
+// What went wrong on the line or in the record is said in Russian, with exit code 4 only
+// for a link that failed; a record with a point missing is taken only when --yes says so.
+TEST_F(CliTest, ArchiveCausesAreNamedWithTheirExitCodes)
+{
+    struct TCase {
+        TSimFault Fault;
+        QByteArray Command;
+        QStringList Extra;
+        int Code;
+        QString Message;
+    };
+    const QString question = QStringLiteral("нет точки 2: прибор ответил EMPTY. Остальные точки будут пронумерованы подряд. "
+                                            "Перенести запись без неё?");
+    const std::vector<TCase> cases = {
+        {TSimFault::Empty, "ARCHR 1 P 1", {}, 2, question + QStringLiteral(" (ответ на вопрос: --yes или --no)")},
+        {TSimFault::Empty, "ARCHR 1 P 1", {QStringLiteral("--no")}, 2, question + QStringLiteral(" — нет (--no)")},
+        {TSimFault::Empty, "ARCHR 1 P 1", {QStringLiteral("--yes")}, 0, question + QStringLiteral(" — да (--yes)")},
+        {TSimFault::Hangup, "ARCHR 1 P 0", {}, 4, QStringLiteral("Прибор отключен от порта")},
+        {TSimFault::Silence, "REMOTE", {}, 4, QStringLiteral("нет связи с прибором")},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator({SimTestFault(c.Fault, c.Command)}));
+        const TRun run = OnA(QStringList{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"),
+                                         Sim->DevicePath(), QStringLiteral("--place"), QStringLiteral("2"),
+                                         QStringLiteral("--kind"), QStringLiteral("unified")}
+                             + c.Extra);
+        EXPECT_EQ(run.Code, c.Code) << c.Command.constData() << ": " << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Message)) << c.Command.constData() << ": " << run.Err.toStdString();
+        Sim.reset();
+    }
+    EXPECT_EQ(ProcessCount(DbA), 1);
+    // The link's notes are where the program keeps its diagnostic log.
+    EXPECT_TRUE(QFile::exists(Folder.File(QStringLiteral("data/Pelicor/Log.txt"))));
+}
+
 // Arguments a script can get wrong: each is refused with its exit code and a message that
 // names what is wrong, and nothing is stored.
 TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
@@ -381,8 +426,16 @@ TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
         {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), QStringLiteral("pts/0"),
           QStringLiteral("--baud"), QStringLiteral("12345")}, 2, QStringLiteral("скорость 12345")},
         {{QStringLiteral("--db"), missingDb, QStringLiteral("list")}, 3, QStringLiteral("файл БД не найден")},
+        // A port that cannot be opened says why, as the program does.
         {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Folder.File(QStringLiteral("no-such-port"))},
-         4, QStringLiteral("нет связи с прибором")},
+         4, QStringLiteral("Порт прибора %1 не найден").arg(Folder.File(QStringLiteral("no-such-port")))},
+        {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), QStringLiteral("/dev/null")},
+         4, QStringLiteral("/dev/null не является последовательным портом")},
+        {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Folder.File(QString())},
+         4, QStringLiteral("не является последовательным портом")},
+        {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), QStringLiteral("pts/0"),
+          QStringLiteral("--place"), QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("tc"), QStringLiteral("--yes"),
+          QStringLiteral("--no")}, 2, QStringLiteral("--yes и --no вместе")},
     };
     for (const TCase& c : cases) {
         const bool ownDb = c.Args.contains(QStringLiteral("--db"));

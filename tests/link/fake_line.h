@@ -75,6 +75,7 @@ public:
     {
         return ReadByteFrom(Pipe[0], byte, timeoutMs, wakeFd);
     }
+    bool BytesArrive(int timeoutMs) override { return BytesArriveOn(Pipe[0], timeoutMs); }
 
 private:
     TDevice Device;

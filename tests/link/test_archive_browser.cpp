@@ -3,6 +3,10 @@
 #include "sim_fixture.h"
 #include "support/scripted_messages.h"
 
+#include <QEventLoop>
+#include <cstdio>
+#include <QTimer>
+
 using namespace SimTest;
 
 namespace {
@@ -24,9 +28,9 @@ void ShowNoticesAsTheDialogDoes(TArchiveBrowser& browser)
 class Browser : public TSimulatorTest
 {
 protected:
-    void Begin(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {})
+    void Begin(const TSimArchive& archive, const std::vector<TSimFaultRule>& faults = {}, int bitsPerSecond = 0)
     {
-        StartSimulator(archive, faults);
+        StartSimulator(archive, faults, bitsPerSecond);
         Logic = std::make_unique<TArchiveBrowser>(*Process, Link(), Log);
         ShowNoticesAsTheDialogDoes(*Logic);
     }
@@ -217,9 +221,11 @@ TEST_F(Browser, ARetryThatSucceedsGoesOn)
     TScriptedMessages messages;
     Logic->Read(2);
     const std::vector<int> progress = Drive();
+    // The point read on a retry is not taken on its word: it is read again until two
+    // readings in a row on a quiet line agree.
     EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 2 I", "ARCHR 2 P 0", "ARCHR 2 P 1", "ARCHR 2 P 1", "ARCHR 2 P 1",
-                                      "ARCHR 2 P 2"}));
-    EXPECT_EQ(progress, (std::vector<int>{7, 7, 1, 2, 2, 7}));
+                                      "ARCHR 2 P 2", "ARCHR 2 P 1", "ARCHR 2 P 1"}));
+    EXPECT_EQ(progress, (std::vector<int>{7, 7, 1, 2, 2, 2, 2, 7}));
     EXPECT_TRUE(Logic->Accepted);
     EXPECT_TRUE(messages.Log.empty());
     EXPECT_EQ(Process->Channels.at(0).Measures.size(), 3u);
@@ -240,14 +246,17 @@ TEST_F(Browser, GivingUpWhileListingIsLoggedWithDiagnostics)
     EXPECT_EQ(Logic->RowToSelect, 0);
 }
 
-TEST_F(Browser, APulledCableEndsInTheRetriesAndTheMessage)
+TEST_F(Browser, APulledCableIsToldAsSuchWithoutRetries)
 {
     Begin(MakeArchive(3, 3), {Fault(TSimFault::Hangup, "ARCHR 0 P 1")});
     ShowAndList();
     TScriptedMessages messages;
     Logic->Read(0);
     Drive();
-    EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Прибор отключен от порта %1\nПодключите прибор и "
+                                                           "прочитайте архив снова").arg(Sim->PortName())});
+    EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::PortLost);
+    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 1"), 1);
     EXPECT_FALSE(Logic->Accepted);
     EXPECT_TRUE(Link().IsOpen());
     Logic->Close();
@@ -345,8 +354,12 @@ TEST_F(Browser, ARecordGoneSinceTheListingIsNotConverted)
     const size_t channelsBefore = Process->Channels.size();
     Logic->Read(1);
     Drive();
-    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I"}));
-    EXPECT_EQ(messages.Texts(), QStringList{kCannotRead});
+    // Asked once more, as the first answer may have been a stray one; then refused with both.
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 I"}));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 5.3.2014, ТС/ТС, точек: 3.\n"
+        "Прибор выдает: Пусто.\nЗапись не перенесена: обновите список и прочитайте ее снова.")});
+    EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_FALSE(Logic->Accepted);
     EXPECT_EQ(Process->Channels.size(), channelsBefore);
     EXPECT_TRUE(Logic->ControlsEnabled);
@@ -415,8 +428,8 @@ TEST_F(Browser, AStalledPointAndItsLateRetryStillGiveEveryPointItsOwnValues)
     Drive();
     ExpectRecordReadRight(0, 10);
     EXPECT_TRUE(messages.Log.empty());
-    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 3"), 2);
-    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 4"), 1);
+    // The retry's answer was read again on a quiet line before it was taken.
+    EXPECT_GE(Sim->Requests().count("ARCHR 0 P 3"), 4);
 }
 
 TEST_F(Browser, ADelayedHeaderWhileListingIsNotShownForTheNextPlace)
@@ -437,12 +450,29 @@ TEST_F(Browser, ADelayedHeaderWhileListingIsNotShownForTheNextPlace)
 
 TEST_F(Browser, APointAnsweredTwiceIsTakenOnce)
 {
-    Begin(MakeArchive(1, 5), {Fault(TSimFault::Twice, "ARCHR 0 P 1")});
+    // Requests: 1 "REMOTE", 2..26 the listing, 27 the header, 28 point 0, 29 point 1.
+    Begin(MakeArchive(1, 5), {Fault(TSimFault::Twice, {}, 29, 29)});
     ShowAndList();
     Logic->Read(0);
     Drive();
     ExpectRecordReadRight(0, 5);
     EXPECT_EQ(Log.Lines().filter(QStringLiteral("Перед командой ARCHR 0 P 2: 12 байт")).size(), 1);
+    EXPECT_EQ(Sim->Requests().count("ARCHR 0 P 1"), 3);
+}
+
+TEST_F(Browser, APointThatIsAlwaysAnsweredTwiceIsRefusedNamingIt)
+{
+    Begin(MakeArchive(1, 5), {Fault(TSimFault::Twice, "ARCHR 0 P 1")});
+    ShowAndList();
+    TScriptedMessages messages;
+    Logic->Read(0);
+    Drive();
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::Unproven);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+        "Запись 1 архива прибора: точка 2 — не удалось получить одно и то же значение два раза подряд при "
+        "спокойной линии (попыток: 6). Запись не перенесена.")});
+    EXPECT_TRUE(Process->Channels.empty());
 }
 
 TEST_F(Browser, AHeaderInReplyToAPointNeverReplacesTheRecordsHeader)
@@ -454,7 +484,8 @@ TEST_F(Browser, AHeaderInReplyToAPointNeverReplacesTheRecordsHeader)
     Logic->Read(1);
     Drive();
     ExpectRecordReadRight(1, 3);
-    EXPECT_EQ(Sim->Requests().count("ARCHR 1 P 1"), 3);
+    // Two failures, the retry's answer and the two readings that prove it.
+    EXPECT_EQ(Sim->Requests().count("ARCHR 1 P 1"), 5);
     EXPECT_TRUE(messages.Log.empty());
 }
 
@@ -473,13 +504,13 @@ TEST_F(Browser, AHeaderWhoseDataHoldALineEndIsListedAndRead)
     EXPECT_EQ(Process->Points.size(), 3u);
 }
 
-TEST_F(Browser, AnEmptyPointKeepsItsPlaceAndTheOperatorDecides)
+TEST_F(Browser, AnEmptyPointIsNamedAndTheRestAreNumberedInOrder)
 {
     Begin(MakeArchive(3, 4), {Fault(TSimFault::Empty, "ARCHR 1 P 1")});
     ShowAndList();
     const QString question = QStringLiteral(
         "В записи 2 архива прибора (датчик 1001) нет точки 2: прибор ответил EMPTY.\n"
-        "Остальные точки сохранят свои номера. Перенести запись без неё?");
+        "Остальные точки будут пронумерованы подряд. Перенести запись без неё?");
     {
         // Declined: nothing is converted.
         TScriptedMessages messages;
@@ -515,8 +546,8 @@ TEST_F(Browser, AnEmptyPointKeepsItsPlaceAndTheOperatorDecides)
     EXPECT_EQ(Logic->LastRead().MissingPoints, std::vector<int>{2});
     ASSERT_EQ(Process->Points.size(), 3u);
     EXPECT_EQ(Process->Points[0].PointNumber, 1);
-    EXPECT_EQ(Process->Points[1].PointNumber, 3);
-    EXPECT_EQ(Process->Points[2].PointNumber, 4);
+    EXPECT_EQ(Process->Points[1].PointNumber, 2);
+    EXPECT_EQ(Process->Points[2].PointNumber, 3);
     EXPECT_FLOAT_EQ(Process->Points[1].TargetValue, 20.0f);
     EXPECT_FLOAT_EQ(Process->Channels.at(0).Measures.at(1).Samples[0].Value, 20.01f);
 }
@@ -527,4 +558,191 @@ TEST(BrowserColumns, CaptionsAndWidths)
                                                         "Вх. сигнал ИП", "Кол-во точек"}));
     EXPECT_EQ(TArchiveBrowser::Columns(1), (QStringList{"№ страницы", "№ датчика", "Дата/Время", "Изм. сигнал "}));
     EXPECT_EQ(TArchiveBrowser::ColumnWidth(QStringLiteral("№ датчика")), 2 * 9 + 50);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stray and late answers. A reply carries no request number, so what the line does around
+// each reply decides whether a value is taken: these faults, at the timings a laboratory's
+// line shows them and with the dialog's 150 ms tick, must end in the right record or in a
+// refusal with a message, never in a wrong value stored.
+
+namespace {
+
+enum class TTarget { Listing, Record, Series };
+
+struct TSweepCase {
+    TSimFault Fault;
+    TTarget Target;
+    int Request;        // the request the fault hits; 1 "REMOTE", 2..26 the listing, 27.. the read
+    int First;          // gap, stall, late or other place, by the fault
+    int Second;         // the repeat's delay of a stall
+};
+
+TSimFaultRule SweepRule(const TSweepCase& c)
+{
+    TSimFaultRule rule = Fault(c.Fault, {}, c.Request, c.Request);
+    rule.GapMs = c.First;
+    rule.StallMs = c.First;
+    rule.LateMs = c.First;
+    rule.OtherPlace = c.First;
+    rule.RepeatMs = c.Second;
+    return rule;
+}
+
+std::string CaseName(const TSweepCase& c)
+{
+    static const char* const faults[] = {"twice-later", "stall", "foreign-point", "other-header"};
+    static const char* const targets[] = {"listing", "record", "series"};
+    const int fault = int(c.Fault) - int(TSimFault::TwiceLater);
+    return std::string(faults[fault]) + " " + targets[int(c.Target)] + " request " + std::to_string(c.Request) + " "
+        + std::to_string(c.First) + "/" + std::to_string(c.Second);
+}
+
+// Representative timings: duplicates from back to back to 800 ms, stalls under and over the
+// read's time-out with quick and slow repeats, stray frames 100-400 ms late, on a header, a
+// point, a series item and a listing row. PELICOR_FULL_SWEEP=1 runs the whole grid.
+std::vector<TSweepCase> SweepCases()
+{
+    using F = TSimFault;
+    std::vector<TSweepCase> cases = {
+        {F::TwiceLater, TTarget::Record, 29, 160, 0},     {F::TwiceLater, TTarget::Record, 27, 150, 0},
+        {F::Stall, TTarget::Record, 29, 2500, 700},       {F::ForeignPoint, TTarget::Record, 28, 120, 0},
+        {F::OtherHeader, TTarget::Record, 27, 0, 0},      {F::TwiceLater, TTarget::Listing, 4, 150, 0},
+        {F::Stall, TTarget::Series, 28, 2800, 700},       {F::ForeignPoint, TTarget::Series, 27, 300, 0},
+    };
+    if (qEnvironmentVariableIsEmpty("PELICOR_FULL_SWEEP"))
+        return cases;
+    cases.clear();
+    for (const TTarget target : {TTarget::Listing, TTarget::Record, TTarget::Series}) {
+        // A header and a point of the record read, or two listing rows, or two series items.
+        const std::vector<int> requests = target == TTarget::Listing ? std::vector<int>{3, 4}
+                                        : target == TTarget::Record ? std::vector<int>{27, 29}
+                                                                    : std::vector<int>{27, 28};
+        for (const int request : requests) {
+            for (int gap = 0; gap <= 800; gap += 100)
+                cases.push_back({F::TwiceLater, target, request, gap, 0});
+            for (const int stall : {300, 700, 1800, 2300, 3000})
+                for (const int repeat : {300, 1000, 2000})
+                    cases.push_back({F::Stall, target, request, stall, repeat});
+            for (int late = 100; late <= 400; late += 50)
+                cases.push_back({F::ForeignPoint, target, request, late, 0});
+        }
+    }
+    cases.push_back({F::OtherHeader, TTarget::Record, 27, 0, 0});
+    return cases;
+}
+
+} // namespace
+
+class StrayAnswers : public Browser
+{
+protected:
+    // Runs the browser's timer as the dialog does, until the read ends.
+    void DriveWithTimer()
+    {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(TArchiveBrowser::kTickMs);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            Logic->Tick();
+            if (!Logic->TimerActive)
+                loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        tick.start();
+        if (Logic->TimerActive)
+            loop.exec();
+        EXPECT_FALSE(Logic->TimerActive) << "the read did not end";
+    }
+    void ExpectSeriesReadRight(int items)
+    {
+        ASSERT_EQ(Process->Channels.size(), size_t(items));
+        for (int k = 0; k < items; ++k) {
+            EXPECT_EQ(Process->Channels[size_t(k)].Serial, QString::number(500 + k)) << k;
+            EXPECT_FLOAT_EQ(Process->Channels[size_t(k)].Measures.at(0).Samples[0].Value, 4.0f + float(k)) << k;
+        }
+    }
+};
+
+TEST_F(StrayAnswers, EndInTheRightValuesOrARefusalWithItsCause)
+{
+    constexpr int kRecords = 3;
+    constexpr int kPoints = 6;
+    constexpr int kItems = 5;
+    int stored = 0;
+    const bool full = !qEnvironmentVariableIsEmpty("PELICOR_FULL_SWEEP");
+    const std::vector<TSweepCase> cases = SweepCases();
+    for (const TSweepCase& c : cases) {
+        SCOPED_TRACE(CaseName(c));
+        const bool series = c.Target == TTarget::Series;
+        // The listing runs at full speed unless it is what the case is about; the read goes at
+        // the pace of a 9600 bit/s line.
+        Begin(MakeArchive(kRecords, kPoints, series ? 2 : 0, kItems), {SweepRule(c)},
+              c.Target == TTarget::Listing ? 9600 : 0);
+        const int archiveType = series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive;
+        TScriptedMessages messages;
+        Logic->Show();
+        Drive();
+        Logic->SetArchiveType(archiveType);
+        Logic->Refresh();
+        if (c.Target == TTarget::Listing) {
+            DriveWithTimer();
+            if (Logic->End == TArchiveBrowser::TReadEnd::Done) {
+                ++stored;
+                ASSERT_EQ(Logic->Rows.size(), 25u);
+                for (size_t r = 0; r < 25; ++r)
+                    EXPECT_EQ(Logic->Rows[r].value(1), r < kRecords ? QString::number(1000 + r) : QStringLiteral("Пусто")) << r;
+            } else {
+                EXPECT_FALSE(messages.Texts().isEmpty());
+            }
+        } else {
+            Drive();
+            ASSERT_EQ(Logic->End, TArchiveBrowser::TReadEnd::Done);
+            Sim->SetBitRate(9600);
+            Logic->Read(1);
+            DriveWithTimer();
+            if (Logic->Accepted) {
+                ++stored;
+                if (series)
+                    ExpectSeriesReadRight(kItems);
+                else
+                    ExpectRecordReadRight(1, kPoints);
+            } else {
+                EXPECT_NE(Logic->End, TArchiveBrowser::TReadEnd::Done);
+                EXPECT_FALSE(messages.Texts().isEmpty());
+                EXPECT_TRUE(Process->Channels.empty());
+            }
+        }
+        if (full)
+            std::fprintf(stderr, "%s: %s\n", CaseName(c).c_str(), Logic->Accepted || Logic->End == TArchiveBrowser::TReadEnd::Done
+                                                                        ? "stored right" : qPrintable(messages.Texts().join(" | ")));
+        Logic->Close();
+        Logic.reset();
+        TSimulatorTest::TearDown();
+    }
+    // A fault that strikes once is ridden out.
+    EXPECT_EQ(stored, int(cases.size()));
+}
+
+// A header of another place that comes in a listing looks like any clean reply, and the list
+// shows it; the read of that place then finds a header other than the one listed, asks once
+// more, and refuses the record naming both.
+TEST_F(Browser, AnotherPlacesHeaderInTheListingMakesTheReadOfThatPlaceRefuse)
+{
+    TSimFaultRule other = Fault(TSimFault::OtherHeader, {}, 4, 4);      // "ARCHR 2 I" in the listing
+    other.OtherPlace = 0;
+    Begin(MakeArchive(3, 3), {other});
+    ShowAndList();
+    EXPECT_EQ(Logic->Rows[2].value(1), QStringLiteral("1000"));
+    TScriptedMessages messages;
+    Logic->Read(2);
+    Drive();
+    EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 2 I", "ARCHR 2 I"}));
+    EXPECT_FALSE(Logic->Accepted);
+    EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
+        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 5.3.2014, ТС/ТС, точек: 3.\n"
+        "Прибор выдает: датчик 1002, 5.3.2014, ТС/ТС, точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
+        "снова.")});
+    EXPECT_TRUE(Process->Channels.empty());
 }

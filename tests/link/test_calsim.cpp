@@ -38,7 +38,10 @@ TEST(CalibratorSimulatorProgram, AnswersFromTheDemoArchiveThroughItsLink)
     TTestFolder folder;
     const QString linkPath = folder.File(QStringLiteral("ttyCALSIM"));
     QProcess program;
-    const QString device = StartProgram(program, {QStringLiteral("--link"), linkPath, QStringLiteral("--bad-crc=3")});
+    // The fifth request gets the header of place 2.
+    const QString device = StartProgram(program, {QStringLiteral("--link"), linkPath, QStringLiteral("--bad-crc=3"),
+                                                  QStringLiteral("--other-header=5"), QStringLiteral("--other-place"),
+                                                  QStringLiteral("2")});
     ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/pts/"))) << device.toStdString();
     EXPECT_EQ(QFileInfo(linkPath).symLinkTarget(), device);
 
@@ -64,6 +67,10 @@ TEST(CalibratorSimulatorProgram, AnswersFromTheDemoArchiveThroughItsLink)
     ASSERT_TRUE(answered(4));
     EXPECT_EQ(link.LastReply().Result, ParseAccepted);
     EXPECT_EQ(link.LastReply().SeriesItem.SensorNumber, 505);
+    link.ReadArchive(0, 0, 0);
+    ASSERT_TRUE(answered(5));
+    EXPECT_EQ(link.LastReply().Result, ParseAccepted);
+    EXPECT_NE(link.LastReply().Header.SensorNumber, 1402);
     link.Close();
 
     StopProgram(program);
@@ -93,6 +100,8 @@ TEST(CalibratorSimulatorProgram, RefusesBadArgumentsAndForeignFiles)
         {{QStringLiteral("--archive"), folder.File(QStringLiteral("missing.json"))}, 1},
         {{QStringLiteral("--archive"), broken.fileName()}, 1},
         {{QStringLiteral("--link"), foreign.fileName()}, 1},
+        {{QStringLiteral("--other-place"), QStringLiteral("25")}, 2},
+        {{QStringLiteral("--gap-ms"), QStringLiteral("-1")}, 2},
     };
     for (const Case& c : cases) {
         QProcess program;
@@ -116,6 +125,10 @@ TEST(CalibratorSimulatorOptions, FaultSelectors)
         {"header-for-point", "ARCHR 2 P 0", true, 1, INT_MAX, "ARCHR 2 P 0"},
         {"delay", "12", true, 12, 12, ""},
         {"twice", "", true, 1, INT_MAX, ""},
+        {"twice-later", "29", true, 29, 29, ""},
+        {"stall", "ARCHR 0 P 3", true, 1, INT_MAX, "ARCHR 0 P 3"},
+        {"foreign-point", "28-", true, 28, INT_MAX, ""},
+        {"other-header", "27", true, 27, 27, ""},
         {"bad-crc", "0", false, 0, 0, ""},
         {"bad-crc", "7-3", false, 0, 0, ""},
         {"garbled", "", false, 0, 0, ""},

@@ -308,15 +308,15 @@ TEST(ArchiveConversion, DatesThatDoNotExistTakeTheReadingTimeAndAreReported)
     EXPECT_EQ(ArchiveConversion::FromSeries(process, items).size(), 1);
 }
 
-TEST(ArchiveConversion, FromReadFollowsTheArchiveKindAndKeepsPointPlaces)
+TEST(ArchiveConversion, FromReadFollowsTheArchiveKindAndNumbersThePointsInOrder)
 {
     TCalibrator process;
     TArchiveRead read;
     read.Header = RecordHeader(Codes::Sig1Rtd, 4, Codes::Sig1Rtd, 4);
     read.Header.PointCount = 3;
-    // Point 2 answered "EMPTY": point 3 stays point 3.
+    // The calibrator's point 2 answered "EMPTY": its point 3 becomes point 2, as readings
+    // are matched to points by position.
     read.Points = {{0.0f, 0.1f}, {100.0f, 100.2f}};
-    read.PointNumbers = {1, 3};
     read.MissingPoints = {2};
     read.Items.assign(4, TSeriesMeasItem{7, Packed(2014, 1, 1), 1.0f, Codes::Sig1Current, 0, 0, 0});
 
@@ -325,7 +325,7 @@ TEST(ArchiveConversion, FromReadFollowsTheArchiveKindAndKeepsPointPlaces)
     ASSERT_EQ(process.Channels.size(), 1u);
     ASSERT_EQ(process.Points.size(), 2u);
     EXPECT_EQ(process.Points[0].PointNumber, 1);
-    EXPECT_EQ(process.Points[1].PointNumber, 3);
+    EXPECT_EQ(process.Points[1].PointNumber, 2);
     EXPECT_FLOAT_EQ(process.Points[1].TargetValue, 100.0f);
     ASSERT_EQ(process.Channels[0].Measures.size(), 2u);
     EXPECT_FLOAT_EQ(process.Channels[0].Measures[1].Samples[0].Value, 100.2f);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -59,13 +60,16 @@ TEST_F(Transport, OpenFailuresAreToldByTheirCauseAndLeaveThePortClosed)
         {missing, TPortOpenError::Absent,
          QStringLiteral("Порт прибора %1 не найден\nПроверьте, подключён ли прибор, или выберите другой порт в настройках")
              .arg(missing),
-         QStringLiteral("No such file or directory")},
+         QStringLiteral("нет такого файла или устройства")},
         {plain.fileName(), TPortOpenError::NotAPort,
          plain.fileName() + QStringLiteral(" не является последовательным портом\nВыберите порт прибора в настройках"),
-         QStringLiteral("Inappropriate ioctl for device")},
+         QStringLiteral("устройство не является терминалом")},
+        {folder.Path(), TPortOpenError::NotAPort,
+         folder.Path() + QStringLiteral(" не является последовательным портом\nВыберите порт прибора в настройках"),
+         QStringLiteral("это каталог")},
         {Sim->DevicePath(), TPortOpenError::InUse,
          QStringLiteral("Порт прибора %1 занят другой программой\nЗакройте её и повторите").arg(Sim->PortName()),
-         QStringLiteral("Device or resource busy")},
+         QStringLiteral("устройство занято")},
     };
     for (const Case& c : cases) {
         TScriptedMessages messages;
@@ -443,4 +447,15 @@ TEST_F(Transport, PulledCableEndsEveryReplyQuicklyWithoutData)
     EXPECT_EQ(RemoteText(), QStringLiteral("Ошибка связи с прибором"));
     Link().Close();
     EXPECT_FALSE(Link().IsOpen());
+}
+
+TEST(SystemErrorText, CommonReasonsInRussianOthersByName)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "нет такого файла или устройства"}, {EISDIR, "это каталог"},      {EACCES, "доступ запрещен"},
+        {EPERM, "доступ запрещен"},                  {EBUSY, "устройство занято"}, {EIO, "ошибка ввода-вывода"},
+        {ENOSPC, "ошибка системы (ENOSPC)"},
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(SystemErrorText(error), QString::fromUtf8(text)) << error;
 }

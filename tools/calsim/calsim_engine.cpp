@@ -30,7 +30,11 @@ constexpr size_t kOverflowBytes = 120;
 constexpr auto kSplitPause = std::chrono::milliseconds(30);
 
 const char* const kFaultNames[] = {"silence", "busy", "bad-crc", "no-line-end", "line-end-in-data",
-                                   "overflow", "split", "hangup", "delay", "twice", "header-for-point", "empty"};
+                                   "overflow", "split", "hangup", "delay", "twice", "header-for-point", "empty",
+                                   "twice-later", "stall", "foreign-point", "other-header"};
+
+// A point frame that belongs to no request of this archive.
+const TCheckItemData kForeignPoint{123.5f, -45.25f};
 
 bool ParseDate(const QString& text, uint32_t& packed)
 {
@@ -366,19 +370,33 @@ void TCalibratorSimulator::Run()
 {
     QByteArray pending;
     while (!Stopping && !Dead) {
+        // Replies whose moment has come go out first; then the line is read until the next.
+        while (!Outputs.empty() && Outputs.front().Due <= Clock::now() && !Stopping && !Dead) {
+            const TOutput output = Outputs.front();
+            Outputs.erase(Outputs.begin());
+            Send(output.Bytes, output.Split);
+        }
+        int timeoutMs = -1;
+        if (!Outputs.empty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Outputs.front().Due - Clock::now());
+            timeoutMs = int(std::max<int64_t>(0, left.count() + 1));
+        }
         pollfd p[2] = {{MasterFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
+        const int n = ::poll(p, 2, timeoutMs);
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (p[1].revents & POLLIN)
             break;
-        char buffer[256];
-        const ssize_t n = ::read(MasterFd, buffer, sizeof buffer);
-        if (n <= 0)
+        if (!(p[0].revents & POLLIN))
             continue;
-        pending.append(buffer, n);
+        char buffer[256];
+        const ssize_t got = ::read(MasterFd, buffer, sizeof buffer);
+        if (got <= 0)
+            continue;
+        pending.append(buffer, got);
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {
             QByteArray line = pending.left(end);
@@ -400,18 +418,53 @@ void TCalibratorSimulator::Run()
     }
 }
 
+void TCalibratorSimulator::Schedule(Clock::time_point due, const TByteVector& bytes, bool split)
+{
+    // Behind whatever is due as early or earlier: a calibrator sends one reply after the other.
+    auto at = std::upper_bound(Outputs.begin(), Outputs.end(), due,
+                               [](Clock::time_point t, const TOutput& o) { return t < o.Due; });
+    Outputs.insert(at, TOutput{due, bytes, split});
+}
+
+std::chrono::nanoseconds TCalibratorSimulator::WireTime(size_t bytes) const
+{
+    if (BitsPerSecond <= 0)
+        return {};
+    return std::chrono::nanoseconds(int64_t(bytes) * BitsPerByte * 1'000'000'000LL / BitsPerSecond);
+}
+
 void TCalibratorSimulator::Answer(const QByteArray& line)
 {
     std::vector<TSimFault> faults;
     int delayMs = 0;
+    int gapMs = 0;
+    int lateMs = 0;
+    int otherPlace = -1;
     {
         std::lock_guard lock(Lock);
         ++RequestNumber;
+        bool stalled = false;
         for (const TSimFaultRule& rule : Faults)
             if (rule.Matches(RequestNumber, line)) {
                 faults.push_back(rule.Fault);
-                if (rule.Fault == TSimFault::Delay)
-                    delayMs = std::max(delayMs, rule.DelayMs);
+                switch (rule.Fault) {
+                case TSimFault::Delay: delayMs = std::max(delayMs, rule.DelayMs); break;
+                case TSimFault::TwiceLater: gapMs = rule.GapMs; break;
+                case TSimFault::ForeignPoint: lateMs = rule.LateMs; break;
+                case TSimFault::OtherHeader: otherPlace = rule.OtherPlace; break;
+                case TSimFault::Stall:
+                    stalled = true;
+                    delayMs = std::max(delayMs, rule.StallMs);
+                    RepeatDelayMs[line] = rule.RepeatMs;
+                    break;
+                default: break;
+                }
+            }
+        // The repeat of a stalled request is slow as well, once.
+        if (!stalled)
+            if (const auto repeat = RepeatDelayMs.find(line); repeat != RepeatDelayMs.end()) {
+                delayMs = std::max(delayMs, repeat->second);
+                RepeatDelayMs.erase(repeat);
             }
         Received.push_back(line);
     }
@@ -419,8 +472,9 @@ void TCalibratorSimulator::Answer(const QByteArray& line)
     const auto has = [&](TSimFault f) { return std::find(faults.begin(), faults.end(), f) != faults.end(); };
 
     // The request itself takes its time on the line before the calibrator can answer.
-    PaceFor(size_t(line.size()) + 2);
+    const Clock::time_point heard = Clock::now() + WireTime(size_t(line.size()) + 2);
     if (has(TSimFault::Hangup)) {
+        std::this_thread::sleep_until(heard);
         Dead = true;
         return;
     }
@@ -435,6 +489,8 @@ void TCalibratorSimulator::Answer(const QByteArray& line)
         if (header.size() == POVER_ARCH_BYTE_COUNT)
             reply = header;
     }
+    if (otherPlace >= 0 && line.startsWith("ARCHR ") && line.endsWith(" I"))
+        reply = ReplyTo("ARCHR " + QByteArray::number(otherPlace) + " I");
     if (has(TSimFault::Empty))
         reply = EmptyReply();
     const bool frame = reply.size() >= POVER_ARCH_POINT_BYTE_COUNT;   // header, point or series item
@@ -455,26 +511,15 @@ void TCalibratorSimulator::Answer(const QByteArray& line)
         reply[reply.size() - 4] ^= 0x5A;
     if (has(TSimFault::NoLineEnd) && reply.size() >= 2 && reply[reply.size() - 2] == '\r' && reply.back() == '\n')
         reply.resize(reply.size() - 2);
-    if (delayMs > 0)
-        Wait(std::chrono::milliseconds(delayMs));
-    Send(reply, has(TSimFault::Split));
+    const Clock::time_point due = heard + std::chrono::milliseconds(delayMs);
+    Schedule(due, reply, has(TSimFault::Split));
+    const Clock::time_point sent = due + WireTime(reply.size());
     if (has(TSimFault::Twice))
-        Send(reply, false);
-}
-
-void TCalibratorSimulator::Wait(std::chrono::milliseconds time)
-{
-    const Clock::time_point end = Clock::now() + time;
-    while (!Stopping && !Dead && Clock::now() < end)
-        SleepUntil(std::min(end, Clock::now() + std::chrono::milliseconds(20)));
-}
-
-void TCalibratorSimulator::PaceFor(size_t bytes)
-{
-    if (BitsPerSecond <= 0)
-        return;
-    const auto wire = std::chrono::nanoseconds(int64_t(bytes) * BitsPerByte * 1'000'000'000LL / BitsPerSecond);
-    SleepUntil(Clock::now() + wire);
+        Schedule(due, reply);
+    if (has(TSimFault::TwiceLater))
+        Schedule(sent + std::chrono::milliseconds(gapMs), reply);
+    if (has(TSimFault::ForeignPoint))
+        Schedule(sent + std::chrono::milliseconds(lateMs), EncodePoint(kForeignPoint));
 }
 
 void TCalibratorSimulator::Send(const TByteVector& bytes, bool split)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -42,6 +43,10 @@ enum class TSimFault {
     Twice,          // the reply is sent twice, back to back
     HeaderForPoint, // a point request is answered with its record's header
     Empty,          // "EMPTY" instead of the reply (a point missing in the middle of a record)
+    TwiceLater,     // the reply, and the same again GapMs later
+    Stall,          // the reply only after StallMs; the next request of the same line after RepeatMs
+    ForeignPoint,   // a valid point frame nobody asked for, LateMs after the reply
+    OtherHeader,    // a header request answered with the header of place OtherPlace
 };
 
 // Which requests a fault hits: a range of request numbers (1-based, every request line
@@ -52,6 +57,11 @@ struct TSimFaultRule {
     int Last = INT_MAX;
     QByteArray Command;                 // non-empty: match this line instead of the numbers
     int DelayMs = 2500;                 // Delay: how long the reply waits
+    int GapMs = 300;                    // TwiceLater: from the reply to its copy
+    int StallMs = 2500;                 // Stall: how long the reply waits
+    int RepeatMs = 1000;                // Stall: how long the repeat of the request waits
+    int LateMs = 250;                   // ForeignPoint: from the reply to the stray frame
+    int OtherPlace = 0;                 // OtherHeader: whose header is sent
 
     bool Matches(int requestNumber, const QByteArray& line) const;
     // "bad-crc", "busy", ... with a selector "" (every request), "K", "K-M", "K-" or a
@@ -68,9 +78,9 @@ public:
     TCalibratorSimulator(const TCalibratorSimulator&) = delete;
     TCalibratorSimulator& operator=(const TCalibratorSimulator&) = delete;
 
-    // Before Start: pace replies as on a line of this many bits per second (0: as fast as
-    // the pseudo-terminal goes), with `bitsPerByte` bits per character (start, 8 data,
-    // parity, stop).
+    // Pace replies as on a line of this many bits per second (0: as fast as the
+    // pseudo-terminal goes), with `bitsPerByte` bits per character (start, 8 data, parity,
+    // stop); before Start, or for the requests that come after the call.
     void SetBitRate(int bitsPerSecond, int bitsPerByte = 10);
     // The calibrator's archive changes (a record deleted on the device, say).
     void ReplaceArchive(const TSimArchive& archive);
@@ -100,17 +110,24 @@ public:
     TByteVector ReplyTo(const QByteArray& line) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // A reply waiting for its moment; replies go out one after the other, never mixed.
+    struct TOutput {
+        Clock::time_point Due;
+        TByteVector Bytes;
+        bool Split = false;
+    };
+
     void Run();
     void Answer(const QByteArray& line);
+    void Schedule(Clock::time_point due, const TByteVector& bytes, bool split = false);
     void Send(const TByteVector& bytes, bool split);
-    void PaceFor(size_t bytes);
-    // Sleeps, but no longer than the simulator runs.
-    void Wait(std::chrono::milliseconds time);
+    std::chrono::nanoseconds WireTime(size_t bytes) const;
 
     TSimArchive Archive;
     std::vector<TSimFaultRule> Faults;
-    int BitsPerSecond = 0;
-    int BitsPerByte = 10;
+    std::atomic<int> BitsPerSecond{0};
+    std::atomic<int> BitsPerByte{10};
     int MasterFd = -1;
     int SlaveFd = -1;                   // kept open, so the line stays up between program opens
     int WakeFd = -1;
@@ -122,4 +139,6 @@ private:
     mutable std::condition_variable RequestArrived;
     QList<QByteArray> Received;
     int RequestNumber = 0;
+    std::vector<TOutput> Outputs;               // answering thread only, by due time
+    std::map<QByteArray, int> RepeatDelayMs;    // a stalled request's repeat, by its line
 };

@@ -1,7 +1,8 @@
 // pelicor-calsim: a calibrator on a pseudo-terminal, for trying the program without one.
 //
 //   pelicor-calsim [--archive FILE] [--link PATH] [--baud N] [--bits-per-byte N] [--log]
-//                  [--delay-ms N] [--FAULT[=WHICH]]...
+//                  [--delay-ms N] [--gap-ms N] [--stall-ms N] [--repeat-ms N] [--late-ms N]
+//                  [--other-place N] [--FAULT[=WHICH]]...
 //
 // It prints the device path of its end of the line (for example /dev/pts/3; the port
 // name in the program is pts/3) and answers until it is interrupted.
@@ -29,13 +30,19 @@ void Usage()
 {
     std::fprintf(stderr,
         "usage: pelicor-calsim [--archive FILE] [--link PATH] [--baud N] [--bits-per-byte N] [--log]\n"
-        "                      [--delay-ms N] [--FAULT[=WHICH]]...\n"
+        "                      [--delay-ms N] [--gap-ms N] [--stall-ms N] [--repeat-ms N] [--late-ms N]\n"
+        "                      [--other-place N] [--FAULT[=WHICH]]...\n"
         "  --archive FILE   JSON description of the verification and series archives\n"
         "                   (default: the demo archive shipped with the program)\n"
         "  --link PATH      also place a symbolic link to the device at PATH\n"
         "  --baud N         pace replies as on a line of N bit/s (default: no pacing)\n"
         "  --log            print every request on standard error\n"
         "  --delay-ms N     how long the fault \"delay\" holds a reply back (default 2500)\n"
+        "  --gap-ms N       \"twice-later\": the copy follows the reply after N ms (default 300)\n"
+        "  --stall-ms N     \"stall\": the reply comes after N ms (default 2500) ...\n"
+        "  --repeat-ms N    ... and the next request of the same line is answered after N ms (default 1000)\n"
+        "  --late-ms N      \"foreign-point\": a stray point frame N ms after the reply (default 250)\n"
+        "  --other-place N  \"other-header\": header requests get the header of place N (0-24, default 0)\n"
         "  FAULT is one of: %s\n"
         "  WHICH is a request number K, a range K-M or K-, or a command line such as\n"
         "  \"ARCHR 0 P 1\"; without it the fault hits every request.\n",
@@ -61,7 +68,7 @@ int main(int argc, char** argv)
     int baud = 0;
     int bitsPerByte = 10;
     bool log = false;
-    int delayMs = 2500;
+    TSimFaultRule timing;       // the timings every fault rule takes
     std::vector<TSimFaultRule> faults;
 
     const QStringList args = app.arguments().mid(1);
@@ -82,7 +89,17 @@ int main(int argc, char** argv)
             continue;
         if (a == QStringLiteral("--bits-per-byte") && value(v) && (bitsPerByte = v.toInt()) >= 9)
             continue;
-        if (a == QStringLiteral("--delay-ms") && value(v) && (delayMs = v.toInt()) > 0)
+        if (a == QStringLiteral("--delay-ms") && value(v) && (timing.DelayMs = v.toInt()) > 0)
+            continue;
+        if (a == QStringLiteral("--gap-ms") && value(v) && (timing.GapMs = v.toInt()) >= 0)
+            continue;
+        if (a == QStringLiteral("--stall-ms") && value(v) && (timing.StallMs = v.toInt()) >= 0)
+            continue;
+        if (a == QStringLiteral("--repeat-ms") && value(v) && (timing.RepeatMs = v.toInt()) >= 0)
+            continue;
+        if (a == QStringLiteral("--late-ms") && value(v) && (timing.LateMs = v.toInt()) >= 0)
+            continue;
+        if (a == QStringLiteral("--other-place") && value(v) && (timing.OtherPlace = v.toInt()) >= 0 && timing.OtherPlace < 25)
             continue;
         if (a == QStringLiteral("--log")) {
             log = true;
@@ -126,7 +143,12 @@ int main(int argc, char** argv)
     TCalibratorSimulator sim(archive);
     sim.SetBitRate(baud, bitsPerByte);
     for (TSimFaultRule rule : faults) {
-        rule.DelayMs = delayMs;
+        rule.DelayMs = timing.DelayMs;
+        rule.GapMs = timing.GapMs;
+        rule.StallMs = timing.StallMs;
+        rule.RepeatMs = timing.RepeatMs;
+        rule.LateMs = timing.LateMs;
+        rule.OtherPlace = timing.OtherPlace;
         sim.AddFault(rule);
     }
     if (!sim.Start(error)) {

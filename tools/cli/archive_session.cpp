@@ -11,6 +11,11 @@ TArchiveSession::TArchiveSession(TCalibrator& process, TRDLCommunicator& link, T
     , Link(link)
     , Browser(process, link, log)
 {
+    Browser.Tell = [this](const TArchiveBrowser::TNotice& notice) {
+        if (Tell)
+            Tell(notice.Text);
+    };
+    Browser.TakeIncomplete = [this](const QString& question) { return TakeIncomplete && TakeIncomplete(question); };
 }
 
 TArchiveSession::~TArchiveSession()

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TCalibrator;
@@ -32,6 +33,16 @@ public:
     // Reads place `row` (0-based) of the archive listed last and converts it into the
     // process; false when the read failed.
     bool Read(int row);
+
+    // Receives every notice of the browser (the cause of a failure, a conversion warning).
+    std::function<void(const QString&)> Tell;
+    // Answers "take the record without point N?"; none: not taken.
+    std::function<bool(const QString&)> TakeIncomplete;
+    // How the last listing or read ended, and why.
+    TArchiveBrowser::TReadEnd End() const { return Browser.End; }
+    QString EndText() const { return Browser.EndText; }
+    // Whether the last "REMOTE" was answered as it should be.
+    bool Connected() const { return Browser.Connected; }
 
 private:
     void RunUntilIdle();

@@ -28,6 +28,7 @@
 #include "tools/cli/process_transfer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +36,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
@@ -91,9 +93,10 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       процессы списка, новые сверху (N — тип прибора, по умолчанию 1)
   archive list --port УСТРОЙСТВО [--baud N]
       места архива поверок и архива серий прибора, в JSON
-  archive import --port УСТРОЙСТВО --place N --kind ВИД [--baud N]
+  archive import --port УСТРОЙСТВО --place N --kind ВИД [--baud N] [--yes|--no]
       читает запись N (1–25) архива поверок в новый процесс, как «Читать архив»;
-      ВИД: rtd94 | rtd2009 | tc | unified
+      ВИД: rtd94 | rtd2009 | tc | unified; --yes или --no — ответ на вопрос,
+      переносить ли запись без точки, на которую прибор ответил EMPTY
   series import --port УСТРОЙСТВО --place N [--baud N]
       читает серию N (1–25) архива серий в новый процесс
       (обе команды печатают идентификатор нового процесса)
@@ -117,8 +120,10 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
 УСТРОЙСТВО: порт прибора, например ttyUSB0, pts/3 или /dev/pts/3; N для --baud —
 скорость в бит/с (2400 … 115200), по умолчанию из настроек.
 
-Коды завершения: 0 — выполнено; 2 — неверные аргументы или входной файл;
-3 — ошибка базы данных; 4 — ошибка связи с прибором.
+Коды завершения: 0 — выполнено; 2 — неверные аргументы или входной файл, запись
+архива не перенесена по ответу (или без ответа) на вопрос; 3 — ошибка базы данных;
+4 — ошибка связи с прибором (порт не открыт, прибор не отвечает или отключен).
+Диагностический журнал связи записывается в ~/.local/share/Pelicor/Log.txt.
 )";
 
 // ---------------------------------------------------------------------------------------
@@ -547,11 +552,98 @@ void SetUpLink(TCalibrator& process, TRDLCommunicator& link, const TArguments& a
     }
 }
 
-void Connect(TArchiveSession& session)
+// A message of several lines as one line of the error stream: its lines become sentences.
+QString OneLine(const QString& text)
 {
-    if (!session.Connect())
-        throw TStop{ExitLink, QStringLiteral("нет связи с прибором")};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (!lines[i].endsWith(QLatin1Char('.')) && !lines[i].endsWith(QLatin1Char(':')))
+            lines[i] += QLatin1Char('.');
+    return lines.join(QLatin1Char(' '));
 }
+
+// Where the program writes its diagnostic log (the user's data folder of "Pelicor").
+QString DiagnosticLogPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/Log.txt");
+}
+
+// One archive command over the calibrator: the browser's notices go to the error stream as
+// they come, its question is answered by --yes or --no, and what the link noted goes to
+// the diagnostic log where the program writes it, however the command ends.
+class TArchiveCommand
+{
+public:
+    TArchiveCommand(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, std::optional<bool> answer = {})
+        : Link(link)
+        , Log(log)
+        , Session(process, link, log)
+    {
+        Session.Tell = [this](const QString& text) {
+            // A port that would not open is the command's own final word (see Connect).
+            if (!Connecting)
+                Say(OneLine(text));
+            Told << text;
+        };
+        Session.TakeIncomplete = [this, answer](const QString& question) {
+            if (!answer)
+                return false;
+            Say(OneLine(question) + (*answer ? QStringLiteral(" — да (--yes)")
+                                                                                            : QStringLiteral(" — нет (--no)")));
+            Told << question;
+            return *answer;
+        };
+    }
+    ~TArchiveCommand()
+    {
+        if (Log.Count() > 0)
+            Log.WriteTo(DiagnosticLogPath());   // an unwritable file is not reported
+    }
+
+    TArchiveSession& operator*() { return Session; }
+    TArchiveSession* operator->() { return &Session; }
+
+    // Opens the port and takes the calibrator under remote control, or stops with the cause.
+    void Connect()
+    {
+        Connecting = true;
+        const bool connected = Session.Connect();
+        Connecting = false;
+        if (connected)
+            return;
+        if (!Link.LastOpenErrorText.isEmpty())
+            throw TStop{ExitLink, OneLine(Link.LastOpenErrorText)};
+        throw TStop{ExitLink, QStringLiteral("нет связи с прибором: прибор не ответил на REMOTE или занят")};
+    }
+
+    // Stops with the cause of a listing or read that did not end as it should, and `what`.
+    [[noreturn]] void Fail(const QString& what) const
+    {
+        using End = TArchiveBrowser::TReadEnd;
+        const End end = Session.End();
+        // Only a link that failed is a link error; a record the calibrator holds otherwise
+        // than the list showed, or that has no points, is the archive's answer.
+        int code = ExitLink;
+        if (end == End::Declined || end == End::ListingChanged || end == End::NoPoints)
+            code = ExitBadInput;
+        QString text = what;
+        const QString cause = Session.EndText();
+        if (!cause.isEmpty() && !Told.contains(cause))
+            text += QStringLiteral(": ") + OneLine(cause);
+        if (end == End::Declined && !Told.contains(cause))
+            text += QStringLiteral(" (ответ на вопрос: --yes или --no)");
+        throw TStop{code, text};
+    }
+
+private:
+    TRDLCommunicator& Link;
+    TDiagnosticLog& Log;
+    TArchiveSession Session;
+    QStringList Told;
+    bool Connecting = false;
+};
 
 QJsonArray PlacesJson(const std::vector<QStringList>& rows, bool series)
 {
@@ -584,11 +676,11 @@ int ArchiveList(const QStringList& args)
     TDiagnosticLog log;
     TRDLCommunicator link(log);
     SetUpLink(process, link, a);
-    TArchiveSession session(process, link, log);
-    Connect(session);
+    TArchiveCommand session(process, link, log);
+    session.Connect();
     std::vector<QStringList> records, series;
-    if (!session.List(TArchiveBrowser::VerificationArchive, records) || !session.List(TArchiveBrowser::SeriesArchive, series))
-        throw TStop{ExitLink, QStringLiteral("архив прибора не прочитан")};
+    if (!session->List(TArchiveBrowser::VerificationArchive, records) || !session->List(TArchiveBrowser::SeriesArchive, series))
+        session.Fail(QStringLiteral("архив прибора не прочитан"));
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("verification"), PlacesJson(records, false)},
                                         {QStringLiteral("series"), PlacesJson(series, true)}}));
     return ExitDone;
@@ -612,8 +704,13 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     QStringList options{QStringLiteral("--port"), QStringLiteral("--place"), QStringLiteral("--baud")};
     if (!series)
         options << QStringLiteral("--kind");
-    const TArguments a(command, args, options, {});
+    const TArguments a(command, args, options, {QStringLiteral("--yes"), QStringLiteral("--no")});
     a.ExpectPlain(0, QString());
+    if (a.Flag(QStringLiteral("--yes")) && a.Flag(QStringLiteral("--no")))
+        throw TStop{ExitBadInput, QStringLiteral("%1: --yes и --no вместе").arg(command)};
+    std::optional<bool> answer;
+    if (a.Flag(QStringLiteral("--yes")) || a.Flag(QStringLiteral("--no")))
+        answer = a.Flag(QStringLiteral("--yes"));
     const int place = TArguments::Integer(a.Required(QStringLiteral("--place")), 1, TArchiveBrowser::kPlaces,
                                           QStringLiteral("место архива"));
     const uint8_t kind = series ? uint8_t(Codes::NoProcessKind) : KindOf(a.Required(QStringLiteral("--kind")));
@@ -623,15 +720,15 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     SetUpLink(process, link, a);
     TOpenedDatabase database(db);
 
-    TArchiveSession session(process, link, log);
-    Connect(session);
+    TArchiveCommand session(process, link, log, answer);
+    session.Connect();
     std::vector<QStringList> rows;
-    if (!session.List(series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive, rows))
-        throw TStop{ExitLink, QStringLiteral("архив прибора не прочитан")};
+    if (!session->List(series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive, rows))
+        session.Fail(QStringLiteral("архив прибора не прочитан"));
     if (rows[size_t(place - 1)].value(1) == TArchiveBrowser::EmptyPlaceText())
         throw TStop{ExitBadInput, QStringLiteral("место %1 архива пусто").arg(place)};
-    if (!session.Read(place - 1))
-        throw TStop{ExitLink, QStringLiteral("место %1 архива не прочитано").arg(place)};
+    if (!session->Read(place - 1))
+        session.Fail(QStringLiteral("место %1 архива не прочитано").arg(place));
 
     // The type and kind the program proposes; the operator's confirmation is the --kind
     // given, which must suit what the calibrator measured.
