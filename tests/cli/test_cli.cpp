@@ -65,6 +65,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder.File(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), Folder.File(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // As a scheduled job or a service starts it: the C locale.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PELICOR_CLI_PATH), args);
         TRun run;
