@@ -526,33 +526,48 @@ private:
 
     QString ResolveText(const TView& view)
     {
+        // Expressions that follow one another without text between them make one value
+        // out of alternatives ("[A][B]": whichever the row has). Such a value that has
+        // nothing at all prints as a dash, so a label never stands beside nothing.
         QString text;
+        bool inValue = false, valueMissing = false;
+        const auto closeValue = [&] {
+            if (inValue && valueMissing)
+                text += QChar(0x2014);
+            inValue = valueMissing = false;
+        };
         for (const auto& part : view.Text.Parts) {
             if (!part.IsExpression) {
+                if (!part.Literal.isEmpty())
+                    closeValue();
                 text += part.Literal;
                 continue;
+            }
+            if (!inValue) {
+                inValue = true;
+                valueMissing = true;
             }
             if (!part.Expression.IsParsed() && !Context.HasName(part.Literal.trimmed())) {
                 // Shown as written, so the operator sees what could not be read.
                 text += QLatin1Char('[') + part.Literal + QLatin1Char(']');
+                valueMissing = false;
                 continue;
             }
             QString error;
             const QVariant value = part.Expression.Evaluate(Context, &error);
             if (!error.isEmpty()) {
                 Warn(EngineText::EvaluationFailed(view.Proto.Name, part.Literal, error));
+                valueMissing = false;
                 continue;
             }
+            if (value.isNull())
+                continue;
+            valueMissing = false;
             if (view.HideZeros && IsNumeric(value) && value.toDouble() == 0)
                 continue;
-            // A field or variable that has no value prints as a dash, so a label never
-            // stands beside nothing.
-            if (value.isNull()) {
-                text += QChar(0x2014);
-                continue;
-            }
             text += ApplyDisplayFormat(view.Format, value, Report.Format);
         }
+        closeValue();
         return text;
     }
 

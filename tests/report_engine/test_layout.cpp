@@ -428,16 +428,23 @@ TEST(ReportNumbers, PrintInTheProtocolsConventionsWhateverTheLocale)
         {double(21.24f), "", "21,24"},
         {1.0 / 3, "", "0,333333333333333"},         // a true double keeps its digits
         {QVariant(), "", "—"},
+        {QVariant(), "alternatives", "7"},            // "[A][B]": the one that has a value
+        {QVariant(), "label", "u = — Ом"},
         {1234567.5, "%2.2n", "1\u202F234\u202F567,50"},   // thousands apart by a narrow no-break space
         {0.5, "%2.3f", "0,500"},
     };
     for (const auto& c : cases) {
         TReport report;   // its own conventions: none set here
-        const QString extra = *c.format ? QStringLiteral("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%1\"")
-                                              .arg(QString::fromUtf8(c.format))
-                                        : QString();
-        ASSERT_TRUE(report.LoadFromData(ReportXml(Band("TfrxReportTitle", "T", 0, 40, Memo("V", "[Значение]", 0, 20, 0, 300, extra)))));
+        const QString format = QString::fromUtf8(c.format);
+        const bool numeric = format.startsWith(QLatin1Char('%'));
+        const QString extra = numeric ? QStringLiteral("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%1\"").arg(format)
+                                      : QString();
+        const QString text = format == u"alternatives" ? QStringLiteral("[Значение][Другое]")
+                             : format == u"label"      ? QStringLiteral("u = [Значение] Ом")
+                                                       : QStringLiteral("[Значение]");
+        ASSERT_TRUE(report.LoadFromData(ReportXml(Band("TfrxReportTitle", "T", 0, 40, Memo("V", text, 0, 20, 0, 300, extra)))));
         report.Variables().AddVariable(QStringLiteral("Данные"), QStringLiteral("Значение"), c.value);
+        report.Variables().AddVariable(QStringLiteral("Данные"), QStringLiteral("Другое"), 7);
         const TPreparedReport out = report.Prepare();
         EXPECT_EQ(ObjectsNamed(out, QStringLiteral("V")).at(0)->Text, QString::fromUtf8(c.printed)) << c.printed;
     }
