@@ -14,6 +14,11 @@ int ClampDecimals(int decimals)
 
 } // namespace
 
+void UseProgramNumberConventions()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
 QString FormatDecimals(int minDecimals, int maxDecimals, double value)
 {
     maxDecimals = ClampDecimals(maxDecimals);

@@ -1,13 +1,19 @@
 #pragma once
 // The program's fixed-decimal number formats: the one place that turns a measured or
 // computed value into the digits the operator, the result tree and the protocols show.
-// The decimal separator is the one of the current locale (a comma for Russian); numbers
-// are never grouped in thousands. A number of decimals above 7 is taken as 7, below 0
-// as 0. A value that rounds to zero is shown without a minus sign.
+// The decimal separator is the one of the default locale, which the programs set to
+// Russian at start (a comma); numbers are never grouped in thousands. A number of
+// decimals above 7 is taken as 7, below 0 as 0. A value that rounds to zero is shown
+// without a minus sign.
 
 #include <QString>
 
 constexpr int kMaxDecimals = 7;
+
+// Makes the program write numbers as Russian does (decimal comma) whatever the locale of
+// the process: a service or a scheduled job starts with C or with none, and its protocols
+// must read as the operator's. Called once at the start of a program, before any thread.
+void UseProgramNumberConventions();
 
 // At least minDecimals and at most maxDecimals digits after the separator: the digits
 // beyond minDecimals are shown only when they are not trailing zeros.

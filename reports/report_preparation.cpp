@@ -9,8 +9,8 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 
-#include <QRegularExpression>
 #include "model/device_profile.h"
+#include "reports/engine/render.h"
 #include "reports/report_variables.h"
 
 TProtocolReport::TProtocolReport(TCalibrator& process, TChannelDataStore& results)
@@ -130,9 +130,8 @@ QString ProtocolTitle(const TCalibrator& process, const QString& number)
 
 QString ProtocolFileBaseName(const TCalibrator& process, const QString& number)
 {
-    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
     const QString date = FromDayCount(process.PartyDateTime).date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString n = QString(number.trimmed()).replace(unfit, QStringLiteral("-"));
+    const QString n = FileNameFit(number.trimmed());
     const QString words = process.General.ProcessType == Codes::Series ? QStringLiteral("Серия")
                                                                        : QStringLiteral("Протокол");
     return n.isEmpty() ? QStringLiteral("%1 от %2").arg(words, date) : QStringLiteral("%1 %2 от %3").arg(words, n, date);

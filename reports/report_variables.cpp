@@ -27,9 +27,9 @@ void PublishReportVariables(const TCalibrator& process, TReportVariables& variab
 {
     const TGeneralSettings& general = process.General;
     const QString category = StringText(kReportVariableCategoryId);
-    // The laboratory conditions are numbers shown with one optional decimal, in the
-    // operator's own decimal separator.
-    const TFormatSettings format = TFormatSettings::System();
+    // The laboratory conditions are numbers shown with one optional decimal, written as
+    // the protocol writes numbers.
+    const TFormatSettings format = TFormatSettings::Russian();
     const auto condition = [&format](float value) {
         return QVariant(FormatFloatPattern(QStringLiteral("0.#"), double(value), format));
     };

@@ -444,7 +444,9 @@ bool TReportPreviewForm::Print()
     }
     // The default printer of the system, as the operator last set it up there.
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(DocumentTitle());
+    // The print dialog proposes the document's name as the file of "print to file": the
+    // name given for files, never the title with its "№ 1/2026".
+    printer.setDocName(PrintDocumentName());
     const bool accepted = ConfigurePrinter ? ConfigurePrinter(printer, PageCount()) : RunPrintDialog(printer, PageCount());
     if (!accepted)
         return false;
@@ -530,8 +532,12 @@ QString TReportPreviewForm::DocumentTitle() const
 
 QString TReportPreviewForm::ProposedFileName(TReportExportFormat format) const
 {
-    const QString base = FileBaseName.isEmpty() ? ReportWindowText::PreviewTitle() : FileBaseName;
-    return base + QLatin1Char('.') + DefaultExtension(format);
+    return PrintDocumentName() + QLatin1Char('.') + DefaultExtension(format);
+}
+
+QString TReportPreviewForm::PrintDocumentName() const
+{
+    return FileNameFit(FileBaseName.isEmpty() ? ReportWindowText::PreviewTitle() : FileBaseName);
 }
 
 QString TReportPreviewForm::RunOpenDialog()

@@ -84,6 +84,9 @@ public:
     void SetDocument(const QString& title, const QString& fileBaseName);
     QString DocumentTitle() const;
     QString ProposedFileName(TReportExportFormat format) const;
+    // The name the print dialog proposes for "print to file": the file name without its
+    // extension, characters a file name cannot hold replaced.
+    QString PrintDocumentName() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -25,7 +25,7 @@ struct TView {
     TDisplayFormat Format;
     bool HideZeros = false;
     TStretchMode Stretch = TStretchMode::DontStretch;
-    bool Shifts = true;
+    TShiftMode Shift = TShiftMode::Always;
     bool PageDependent = false;
     QString PictureDataSet, PictureField;
     TPreparedObject Proto;   // everything that does not depend on the data
@@ -232,7 +232,7 @@ private:
         view.Proto = PreparedObjectOf(v, bandFont);
         TPreparedObject& o = view.Proto;
         view.Stretch = v.StretchMode();
-        view.Shifts = v.Attr(u"ShiftMode") != QLatin1String("smDontShift");
+        view.Shift = v.ShiftMode();
         switch (view.Kind) {
         case TViewKind::Memo: {
             // The text comes from the data on every run.
@@ -526,27 +526,48 @@ private:
 
     QString ResolveText(const TView& view)
     {
+        // Expressions that follow one another without text between them make one value
+        // out of alternatives ("[A][B]": whichever the row has). Such a value that has
+        // nothing at all prints as a dash, so a label never stands beside nothing.
         QString text;
+        bool inValue = false, valueMissing = false;
+        const auto closeValue = [&] {
+            if (inValue && valueMissing)
+                text += QChar(0x2014);
+            inValue = valueMissing = false;
+        };
         for (const auto& part : view.Text.Parts) {
             if (!part.IsExpression) {
+                if (!part.Literal.isEmpty())
+                    closeValue();
                 text += part.Literal;
                 continue;
+            }
+            if (!inValue) {
+                inValue = true;
+                valueMissing = true;
             }
             if (!part.Expression.IsParsed() && !Context.HasName(part.Literal.trimmed())) {
                 // Shown as written, so the operator sees what could not be read.
                 text += QLatin1Char('[') + part.Literal + QLatin1Char(']');
+                valueMissing = false;
                 continue;
             }
             QString error;
             const QVariant value = part.Expression.Evaluate(Context, &error);
             if (!error.isEmpty()) {
                 Warn(EngineText::EvaluationFailed(view.Proto.Name, part.Literal, error));
+                valueMissing = false;
                 continue;
             }
+            if (value.isNull())
+                continue;
+            valueMissing = false;
             if (view.HideZeros && IsNumeric(value) && value.toDouble() == 0)
                 continue;
             text += ApplyDisplayFormat(view.Format, value, Report.Format);
         }
+        closeValue();
         return text;
     }
 
@@ -588,20 +609,28 @@ private:
             }
         }
         if (anyGrowth) {
-            // Objects below a grown one move down with it.
+            // An object moves down by as much as the objects wholly above it grew (and moved):
+            // a wrapped value pushes the rows below it, labels and values alike, so a label
+            // stays beside its value. One that shifts only when overlapped looks at the
+            // objects standing over it; one that never shifts stays where it was designed.
             std::vector<size_t> order(n);
             for (size_t i = 0; i < n; ++i)
                 order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return band.Views[a].Rect.top() < band.Views[b].Rect.top(); });
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                const QRectF ra = band.Views[a].Rect, rb = band.Views[b].Rect;
+                return ra.top() != rb.top() ? ra.top() < rb.top() : ra.bottom() < rb.bottom();
+            });
             std::vector<double> shift(n, 0);
             for (size_t a : order) {
-                const QRectF ra = band.Views[a].Rect;
-                if (!band.Views[a].Shifts)
+                const TView& va = band.Views[a];
+                if (va.Shift == TShiftMode::DontShift)
                     continue;
+                const QRectF ra = va.Rect;
                 for (size_t b : order) {
                     const QRectF rb = band.Views[b].Rect;
-                    if (b == a || rb.bottom() > ra.top() + 0.5 || rb.right() <= ra.left() || rb.left() >= ra.right())
+                    if (b == a || rb.bottom() > ra.top() + 0.5)
+                        continue;
+                    if (va.Shift == TShiftMode::WhenOverlapped && (rb.right() <= ra.left() || rb.left() >= ra.right()))
                         continue;
                     shift[a] = std::max(shift[a], shift[b] + growth[b]);
                 }
@@ -1003,6 +1032,10 @@ QVariant TRunContext::FieldValue(const QString& dataSet, const QString& field, b
             Undeclared.insert(key);
             Run.Warn(EngineText::UndeclaredField(set->Name(), field));
         }
+        // A name the set does not have is a fault of the template, told above; it prints
+        // empty rather than as a value that is missing.
+        const QVariant value = set->GetValue(field);
+        return value.isNull() ? QVariant(QString()) : value;
     }
     return set->GetValue(field);
 }

@@ -222,28 +222,64 @@ void PaintShape(QPainter& p, const TPreparedObject& o)
     }
 }
 
-void PaintPicture(QPainter& p, const TPreparedObject& o)
+// A picture of drawing commands laid into `target`: replayed as vectors where the device
+// has the resolution the picture was recorded at (the preview). Elsewhere (a PDF writer, a
+// printer at hundreds of dpi) a replay rescales by the device's resolution, and not all
+// commands alike (shapes are scaled, text outlines are not), so the chart came out several
+// times its frame; there it is drawn at the device's resolution, at most 300 dpi, into an
+// image of the target's size, which keeps its size on every device.
+void PaintVector(QPainter& p, const QPicture& picture, const QRectF& bounds, const QRectF& target)
 {
-    if (!o.Vector.isNull()) {
-        // Scaled as a whole into the object, keeping its proportions and its vectors.
-        const QRectF bounds = o.Vector.boundingRect();
-        if (bounds.isEmpty())
-            return;
-        const double scale = std::min(o.Rect.width() / bounds.width(), o.Rect.height() / bounds.height());
+    const QPaintDevice* device = p.device();
+    const bool sameResolution = !device || (device->logicalDpiX() == picture.logicalDpiX() &&
+                                            device->logicalDpiY() == picture.logicalDpiY());
+    if (sameResolution) {
         p.save();
-        p.translate(o.Rect.center() - QPointF(bounds.width(), bounds.height()) * scale / 2);
-        p.scale(scale, scale);
+        p.translate(target.topLeft());
+        p.scale(target.width() / bounds.width(), target.height() / bounds.height());
         p.translate(-bounds.topLeft());
-        p.drawPicture(QPointF(0, 0), o.Vector);
+        p.drawPicture(QPointF(0, 0), picture);
         p.restore();
         return;
     }
-    if (o.Image.isNull())
-        return;
-    QSizeF size = o.Image.size();
-    size.scale(o.Rect.size(), Qt::KeepAspectRatio);
-    const QRectF target(o.Rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    p.drawImage(target, o.Image);
+    const double dpi = std::clamp(double(device->logicalDpiX()), 96.0, 300.0);
+    const QSize pixels = (target.size() * dpi / 96.0).toSize().expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Recorded and replayed at the same resolution: the image adds no scaling of its own.
+    image.setDotsPerMeterX(int(std::lround(picture.logicalDpiX() / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(picture.logicalDpiY() / 0.0254)));
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.scale(pixels.width() / bounds.width(), pixels.height() / bounds.height());
+        painter.translate(-bounds.topLeft());
+        painter.drawPicture(QPointF(0, 0), picture);
+    }
+    p.drawImage(target, image);
+}
+
+void PaintPicture(QPainter& p, const TPreparedObject& o)
+{
+    // A picture never paints outside its object, whatever it holds.
+    p.save();
+    p.setClipRect(o.Rect, Qt::IntersectClip);
+    if (!o.Vector.isNull()) {
+        // Scaled as a whole into the object, keeping its proportions.
+        const QRectF bounds = o.Vector.boundingRect();
+        if (!bounds.isEmpty()) {
+            QSizeF size = bounds.size();
+            size.scale(o.Rect.size(), Qt::KeepAspectRatio);
+            PaintVector(p, o.Vector, bounds,
+                        QRectF(o.Rect.center() - QPointF(size.width() / 2, size.height() / 2), size));
+        }
+    } else if (!o.Image.isNull()) {
+        QSizeF size = o.Image.size();
+        size.scale(o.Rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(o.Rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        p.drawImage(target, o.Image);
+    }
+    p.restore();
 }
 
 void PaintPlaceholder(QPainter& p, const TPreparedObject& o)
@@ -340,6 +376,18 @@ bool PaintReport(const TPreparedReport& report, QPagedPaintDevice& device, int f
         painter.restore();
     }
     return painter.end();
+}
+
+QString FileNameFit(const QString& name)
+{
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    QString fit = QString(name).replace(unfit, QStringLiteral("-"));
+    // A name of dots only ("." or "..") would name a folder; blanks at the ends are lost.
+    while (!fit.isEmpty() && (fit.front().isSpace() || fit.front() == QLatin1Char('.')))
+        fit.remove(0, 1);
+    while (!fit.isEmpty() && (fit.back().isSpace() || fit.back() == QLatin1Char('.')))
+        fit.chop(1);
+    return fit;
 }
 
 bool ExportPdf(const TPreparedReport& report, const QString& path, QString* error, const QString& title)

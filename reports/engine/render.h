@@ -26,6 +26,11 @@ void PaintPage(QPainter& painter, const TPreparedPage& page);
 // cannot be painted on.
 bool PaintReport(const TPreparedReport& report, QPagedPaintDevice& device, int from = 0, int to = -1);
 
+// `name` made fit to be a file's name: every character a file name cannot hold (a "/"
+// as in "№ 1/2026", a "\", ":", "*", "?", quotes, "<", ">", "|", control characters)
+// becomes "-", and blanks and dots at either end go.
+QString FileNameFit(const QString& name);
+
 // Files; false with a reason for the operator in `error`. A file that could not be
 // written completely is not left behind.
 bool ExportPdf(const TPreparedReport& report, const QString& path, QString* error, const QString& title = QString());

@@ -60,7 +60,7 @@ public:
     // --- running ---
     // Number and date forms ([Date], [Time] are taken from StartTime, or from the
     // clock when it is not set).
-    TFormatSettings Format = TFormatSettings::System();
+    TFormatSettings Format = TFormatSettings::Russian();
     QDateTime StartTime;
     // Safety limits: a run stops (with a warning) at this many pages, and a data
     // band at this many rows of one run.

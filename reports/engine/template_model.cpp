@@ -233,6 +233,9 @@ const std::pair<TVAlign, const char*> kVAlign[] = {
 const std::pair<TStretchMode, const char*> kStretch[] = {{TStretchMode::DontStretch, "smDontStretch"},
                                                          {TStretchMode::ActualHeight, "smActualHeight"},
                                                          {TStretchMode::MaxHeight, "smMaxHeight"}};
+const std::pair<TShiftMode, const char*> kShift[] = {{TShiftMode::Always, "smAlways"},
+                                                     {TShiftMode::WhenOverlapped, "smWhenOverlapped"},
+                                                     {TShiftMode::DontShift, "smDontShift"}};
 const std::pair<TFrameStyle, const char*> kFrameStyle[] = {
     {TFrameStyle::Solid, "fsSolid"},     {TFrameStyle::Dash, "fsDash"},
     {TFrameStyle::Dot, "fsDot"},         {TFrameStyle::DashDot, "fsDashDot"},
@@ -293,6 +296,8 @@ TVAlign TTemplateView::VAlign() const { return EnumFrom(*this, u"VAlign", kVAlig
 void TTemplateView::SetVAlign(TVAlign a) { EnumTo(*this, QStringLiteral("VAlign"), a, kVAlign); }
 TStretchMode TTemplateView::StretchMode() const { return EnumFrom(*this, u"StretchMode", kStretch); }
 void TTemplateView::SetStretchMode(TStretchMode m) { EnumTo(*this, QStringLiteral("StretchMode"), m, kStretch); }
+TShiftMode TTemplateView::ShiftMode() const { return EnumFrom(*this, u"ShiftMode", kShift); }
+void TTemplateView::SetShiftMode(TShiftMode m) { EnumTo(*this, QStringLiteral("ShiftMode"), m, kShift); }
 TShapeKind TTemplateView::Shape() const { return EnumFrom(*this, u"Shape", kShape); }
 void TTemplateView::SetShape(TShapeKind k) { EnumTo(*this, QStringLiteral("Shape"), k, kShape); }
 

@@ -101,6 +101,9 @@ enum class TViewKind { Memo, Line, Shape, Picture, Other };
 enum class THAlign { Left, Center, Right, Block };
 enum class TVAlign { Top, Center, Bottom };
 enum class TStretchMode { DontStretch, ActualHeight, MaxHeight };
+// How an object moves when an object above it in its band grows: always, only when the
+// grown object stands over it (their widths overlap), or never.
+enum class TShiftMode { Always, WhenOverlapped, DontShift };
 enum class TFrameStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 enum class TFormatKind { Text, Numeric, DateTime, Boolean };
 enum class TShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
@@ -168,6 +171,8 @@ public:
 
     TStretchMode StretchMode() const;
     void SetStretchMode(TStretchMode mode);
+    TShiftMode ShiftMode() const;
+    void SetShiftMode(TShiftMode mode);
 
     TDisplayFormat DisplayFormat() const;
     void SetDisplayFormat(const TDisplayFormat& format);

@@ -99,6 +99,17 @@ QString FloatText(float value, const TFormatSettings& s)
     return GeneralNumber(ok ? d : double(value), 9, s);
 }
 
+QString DoubleText(double value, const TFormatSettings& s)
+{
+    // A double that holds exactly a single-precision value (a FLOAT column, a setting the
+    // calibrator keeps in single precision) carries only the digits single precision has:
+    // 0.1f is shown as 0,1, not as 0,100000001490116.
+    const float single = float(value);
+    if (std::isfinite(value) && double(single) == value && value != 0)
+        return FloatText(single, s);
+    return GeneralNumber(value, 15, s);
+}
+
 QString DateTimeText(const QDateTime& dt)
 {
     if (dt.time() == QTime(0, 0))
@@ -108,10 +119,9 @@ QString DateTimeText(const QDateTime& dt)
 
 } // namespace
 
-TFormatSettings TFormatSettings::System()
+TFormatSettings TFormatSettings::Russian()
 {
-    const QLocale locale;
-    return {locale.decimalPoint(), locale.groupSeparator()};
+    return {QStringLiteral(","), QString(QChar(0x202F))};
 }
 
 bool IsNumeric(const QVariant& v)
@@ -146,7 +156,7 @@ QString ValueToText(const QVariant& v, const TFormatSettings& s)
     switch (v.typeId()) {
     case QMetaType::QString: return v.toString();
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double: return GeneralNumber(v.toDouble(), 15, s);
+    case QMetaType::Double: return DoubleText(v.toDouble(), s);
     case QMetaType::Float: return FloatText(v.toFloat(), s);
     case QMetaType::QDateTime: return DateTimeText(v.toDateTime());
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));

@@ -1,7 +1,8 @@
 #pragma once
-// How report values become text: numbers as the operator's system writes them,
-// Delphi-style format strings of templates (Format "%2.2f", FormatFloat "0.000",
-// FormatDateTime "dd.mm.yyyy hh:nn") and the display formats of memos.
+// How report values become text: numbers in the conventions of the protocol (Russian
+// unless a report says otherwise), Delphi-style format strings of templates (Format
+// "%2.2f", FormatFloat "0.000", FormatDateTime "dd.mm.yyyy hh:nn") and the display formats
+// of memos.
 
 #include "reports/engine/template_model.h"
 
@@ -11,14 +12,18 @@
 #include <optional>
 
 struct TFormatSettings {
-    QString DecimalSeparator;    // default: the current locale's
-    QString ThousandSeparator;   // default: the current locale's group separator
-    static TFormatSettings System();
+    QString DecimalSeparator;
+    QString ThousandSeparator;
+    // As protocols in Russian write numbers: a decimal comma and thousands set apart by a
+    // narrow no-break space. The locale the program runs under plays no part: a service
+    // or a scheduled job started with the C locale prints the same protocol.
+    static TFormatSettings Russian();
 };
 
 // Plain text of a value: null is empty, numbers with up to 15 significant digits (a
-// single-precision number with the digits it really has), dates as dd.MM.yyyy and
-// hh:mm:ss (the time left out at midnight), booleans as True/False.
+// single-precision number with the digits it really has, also when it comes as a double
+// that holds exactly a single-precision value, as a FLOAT column gives it), dates as
+// dd.MM.yyyy and hh:mm:ss (the time left out at midnight), booleans as True/False.
 QString ValueToText(const QVariant& value, const TFormatSettings& settings);
 
 // The value as a number, date or boolean, when it is one (texts are not converted).

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -67,6 +68,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder.File(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), Folder.File(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // As a scheduled job or a service starts it: the C locale.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PELICOR_CLI_PATH), args);
         TRun run;
@@ -305,6 +308,11 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(InOrder(text, {QStringLiteral("1402"), QStringLiteral("Годен")})) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Петрова"))) << text.toStdString();
+    // Run under the C locale, the numbers still carry the decimal comma (a standard's
+    // designation such as "ГОСТ 8.461" keeps its point).
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\d,\\d{3}")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(?<![\\d.]|ГОСТ )\\d+\\.\\d{2,}(?![\\d.])"))))
+        << text.toStdString();
     // The first print numbered the protocol ("{N}/{YYYY}" by default); a second keeps it.
     const QString year = Text(shown[QStringLiteral("process")][QStringLiteral("date")]).left(4);
     const QString number = QStringLiteral("1/") + year;

@@ -1,6 +1,7 @@
 // The band layout: data bands over the program's data sets, pages, stretching, and
 // what happens with templates that cannot be printed as they stand.
 #include "engine_fixture.h"
+#include "reports/engine/render.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,48 @@ TEST_F(TEngineFixture, StretchedMemosGrowTheirBandAndPushWhatIsBelow)
     EXPECT_NEAR(p[1]->Rect.top() - p[0]->Rect.bottom(), 10, 1e-6);
 }
 
+// Labels and values side by side in one band: a value that wraps pushes every row below
+// it down, the labels with their values, so a label stays beside its own value on the
+// page and in the CSV. An object that shifts only when overlapped stays clear of a grown
+// object beside it; one that never shifts stays where it was designed.
+TEST_F(TEngineFixture, AWrappedValuePushesTheRowsBelowItLabelsAndAll)
+{
+    Channels.Fill(1);
+    Channels.Channels[0].Verdict = QStringLiteral("АО «Уралхим», 614000, г. Пермь, ул. Промышленная, д. 12, корп. 3");
+    const QString stretch = QStringLiteral("StretchMode=\"smActualHeight\"");
+    const TPreparedReport out = Run(Band(
+        "TfrxReportTitle", "Title", 0, 80,
+        Memo("OwnerLabel", "Владелец:", 0, 20, 0, 100) +
+            Memo("OwnerValue", "[Каналы.\"ЗаключениеТ\"]", 0, 20, 100, 150, stretch) +
+            Memo("MethodLabel", "Методика поверки:", 20, 20, 0, 100) +
+            Memo("MethodValue", "МИ 3420-2013", 20, 20, 100, 150, stretch) +
+            Memo("Overlapped", "сдвиг при перекрытии", 20, 20, 260, 100, "ShiftMode=\"smWhenOverlapped\"") +
+            Memo("Pinned", "на месте", 40, 20, 0, 100, "ShiftMode=\"smDontShift\"") +
+            Memo("Conditions", "Условия:", 40, 20, 0, 100),
+        "Stretched=\"True\""));
+    ASSERT_TRUE(out.Warnings.isEmpty()) << out.Warnings.join('\n').toStdString();
+    const auto one = [&](const char* name) { return ObjectsNamed(out, QString::fromUtf8(name)).at(0)->Rect; };
+    const QRectF owner = one("OwnerValue");
+    ASSERT_GT(owner.height(), 40);   // the owner wraps over several lines
+    const double grown = owner.height() - 20;
+    const struct {
+        const char* name;
+        double designedTop;
+        double shift;
+    } cases[] = {
+        {"OwnerLabel", 0, 0},       {"MethodLabel", 20, grown}, {"MethodValue", 20, grown},
+        {"Overlapped", 20, 0},      {"Pinned", 40, 0},          {"Conditions", 40, grown},
+    };
+    const double top = one("OwnerLabel").top();
+    for (const auto& c : cases)
+        EXPECT_NEAR(one(c.name).top() - top, c.designedTop + c.shift, 1e-6) << c.name;
+    // In the CSV each label shares its row with its value.
+    const QStringList rows = CsvText(out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Владелец:;АО «Уралхим»"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Методика поверки:;МИ 3420-2013"))) << rows.join('|').toStdString();
+}
+
 TEST_F(TEngineFixture, HeadersFootersChildrenAndPageBands)
 {
     Channels.Fill(40);
@@ -333,7 +376,8 @@ TEST_F(TEngineFixture, AggregatesCountTheRowsOfTheirBand)
              Memo("S", "[SUM(<Точки.\"N\">, MasterData1)] [AVG(<Точки.\"N\">, MasterData1)] "
                        "[MIN(<Точки.\"N\">, MasterData1)] [MAX(<Точки.\"N\">, MasterData1)] "
                        "[SUM(<Точки.\"N\">, НетТакого)]")));
-    EXPECT_EQ(AllTexts(out), (QStringList{"А", "1", "2,5", "2 строк, сумма 3,5, всего 2", "Б", "4", "",
+    // A row without a value prints a dash and counts without adding to the sum.
+    EXPECT_EQ(AllTexts(out), (QStringList{"А", "1", "2,5", "2 строк, сумма 3,5, всего 2", "Б", "4", "—",
                                           "2 строк, сумма 4, всего 4", "7,5 2,5 1 4 "}));
     EXPECT_TRUE(out.Warnings.join('\n').contains(QStringLiteral("НетТакого")));
 }
@@ -363,6 +407,48 @@ TEST_F(TEngineFixture, VariablesAndSystemVariables)
     EXPECT_TRUE(out.Warnings.isEmpty()) << out.Warnings.join('\n').toStdString();
     EXPECT_EQ(AllTexts(out), (QStringList{"Поверка ТП", "21,2 °С", "745", "13.12.2024 09:15:00", "13.12.2024", "8",
                                           "просто текст без кавычек", "14", "13.12.2024 10:30:00 1 2024"}));
+}
+
+// Values a report prints without a format of its own: numbers as Russian protocols write
+// them whatever locale the program runs under (the tests run under C), a single-precision
+// value with the digits it has also when it comes as a double, and a value that is missing
+// as a dash.
+TEST(ReportNumbers, PrintInTheProtocolsConventionsWhateverTheLocale)
+{
+    EnsureGuiApplication();
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        QVariant value;
+        const char* format;
+        const char* printed;
+    } cases[] = {
+        {2.5, "", "2,5"},
+        {double(0.1f), "", "0,1"},                  // a FLOAT column's 0.1
+        {double(21.24f), "", "21,24"},
+        {1.0 / 3, "", "0,333333333333333"},         // a true double keeps its digits
+        {QVariant(), "", "—"},
+        {QVariant(), "alternatives", "7"},            // "[A][B]": the one that has a value
+        {QVariant(), "label", "u = — Ом"},
+        {1234567.5, "%2.2n", "1\u202F234\u202F567,50"},   // thousands apart by a narrow no-break space
+        {0.5, "%2.3f", "0,500"},
+    };
+    for (const auto& c : cases) {
+        TReport report;   // its own conventions: none set here
+        const QString format = QString::fromUtf8(c.format);
+        const bool numeric = format.startsWith(QLatin1Char('%'));
+        const QString extra = numeric ? QStringLiteral("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%1\"").arg(format)
+                                      : QString();
+        const QString text = format == u"alternatives" ? QStringLiteral("[Значение][Другое]")
+                             : format == u"label"      ? QStringLiteral("u = [Значение] Ом")
+                                                       : QStringLiteral("[Значение]");
+        ASSERT_TRUE(report.LoadFromData(ReportXml(Band("TfrxReportTitle", "T", 0, 40, Memo("V", text, 0, 20, 0, 300, extra)))));
+        report.Variables().AddVariable(QStringLiteral("Данные"), QStringLiteral("Значение"), c.value);
+        report.Variables().AddVariable(QStringLiteral("Данные"), QStringLiteral("Другое"), 7);
+        const TPreparedReport out = report.Prepare();
+        EXPECT_EQ(ObjectsNamed(out, QStringLiteral("V")).at(0)->Text, QString::fromUtf8(c.printed)) << c.printed;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(TEngineFixture, FaultsInATemplatePrintWhatCanBePrinted)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -348,4 +349,90 @@ TEST_F(TRenderFixture, DamagedOrForeignReportFilesAreRefused)
     EXPECT_FALSE(LoadPreparedReport(Folder.File(QStringLiteral("missing.prep")), nullptr, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("missing.prep")));
     EXPECT_FALSE(SavePreparedReport(TPreparedReport(), Folder.File(QStringLiteral("no/folder/x.prep")), &error));
+}
+
+// A picture keeps its object's box in a PDF, whatever the writer's resolution: drawing
+// commands (a chart) and an image larger than the box are both scaled into it, centred,
+// and nothing of them lands outside.
+TEST_F(TRenderFixture, PicturesKeepTheirBoxInAPdf)
+{
+    const QRectF box(100, 150, 360, 180);   // px at 96 dpi from the paper's corner
+    QPicture drawing;
+    {
+        // Drawn as a chart draws: parts under transformations of their own.
+        // Drawn as a chart draws: shapes, a part under a transformation of its own, and a
+        // text as its outline.
+        QPainter painter(&drawing);
+        painter.fillRect(QRect(0, 0, 360, 360), QColor(255, 0, 0));
+        painter.save();
+        painter.translate(360, 0);
+        painter.fillRect(QRect(0, 0, 360, 360), QColor(255, 0, 0));
+        painter.restore();
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(60);
+        QPainterPath text;
+        text.addText(QPointF(40, 300), font, QStringLiteral("ТЕКСТ"));
+        painter.fillPath(text, QColor(0, 0, 0));
+    }
+    drawing.setBoundingRect(QRect(0, 0, 720, 360));
+    QImage photo(1600, 800, QImage::Format_RGB32);
+    photo.fill(QColor(255, 0, 0));
+
+    const struct {
+        const char* what;
+        bool vector;
+    } cases[] = {{"drawing commands", true}, {"an image larger than its box", false}};
+    for (const auto& c : cases) {
+        TPreparedReport out;
+        TPreparedObject picture;
+        picture.Kind = TPreparedKind::Picture;
+        picture.Rect = box;
+        if (c.vector)
+            picture.Vector = drawing;
+        else
+            picture.Image = photo;
+        out.Pages.emplace_back().Objects.push_back(picture);
+        const QString pdf = Folder.File(QStringLiteral("picture.pdf"));
+        QString error;
+        ASSERT_TRUE(ExportPdf(out, pdf, &error)) << error.toStdString();
+        const QImage page = PdfPageImage(pdf, 1, 96, &error);
+        ASSERT_FALSE(page.isNull()) << error.toStdString();
+        // The bounding boxes of the red and the black ink on the page.
+        QRect ink, text;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor p = page.pixelColor(x, y);
+                if (p.red() > 200 && p.green() < 80 && p.blue() < 80)
+                    ink |= QRect(x, y, 1, 1);
+                else if (p.red() < 60 && p.green() < 60 && p.blue() < 60)
+                    text |= QRect(x, y, 1, 1);
+            }
+        EXPECT_NEAR(ink.left(), box.left(), 2) << c.what;
+        EXPECT_NEAR(ink.top(), box.top(), 2) << c.what;
+        EXPECT_NEAR(ink.right() + 1, box.right(), 2) << c.what;
+        EXPECT_NEAR(ink.bottom() + 1, box.bottom(), 2) << c.what;
+        if (c.vector) {
+            // The text keeps its place and size in the drawing: 60 of 360 px high, half-size here.
+            ASSERT_FALSE(text.isEmpty()) << c.what;
+            EXPECT_TRUE(QRectF(box).contains(QRectF(text))) << c.what;
+            EXPECT_NEAR(text.height(), 43 * box.height() / 360, 6) << c.what;
+            EXPECT_NEAR(text.left(), box.left() + 40 * box.width() / 720, 4) << c.what;
+        }
+    }
+}
+
+TEST(FileNameFit, CharactersAFileNameCannotHoldAreReplaced)
+{
+    const struct {
+        const char* name;
+        const char* fit;
+    } cases[] = {
+        {"Протокол поверки № 1/2026 от 14.02.2026", "Протокол поверки № 1-2026 от 14.02.2026"},
+        {"ТК-5\\26: «А»*?<>|\"", "ТК-5-26- «А»------"},
+        {"  ../секрет. ", "-секрет"},
+        {"строка\nперевод\tтаб", "строка-перевод-таб"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNameFit(QString::fromUtf8(c.name)), QString::fromUtf8(c.fit)) << c.name;
 }

@@ -20,6 +20,7 @@
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -205,13 +206,22 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     process->Etalons.front().Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2025, 1, 31)};
     const QString rtd = ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
     int shown = 0;
-    QString title, pages;
+    QString title, pages, printName, exportName;
     const auto show = [&](TReportPreviewForm& form) {
         ++shown;
         title = form.DocumentTitle();
+        exportName = form.ProposedFileName(TReportExportFormat::Pdf);
         const QString pdf = Folder.File(QStringLiteral("numbered.pdf"));
         ASSERT_TRUE(form.ExportTo(TReportExportFormat::Pdf, pdf));
         pages = PdfToText(pdf, nullptr, true);
+        // "Print to file" with the name the print dialog proposes: the document's name.
+        form.ConfigurePrinter = [&](QPrinter& printer, int) {
+            printName = printer.docName();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(Folder.File(printName + QStringLiteral(".pdf")));
+            return true;
+        };
+        EXPECT_TRUE(form.Print());
     };
 
     Messages.Answer(TMessageAnswer::No);
@@ -230,6 +240,10 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     EXPECT_EQ(process->Protocol.Number, QStringLiteral("1/2025"));
     EXPECT_EQ(TProcessStore(database.Db()).StoredProtocolNumber(process->PartyId), QStringLiteral("1/2025"));
     EXPECT_EQ(title, QStringLiteral("Протокол поверки № 1/2025 от 14.02.2025"));
+    // The names proposed for files hold no "/" of the number.
+    EXPECT_EQ(exportName, QStringLiteral("Протокол 1-2025 от 2025-02-14.pdf"));
+    EXPECT_EQ(printName, QStringLiteral("Протокол 1-2025 от 2025-02-14"));
+    EXPECT_TRUE(QFileInfo::exists(Folder.File(printName + QStringLiteral(".pdf"))));
     EXPECT_TRUE(pages.contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № 1/2025"))) << pages.toStdString();
 
     // Another process whose numbering fails: an error, no window, no number.

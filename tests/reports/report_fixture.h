@@ -3,6 +3,7 @@
 // them, and helpers that walk a data set as the engine does or print a template to PDF.
 
 #include "evaluation/process_builder.h"
+#include "metrology/number_format.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"
 #include "support/gui_app.h"
@@ -17,6 +18,13 @@ protected:
     // Fonts and paint devices need the GUI application, made before anything else
     // (a test database would otherwise make a plain core application).
     ReportTest() { EnsureGuiApplication(); }
+    // Protocols are written as the programs write them: decimal commas, whatever locale
+    // the tests run under.
+    void SetUp() override
+    {
+        EvaluationTest::SetUp();
+        UseProgramNumberConventions();
+    }
 
     // A process as the report sees it after loading: device type 1, opened from the archive.
     static std::unique_ptr<TCalibrator> Opened(uint8_t processType, uint8_t processKind, uint8_t commonEtalon)

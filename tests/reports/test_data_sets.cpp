@@ -73,7 +73,7 @@ TEST_F(DataSets, ResultValuesKeepTheirKind)
         {TResultValue(uint8_t(3)), QMetaType::UChar, QVariant::fromValue(uchar(3))},
         {TResultValue(QStringLiteral("Годен")), QMetaType::QString, QVariant(QStringLiteral("Годен"))},
         {TResultValue::NumberText(1.23456, 3, QStringLiteral("Ом")), QMetaType::QString,
-         QVariant(QStringLiteral("1.235 Ом"))},
+         QVariant(QStringLiteral("1,235 Ом"))},
     };
     for (const Case& c : cases) {
         const QVariant v = ReportValue(c.Value);
@@ -330,7 +330,7 @@ TEST_F(DataSets, VerificationPointsByReferenceMode)
         const auto rows = Walk(sets.Set(Id::VerificationPoints), fields);
         ASSERT_EQ(rows.size(), 1u);
         const QVariantList expected =
-            c.Deviation ? QVariantList({0, c.Channel, c.Text, 0.3f, "0.3", "0.3 °C", 2.0f, "2.0 °C/мин"})
+            c.Deviation ? QVariantList({0, c.Channel, c.Text, 0.3f, "0,3", "0,3 °C", 2.0f, "2,0 °C/мин"})
                         : QVariantList({0, c.Channel, c.Text, {}, {}, {}, {}, {}});
         EXPECT_EQ(rows[0], expected) << int(c.CommonEtalon) << " " << int(c.EtalonType);
     }
@@ -344,13 +344,13 @@ TEST_F(DataSets, VerificationPointTextsFollowTheFirstChannel)
         const char* TextUnit;
     };
     const Case cases[] = {
-        {Codes::Sig1Rtd, 0, 1, 0, "50.000", "50.000 °C"},
-        {Codes::Sig1Tc, 1, 1, 0, "50.000", "50.000 °C"},
-        {Codes::Sig1Current, 0, 2, 0, "50.000", "50.000 °C"},
-        {Codes::Sig1Current, 1, 2, 0, "50.00", "50.00"},          // another quantity: its precision, no unit
-        {Codes::Sig1Current, 1, 6, 0, "50.0000", "50.0000"},      // six decimals show four to six
-        {Codes::Sig1Current, 1, 2, 1, "50.000", "50.000 %"},
-        {Codes::Sig1Rtd, 0, 1, 1, "50.000", "50.000 %"},
+        {Codes::Sig1Rtd, 0, 1, 0, "50,000", "50,000 °C"},
+        {Codes::Sig1Tc, 1, 1, 0, "50,000", "50,000 °C"},
+        {Codes::Sig1Current, 0, 2, 0, "50,000", "50,000 °C"},
+        {Codes::Sig1Current, 1, 2, 0, "50,00", "50,00"},          // another quantity: its precision, no unit
+        {Codes::Sig1Current, 1, 6, 0, "50,0000", "50,0000"},      // six decimals show four to six
+        {Codes::Sig1Current, 1, 2, 1, "50,000", "50,000 %"},
+        {Codes::Sig1Rtd, 0, 1, 1, "50,000", "50,000 %"},
     };
     for (const Case& c : cases) {
         auto process = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
@@ -384,10 +384,10 @@ TEST_F(DataSets, UpAndDownRunsArePairedByMirrorPosition)
     const QStringList fields = {"ID", "Канал", "Целевое значение Т", "СигналТ ПХ", "СигналТ ОХ", "ВариацияТ", "ВариацияТЕ"};
     const auto rows = Walk(sets.Set(Id::UpDownMeasures), fields);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], QVariantList({0, 0, "0.000", "0.000", "1.000", "1.00", "1.00 %"}));
-    EXPECT_EQ(rows[1], QVariantList({1, 0, "50.000", "50.000", "50.500", "0.50", "0.50 %"}));
+    EXPECT_EQ(rows[0], QVariantList({0, 0, "0,000", "0,000", "1,000", "1,00", "1,00 %"}));
+    EXPECT_EQ(rows[1], QVariantList({1, 0, "50,000", "50,000", "50,500", "0,50", "0,50 %"}));
     // the middle of an odd run has no downward values; its variation is its own
-    EXPECT_EQ(rows[2], QVariantList({2, 0, "100.000", "100.000", QVariant(), "0.00", "0.00 %"}));
+    EXPECT_EQ(rows[2], QVariantList({2, 0, "100,000", "100,000", QVariant(), "0,00", "0,00 %"}));
 
     // Five points going up are one run: a row each, no downward values, no variation.
     auto upward = Opened(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
@@ -416,11 +416,11 @@ TEST_F(DataSets, FlatMeasuresWalkChannelMajorOverIncludedChannels)
     TReportDataSet& flat = sets.Set(Id::FlatMeasures);
     const auto rows = Walk(flat, {"ID", "Канал", "Точка", "Номер канала", "Номер датчика", "ОшибкаТ"});
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], QVariantList({0, 1, 1, 1, "А", "0.00"}));
-    EXPECT_EQ(rows[1], QVariantList({1, 1, 2, 1, "А", "0.00"}));
+    EXPECT_EQ(rows[0], QVariantList({0, 1, 1, 1, "А", "0,00"}));
+    EXPECT_EQ(rows[1], QVariantList({1, 1, 2, 1, "А", "0,00"}));
     // the error is measured minus expected
-    EXPECT_EQ(rows[2], QVariantList({2, 3, 1, 3, "В", "5.00"}));
-    EXPECT_EQ(rows[3], QVariantList({3, 3, 2, 3, "В", "-5.00"}));
+    EXPECT_EQ(rows[2], QVariantList({2, 3, 1, 3, "В", "5,00"}));
+    EXPECT_EQ(rows[3], QVariantList({3, 3, 2, 3, "В", "-5,00"}));
 
     // Back from the first point of a channel to the previous included channel.
     flat.First();

@@ -75,9 +75,9 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
         {"Единицы измерения", "'абсолютное значение'"},
         {"Количество отсчетов", 5},
         {"Тип прибора", "'Ферида-Ранта/Сельва-7'"},
-        {"Температура воздуха, °С", "21.2"},
+        {"Температура воздуха, °С", "21,2"},
         {"Влажность, %", "48"},
-        {"Атм. давление, мм.рт.ст.", "745.5"},
+        {"Атм. давление, мм.рт.ст.", "745,5"},
         {"Фамилия поверителя", "'Сидорова'"},
         {"Имя поверителя", "'И.'"},
         {"Отчество поверителя", "'П.'"},
@@ -386,7 +386,7 @@ TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
     EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
     EXPECT_FALSE((*results)[0].Channel.IsEmpty());     // the caller's store holds the results
     const QString text = PrintedText(protocol, Folder);
-    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25.5000 Ом; a = -0.001; b = 0.0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
+    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25,5000 Ом; a = -0,001; b = 0,0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
                                "Канал № 2", process.Channels[1].Serial, "Заключение:", "Сводные результаты"}))
         << text.toStdString();
 }

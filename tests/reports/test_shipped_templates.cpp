@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include <functional>
 
@@ -49,7 +50,7 @@ protected:
     QString PointNumber(int channel, int point, const char* key, int decimals)
     {
         const QVariant v = ReportValue(Protocol->Results()[size_t(channel)].Points[size_t(point)].Value(QString::fromUtf8(key)));
-        return QString::number(v.toDouble(), 'f', decimals);
+        return QString::number(v.toDouble(), 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
     }
     // The laid-out pages of the last print.
     TPreparedReport Pages() { return Protocol->Report().Prepare(); }
@@ -98,7 +99,7 @@ protected:
 void ExpectHeading(const QString& text, const char* title)
 {
     EXPECT_TRUE(InOrder(text, {QString::fromUtf8(title), "Дата проведения:", "14.02.2025", "Калибратор:",
-                               "Ферида-Ранта/Сельва-7, зав. № ФР-0412", "21.2 °C", "48 %", "745.5 мм рт. ст.",
+                               "Ферида-Ранта/Сельва-7, зав. № ФР-0412", "21,2 °C", "48 %", "745,5 мм рт. ст.",
                                "Сидорова И.П."}))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Страница 1 из")) << text.toStdString();
@@ -112,16 +113,16 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
     EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталон:", "Виртуальный", "абсолютное значение"}));
     // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA); the
     // units stand in the column titles, the cells hold numbers
-    EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4.0000 мА … 20.0000 мА", "0.000 °C … 100.000 °C", "±0.5 %",
-                               "Заданное", "значение, °C", "50.000", "50.000", "50.250", "0.25", "50.000", "50.500",
-                               "0.50", "0.25", "Заключение: Годен"}))
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4,0000 мА … 20,0000 мА", "0,000 °C … 100,000 °C", "±0,5 %",
+                               "Заданное", "значение, °C", "50,000", "50,000", "50,250", "0,25", "50,000", "50,500",
+                               "0,50", "0,25", "Заключение: Годен"}))
         << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("50.250 °C"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("50,250 °C"))) << text.toStdString();
     EXPECT_TRUE(InOrder(text, {"Заключение: Годен", "Канал № 2", "П-102", "Заключение: Не годен", "Сводные результаты",
                                "П-101", "Годен", "П-102", "Не годен", "Поверитель:", "Руководитель"}))
         << text.toStdString();
     // three rows per channel: the up-and-down pairs
-    EXPECT_EQ(text.count("°C … 100.000 °C"), 2);
+    EXPECT_EQ(text.count("°C … 100,000 °C"), 2);
     EXPECT_EQ(PdfPageCount(text), 1);
 
     // Wrapped lines keep the space the designer left below them.
@@ -140,15 +141,15 @@ TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfToleranceAndTheReference)
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     // temperatures to 0.01 °C, the set point to 0.1 °C, EMF to 1 µV; each point's own
     // finding beside the channel's verdict
-    EXPECT_TRUE(InOrder(text, {"Эталонная термопара:", "не указана", "Канал № 1", "ТП-7", "K (ТХА)", "100.0",
-                               "100.00", "4.096", "0.000", "4.096", "4.096", "0.000", PointNumber(0, 0, "ТП Tпов", 2),
-                               PointNumber(0, 0, "ТП deltaT", 2), "2.50", "в допуске", "200.0", "200.00", "8.138",
-                               "2.50", "в допуске", "Заключение: Годен"}))
+    EXPECT_TRUE(InOrder(text, {"Эталонная термопара:", "не указана", "Канал № 1", "ТП-7", "K (ТХА)", "100,0",
+                               "100,00", "4,096", "0,000", "4,096", "4,096", "0,000", PointNumber(0, 0, "ТП Tпов", 2),
+                               PointNumber(0, 0, "ТП deltaT", 2), "2,50", "в допуске", "200,0", "200,00", "8,138",
+                               "2,50", "в допуске", "Заключение: Годен"}))
         << text.toStdString();
-    EXPECT_TRUE(InOrder(text, {"Канал № 2", "ТП-8", "200.0", "8.260", PointNumber(1, 1, "ТП deltaT", 2), "2.50",
+    EXPECT_TRUE(InOrder(text, {"Канал № 2", "ТП-8", "200,0", "8,260", PointNumber(1, 1, "ТП deltaT", 2), "2,50",
                                "вне допуска", "Заключение: Не годен"}))
         << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("100.000"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("100,000"))) << text.toStdString();
 
     // With a reference thermocouple its type, number and calibration are named.
     TEtalon etalon;
@@ -159,8 +160,8 @@ TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfToleranceAndTheReference)
     etalon.Thermocouple.Table[1] = {1.441f, 200.0f};
     process->Etalons.push_back(etalon);
     const QString named = Print(*process, "Протокол ТП.fr3");
-    EXPECT_TRUE(InOrder(named, {"Эталонная термопара:", "S (ТПП10), ЭТП-10 № 88", "t = 100.00 °C: E = 0.6450 мВ",
-                                "t = 200.00 °C: E = 1.4410 мВ", "Канал № 1"}))
+    EXPECT_TRUE(InOrder(named, {"Эталонная термопара:", "S (ТПП10), ЭТП-10 № 88", "t = 100,00 °C: E = 0,6450 мВ",
+                                "t = 200,00 °C: E = 1,4410 мВ", "Канал № 1"}))
         << named.toStdString();
 }
 
@@ -170,10 +171,10 @@ TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-94.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     // the thermometer's name carries its own "№"; coefficients in plain decimals
-    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517; Rттв = 25.4871 Ом; a = -0.00012; b = 0.000025; "
-                               "c = 0.0; M = 0.5", "Канал № 1", "ТС-31", "Заданная", "0.000", "0.000", "100.030",
-                               "100.000", "100.000", "138.550", "R0 = 100.030 Ом (ΔR0 = 0.030 Ом, допуск ±0.060 Ом);",
-                               "138.550 Ом (ΔR100 = 0.000 Ом); W100 = 1.38508 (не менее 1.3845)",
+    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517; Rттв = 25,4871 Ом; a = -0,00012; b = 0,000025; "
+                               "c = 0,0; M = 0,5", "Канал № 1", "ТС-31", "Заданная", "0,000", "0,000", "100,030",
+                               "100,000", "100,000", "138,550", "R0 = 100,030 Ом (ΔR0 = 0,030 Ом, допуск ±0,060 Ом);",
+                               "138,550 Ом (ΔR100 = 0,000 Ом); W100 = 1,38508 (не менее 1,3845)",
                                "Заключение: Годен", "Сводные результаты", "ТС-31", "Годен"}))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("№ ЭТС"))) << text.toStdString();
@@ -203,9 +204,9 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     auto process = Rtd2009Process();
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-2009.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0.000", "0.000", "100.000",
-                               "100.000", "0.000", "0.000", "0.009", "0.023", "-0.023", "0.150", "в допуске", "100.000",
-                               "138.505", "0.350", "в допуске", "Заключение: Годен"}))
+    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0,000", "0,000", "100,000",
+                               "100,000", "0,000", "0,000", "0,009", "0,023", "-0,023", "0,150", "в допуске", "100,000",
+                               "138,505", "0,350", "в допуске", "Заключение: Годен"}))
         << text.toStdString();
 }
 
@@ -220,7 +221,7 @@ TEST_F(ShippedTemplates, ThermocoupleCharacteristicPrintsTheEmfDeviationFunction
     const QString e1 = channel.Value(QStringLiteral("ИХ e1Т")).ToText();
     ASSERT_FALSE(e0.isEmpty());
     EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "термопар", "Канал № 2", "ТП-8", "K (ТХА)",
-                               "ΔE(t) = e0 + e1·t, мВ", "e0 =", e0, "e1 =", e1, "e2 = —", "Точек: 2", "ΔE, мВ", "0.000",
+                               "ΔE(t) = e0 + e1·t, мВ", "e0 =", e0, "e1 =", e1, "e2 = —", "Точек: 2", "ΔE, мВ", "0,000",
                                PointNumber(1, 1, "ТП deltaE", 3)}))
         << text.toStdString();
 }
@@ -252,16 +253,29 @@ TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndT
         painter.scale(2, 2);
         PaintPage(painter, prepared.Pages[0]);
     }
+    // The same in the PDF, which the writer paints at its own resolution (the window
+    // program's "Экспорт в PDF" and a printer alike).
+    const QString pdf = Folder.File(QStringLiteral("characteristic.pdf"));
+    QString error;
+    ASSERT_TRUE(ExportPdf(prepared, pdf, &error)) << error.toStdString();
+    const QImage printed = PdfPageImage(pdf, 1, 192, &error);
+    ASSERT_FALSE(printed.isNull()) << error.toStdString();
     const QRectF frame(chart->Rect.topLeft() * 2, chart->Rect.size() * 2);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == ChartColor::Passed)
-                ++(frame.contains(QPointF(x, y)) ? inside : outside);
-    EXPECT_GT(inside, 50);
-    EXPECT_EQ(outside, 0);
+    for (const QImage* page : {static_cast<const QImage*>(&image), static_cast<const QImage*>(&printed)}) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < page->height(); ++y)
+            for (int x = 0; x < page->width(); ++x) {
+                const QColor c = page->pixelColor(x, y);
+                const QColor& green = ChartColor::Passed;
+                if (std::abs(c.red() - green.red()) + std::abs(c.green() - green.green()) +
+                        std::abs(c.blue() - green.blue()) <= 6)
+                    ++(frame.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)) ? inside : outside);
+            }
+        EXPECT_GT(inside, 50) << (page == &printed ? "PDF" : "painted");
+        EXPECT_EQ(outside, 0) << (page == &printed ? "PDF" : "painted");
+    }
     // Residuals per point in the table.
-    EXPECT_TRUE(InOrder(text, {"Остаток, Ом", "Остаток, °C", "0.000", "100.000"})) << text.toStdString();
+    EXPECT_TRUE(InOrder(text, {"Остаток, Ом", "Остаток, °C", "0,000", "100,000"})) << text.toStdString();
 }
 
 TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
@@ -270,8 +284,8 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
     const QString text = Print(*process, "Серия измерений.fr3");
     ExpectHeading(text, "ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ");
     // the value and its unit in cells of their own
-    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Ед.", "Н-1", "Автовыбор", "1.50000", "В",
-                               "14.02.2025 10:15:30", "Годен", "Т-2", "12.0000", "мА", "14.02.2025 10:16:00", "Годен",
+    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Ед.", "Н-1", "Автовыбор", "1,50000", "В",
+                               "14.02.2025 10:15:30", "Годен", "Т-2", "12,0000", "мА", "14.02.2025 10:16:00", "Годен",
                                "Оператор:"}))
         << text.toStdString();
     // the page footer names the series once
@@ -324,11 +338,11 @@ TEST_F(ShippedTemplates, TheReferenceLineNamesItsCertificate)
     };
     const TCase cases[] = {
         {"Протокол ТС ГОСТ 6651-2009.fr3", false, {QStringLiteral("С-2024/517"), QDate(2026, 1, 31)},
-         "M = 0.5; свидетельство № С-2024/517 действительно до 31.01.2026 Канал"},
+         "M = 0,5; свидетельство № С-2024/517 действительно до 31.01.2026 Канал"},
         {"Протокол ТС ГОСТ 6651-94.fr3", false, {QString(), QDate(2026, 1, 31)},
-         "M = 0.5; свидетельство действительно до 31.01.2026 Канал"},
+         "M = 0,5; свидетельство действительно до 31.01.2026 Канал"},
         {"Протокол ТП.fr3", true, {QStringLiteral("С-88"), QDate()}, "№ 3; свидетельство № С-88"},
-        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {}, "M = 0.5 Канал"},
+        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {}, "M = 0,5 Канал"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Printed);
@@ -502,7 +516,7 @@ TEST_F(ShippedTemplates, FiveUpwardPointsPrintOneRunWithoutVariation)
     AddTransmitter(*process, {{4.0f}, {8.0f}, {12.0f}, {16.0f}, {20.0f}}, QStringLiteral("П-5"));
     const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
     // every set value once, in its own row, and no paired row 0 ↔ 100
-    EXPECT_TRUE(InOrder(text, {"Канал № 1", "значение, °C", "0.000", "25.000", "50.000", "75.000", "100.000",
+    EXPECT_TRUE(InOrder(text, {"Канал № 1", "значение, °C", "0,000", "25,000", "50,000", "75,000", "100,000",
                                "Заключение: Годен"}))
         << text.toStdString();
     EXPECT_EQ(Protocol->DataSets().Set(TReportDataSetId::UpDownMeasures).RowCount(), 5);

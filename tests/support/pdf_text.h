@@ -2,6 +2,7 @@
 // The text of a PDF file as poppler's pdftotext reads it (pages separated by form
 // feeds), to check printed reports for their values in their order.
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,4 +43,21 @@ inline bool InOrder(const QString& text, const QStringList& parts)
         at += part.size();
     }
     return true;
+}
+
+// Page `page` (1-based) of a PDF as poppler's pdftoppm paints it at `dpi`, to check where
+// things land on the paper; a null image with `error` set when pdftoppm fails.
+inline QImage PdfPageImage(const QString& pdfPath, int page, int dpi, QString* error = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), pdfPath});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("pdftoppm: ") + p.errorString() + QString::fromUtf8(p.readAllStandardError());
+        p.kill();
+        return QImage();
+    }
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }

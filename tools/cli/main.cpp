@@ -13,6 +13,7 @@
 #include "evaluation/point_evaluation.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
+#include "metrology/number_format.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
@@ -801,6 +802,7 @@ int main(int argc, char* argv[])
     // offscreen platform needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseProgramNumberConventions();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelicor"));
     QCoreApplication::setOrganizationName(QString());
