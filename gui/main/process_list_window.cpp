@@ -16,6 +16,7 @@
 #include "gui/widgets/store_progress.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/datetime.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "process/process_actions.h"
@@ -201,6 +202,8 @@ void TProcessListWindow::NewProcess()
         TStoreProgress progress(Database, QStringLiteral("Запись процесса в базу данных…"), window());
         stored = StoreNewProcess(Database, Process);
     }
+    if (stored)
+        KeepInSearchDates(FromDayCount(Process.PartyDateTime).date());
     Refresh(Process.PartyId);
     if (!stored) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), stored);
@@ -306,6 +309,24 @@ void TProcessListWindow::ShowListedDateRange()
     const QDate today = QDate::currentDate();
     SearchFields->BeginEdit()->setDate(first.isValid() ? first : today);
     SearchFields->EndEdit()->setDate(last.isValid() ? last : today);
+}
+
+void TProcessListWindow::KeepInSearchDates(const QDate& date)
+{
+    // A record read from the calibrator carries the calibrator's date, which may lie on either
+    // side of the dates shown; the date search must never hide what was just stored.
+    if (!date.isValid())
+        return;
+    QDateTimeEdit* begin = SearchFields->BeginEdit();
+    QDateTimeEdit* end = SearchFields->EndEdit();
+    if (date < begin->date())
+        begin->setDate(date);
+    if (date > end->date())
+        end->setDate(date);
+    if (Filter.ByDate) {
+        Filter.BeginDate = std::min(Filter.BeginDate, ToDayCount(date));
+        Filter.EndDate = std::max(Filter.EndDate, ToDayCount(QDateTime(date, QTime(23, 59, 59))));
+    }
 }
 
 void TProcessListWindow::RunSearch()

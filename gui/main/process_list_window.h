@@ -5,6 +5,7 @@
 
 #include "db/browse_query.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,6 +45,8 @@ public:
     // The search dates start as the first and the last date of the listed processes (the
     // dates come from the calibrator, not from today); today when the list is empty.
     void ShowListedDateRange();
+    // Widens the search dates, and an active date condition, to take in a process just stored.
+    void KeepInSearchDates(const QDate& date);
 
     // The actions.
     void ImportArchive();       // "Читать архив"

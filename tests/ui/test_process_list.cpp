@@ -570,6 +570,30 @@ TEST_F(ProcessList, AnArchiveRecordIsStoredWholeWhileNoReferenceThermometerIsKno
     EXPECT_EQ(TChannelStore(Seeder).ChannelIds(id, 6).size(), 2u);
 }
 
+// The calibrator's clock decides a record's date: a record older or newer than the dates
+// shown widens them, and a date search that was on still lists it.
+TEST_F(ProcessList, ARecordJustReadIsNeverHiddenByTheDateSearch)
+{
+    Store(TSeed().When(QDateTime(QDate(2013, 3, 1), QTime(8, 0))));
+    Start();
+    TSearchPanel* search = List().Search();
+    search->ByDateBox()->setChecked(true);
+    search->BeginEdit()->setDate(QDate(2013, 3, 1));
+    search->EndEdit()->setDate(QDate(2013, 3, 1));
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(ListedNumbers(), QList<int>{1});
+
+    Hooks.Archive = ConvertVerificationRecord;   // dated 03.02.2024
+    List().ImportArchive();
+    EXPECT_EQ(search->BeginEdit()->date(), QDate(2013, 3, 1));
+    EXPECT_EQ(search->EndEdit()->date(), QDate(2024, 2, 3));
+    EXPECT_EQ(ListedNumbers(), QList<int>({2, 1}));
+    EXPECT_EQ(List().CurrentPartyId(), Form->Calibrator().PartyId);
+    // Searching again with the widened dates keeps it.
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(ListedNumbers(), QList<int>({2, 1}));
+}
+
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)
 {
     Start();
