@@ -44,6 +44,10 @@ QString NoProcessLoaded()
     return QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД, выберите один из "
                           "сохраненных процессов\nи попробуйте снова.");
 }
+QString NoProcessChosen()
+{
+    return QStringLiteral("Выберите процесс в списке");
+}
 } // namespace ShellTexts
 
 namespace {
@@ -100,6 +104,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     Chart->setToolTip(StringText(kDeviationChartHint));
     actionLayout->addWidget(Chart);
     connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
+    ActionHints << Chart->toolTip();
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -132,6 +137,7 @@ TProcessListWindow::~TProcessListWindow() = default;
 
 void TProcessListWindow::SyncGridToCursor(int row)
 {
+    UpdateActionStates();
     if (row < 0) {
         GridView->clearSelection();
         return;
@@ -285,10 +291,31 @@ QString TProcessListWindow::CurrentProcessName() const
 
 void TProcessListWindow::SetDatabaseAvailable(bool available, const QString& reason)
 {
-    const QList<QPushButton*> buttons = {ReadArchive, Continue, Delete, SearchFields->SearchButton()};
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setEnabled(available);
-        buttons[i]->setToolTip(available ? ActionHints.value(i) : reason);
+    DatabaseAvailable = available;
+    DatabaseReason = reason;
+    UpdateActionStates();
+}
+
+void TProcessListWindow::UpdateActionStates()
+{
+    const bool chosen = Parties.CurrentRow() >= 0;
+    const struct {
+        QPushButton* Button;
+        QString Hint;
+        bool NeedsChoice;
+    } actions[] = {
+        {ReadArchive, ActionHints.value(0), false},
+        {Continue, ActionHints.value(1), true},
+        {Delete, ActionHints.value(2), true},
+        {SearchFields->SearchButton(), ActionHints.value(3), false},
+        {Chart, ActionHints.value(4), true},
+    };
+    for (const auto& action : actions) {
+        const bool usable = DatabaseAvailable && (chosen || !action.NeedsChoice);
+        action.Button->setEnabled(usable);
+        action.Button->setToolTip(usable ? action.Hint
+                                  : !DatabaseAvailable ? DatabaseReason
+                                                       : ShellTexts::NoProcessChosen());
     }
 }
 

@@ -435,7 +435,13 @@ TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
 TEST_F(ProcessList, ContinueLoadsTheChosenProcessOrSaysWhyNot)
 {
     Start();
-    List().ContinueProcess();   // nothing listed
+    // Nothing listed: the actions on a chosen process are disabled and say why.
+    for (QPushButton* action : {List().ContinueButton(), List().DeleteButton(), List().ChartButton()}) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_EQ(action->toolTip(), ShellTexts::NoProcessChosen());
+    }
+    EXPECT_TRUE(List().ReadArchiveButton()->isEnabled());
+    List().ContinueProcess();   // reached anyway (a key or menu): says why not
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Text, ShellTexts::NoProcessLoaded());
     EXPECT_EQ(Hooks.TypeRuns, 0);
@@ -444,6 +450,8 @@ TEST_F(ProcessList, ContinueLoadsTheChosenProcessOrSaysWhyNot)
     const int archived = Store(TSeed().Archive(1, 0).Type(1, 2));
     const int other = Store(TSeed().Type(1, 1).Comment(QStringLiteral("второй")));
     List().Refresh(archived);
+    EXPECT_TRUE(List().ChartButton()->isEnabled());
+    EXPECT_EQ(List().ContinueButton()->toolTip(), QStringLiteral("Продолжить выбранный процесс"));
     Messages.Clear();
     Hooks.ConfirmType = false;   // the type selection cancelled: no wizard
     List().ContinueProcess();
