@@ -32,6 +32,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace ShellTexts {
@@ -115,13 +117,23 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     Animator = new TAnimateGroupBox(SearchBox, SearchFields, kSearchExpanded, kSearchCollapsed, this);
     connect(SearchFields, &TSearchPanel::SearchRequested, this, &TProcessListWindow::RunSearch);
 
-    auto* right = new QVBoxLayout;
+    // The actions and the search scroll when the screen is too low for them (a desktop
+    // scaled to 150 %), so the window never grows past the screen.
+    auto* side = new QWidget(this);
+    auto* right = new QVBoxLayout(side);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(ActionBox);
     right->addWidget(SearchBox);
     right->addStretch(1);
+    auto* sideScroll = new QScrollArea(this);
+    sideScroll->setWidget(side);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setMinimumWidth(side->minimumSizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(ListBox, 1);
-    layout->addLayout(right);
+    layout->addWidget(sideScroll);
 
     // The grid's selection and the list's cursor follow each other.
     connect(GridView->horizontalHeader(), &QHeaderView::sectionClicked, this, &TProcessListWindow::TitleClicked);

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -143,9 +144,15 @@ void TConfigForm::BuildWindow()
     Ui.Pages->addWidget(BuildStatusPage());
     Ui.Pages->addWidget(BuildResultPage());
 
+    // A page taller than the screen leaves (a desktop scaled to 150 %) scrolls instead of
+    // pushing the wizard's buttons off the screen.
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setWidget(Ui.Pages);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(Ui.Steps);
-    splitter->addWidget(Ui.Pages);
+    splitter->addWidget(pageScroll);
     splitter->setStretchFactor(1, 1);
 
     Ui.ExitButton = NewButton(QStringLiteral("Выход"), this);
