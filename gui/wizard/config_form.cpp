@@ -502,11 +502,12 @@ QWidget* TConfigForm::BuildResultPage()
     Ui.ResultView = new QTreeWidget(this);
     Ui.ResultView->setHeaderHidden(true);
     Ui.ResultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Long budget lines are read whole, scrolling sideways, never cut short.
+    // Verdicts, reasons and budget lines are read whole: the tree takes the page's full width
+    // above the chart, and a line longer than that scrolls sideways, never cut short.
     Ui.ResultView->header()->setStretchLastSection(false);
     Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Ui.Deviation = new TDeviationPanel(this);
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(Ui.ResultView);
     split->addWidget(Ui.Deviation);
     split->setStretchFactor(0, 1);
