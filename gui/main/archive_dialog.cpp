@@ -166,10 +166,14 @@ void TArchiveDialogForm::FitColumns()
         ListView1->setColumnWidth(i, std::max(nominal, ListView1->columnWidth(i)));
         total += ListView1->columnWidth(i);
     }
+    // The dialog opens wide enough for every column; where the screen is narrower (a desktop
+    // scaled to 150 %) the list scrolls sideways instead of pushing the dialog off the screen.
     const int frame = 2 * ListView1->frameWidth() + ListView1->verticalScrollBar()->sizeHint().width();
-    ListView1->setMinimumWidth(total + frame);
-    if (layout() && width() < layout()->minimumSize().width())
-        resize(layout()->minimumSize().width(), height());
+    if (layout())
+        layout()->activate();
+    const int needed = width() - ListView1->width() + total + frame;
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TArchiveDialogForm::SyncView()

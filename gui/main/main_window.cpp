@@ -1,5 +1,7 @@
 #include "gui/main/main_window.h"
 
+#include "gui/widgets/elided_label.h"
+
 #include "db/database.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
@@ -71,9 +73,12 @@ TMainForm::TMainForm(TWorkflowHooks* hooks, QWidget* parent)
     bar->setObjectName(QStringLiteral("MainStatusBar"));
     bar->setSizeGripEnabled(false);
     for (size_t i = 0; i < StatusPanels.size(); ++i) {
-        StatusPanels[i] = new QLabel(bar);
-        // Designed widths, widened where a text would not fit the desktop's font.
-        StatusPanels[i]->setMinimumWidth(kPanelWidths[i]);
+        StatusPanels[i] = new TElidedLabel(bar);
+        // Designed widths where the window has the room; on a narrow screen the texts are
+        // shortened in the middle, the whole text in the tooltip.
+        StatusPanels[i]->SetPreferredWidth(kPanelWidths[i]);
+        if (i != DatabasePanel)
+            StatusPanels[i]->KeepWhole();   // only the database path gives way
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         bar->addWidget(StatusPanels[i], i + 1 == StatusPanels.size() ? 1 : 0);
     }
@@ -147,17 +152,17 @@ void TMainForm::CreateActions()
 void TMainForm::SetStatusText(const QString& text, int panel, bool repaint)
 {
     if (panel == DatabasePanel)
-        StatusPanels[DatabasePanel]->setText(QStringLiteral("   ") + text);
+        StatusPanels[DatabasePanel]->SetFullText(QStringLiteral("   ") + text);
     else if (panel == PortPanel)
-        StatusPanels[PortPanel]->setText(QStringLiteral(" ") + text);
-    StatusPanels[DevicePanel]->setText(QStringLiteral(" ") + Codes::DeviceLabel(Process->DeviceType));
+        StatusPanels[PortPanel]->SetFullText(QStringLiteral(" ") + text);
+    StatusPanels[DevicePanel]->SetFullText(QStringLiteral(" ") + Codes::DeviceLabel(Process->DeviceType));
     if (repaint)
         statusBar()->repaint();
 }
 
 QString TMainForm::StatusText(int panel) const
 {
-    return StatusPanels[size_t(panel)]->text();
+    return StatusPanels[size_t(panel)]->FullText();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TElidedLabel;
 class QAction;
 class QLabel;
 class QToolBar;
@@ -90,7 +91,7 @@ private:
     QString TemplateFolder;
     TProcessListWindow* ListWindow = nullptr;
     QToolBar* Tools = nullptr;
-    std::array<QLabel*, 3> StatusPanels{};
+    std::array<TElidedLabel*, 3> StatusPanels{};
     std::vector<QAction*> DatabaseActions;
     bool StartupRan = false;
 };

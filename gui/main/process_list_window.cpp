@@ -16,6 +16,7 @@
 #include "gui/widgets/store_progress.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/datetime.h"
 #include "model/messages.h"
 #include "model/string_table.h"
 #include "process/process_actions.h"
@@ -31,6 +32,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace ShellTexts {
@@ -42,6 +45,10 @@ QString NoProcessLoaded()
 {
     return QStringLiteral("Процесс не выбран или БД не отвечает!\nУбедитесь в подключении БД, выберите один из "
                           "сохраненных процессов\nи попробуйте снова.");
+}
+QString NoProcessChosen()
+{
+    return QStringLiteral("Выберите процесс в списке");
 }
 } // namespace ShellTexts
 
@@ -99,6 +106,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     Chart->setToolTip(StringText(kDeviationChartHint));
     actionLayout->addWidget(Chart);
     connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
+    ActionHints << Chart->toolTip();
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -109,13 +117,23 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     Animator = new TAnimateGroupBox(SearchBox, SearchFields, kSearchExpanded, kSearchCollapsed, this);
     connect(SearchFields, &TSearchPanel::SearchRequested, this, &TProcessListWindow::RunSearch);
 
-    auto* right = new QVBoxLayout;
+    // The actions and the search scroll when the screen is too low for them (a desktop
+    // scaled to 150 %), so the window never grows past the screen.
+    auto* side = new QWidget(this);
+    auto* right = new QVBoxLayout(side);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(ActionBox);
     right->addWidget(SearchBox);
     right->addStretch(1);
+    auto* sideScroll = new QScrollArea(this);
+    sideScroll->setWidget(side);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setMinimumWidth(side->minimumSizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(ListBox, 1);
-    layout->addLayout(right);
+    layout->addWidget(sideScroll);
 
     // The grid's selection and the list's cursor follow each other.
     connect(GridView->horizontalHeader(), &QHeaderView::sectionClicked, this, &TProcessListWindow::TitleClicked);
@@ -131,6 +149,7 @@ TProcessListWindow::~TProcessListWindow() = default;
 
 void TProcessListWindow::SyncGridToCursor(int row)
 {
+    UpdateActionStates();
     if (row < 0) {
         GridView->clearSelection();
         return;
@@ -201,6 +220,8 @@ void TProcessListWindow::NewProcess()
         TStoreProgress progress(Database, QStringLiteral("Запись процесса в базу данных…"), window());
         stored = StoreNewProcess(Database, Process);
     }
+    if (stored)
+        KeepInSearchDates(FromDayCount(Process.PartyDateTime).date());
     Refresh(Process.PartyId);
     if (!stored) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), stored);
@@ -282,10 +303,31 @@ QString TProcessListWindow::CurrentProcessName() const
 
 void TProcessListWindow::SetDatabaseAvailable(bool available, const QString& reason)
 {
-    const QList<QPushButton*> buttons = {ReadArchive, Continue, Delete, SearchFields->SearchButton()};
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setEnabled(available);
-        buttons[i]->setToolTip(available ? ActionHints.value(i) : reason);
+    DatabaseAvailable = available;
+    DatabaseReason = reason;
+    UpdateActionStates();
+}
+
+void TProcessListWindow::UpdateActionStates()
+{
+    const bool chosen = Parties.CurrentRow() >= 0;
+    const struct {
+        QPushButton* Button;
+        QString Hint;
+        bool NeedsChoice;
+    } actions[] = {
+        {ReadArchive, ActionHints.value(0), false},
+        {Continue, ActionHints.value(1), true},
+        {Delete, ActionHints.value(2), true},
+        {SearchFields->SearchButton(), ActionHints.value(3), false},
+        {Chart, ActionHints.value(4), true},
+    };
+    for (const auto& action : actions) {
+        const bool usable = DatabaseAvailable && (chosen || !action.NeedsChoice);
+        action.Button->setEnabled(usable);
+        action.Button->setToolTip(usable ? action.Hint
+                                  : !DatabaseAvailable ? DatabaseReason
+                                                       : ShellTexts::NoProcessChosen());
     }
 }
 
@@ -306,6 +348,24 @@ void TProcessListWindow::ShowListedDateRange()
     const QDate today = QDate::currentDate();
     SearchFields->BeginEdit()->setDate(first.isValid() ? first : today);
     SearchFields->EndEdit()->setDate(last.isValid() ? last : today);
+}
+
+void TProcessListWindow::KeepInSearchDates(const QDate& date)
+{
+    // A record read from the calibrator carries the calibrator's date, which may lie on either
+    // side of the dates shown; the date search must never hide what was just stored.
+    if (!date.isValid())
+        return;
+    QDateTimeEdit* begin = SearchFields->BeginEdit();
+    QDateTimeEdit* end = SearchFields->EndEdit();
+    if (date < begin->date())
+        begin->setDate(date);
+    if (date > end->date())
+        end->setDate(date);
+    if (Filter.ByDate) {
+        Filter.BeginDate = std::min(Filter.BeginDate, ToDayCount(date));
+        Filter.EndDate = std::max(Filter.EndDate, ToDayCount(QDateTime(date, QTime(23, 59, 59))));
+    }
 }
 
 void TProcessListWindow::RunSearch()

@@ -5,6 +5,7 @@
 
 #include "db/browse_query.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,9 +42,14 @@ public:
     // Without a database the actions on processes and the search are disabled, their hints
     // saying `reason`.
     void SetDatabaseAvailable(bool available, const QString& reason);
+    // The actions on a chosen process are enabled only while one is chosen, their hints
+    // saying why not otherwise.
+    void UpdateActionStates();
     // The search dates start as the first and the last date of the listed processes (the
     // dates come from the calibrator, not from today); today when the list is empty.
     void ShowListedDateRange();
+    // Widens the search dates, and an active date condition, to take in a process just stored.
+    void KeepInSearchDates(const QDate& date);
 
     // The actions.
     void ImportArchive();       // "Читать архив"
@@ -123,6 +129,8 @@ private:
     QPushButton* Delete;
     QStringList ActionHints;   // the hints of the buttons SetDatabaseAvailable disables
     QPushButton* Chart = nullptr;
+    bool DatabaseAvailable = true;
+    QString DatabaseReason;
 };
 
 
@@ -130,4 +138,5 @@ private:
 namespace ShellTexts {
 QString NoDeviceChosen();       // "Прибор не выбран!\nМеню->Сменить прибор"
 QString NoProcessLoaded();      // the process cannot be loaded or none is chosen
+QString NoProcessChosen();      // the hint of an action that needs a chosen process
 } // namespace ShellTexts

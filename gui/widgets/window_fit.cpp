@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,8 @@ protected:
                     widget->resize(needed, widget->height());
                 }
             }
+            if (widget->isWindow() && widget->screen())
+                FitIntoArea(*widget, widget->screen()->availableGeometry());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -43,6 +48,24 @@ int TitleWidth(const QWidget& window)
     QFont bold = window.font();
     bold.setBold(true);
     return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + kTitleBarExtras;
+}
+
+void FitIntoArea(QWidget& window, const QRect& area)
+{
+    if (area.isEmpty())
+        return;
+    // The room the window's frame takes besides its contents, once the window manager drew it.
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QSize room = (area.size() - frame).expandedTo(QSize(0, 0));
+    const QSize least = window.minimumSize().expandedTo(window.layout() ? window.minimumSizeHint() : QSize());
+    const QSize size = window.size().boundedTo(room).expandedTo(least);
+    if (size != window.size())
+        window.resize(size);
+    const QRect outer = window.frameGeometry();
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (x != outer.x() || y != outer.y())
+        window.move(x, y);
 }
 
 void InstallWindowFitting(QApplication& app)

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QSqlRecord>
 #include <QStackedWidget>
@@ -143,9 +144,15 @@ void TConfigForm::BuildWindow()
     Ui.Pages->addWidget(BuildStatusPage());
     Ui.Pages->addWidget(BuildResultPage());
 
+    // A page taller than the screen leaves (a desktop scaled to 150 %) scrolls instead of
+    // pushing the wizard's buttons off the screen.
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setWidget(Ui.Pages);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(Ui.Steps);
-    splitter->addWidget(Ui.Pages);
+    splitter->addWidget(pageScroll);
     splitter->setStretchFactor(1, 1);
 
     Ui.ExitButton = NewButton(QStringLiteral("Выход"), this);
@@ -495,11 +502,12 @@ QWidget* TConfigForm::BuildResultPage()
     Ui.ResultView = new QTreeWidget(this);
     Ui.ResultView->setHeaderHidden(true);
     Ui.ResultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Long budget lines are read whole, scrolling sideways, never cut short.
+    // Verdicts, reasons and budget lines are read whole: the tree takes the page's full width
+    // above the chart, and a line longer than that scrolls sideways, never cut short.
     Ui.ResultView->header()->setStretchLastSection(false);
     Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Ui.Deviation = new TDeviationPanel(this);
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(Ui.ResultView);
     split->addWidget(Ui.Deviation);
     split->setStretchFactor(0, 1);

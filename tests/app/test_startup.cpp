@@ -95,7 +95,9 @@ TEST(Startup, NothingConfiguredAsksForTheDeviceAndReportsDatabaseAndPort)
     EXPECT_FALSE(form.ProcessList().ReadArchiveButton()->isEnabled());
     EXPECT_FALSE(form.ProcessList().ContinueButton()->isEnabled());
     EXPECT_FALSE(form.ProcessList().DeleteButton()->isEnabled());
+    EXPECT_FALSE(form.ProcessList().ChartButton()->isEnabled());
     EXPECT_EQ(form.ProcessList().ReadArchiveButton()->toolTip(), kNoDatabasePanel.trimmed());
+    EXPECT_EQ(form.ProcessList().ChartButton()->toolTip(), kNoDatabasePanel.trimmed());
     EXPECT_FALSE(form.Action(QStringLiteral("&Архив..."))->isEnabled());
     EXPECT_FALSE(form.Action(QStringLiteral("&Выбрать шаблон"))->isEnabled());
     EXPECT_TRUE(form.Action(QStringLiteral("&База данных"))->isEnabled());

@@ -68,8 +68,9 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder.File(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), Folder.File(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // As a scheduled job or a service starts it: the C locale.
+        // As a scheduled job or a service starts it: the C locale, no session runtime folder.
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PELICOR_CLI_PATH), args);
         TRun run;
@@ -453,6 +454,8 @@ TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
     }
     const TRun help = Cli({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0);
+    // Run from cron or a service, without a session's runtime folder: no platform warning.
+    EXPECT_FALSE(help.Err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << help.Err.toStdString();
     for (const char* command : {"list", "archive list", "archive import", "series import", "show", "evaluate", "print",
                                 "export", "import-json", "update", "check"})
         EXPECT_TRUE(help.Out.contains(QLatin1String(command))) << command;

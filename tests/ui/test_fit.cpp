@@ -1,7 +1,8 @@
 // Every main window and dialog, laid out on the offscreen platform at the default font and
 // at one and a half times its size (a desktop scaled to 150 %): no window title, label,
-// button, group title, column title or table cell may be cut. Each text is measured with
-// its widget's own font against the room the widget got.
+// button, group title, column title or table cell may be cut, and no window is larger than
+// the screen: 1280×1024 at 100 %, which a desktop scaled to 150 % turns into 853×683. Each
+// text is measured with its widget's own font against the room the widget got.
 #include "db/channel_store.h"
 #include "db/process_store.h"
 #include "gui/main/archive_dialog.h"
@@ -45,6 +46,13 @@
 #include <functional>
 
 namespace {
+
+// The offscreen screen is a workstation's 1280×1024, set before any application object.
+const bool kWorkstationScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELICOR_SOURCE_DIR "/tests/ui/screen-1280x1024.json");
+    return true;
+}();
 
 // Room a title bar takes besides the title: the icon and the three window buttons.
 constexpr int kTitleBarExtras = 120;
@@ -144,14 +152,21 @@ protected:
 
     TDatabase& Db() { return Database.Db(); }
 
+    // The screen's available area as the windows see it at this scale.
+    QRect Area() const { return QRect(0, 0, int(1280 / GetParam()), int(1024 / GetParam())); }
+
     // Shows the window as the operator would get it and lists what is cut.
     void Expect(QWidget& window)
     {
         SCOPED_TRACE(window.windowTitle().toStdString());
         window.show();
+        FitIntoArea(window, Area());
         QApplication::processEvents();
         const QStringList cut = CutTexts(&window);
         EXPECT_TRUE(cut.isEmpty()) << "at " << GetParam() * 100 << " %: " << cut.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(Area().contains(window.frameGeometry()))
+            << "at " << GetParam() * 100 << " %: " << window.frameGeometry().width() << "×"
+            << window.frameGeometry().height() << " at " << window.frameGeometry().x() << "," << window.frameGeometry().y();
         window.hide();
     }
 

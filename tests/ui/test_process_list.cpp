@@ -435,7 +435,13 @@ TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
 TEST_F(ProcessList, ContinueLoadsTheChosenProcessOrSaysWhyNot)
 {
     Start();
-    List().ContinueProcess();   // nothing listed
+    // Nothing listed: the actions on a chosen process are disabled and say why.
+    for (QPushButton* action : {List().ContinueButton(), List().DeleteButton(), List().ChartButton()}) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_EQ(action->toolTip(), ShellTexts::NoProcessChosen());
+    }
+    EXPECT_TRUE(List().ReadArchiveButton()->isEnabled());
+    List().ContinueProcess();   // reached anyway (a key or menu): says why not
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Text, ShellTexts::NoProcessLoaded());
     EXPECT_EQ(Hooks.TypeRuns, 0);
@@ -444,6 +450,8 @@ TEST_F(ProcessList, ContinueLoadsTheChosenProcessOrSaysWhyNot)
     const int archived = Store(TSeed().Archive(1, 0).Type(1, 2));
     const int other = Store(TSeed().Type(1, 1).Comment(QStringLiteral("второй")));
     List().Refresh(archived);
+    EXPECT_TRUE(List().ChartButton()->isEnabled());
+    EXPECT_EQ(List().ContinueButton()->toolTip(), QStringLiteral("Продолжить выбранный процесс"));
     Messages.Clear();
     Hooks.ConfirmType = false;   // the type selection cancelled: no wizard
     List().ContinueProcess();
@@ -568,6 +576,30 @@ TEST_F(ProcessList, AnArchiveRecordIsStoredWholeWhileNoReferenceThermometerIsKno
     ASSERT_EQ(stored.Etalons.size(), 1u);
     EXPECT_TRUE(stored.Etalons[0].Thermistor.Name.isEmpty());
     EXPECT_EQ(TChannelStore(Seeder).ChannelIds(id, 6).size(), 2u);
+}
+
+// The calibrator's clock decides a record's date: a record older or newer than the dates
+// shown widens them, and a date search that was on still lists it.
+TEST_F(ProcessList, ARecordJustReadIsNeverHiddenByTheDateSearch)
+{
+    Store(TSeed().When(QDateTime(QDate(2013, 3, 1), QTime(8, 0))));
+    Start();
+    TSearchPanel* search = List().Search();
+    search->ByDateBox()->setChecked(true);
+    search->BeginEdit()->setDate(QDate(2013, 3, 1));
+    search->EndEdit()->setDate(QDate(2013, 3, 1));
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(ListedNumbers(), QList<int>{1});
+
+    Hooks.Archive = ConvertVerificationRecord;   // dated 03.02.2024
+    List().ImportArchive();
+    EXPECT_EQ(search->BeginEdit()->date(), QDate(2013, 3, 1));
+    EXPECT_EQ(search->EndEdit()->date(), QDate(2024, 2, 3));
+    EXPECT_EQ(ListedNumbers(), QList<int>({2, 1}));
+    EXPECT_EQ(List().CurrentPartyId(), Form->Calibrator().PartyId);
+    // Searching again with the widened dates keeps it.
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(ListedNumbers(), QList<int>({2, 1}));
 }
 
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)

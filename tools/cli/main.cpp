@@ -40,10 +40,14 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -796,8 +800,28 @@ int Run(QStringList args)
 
 } // namespace
 
+// Without a session's runtime folder (cron, a service, su) the platform layer warns on every
+// run; a private folder of the user's own stands in for it, as a desktop session gives one.
+// A folder of that name that is not ours or is open to others is left alone. The database
+// engine's lock folder is chosen first, so it stays the one it was without the runtime folder.
+void ProvideRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    PrepareFirebirdEnvironment();
+    const QByteArray folder = QByteArray("/tmp/runtime-") + QByteArray::number(qulonglong(getuid()));
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat info {};
+    if (lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
+        || (info.st_mode & 077) != 0)
+        return;
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 int main(int argc, char* argv[])
 {
+    ProvideRuntimeFolder();
     // The report engine lays text out with fonts, which needs a GUI application object; the
     // offscreen platform needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
