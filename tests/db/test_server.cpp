@@ -661,20 +661,36 @@ TEST(SharedServer, TheDeploymentToolMakesAProgramUserAWorkstationConnectsAs)
     EXPECT_EQ(againCode, 0) << againOutput.toStdString();
     EXPECT_TRUE(againOutput.contains(QStringLiteral("password is unchanged"))) << againOutput.toStdString();
 
-    // The workstation: its settings name the database, the user and its password.
-    QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("DBPath"), path);
-    settings.setValue(QStringLiteral("DBUser"), user);
-    settings.setValue(QStringLiteral("DBPassword"), userPassword);
-    settings.sync();
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(PELICOR_CLI), {QStringLiteral("list"), QStringLiteral("--json")});
-    ASSERT_TRUE(cli.waitForFinished(300000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    EXPECT_TRUE(cli.readAllStandardOutput().trimmed().startsWith('['));
+    // The workstation: its settings name the database, the user and its password; without
+    // DBUser it connects as the administrator, as before the setting existed.
+    const struct {
+        QString User, Password;
+        bool Opens;
+    } workstations[] = {
+        {user, userPassword, true},
+        {QString(), server->Password, true},
+        {user, server->Password, false},
+    };
+    for (const auto& workstation : workstations) {
+        SCOPED_TRACE(workstation.User.toStdString());
+        QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
+        settings.clear();
+        settings.setValue(QStringLiteral("DBPath"), path);
+        if (!workstation.User.isEmpty())
+            settings.setValue(QStringLiteral("DBUser"), workstation.User);
+        settings.setValue(QStringLiteral("DBPassword"), workstation.Password);
+        settings.sync();
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PELICOR_CLI), {QStringLiteral("list"), QStringLiteral("--json")});
+        ASSERT_TRUE(cli.waitForFinished(300000));
+        const QString errors = QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_EQ(cli.exitCode() == 0, workstation.Opens) << errors.toStdString();
+        EXPECT_EQ(cli.readAllStandardOutput().trimmed().startsWith('['), workstation.Opens);
+        EXPECT_FALSE(errors.contains(workstation.Password)) << "the password is never shown";
+    }
     EXPECT_FALSE(RunAs(path, TDatabaseLogin{user, userPassword}, QStringLiteral("DROP TABLE Measure_Table")).isEmpty());
 }
 
