@@ -5,7 +5,6 @@
 #include "db/database_file.h"
 #include "db/schema_version.h"
 #include "db/stored_values.h"
-#include "model/settings_file.h"
 
 #include <QAtomicInt>
 #include <algorithm>
@@ -109,9 +108,14 @@ TDatabase::~TDatabase()
     QSqlDatabase::removeDatabase(ListConnectionName());
 }
 
+void TDatabase::SetLogin(const TDatabaseLogin& login)
+{
+    Login = login;
+}
+
 void TDatabase::SetPassword(const QString& password)
 {
-    Password = password;
+    SetLogin({kAdministratorUser, password});
 }
 
 bool TDatabase::SetDatabaseName(const QString& path)
@@ -142,24 +146,27 @@ bool TDatabase::OpenDatabase(const QString& path)
         return false;
     }
     db.setDatabaseName(path);
-    db.setUserName(kDatabaseUser);
+    TDatabaseLogin used;   // a file: the administrator, no password
     if (IsServerPath(path)) {
-        if (!Password)
-            Password = OpenSettingsFile()->value(SettingNames::DBPassword).toString();
-        db.setPassword(*Password);
+        if (!Login)
+            Login = LoginFromSettings();
+        used = *Login;
     } else {
-        db.setPassword(QString());
         if (!QFileInfo::exists(path)) {
             LastOpen = {TDatabaseOpenKind::FileMissing, QString(), 0};
             RecordError(DatabaseOpenText(LastOpen, path));
             return false;
         }
     }
+    db.setUserName(used.User);
+    db.setPassword(used.Password);
+    // A program user has its rights through the program role only.
+    db.setConnectOptions(used.Role().isEmpty() ? QString() : QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + used.Role());
     if (!db.open()) {
         // The engine's message alone does not tell the operator what to do: the kinds are
         // told apart by their error codes.
         const QString reason = db.lastError().text();
-        LastOpen = ProbeDatabase(path, db.password());
+        LastOpen = ProbeDatabase(path, used);
         if (LastOpen.Kind == TDatabaseOpenKind::Opened)
             LastOpen = {TDatabaseOpenKind::Failed, reason, 0};
         RecordError(reason);

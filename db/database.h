@@ -19,8 +19,9 @@
 //
 // A database path that is a file path ("/home/lab/pelicor.fdb") opens the file in this
 // process without a server; "host:/path/file.fdb" or "host/port:alias" goes to a Firebird
-// server, which needs the password of the connection's user (the setting DBPassword).
+// server as the workstation's user (the settings DBUser and DBPassword).
 
+#include "db/database_file.h"
 #include "db/database_open.h"
 #include "db/sql_params.h"
 
@@ -137,8 +138,10 @@ public:
     bool IsConnected() const;
     // Closes the connection and empties every list opened through it.
     void CloseDatabase();
-    // The server password of the connection's user. When none is set, a server connection
-    // takes the setting DBPassword. Embedded access needs none.
+    // The user and password of a server connection. When none is set, a server connection
+    // takes the settings DBUser and DBPassword. A file on this computer needs none.
+    void SetLogin(const TDatabaseLogin& login);
+    // The same for the administrator with `password`.
     void SetPassword(const QString& password);
     // Why the last OpenDatabase failed (Opened after a success).
     const TDatabaseOpenResult& LastOpenResult() const { return LastOpen; }
@@ -202,7 +205,7 @@ private:
 
     QString ConnectionName;
     QString Path;
-    std::optional<QString> Password;
+    std::optional<TDatabaseLogin> Login;
     QString LastErrorText;
     bool LastConflict = false;
     TDatabaseOpenResult LastOpen;

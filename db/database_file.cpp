@@ -3,6 +3,7 @@
 #include "db/firebird_status.h"
 
 #include "db/schema_version.h"
+#include "model/settings_file.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -66,17 +67,47 @@ private:
 
 } // namespace
 
+bool TDatabaseLogin::IsAdministrator() const
+{
+    return User.compare(kAdministratorUser, Qt::CaseInsensitive) == 0;
+}
+
+QString TDatabaseLogin::Role() const
+{
+    return IsAdministrator() ? QString() : kProgramRole;
+}
+
+TDatabaseLogin LoginFromSettings()
+{
+    const auto settings = OpenSettingsFile();
+    TDatabaseLogin login;
+    const QString user = settings->value(SettingNames::DBUser).toString().trimmed();
+    if (!user.isEmpty())
+        login.User = user;
+    login.Password = settings->value(SettingNames::DBPassword).toString();
+    return login;
+}
+
 bool WithConnection(const QString& path, const QString& password, const std::function<bool(QSqlDatabase&)>& work,
+                    QString* error)
+{
+    return WithConnection(path, TDatabaseLogin{kAdministratorUser, password}, work, error);
+}
+
+bool WithConnection(const QString& path, const TDatabaseLogin& login, const std::function<bool(QSqlDatabase&)>& work,
                     QString* error)
 {
     static QAtomicInt nextNumber;
     const QString name = QStringLiteral("pelicor-file-%1").arg(nextNumber.fetchAndAddRelaxed(1));
+    const TDatabaseLogin used = IsServerPath(path) ? login : TDatabaseLogin{};
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(path);
-        db.setUserName(kDatabaseUser);
-        db.setPassword(password);
+        db.setUserName(used.User);
+        db.setPassword(used.Password);
+        if (!used.Role().isEmpty())
+            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + used.Role());
         if (!db.open()) {
             if (error)
                 *error = db.lastError().text();
@@ -173,7 +204,7 @@ bool CreateDatabaseFile(const QString& path, const QString& password, QString* e
         return fail(QStringLiteral("%1 exists already").arg(path));
 
     TParameterBlock dpb;
-    dpb.AddText(isc_dpb_user_name, kDatabaseUser.toUtf8());
+    dpb.AddText(isc_dpb_user_name, kAdministratorUser.toUtf8());
     if (!password.isEmpty())
         dpb.AddText(isc_dpb_password, password.toUtf8());
     dpb.AddInteger(isc_dpb_page_size, 8192);

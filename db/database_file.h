@@ -10,8 +10,28 @@
 
 class QSqlDatabase;
 
-// The connection's user; its password is a setting of the deployment.
-inline const QString kDatabaseUser = QStringLiteral("SYSDBA");
+// The server's administrator: pelicor-initdb creates and upgrades databases and gives rights
+// as this user, a database file on this computer is always opened as it, and a workstation
+// whose settings name no user (DBUser) connects to a server as it.
+inline const QString kAdministratorUser = QStringLiteral("SYSDBA");
+// The role in each database that holds what the program may do there (db/program_rights.h);
+// a program user connects in it.
+inline const QString kProgramRole = QStringLiteral("PELICOR_PROGRAM");
+
+// Who connects to a server: a user and its password. The password is never logged or shown.
+struct TDatabaseLogin {
+    QString User = kAdministratorUser;
+    QString Password;
+
+    bool IsAdministrator() const;
+    // The role a connection takes: the program role for a program user, none for the
+    // administrator, who has every right already.
+    QString Role() const;
+};
+
+// The login of this workstation: the settings DBUser (the administrator when absent, as before
+// the setting existed) and DBPassword.
+TDatabaseLogin LoginFromSettings();
 
 // Before the first connection: when FIREBIRD_LOCK is not set, points it at a folder of
 // the user's own. The engine's default lock folder may belong to another user, and then
@@ -32,15 +52,19 @@ bool IsServerPath(const QString& path);
 // The statements of db/schema.sql, in their order, comments removed.
 QStringList SchemaStatements();
 
-// Creates a new database at `path` (a file path, or a server path with `password`) with
-// dialect 3, default character set WIN1251 and the tables of the schema. Refuses a path
-// that already exists. On failure `error` receives the engine's message and a partly made
+// Creates a new database at `path` (a file path, or a server path with the administrator's
+// `password`) with dialect 3, default character set WIN1251, the tables of the schema and
+// the program role's rights on them. Refuses a path that already exists. On failure `error` receives the engine's message and a partly made
 // file is dropped.
 // `version` 0 gives the current version; a smaller one stops after that version's steps
 // (version 1: the tables of db/schema.sql alone), for trying upgrades.
 bool CreateDatabaseFile(const QString& path, const QString& password, QString* error = nullptr, int version = 0);
 
-// Opens a connection of its own to `path`, hands it to `work` and closes it again. False
-// when the connection cannot be opened (`error` gets the engine's reason) or `work` fails.
+// Opens a connection of its own to `path` as `login` (a file: as the administrator, without
+// a password), hands it to `work` and closes it again. False when the connection cannot be
+// opened (`error` gets the engine's reason) or `work` fails.
+bool WithConnection(const QString& path, const TDatabaseLogin& login, const std::function<bool(QSqlDatabase&)>& work,
+                    QString* error = nullptr);
+// The same as the administrator with `password`.
 bool WithConnection(const QString& path, const QString& password, const std::function<bool(QSqlDatabase&)>& work,
                     QString* error = nullptr);

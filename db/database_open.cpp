@@ -47,7 +47,7 @@ TDatabaseOpenKind KindOf(const ISC_STATUS* status, const QString& text)
 
 } // namespace
 
-TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password)
+TDatabaseOpenResult ProbeDatabase(const QString& path, const TDatabaseLogin& login)
 {
     TDatabaseOpenResult result;
     if (path.trimmed().isEmpty()) {
@@ -66,9 +66,19 @@ TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password)
         dpb.push_back(char(text.size()));
         dpb.append(text.constData(), size_t(text.size()));
     };
-    add(isc_dpb_user_name, kDatabaseUser.toUtf8());
+    const TDatabaseLogin used = IsServerPath(path) ? login : TDatabaseLogin{};
+    const QByteArray user = used.User.toUtf8();
+    const QByteArray password = used.Password.toUtf8();
+    const QByteArray role = used.Role().toUtf8();
+    if (user.size() > 255 || password.size() > 255) {
+        result.EngineReason = QStringLiteral("the user name or the password is longer than 255 bytes");
+        return result;
+    }
+    add(isc_dpb_user_name, user);
     if (IsServerPath(path))
-        add(isc_dpb_password, password.toUtf8());
+        add(isc_dpb_password, password);
+    if (!role.isEmpty())
+        add(isc_dpb_sql_role_name, role);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     const QByteArray name = QFile::encodeName(path);
@@ -94,7 +104,8 @@ QString DatabaseOpenText(const TDatabaseOpenResult& result, const QString& path)
     case TDatabaseOpenKind::ServerUnreachable:
         return QStringLiteral("Сервер базы данных %1 недоступен: %2").arg(path, result.EngineReason);
     case TDatabaseOpenKind::WrongPassword:
-        return QStringLiteral("Сервер базы данных %1 не принял пароль (настройка DBPassword).").arg(path);
+        return QStringLiteral("Сервер базы данных %1 не принял пользователя и пароль (настройки DBUser и DBPassword).")
+            .arg(path);
     case TDatabaseOpenKind::OtherVersion: return SchemaVersionMismatchText(path, result.FoundVersion);
     case TDatabaseOpenKind::Failed: break;
     }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+struct TDatabaseLogin;
+
 enum class TDatabaseOpenKind {
     Opened,
     NoPath,             // no database configured
@@ -21,9 +23,10 @@ struct TDatabaseOpenResult {
     int FoundVersion = 0;   // with OtherVersion: the version of the database's tables
 };
 
-// Attaches to `path` with the client library and detaches again, telling the kinds apart.
-// Does not look at the version of the tables (TDatabase::OpenDatabase does).
-TDatabaseOpenResult ProbeDatabase(const QString& path, const QString& password);
+// Attaches to `path` as `login` (a file: as the administrator, without a password) with the
+// client library and detaches again, telling the kinds apart. Does not look at the version
+// of the tables (TDatabase::OpenDatabase does).
+TDatabaseOpenResult ProbeDatabase(const QString& path, const TDatabaseLogin& login);
 
 // The operator's words for a result that is not Opened, naming the path; for Failed with
 // the engine's reason.

@@ -79,7 +79,11 @@ TUpgradeResult UpgradeOnServer(const QString& path, const QString& password, con
     TUpgradeResult result;
     result.ToVersion = steps.back().Version;
     const TServerPath server = SplitServerPath(path);
-    const TDatabaseOpenResult probe = ProbeDatabase(path, password);
+    const TDatabaseOpenResult probe = ProbeDatabase(path, TDatabaseLogin{kAdministratorUser, password});
+    if (probe.Kind == TDatabaseOpenKind::WrongPassword) {
+        result.Error = QStringLiteral("the server of %1 did not accept the password of %2").arg(path, kAdministratorUser);
+        return result;
+    }
     if (probe.Kind != TDatabaseOpenKind::Opened) {
         result.Error = DatabaseOpenText(probe, path);
         return result;
@@ -153,7 +157,7 @@ TUpgradeResult UpgradeFile(const QString& path, const std::vector<TSchemaStep>& 
 {
     TUpgradeResult result;
     result.ToVersion = steps.back().Version;
-    const TDatabaseOpenResult probe = ProbeDatabase(path, QString());
+    const TDatabaseOpenResult probe = ProbeDatabase(path, TDatabaseLogin{});
     if (probe.Kind != TDatabaseOpenKind::Opened) {
         result.Error = DatabaseOpenText(probe, path);
         return result;

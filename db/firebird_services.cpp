@@ -65,7 +65,7 @@ bool FitsBlock(const QByteArray& text, int limit, QString* error)
 bool RunServiceAction(const QString& host, const QString& password, const TServiceBlock& request, QString* error)
 {
     const QByteArray service = (host + QStringLiteral(":service_mgr")).toUtf8();
-    const QByteArray user = kDatabaseUser.toUtf8();
+    const QByteArray user = kAdministratorUser.toUtf8();
     const QByteArray secret = password.toUtf8();
     if (!FitsBlock(service, 0xFFFF, error) || !FitsBlock(user, 255, error) || !FitsBlock(secret, 255, error))
         return false;

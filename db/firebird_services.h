@@ -1,7 +1,8 @@
 #pragma once
 // Work that a Firebird server does on its own files: backup and restore through the
 // service manager of the client library. The files named here are paths on the server's
-// host, written by the server; nothing runs a command or a shell.
+// host, written by the server; nothing runs a command or a shell. Only the server's
+// administrator may do this work: it is asked by pelicor-initdb, never a workstation's user.
 
 #include <QString>
 
@@ -16,7 +17,7 @@ struct TServerPath {
 TServerPath SplitServerPath(const QString& path);
 
 // The server `host` writes a backup of `database` (its file path or alias there) to
-// `backupFile` on its own host, as the database user with `password`. Waits until the server
+// `backupFile` on its own host, as the administrator with `password`. Waits until the server
 // has finished. False with the server's reason in `error`.
 bool BackupOnServer(const QString& host, const QString& password, const QString& database, const QString& backupFile,
                     QString* error = nullptr);

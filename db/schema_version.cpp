@@ -1,6 +1,7 @@
 #include "db/schema_version.h"
 
 #include "db/database_file.h"
+#include "db/program_rights.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -230,7 +231,7 @@ bool ApplySchemaSteps(QSqlDatabase& db, const std::vector<TSchemaStep>& steps, Q
             target = std::max(target, step.Version);
     }
     if (target == from)
-        return true;
+        return GrantProgramRights(db, error);
     if (!RunStatementOnce(db, kCreateVersionTable, error))
         return false;
     for (const TSchemaStep& step : steps) {
@@ -244,7 +245,8 @@ bool ApplySchemaSteps(QSqlDatabase& db, const std::vector<TSchemaStep>& steps, Q
     return RunCommitted(db,
                         {{QStringLiteral("DELETE FROM Schema_Version"), {}},
                          {QStringLiteral("INSERT INTO Schema_Version (Version) VALUES (?)"), {target}}},
-                        error);
+                        error) &&
+           GrantProgramRights(db, error);
 }
 
 bool ApplySchemaSteps(QSqlDatabase& db, QString* error, int upTo)

@@ -47,7 +47,8 @@ std::optional<TSchemaObject> SchemaObjectOf(const QString& statement);
 
 // Runs `steps` past the database's version (up to `upTo`; 0: to the last of `steps`), each
 // statement committed on its own and skipped when its object exists, then records the new
-// version. False with the engine's reason in `error` at the first statement that fails; the
+// version. Last, also when there was no step to run, gives the program role its rights on
+// the tables the database has now (GrantProgramRights): every step's new tables get them. False with the engine's reason in `error` at the first statement that fails; the
 // version row is then unchanged and a later run with the same steps finishes the job.
 bool ApplySchemaSteps(QSqlDatabase& db, const std::vector<TSchemaStep>& steps, QString* error = nullptr, int upTo = 0);
 // The same with the program's own steps.

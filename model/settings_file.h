@@ -15,7 +15,10 @@ inline const QString DefaultDevicePort = QStringLiteral("DefaultDevicePort");
 inline const QString DefaultDeviceBaudRate = QStringLiteral("DefaultDeviceBaudRate");
 inline const QString DefaultDeviceParity = QStringLiteral("DefaultDeviceParity");
 inline const QString DefaultDeviceStopBit = QStringLiteral("DefaultDeviceStopBit");
-// Password of the database user on a Firebird server; embedded access needs none. Never logged.
+// The database user on a Firebird server: a program user that pelicor-initdb --add-user made;
+// absent, the server's administrator SYSDBA. A file on this computer is opened without it.
+inline const QString DBUser = QStringLiteral("DBUser");
+// Password of that user; embedded access needs none. Never logged or shown.
 inline const QString DBPassword = QStringLiteral("DBPassword");
 } // namespace SettingNames
 

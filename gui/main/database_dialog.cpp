@@ -5,7 +5,6 @@
 #include "db/database_open.h"
 #include "gui/main/workflow_hooks.h"
 #include "gui/widgets/dialog_buttons.h"
-#include "model/settings_file.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,7 +22,7 @@ const QString kFilter = QStringLiteral("База данных Firebird (*.fdb)")
 
 } // namespace
 
-QString DatabaseProblem(const QString& path, const QString& password)
+QString DatabaseProblem(const QString& path, const TDatabaseLogin& login)
 {
     const bool server = IsServerPath(path);
     if (!server && !path.trimmed().isEmpty()) {
@@ -37,7 +36,7 @@ QString DatabaseProblem(const QString& path, const QString& password)
     // A connection of its own: the program's connection stays as it is.
     TDatabase probe;
     if (server)
-        probe.SetPassword(password);
+        probe.SetLogin(login);
     if (!probe.OpenDatabase(path))
         return DatabaseOpenText(probe.LastOpenResult(), path);
     if (!probe.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {}))
@@ -93,8 +92,7 @@ void TDatabaseDialog::ShowProblem(const QString& text)
 
 bool TDatabaseDialog::CheckPath()
 {
-    const QString password = OpenSettingsFile()->value(SettingNames::DBPassword).toString();
-    const QString problem = DatabaseProblem(Path->text().trimmed(), password);
+    const QString problem = DatabaseProblem(Path->text().trimmed(), LoginFromSettings());
     ShowProblem(problem);
     return problem.isEmpty();
 }

@@ -8,15 +8,16 @@
 #include <QDialog>
 #include <QString>
 
+struct TDatabaseLogin;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TWorkflowHooks;
 
 // What is wrong with the database at `path`, in words for the operator; empty when it
-// opens and holds the program's tables. `password` is the server password (unused for a
-// file on this computer).
-QString DatabaseProblem(const QString& path, const QString& password);
+// opens and holds the program's tables. `login` is the server's user and password (unused
+// for a file on this computer).
+QString DatabaseProblem(const QString& path, const TDatabaseLogin& login);
 
 class TDatabaseDialog : public QDialog
 {

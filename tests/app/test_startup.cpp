@@ -304,8 +304,8 @@ TEST(MainMenu, DatabaseChoiceIsCheckedAndANewOneIsOpenedAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(DatabaseProblem(c.path, QString()).startsWith(c.problem) || c.problem.isEmpty());
-        EXPECT_EQ(DatabaseProblem(c.path, QString()).isEmpty(), c.problem.isEmpty());
+        EXPECT_TRUE(DatabaseProblem(c.path, TDatabaseLogin{}).startsWith(c.problem) || c.problem.isEmpty());
+        EXPECT_EQ(DatabaseProblem(c.path, TDatabaseLogin{}).isEmpty(), c.problem.isEmpty());
     }
 
     TScriptedMessages messages;

@@ -2,9 +2,11 @@
 // child row must end under its own header. scripts/test starts a server on 127.0.0.1 and
 // says where through PELICOR_TEST_FB_*; without it the test is skipped.
 
+#include "db/browse_query.h"
 #include "db/database_upgrade.h"
 #include "db/firebird_services.h"
 #include "db/process_store.h"
+#include "db/program_rights.h"
 #include "db/reference_store.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
@@ -14,8 +16,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <numeric>
@@ -482,10 +486,70 @@ TEST(SharedServer, ABackupOrRestoreTheServerCannotDoIsAFailureWithItsReason)
     EXPECT_EQ(ServerState(old->Path, server->Password).filter(QStringLiteral("старый")).size(), 1);
 }
 
-// The operator's command: pelicor-initdb takes the server password from the setting
-// DBPassword (never from the command line), prints where the backup is and never the
-// password, refuses while the program is connected, and says so when there is nothing to do.
-TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheSettings)
+namespace {
+
+// A program user of the test server, made by the administrator and dropped again at the end:
+// users belong to the whole server, not to one database.
+class TProgramUser
+{
+public:
+    TProgramUser(const TServer& server, const QString& path)
+        : Server(server), Path(path)
+    {
+        Login.User = QStringLiteral("PELICOR_T%1").arg(QCoreApplication::applicationPid());
+        Login.Password = QStringLiteral("pw'%1 \"x\"").arg(QCoreApplication::applicationPid());
+        WithConnection(Path, Server.Password, [&](QSqlDatabase& db) {
+            Kind = AddProgramUser(db, Login.User, [&] { return std::optional<QString>(Login.Password); }, &Error);
+            return true;
+        }, &Error);
+    }
+    ~TProgramUser()
+    {
+        WithConnection(Path, Server.Password, [&](QSqlDatabase& db) {
+            return QSqlQuery(db).exec(QStringLiteral("DROP USER %1").arg(Login.User));
+        });
+    }
+    TProgramUser(const TProgramUser&) = delete;
+    TProgramUser& operator=(const TProgramUser&) = delete;
+
+    TDatabaseLogin Login;
+    TProgramUserKind Kind = TProgramUserKind::Failed;
+    QString Error;
+
+private:
+    const TServer& Server;
+    QString Path;
+};
+
+// Runs `sql` as `login` on a connection of its own; the engine's reason when it was refused,
+// empty when it ran and was committed.
+QString RunAs(const QString& path, const TDatabaseLogin& login, const QString& sql)
+{
+    QString refusal;
+    QString error;
+    const bool connected = WithConnection(path, login, [&](QSqlDatabase& db) {
+        db.transaction();
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            refusal = query.lastError().text();
+            db.rollback();
+            return true;
+        }
+        query.finish();
+        if (!db.commit())
+            refusal = db.lastError().text();
+        return true;
+    }, &error);
+    return connected ? refusal : QStringLiteral("cannot connect: ") + error;
+}
+
+} // namespace
+
+// The operator's command: pelicor-initdb asks the administrator's password (here on its
+// standard input; never from the command line or the settings, which it leaves without it),
+// prints where the backup is and never the password, refuses while the program is
+// connected, and says so when there is nothing to do.
+TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministratorsPasswordAsked)
 {
     EnsureApplicationObject();
     const auto server = ServerFromEnvironment();
@@ -495,15 +559,15 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheS
     const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), CurrentSchemaVersion() - 1, &error);
     ASSERT_TRUE(old) << error.toStdString();
     TTestFolder folder;
+    const QString settingsFile = folder.File(QStringLiteral("config/Pelicor/Settings.conf"));
     auto runTool = [&](const QString& password) {
-        QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("DBPassword"), password);
-        settings.sync();
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral(PELICOR_INITDB), {QStringLiteral("--upgrade"), old->Path});
+        tool.write((password + QLatin1Char('\n')).toUtf8());
+        tool.closeWriteChannel();
         const bool finished = tool.waitForFinished(300000);
         const int code = finished && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
         const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
@@ -513,7 +577,7 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheS
 
     const auto [wrongCode, wrongOutput] = runTool(server->Password + QStringLiteral("-wrong"));
     EXPECT_EQ(wrongCode, 1);
-    EXPECT_TRUE(wrongOutput.contains(QStringLiteral("DBPassword"))) << wrongOutput.toStdString();
+    EXPECT_TRUE(wrongOutput.contains(QStringLiteral("did not accept the password of SYSDBA"))) << wrongOutput.toStdString();
 
     ASSERT_TRUE(WithConnection(old->Path, server->Password, [&](QSqlDatabase&) {
         const auto [busyCode, busyOutput] = runTool(server->Password);
@@ -538,4 +602,223 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithThePasswordOfTheS
     EXPECT_EQ(againCode, 0);
     EXPECT_TRUE(againOutput.contains(QStringLiteral("nothing to do"))) << againOutput.toStdString();
     EXPECT_FALSE(againOutput.contains(QStringLiteral("backup")));
+    QFile settings(settingsFile);
+    if (settings.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(QString::fromUtf8(settings.readAll()).contains(server->Password)) << "the password is never stored";
+    }
+}
+
+// The administrator makes a database and a program user with the deployment tool, the
+// passwords on its standard input; a workstation whose settings name that user opens it.
+// A second run for the same user gives the rights and keeps its password.
+TEST(SharedServer, TheDeploymentToolMakesAProgramUserAWorkstationConnectsAs)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    const QString path = QStringLiteral("%1:%2/tool-user-%3.fdb")
+                             .arg(server->Host, server->Folder)
+                             .arg(QCoreApplication::applicationPid());
+    const QString user = QStringLiteral("PELICOR_U%1").arg(QCoreApplication::applicationPid());
+    const QString userPassword = QStringLiteral("сменить-%1").arg(QCoreApplication::applicationPid());
+    TTestFolder folder;
+    auto runTool = [&](const QStringList& args, const QStringList& input) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(PELICOR_INITDB), args);
+        for (const QString& line : input)
+            tool.write((line + QLatin1Char('\n')).toUtf8());
+        tool.closeWriteChannel();
+        const bool finished = tool.waitForFinished(300000);
+        const int code = finished && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_FALSE(output.contains(server->Password)) << "the password is never printed";
+        EXPECT_FALSE(output.contains(userPassword)) << "the password is never printed";
+        return std::pair{code, output};
+    };
+
+    const auto [createCode, createOutput] = runTool({path}, {server->Password});
+    ASSERT_EQ(createCode, 0) << createOutput.toStdString();
+    EXPECT_TRUE(createOutput.contains(QStringLiteral("--add-user NAME ") + path)) << createOutput.toStdString();
+
+    const auto [badCode, badOutput] = runTool({QStringLiteral("--add-user"), QStringLiteral("1st"), path}, {});
+    EXPECT_EQ(badCode, 2);
+    EXPECT_TRUE(badOutput.contains(QStringLiteral("cannot be the name"))) << badOutput.toStdString();
+
+    const auto [addCode, addOutput] =
+        runTool({QStringLiteral("--add-user"), user.toLower(), path}, {server->Password, userPassword});
+    EXPECT_EQ(addCode, 0) << addOutput.toStdString();
+    EXPECT_TRUE(addOutput.contains(QStringLiteral("DBUser=") + user)) << addOutput.toStdString();
+    const auto dropUser = qScopeGuard([&] {
+        WithConnection(path, server->Password, [&](QSqlDatabase& db) {
+            return QSqlQuery(db).exec(QStringLiteral("DROP USER %1").arg(user));
+        });
+    });
+    const auto [againCode, againOutput] = runTool({QStringLiteral("--add-user"), user, path}, {server->Password});
+    EXPECT_EQ(againCode, 0) << againOutput.toStdString();
+    EXPECT_TRUE(againOutput.contains(QStringLiteral("password is unchanged"))) << againOutput.toStdString();
+
+    // The workstation: its settings name the database, the user and its password; without
+    // DBUser it connects as the administrator, as before the setting existed.
+    const struct {
+        QString User, Password;
+        bool Opens;
+    } workstations[] = {
+        {user, userPassword, true},
+        {QString(), server->Password, true},
+        {user, server->Password, false},
+    };
+    for (const auto& workstation : workstations) {
+        SCOPED_TRACE(workstation.User.toStdString());
+        QSettings settings(folder.File(QStringLiteral("config/Pelicor/Settings.conf")), QSettings::IniFormat);
+        settings.clear();
+        settings.setValue(QStringLiteral("DBPath"), path);
+        if (!workstation.User.isEmpty())
+            settings.setValue(QStringLiteral("DBUser"), workstation.User);
+        settings.setValue(QStringLiteral("DBPassword"), workstation.Password);
+        settings.sync();
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PELICOR_CLI), {QStringLiteral("list"), QStringLiteral("--json")});
+        ASSERT_TRUE(cli.waitForFinished(300000));
+        const QString errors = QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_EQ(cli.exitCode() == 0, workstation.Opens) << errors.toStdString();
+        EXPECT_EQ(cli.readAllStandardOutput().trimmed().startsWith('['), workstation.Opens);
+        EXPECT_FALSE(errors.contains(workstation.Password)) << "the password is never shown";
+    }
+    EXPECT_FALSE(RunAs(path, TDatabaseLogin{user, userPassword}, QStringLiteral("DROP TABLE Measure_Table")).isEmpty());
+}
+
+// A workstation connected as a program user does the program's work: stores a process, saves
+// it again, numbers its protocol, lists, loads and deletes it. It cannot change the tables,
+// drop a table or a trigger, create anything, or give itself or anyone more rights.
+TEST(SharedServer, TheProgramUserDoesTheProgramsWorkAndCannotChangeTheDatabase)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    const QString path = QStringLiteral("%1:%2/rights-%3.fdb")
+                             .arg(server->Host, server->Folder)
+                             .arg(QCoreApplication::applicationPid());
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, server->Password, &error)) << error.toStdString();
+    // A trigger of the administrator's, which the program user must leave alone.
+    ASSERT_EQ(RunAs(path, TDatabaseLogin{kAdministratorUser, server->Password},
+                    QStringLiteral("CREATE TRIGGER Party_Guard FOR Party_Table BEFORE INSERT AS BEGIN END")),
+              QString());
+    TProgramUser user(*server, path);
+    ASSERT_EQ(user.Kind, TProgramUserKind::Created) << user.Error.toStdString();
+
+    {
+        TDatabase db;
+        db.SetLogin(user.Login);
+        ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+        TCalibrator process;
+        process.StartNewProcess();
+        process.DeviceType = 1;
+        process.ArchiveSource = 1;
+        process.General.Stage = 6;
+        process.Commentary = QStringLiteral("от оператора");
+        for (int n = 1; n <= 3; ++n)
+            process.Channels.push_back(SampleChannel(n, 3, 3, float(n)));
+        const TStoreOutcome stored = StoreNewProcess(db, process);
+        ASSERT_TRUE(stored) << stored.Text().toStdString();
+        process.Channels[1].Serial = QStringLiteral("второй");
+        const TStoreOutcome saved = SaveWholeProcess(db, process, true);
+        ASSERT_TRUE(saved) << saved.Text().toStdString();
+        const TStoreOutcome numbered = AssignProtocolNumber(db, process, QStringLiteral("П-{N}"));
+        ASSERT_TRUE(numbered) << numbered.Text().toStdString();
+
+        TBrowseQuery list;
+        ASSERT_TRUE(TProcessStore(db).ListParties(list, 1)) << db.LastError().toStdString();
+        EXPECT_EQ(list.RowCount(), 1);
+        TCalibrator loaded;
+        ASSERT_TRUE(LoadProcess(db, loaded, process.PartyId));
+        EXPECT_EQ(loaded.Commentary, QStringLiteral("от оператора"));
+        ASSERT_EQ(loaded.Channels.size(), 3u);
+        EXPECT_EQ(loaded.Channels[1].Serial, QStringLiteral("второй"));
+        EXPECT_EQ(loaded.Protocol.Number, QStringLiteral("П-1"));
+        const TStoreOutcome deleted = DeleteStoredProcess(db, process.PartyId);
+        EXPECT_TRUE(deleted) << deleted.Text().toStdString();
+    }
+
+    auto state = [&] {
+        QStringList lines;
+        WithConnection(path, server->Password, [&](QSqlDatabase& db) {
+            lines = SchemaFingerprint(db) + RowsOf(db, QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE "
+                                                                      "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+                    + RowsOf(db, QStringLiteral("SELECT COUNT(*) FROM Party_Table"));
+            return true;
+        });
+        return lines;
+    };
+    const QStringList before = state();
+    ASSERT_TRUE(before.contains(QStringLiteral("PARTY_GUARD|0")));
+    const QString forbidden[] = {
+        QStringLiteral("ALTER TABLE Party_Table ADD Extra INTEGER"),
+        QStringLiteral("ALTER TABLE Measure_Table DROP Value_Type"),
+        QStringLiteral("DROP TABLE Measure_Table"),
+        QStringLiteral("DROP TRIGGER Party_Guard"),
+        QStringLiteral("ALTER TRIGGER Party_Guard INACTIVE"),
+        QStringLiteral("DROP INDEX Party_By_Device"),
+        QStringLiteral("CREATE TABLE Mine (A INTEGER)"),
+        QStringLiteral("CREATE SEQUENCE Mine"),
+        QStringLiteral("CREATE PROCEDURE Mine AS BEGIN END"),
+        QStringLiteral("CREATE ROLE Mine"),
+        QStringLiteral("GRANT DELETE ON Party_Table TO %1").arg(user.Login.User),
+        QStringLiteral("GRANT %1 TO PUBLIC").arg(kProgramRole),
+        QStringLiteral("GRANT RDB$ADMIN TO %1").arg(user.Login.User),
+        QStringLiteral("DROP ROLE %1").arg(kProgramRole),
+        QStringLiteral("DELETE FROM Party_Table"),
+        QStringLiteral("UPDATE Schema_Version SET Version = 99"),
+        QStringLiteral("CREATE USER Another PASSWORD 'x'"),
+    };
+    for (const QString& sql : forbidden) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_FALSE(RunAs(path, user.Login, sql).isEmpty());
+    }
+    EXPECT_EQ(state(), before);
+}
+
+// The rights come from the tables a database has after each upgrade: a version-1 database had
+// no program role; upgraded, its program user works on the tables the steps added, and on a
+// table a later step adds as well.
+TEST(SharedServer, EveryUpgradeGivesTheProgramRoleItsRightsOnTheTablesItAdds)
+{
+    EnsureApplicationObject();
+    const auto server = ServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
+    QString error;
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("granted"), 1, &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    std::vector<TSchemaStep> steps = SchemaSteps();
+    steps.push_back({CurrentSchemaVersion() + 1, {QStringLiteral("CREATE TABLE Later_Table (A INTEGER)")}});
+    const TUpgradeResult upgraded = UpgradeDatabase(old->Path, server->Password, steps);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    TProgramUser user(*server, old->Path);
+    ASSERT_EQ(user.Kind, TProgramUserKind::Created) << user.Error.toStdString();
+
+    const QString allowed[] = {
+        QStringLiteral("SELECT Commentary FROM Party_Table"),
+        QStringLiteral("UPDATE OR INSERT INTO Party_Number_Table (Device_Type, Last_Number) VALUES (1, 8) MATCHING "
+                       "(Device_Type)"),
+        QStringLiteral("INSERT INTO Protocol_Number_Table (Counter_ID, Last_Number) VALUES (1, 1)"),
+        QStringLiteral("INSERT INTO Later_Table (A) VALUES (1)"),
+        QStringLiteral("UPDATE Later_Table SET A = 2"),
+    };
+    for (const QString& sql : allowed) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(RunAs(old->Path, user.Login, sql), QString());
+    }
+    for (const QString& sql : {QStringLiteral("DELETE FROM Later_Table"), QStringLiteral("DROP TABLE Later_Table")}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_FALSE(RunAs(old->Path, user.Login, sql).isEmpty());
+    }
 }

@@ -91,7 +91,8 @@ public:
 const char* const kHelp = R"(Использование: pelicor-cli [--db ПУТЬ|СЕРВЕР:ПУТЬ] КОМАНДА ...
 
 База данных: --db, иначе DBPath из ~/.config/Pelicor/Settings.conf
-(для сервера пароль берется из DBPassword того же файла).
+(для сервера пользователь и пароль берутся из DBUser и DBPassword того же файла;
+без DBUser — SYSDBA).
 
 Команды:
   list [--device N] [--json]
