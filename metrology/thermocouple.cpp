@@ -155,12 +155,15 @@ constexpr PiecewisePolynomial kTemperatureTables[kTcTypeCount] = {
 
 constexpr uint8_t kTableCodeK = 6;
 
-// Upper ends in °C of the published inverse functions, by table code; their lower ends
-// are the lower limits of kTemperatureTables in mV.
+// The temperature span in °C of each published inverse function, by table code; the EMF
+// limits are E(t) at its ends (the EMF limits printed beside the coefficients are rounded).
+constexpr double kInverseLowerTemperature[kTcTypeCount] = {
+    -50.0, -50.0, 250.0, -210.0, -200.0, -200.0, -200.0, -200.0, 0.0, 0.0, 0.0, -200.0, -200.0,
+};
 constexpr double kInverseUpperTemperature[kTcTypeCount] = {
     1768.1, 1768.1, 1820.0, 1200.0, 400.0, 1000.0, 1372.0, 1300.0, 2500.0, 1800.0, 1800.0, 800.0, 100.0,
 };
-// The published limits are rounded to the microvolt.
+// Half a microvolt: an EMF at a limit, rounded, is still inside.
 constexpr double kInverseLimitSlackMv = 0.0005;
 
 // Table code by list code.
@@ -315,7 +318,7 @@ TTcInverse TcInverse(uint8_t tableCode, float emfVolts)
     TTcInverse inverse;
     inverse.Temperature = TcTemperature(tableCode, emfVolts);
     const double millivolts = double(emfVolts) * 1000.0;
-    const double low = kTemperatureTables[tableCode].LowerLimit;
+    const double low = 1000.0 * double(TcEmf(tableCode, float(kInverseLowerTemperature[tableCode])));
     const double high = 1000.0 * double(TcEmf(tableCode, float(kInverseUpperTemperature[tableCode])));
     inverse.OutsideRange = millivolts < low - kInverseLimitSlackMv || millivolts > high + kInverseLimitSlackMv;
     return inverse;
