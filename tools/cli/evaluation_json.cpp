@@ -119,6 +119,8 @@ QJsonObject EvaluationJson(const TCalibrator& process)
     const uint8_t kind = process.General.ProcessKind;
     const TPointKeys keys = PointKeysOf(kind);
     const bool hasUncertainty = kind == Codes::Rtd2009;
+    // a series lists readings and has no criterion: no verdict at all
+    const bool series = process.General.ProcessType == Codes::Series;
 
     QJsonArray channels;
     for (size_t i = 0; i < evaluation.Results.size(); ++i) {
@@ -137,7 +139,7 @@ QJsonObject EvaluationJson(const TCalibrator& process)
                               {QStringLiteral("measured"), NumberOf(map, keys.Measured)},
                               {QStringLiteral("deviation"), NumberOf(map, keys.Deviation)},
                               {QStringLiteral("tolerance"), tolerance},
-                              {QStringLiteral("verdict"), VerdictOf(map)},
+                              {QStringLiteral("verdict"), series ? QJsonValue() : QJsonValue(VerdictOf(map))},
                               {QStringLiteral("reason"), ReasonOf(map)}};
             if (hasUncertainty) {
                 const auto& budget = record.Budgets[k];
@@ -147,7 +149,9 @@ QJsonObject EvaluationJson(const TCalibrator& process)
         }
         channels.append(QJsonObject{{QStringLiteral("number"), channel.ChannelNumber},
                                     {QStringLiteral("serial"), channel.Serial},
-                                    {QStringLiteral("verdict"), ChannelVerdictText(evaluation.Results[i])},
+                                    {QStringLiteral("verdict"), evaluation.Results[i] == ChannelReadings
+                                                                    ? QJsonValue()
+                                                                    : QJsonValue(ChannelVerdictText(evaluation.Results[i]))},
                                     {QStringLiteral("reason"), ReasonOf(record.Channel)},
                                     {QStringLiteral("points"), points},
                                     {QStringLiteral("characteristic"),
