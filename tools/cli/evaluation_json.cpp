@@ -127,14 +127,17 @@ QJsonObject EvaluationJson(const TCalibrator& process)
         const TMeasureChannel& channel = process.Channels[i];
         const TChannelDataRec& record = (*store)[i];
         QJsonArray points;
-        const size_t pointCount = std::min(process.Points.size(), size_t(kMaxResultPoints));
+        // a series channel has its one reading, whatever points the process holds
+        const size_t pointCount = series ? 1 : std::min(process.Points.size(), size_t(kMaxResultPoints));
         for (size_t k = 0; k < pointCount; ++k) {
             const TResultMap& map = record.Points[k];
             QJsonValue tolerance = NumberOf(map, keys.Tolerance);
             if (kind == Codes::UnifiedInput && map.Contains(StringText(ResultKey::Conclusion)))
                 tolerance = ProcessTransfer::JsonNumber(channel.MaxError);
             QJsonObject point{{QStringLiteral("index"), int(k) + 1},
-                              {QStringLiteral("target"), ProcessTransfer::JsonNumber(process.Points[k].TargetValue)},
+                              {QStringLiteral("target"), k < process.Points.size()
+                                                             ? ProcessTransfer::JsonNumber(process.Points[k].TargetValue)
+                                                             : QJsonValue()},
                               {QStringLiteral("reference"), NumberOf(map, keys.Reference)},
                               {QStringLiteral("measured"), NumberOf(map, keys.Measured)},
                               {QStringLiteral("deviation"), NumberOf(map, keys.Deviation)},
