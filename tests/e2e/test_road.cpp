@@ -506,8 +506,10 @@ TEST_F(Road, SeriesOfMeasurements)
 
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ", "Сидоров П.И.", "500", "4,0000", "мА", "05.03.2014 10:20:30",
-                                   "Годен", "502", "6,0000", "мА", "05.03.2014 10:20:32", "Годен"}))
+                                   "502", "6,0000", "мА", "05.03.2014 10:20:32"}))
         << protocol.toStdString();
+    // readings without a verdict: a series has no criterion
+    EXPECT_FALSE(protocol.contains(QStringLiteral("Годен"))) << protocol.toStdString();
 
     // The series' channels are stored when the wizard saves.
     EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 2);
