@@ -351,8 +351,9 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
         Put(wizard->Ui.Owner, QStringLiteral("АО «Уралхим»"));
         wizard->Next();                                     // "Дополнительно"
         EXPECT_FALSE(wizard->Ui.UncertaintyGroup->isHidden());
-        // nothing stored and no process before: the page shows zeros, the operator types
-        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0"));
+        // nothing stored and no process before: the usual inputs are proposed, the operator types
+        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0,001"));
+        EXPECT_FALSE(wizard->Ui.UncertaintyProposed->isHidden());
         const QStringList inputs = {QStringLiteral("0,01"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                     QStringLiteral("0"), QStringLiteral("0,01")};
         for (int i = 0; i < kUncertaintyCount; ++i)
