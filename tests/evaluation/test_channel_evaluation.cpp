@@ -617,6 +617,25 @@ TEST_F(TcEvaluation, ReferenceThermocoupleChannel)
     EXPECT_EQ(e.Result, ChannelPassed);
 }
 
+TEST_F(TcEvaluation, AWorkingThermocoupleAsReferenceGivesItsOwnTemperatureAndEmf)
+{
+    // the reference channel is a type K thermocouple reading 4.096 mV at a 0 °C junction;
+    // the point is set at 95 °C, so a stale or set value would show
+    auto process = KAt100(Codes::EtalonMeasuring, 0.004096f, 0.0f);
+    process->Points[0].TargetValue = 95.0f;
+    process->Points[0].EtalonChannel = 1;
+    AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcType1 = 4;
+    const TEvaluated e = Evaluate(*process, 0);
+    EXPECT_EQ(Text(e.Point(0), TcRefEmf + 1), QStringLiteral("4.096"));
+    EXPECT_NEAR(At(e.Point(0), TcRefTemperature).ToDouble(), 100.0, 0.05);
+    EXPECT_EQ(e.Result, ChannelPassed);
+    // beyond its inverse function the reference decides nothing
+    process->Channels[1].Measures[0].Samples[0].Value = -0.0062f;
+    const TEvaluated beyond = Evaluate(*process, 0);
+    EXPECT_EQ(beyond.Result, ChannelUndetermined);
+    EXPECT_EQ(Text(beyond.Point(0), Reason), QStringLiteral("ЭДС вне диапазона обратной функции термопары в точке 1"));
+}
+
 TEST_F(TcEvaluation, ReferencesWithoutEmfWriteNoReferenceEmf)
 {
     auto virtualRef = KAt100(Codes::EtalonVirtual, 0.004096f, 0.0f);
