@@ -27,3 +27,13 @@ void ProposeArchiveProcessType(TCalibrator& process)
     }
     process.Condition = 0;
 }
+
+void ConfirmArchiveProcessKind(TCalibrator& process, uint8_t kind)
+{
+    process.General.ProcessKind = kind;
+    if (!process.ArchiveSource || kind != Codes::Rtd2009)
+        return;
+    for (TMeasureChannel& channel : process.Channels)
+        if (channel.Signal1 == Codes::Sig1Rtd)
+            channel.RtdType = Codes::Rtd2009TypeOf(channel.RtdType);
+}

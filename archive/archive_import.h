@@ -17,3 +17,9 @@ uint8_t ArchiveProcessKind(const TCalibrator& process);
 // type 1: a verification record is a verification, a series a series, the kind as above.
 // Other processes keep theirs. The process becomes a new one ("Новый").
 void ProposeArchiveProcessType(TCalibrator& process);
+
+// The operator's choice of kind for a process read from the archive. Choosing the 2009
+// standard for thermometers recorded with a 1994 type proposes the 2009 type with the same
+// coefficients for each of them (Pt 1,3850 becomes Pt 1,3850(6651-2009)); the operator
+// may still change it.
+void ConfirmArchiveProcessKind(TCalibrator& process, uint8_t kind);

@@ -108,7 +108,7 @@ struct TTally {
     {
         if (Undetermined)
             return ChannelUndetermined;
-        return Evaluated == 0 || Passed != Evaluated ? ChannelFailed : ChannelPassed;
+        return Passed != Evaluated ? ChannelFailed : ChannelPassed;
     }
 };
 
@@ -165,7 +165,8 @@ void WriteTcPoint(const TTcPoint& p, TResultMap& map)
     SetFamily(map, TcDeltaT, p.DeltaT, 3, Celsius());
     if (p.ToleranceDefined) {
         SetFamily(map, TcTolerance, p.Tolerance, 3, Celsius());
-        SetVerdict(map, p.Passed);
+        if (!p.OutsideRange)
+            SetVerdict(map, p.Passed);
     } else {
         SetUndefinedFamily(map, TcTolerance);
     }
@@ -208,7 +209,8 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
         SetFamily(map, RtdDeltaT, p.DeltaT, 3, Celsius());
         if (p.LimitDefined) {
             SetFamily(map, RtdTolerance, p.Limit, 3, Celsius());
-            SetKey(map, Conclusion, TResultValue(p.Passed));
+            if (!p.OutsideRange)
+                SetKey(map, Conclusion, TResultValue(p.Passed));
         } else {
             SetUndefinedFamily(map, RtdTolerance);
         }
@@ -224,16 +226,17 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
     const uint8_t kind = process.General.ProcessKind;
     const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
 
-    // What was never entered for the channel leaves every point of it undetermined.
-    const TInputGapVector channelGaps = kind == Codes::MultiFunction ? TInputGapVector() : ChannelInputGaps(process, i);
+    // What was never entered for the channel leaves every point of it undetermined; a
+    // channel without points or a kind without a criterion has no verdict at all.
+    const TInputGapVector channelGaps = ChannelInputGaps(process, i);
+    if (count == 0 && !channelGaps.empty())
+        tally.Undetermine(channelGaps);
     TRtdChannelState rtd;
     TTcChannelState tc;
     for (int k = 0; k < count; ++k) {
         TResultMap& map = record.Points[size_t(k)];
         FillPointValues(process, i, k, map);
         ++tally.Evaluated;
-        if (kind == Codes::MultiFunction)
-            continue;       // nothing to judge: the point counts, unpassed
         TInputGapVector gaps = channelGaps;
         for (const TInputGap& gap : PointInputGaps(process, i, k))
             gaps.push_back(gap);
@@ -244,6 +247,7 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
         }
         bool determined = true;
         bool limitUndefined = false;
+        bool outsideRange = false;
         bool passed = false;
         try {
             switch (kind) {
@@ -259,7 +263,8 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
                 TTcPoint p;
                 EvaluateTcPoint(process, i, k, tc, p);
                 WriteTcPoint(p, map);
-                determined = !p.Failed && p.ToleranceDefined;
+                outsideRange = !p.Failed && p.OutsideRange;
+                determined = !p.Failed && p.ToleranceDefined && !outsideRange;
                 limitUndefined = !p.Failed && !p.ToleranceDefined;
                 passed = p.Passed;
                 break;
@@ -270,7 +275,8 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
                 WriteRtdPoint(p, map, record.Channel);
                 if (p.HasBudget)
                     record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown};
-                determined = !p.Failed && p.LimitDefined;
+                outsideRange = !p.Failed && p.OutsideRange;
+                determined = !p.Failed && p.LimitDefined && !outsideRange;
                 limitUndefined = !p.Failed && !p.LimitDefined;
                 passed = p.Passed;
                 break;
@@ -280,25 +286,28 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
             determined = false;
         }
         if (!determined) {
-            const TInputGapVector why{{limitUndefined ? TInputGapKind::ToleranceUndefined : TInputGapKind::Calculation, i, k}};
-            SetText(map, Reason, JoinGapTexts(why));
-            tally.Undetermine(why);
+            const TInputGapKind why = outsideRange     ? TInputGapKind::TcInverseRange
+                                      : limitUndefined ? TInputGapKind::ToleranceUndefined
+                                                       : TInputGapKind::Calculation;
+            const TInputGapVector gap{{why, i, k}};
+            SetText(map, Reason, JoinGapTexts(gap));
+            tally.Undetermine(gap);
         } else if (passed) {
             ++tally.Passed;
         }
     }
 }
 
-// A series has one measurement set per channel: point map 0 gets the measured values and
-// a channel whose signal suits the kind counts as one passed point.
+// A series has one measurement set per channel and no criterion: point map 0 gets the
+// measured values, and the channel lists them without a verdict. A channel that cannot
+// give its reading is undetermined with the reason.
 void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, TTally& tally)
 {
     const uint8_t kind = process.General.ProcessKind;
     const TMeasureChannel& channel = process.Channels[size_t(i)];
-    if (kind == Codes::MultiFunction)
-        return;
-    if (!SignalSuitsKind(kind, channel.Signal1)) {
-        tally.Undetermine({{TInputGapKind::SignalKind, i, -1}});
+    const TInputGapVector gaps = ChannelInputGaps(process, i);
+    if (!gaps.empty()) {
+        tally.Undetermine(gaps);
         return;
     }
     TResultMap& map = record.Points[0];
@@ -312,7 +321,12 @@ void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, 
             const TTcReading reading = TcReading(process, channel, set);
             SetFamily(map, TcEmf, reading.Emf, 3, Millivolt());
             SetFamily(map, TcTemperature, reading.Temperature, 3, Celsius());
-            SetVerdict(map, true);
+            // listed all the same, with the warning beside it
+            if (reading.OutsideRange) {
+                const TInputGapVector why{{TInputGapKind::TcInverseRange, i, -1}};
+                SetText(map, Reason, JoinGapTexts(why));
+                SetText(record.Channel, Reason, JoinGapTexts(why));
+            }
             break;
         }
         default: {
@@ -322,7 +336,7 @@ void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, 
             break;
         }
         }
-        tally.Evaluated = tally.Passed = 1;
+        tally.Evaluated = 1;
     } catch (const TMetrologyError& error) {
         const bool empty = error.Kind() == TMetrologyError::TKind::EmptySet;
         tally.Undetermine({{empty ? TInputGapKind::NoReadings : TInputGapKind::Calculation, i, -1}});
@@ -466,33 +480,37 @@ int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRe
     if (!DeviceProfileOf(process.DeviceType).HasResults || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return ChannelUndetermined;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
-    if (channel.Signal1 == Signal1::Sig1None)
-        return ChannelFailed;
 
     TTally tally;
-    switch (process.General.ProcessType) {
-    case Codes::Verification:
-        EvaluateVerification(process, channelIndex, record, tally);
-        break;
-    case Codes::Series:
-        EvaluateSeries(process, channelIndex, record, tally);
-        break;
-    default:
-        return ChannelFailed;
+    if (channel.Signal1 == Signal1::Sig1None) {
+        // nothing was measured: no verdict and no point values
+        tally.Undetermine(ChannelInputGaps(process, channelIndex));
+    } else {
+        switch (process.General.ProcessType) {
+        case Codes::Verification:
+            EvaluateVerification(process, channelIndex, record, tally);
+            break;
+        case Codes::Series:
+            EvaluateSeries(process, channelIndex, record, tally);
+            break;
+        default:
+            tally.Undetermine(ChannelInputGaps(process, channelIndex));
+            break;
+        }
     }
-    const int result = tally.Result();
+    int result = tally.Result();
     if (result == ChannelUndetermined)
         SetText(record.Channel, Reason, JoinGapTexts(tally.Reasons));
+    else if (process.General.ProcessType == Codes::Series)
+        result = ChannelReadings;
     return result;
 }
 
 void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& map)
 {
-    if (result != ChannelPassed && result != ChannelFailed)
-        return;
-    SetVerdict(map, result == ChannelPassed);
-    if (result != ChannelPassed || process.General.ProcessType != Codes::Series || channelIndex < 0
-        || size_t(channelIndex) >= process.Channels.size())
+    if (result == ChannelPassed || result == ChannelFailed)
+        SetVerdict(map, result == ChannelPassed);
+    if (result != ChannelReadings || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
     SetKey(map, ChannelDateTime, TResultValue::DateTime(channel.ChanDateTime));
@@ -531,6 +549,7 @@ QString ChannelVerdictText(int result)
     switch (result) {
     case ChannelPassed: return StringText(ResultText::Passed);
     case ChannelFailed: return StringText(ResultText::Failed);
+    case ChannelReadings: return QString();
     default: return StringText(ResultText::Undetermined);
     }
 }

@@ -11,8 +11,9 @@
 class TCalibrator;
 struct TMeasureChannel;
 
-// The outcome of EvaluateChannel.
-enum TChannelResult : int { ChannelUndetermined = -1, ChannelFailed = 0, ChannelPassed = 1 };
+// The outcome of EvaluateChannel. A channel of a series has readings and no verdict: a
+// series has no criterion.
+enum TChannelResult : int { ChannelUndetermined = -1, ChannelFailed = 0, ChannelPassed = 1, ChannelReadings = 2 };
 
 // Empties the channel map and the point maps of record i.
 void ClearChannelResults(TChannelDataStore& store, int channelIndex);
@@ -33,7 +34,10 @@ TTargetValueForm TargetValueForm(const TCalibrator& process, const TMeasureChann
 void FillPointValues(const TCalibrator& process, int channelIndex, int pointIndex, TResultMap& pointMap);
 
 // Evaluates every point of channel i (at most kMaxResultPoints) into the record and
-// returns ChannelPassed, ChannelFailed or ChannelUndetermined. It never asks for anything:
+// returns ChannelPassed, ChannelFailed or ChannelUndetermined; a series channel with its
+// reading gives ChannelReadings. A channel without a signal, a verification without
+// points, a kind or process type without a criterion are undetermined with the reason,
+// never "Не годен". It never asks for anything:
 // a point whose inputs were never entered (see missing_inputs.h) is not evaluated and is
 // undetermined, and so is a point whose permissible value is not defined or whose
 // metrology fails (the keys written before stay); each such point gets the reason under
@@ -41,7 +45,8 @@ void FillPointValues(const TCalibrator& process, int channelIndex, int pointInde
 // goes into the record; the process is only read.
 int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRec& record);
 
-// The conclusion keys for the result of channel i; nothing for an undetermined result.
+// The conclusion keys for the result of channel i; nothing for an undetermined result; a
+// series channel gets its date and time and, for unified signals, its range.
 void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& channelMap);
 
 struct TProcessEvaluation {
@@ -58,7 +63,7 @@ struct TProcessEvaluation {
 TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore& store);
 
 // The channel's verdict as the operator reads it on the results page and the protocol:
-// "Годен", "Не годен" or "не определено".
+// "Годен", "Не годен" or "не определено"; empty for a series channel.
 QString ChannelVerdictText(int result);
 
 // What to tell the operator when a process exceeds the store.

@@ -25,17 +25,47 @@ constexpr uint8_t kTcClassCount = 3;
 constexpr uint8_t kRtdClassCount = 4;
 constexpr uint8_t kTcTypeCount = 13;
 constexpr uint8_t kRtdTypeCount = 9;
+constexpr uint8_t kTransferFunctionCount = 3;
+constexpr uint8_t kFirstRtd2009Type = 5;
 
-void Add(TInputGapVector& gaps, TInputGapKind kind, int channel, int point = -1)
+void Add(TInputGapVector& gaps, const TInputGap& gap)
 {
-    const TInputGap gap{kind, channel, point};
     if (std::find(gaps.begin(), gaps.end(), gap) == gaps.end())
         gaps.push_back(gap);
 }
 
+void Add(TInputGapVector& gaps, TInputGapKind kind, int channel, int point = -1)
+{
+    Add(gaps, TInputGap{kind, channel, point});
+}
+
 bool NamesChannelInText(TInputGapKind kind)
 {
-    return kind == TInputGapKind::EtrRecord || kind == TInputGapKind::EtcRecord;
+    return kind == TInputGapKind::EtrRecord || kind == TInputGapKind::EtcRecord
+           || kind == TInputGapKind::ReferenceNoTemperature || kind == TInputGapKind::ReferenceSensor;
+}
+
+// What a measuring channel of a thermometer or thermocouple verification needs to give
+// the reference temperature of a point: a reference instrument (checked by the caller) or
+// the nominal characteristic of its own sensor, as a measured channel of that kind.
+void AddReferenceSensorGaps(TInputGapVector& gaps, const TMeasureChannel& reference, int r)
+{
+    switch (reference.Signal1) {
+    case Signal1::Sig1Rtd:
+        if (reference.RtdType >= kRtdTypeCount || NominalR0(reference.RtdNominal1) <= 0.0)
+            Add(gaps, TInputGapKind::ReferenceSensor, r);
+        break;
+    case Signal1::Sig1Tc:
+        if (reference.TcType1 >= kTcTypeCount)
+            Add(gaps, TInputGapKind::ReferenceSensor, r);
+        break;
+    case Signal1::Sig1RefRtd:
+    case Signal1::Sig1RefTc:
+        break;
+    default:
+        Add(gaps, TInputGapKind::ReferenceNoTemperature, r);
+        break;
+    }
 }
 
 // The signal code of the reference in the budget of a kind-4 point, as the budget reads it.
@@ -66,6 +96,8 @@ bool HasGenerationReference(const TCalibrator& process)
 
 QString TInputGap::Text() const
 {
+    if (Kind == TInputGapKind::Rtd1994Type)
+        return StringFormat(int(Kind), {Codes::Text(Codes::RtdTypeBase, Code)});
     if (NamesChannelInText(Kind))
         return StringFormat(int(Kind), {Channel + 1});
     QString text = StringText(int(Kind));
@@ -88,20 +120,42 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
         return gaps;
     const TMeasureChannel& channel = process.Channels[size_t(i)];
     const uint8_t kind = process.General.ProcessKind;
+    const uint8_t type = process.General.ProcessType;
+    if (type != Codes::Verification && type != Codes::Series) {
+        Add(gaps, TInputGapKind::NoCriterion, -1);
+        return gaps;
+    }
+    if (channel.Signal1 == Signal1::Sig1None) {
+        Add(gaps, TInputGapKind::NoSignal, i);
+        return gaps;
+    }
     if (kind == Codes::NoProcessKind) {
         Add(gaps, TInputGapKind::ProcessKind, -1);
         return gaps;
     }
-    if (kind == Codes::MultiFunction)
+    // a multi-function instrument is read, never judged
+    if (kind == Codes::MultiFunction) {
+        Add(gaps, TInputGapKind::NoCriterion, -1);
         return gaps;
+    }
+    if (type == Codes::Verification && process.Points.empty())
+        Add(gaps, TInputGapKind::NoPoints, -1);
     if (!SignalSuitsKind(kind, channel.Signal1)) {
         Add(gaps, TInputGapKind::SignalKind, i);
         return gaps;
     }
+    // a series lists readings: nothing of a criterion is needed
+    if (type == Codes::Series)
+        return gaps;
     switch (kind) {
     case Codes::UnifiedInput:
+        // a tolerance of 0 would fail every reading that is not exact
         if (channel.MaxError < 0.0)
             Add(gaps, TInputGapKind::Tolerance, i);
+        else if (channel.MaxError == 0.0)
+            Add(gaps, TInputGapKind::ToleranceZero, i);
+        if (channel.TransferFunction >= kTransferFunctionCount)
+            Add(gaps, TInputGapKind::TransferFunction, i);
         if (channel.HighSignal == channel.LowSignal)
             Add(gaps, TInputGapKind::SignalRange, i);
         if (channel.HighMeasure == channel.LowMeasure)
@@ -117,6 +171,9 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
     case Codes::Rtd2009:
         if (channel.RtdType >= kRtdTypeCount)
             Add(gaps, TInputGapKind::RtdType, i);
+        // the budget needs the sensitivity of a 2009 characteristic
+        else if (kind == Codes::Rtd2009 && channel.RtdType < kFirstRtd2009Type)
+            Add(gaps, TInputGap{TInputGapKind::Rtd1994Type, i, -1, channel.RtdType});
         if (channel.RtdClass >= kRtdClassCount)
             Add(gaps, TInputGapKind::RtdClass, i);
         if (NominalR0(channel.RtdNominal1) <= 0.0)
@@ -161,6 +218,8 @@ TInputGapVector PointInputGaps(const TCalibrator& process, int i, int k)
                 const TEtalon* etalon = FindEtcById(process, reference.EtalonNumber);
                 if (!etalon || etalon->Thermocouple.PointCount == 0)
                     Add(gaps, TInputGapKind::EtcRecord, int(r));
+            } else if (kind != Codes::UnifiedInput) {
+                AddReferenceSensorGaps(gaps, reference, int(r));
             }
             if (size_t(k) >= reference.Measures.size() || reference.Measures[size_t(k)].Samples.empty())
                 Add(gaps, TInputGapKind::NoReadings, int(r), k);
@@ -178,10 +237,10 @@ TInputGapVector ProcessInputGaps(const TCalibrator& process)
         return gaps;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         for (const TInputGap& gap : ChannelInputGaps(process, int(i)))
-            Add(gaps, gap.Kind, gap.Channel, gap.Point);
+            Add(gaps, gap);
         for (size_t k = 0; k < process.Points.size(); ++k)
             for (const TInputGap& gap : PointInputGaps(process, int(i), int(k)))
-                Add(gaps, gap.Kind, gap.Channel, gap.Point);
+                Add(gaps, gap);
     }
     return gaps;
 }

@@ -31,6 +31,16 @@ enum class TInputGapKind : int {
     NoReadings = 1716,          // "нет отсчетов"
     ToleranceUndefined = 1717,  // "допуск не определен для класса и температуры"
     Calculation = 1718,         // "расчет невозможен (деление на ноль или недопустимая операция)"
+    NoSignal = 1780,            // "не задан тип сигнала канала"
+    NoPoints = 1781,            // "нет точек поверки"
+    NoCriterion = 1782,         // "для этого типа и вида процесса нет критерия годности"
+    NoChannels = 1783,          // "нет каналов"
+    ReferenceNoTemperature = 1784,  // "эталонный канал %u не дает температуры"
+    ReferenceSensor = 1785,     // "не задан тип датчика эталонного канала %u"
+    TransferFunction = 1786,    // "не задана функция преобразования"
+    ToleranceZero = 1787,       // "допуск равен 0"
+    Rtd1994Type = 1788,         // "тип ТС %s по ГОСТ 6651-94 не имеет ... выберите тип по ГОСТ 6651-2009"
+    TcInverseRange = 1789,      // "ЭДС вне диапазона обратной функции термопары"
 };
 
 // Where the gap is: a channel position and a point position, −1 when it concerns every
@@ -40,6 +50,7 @@ struct TInputGap {
     TInputGapKind Kind = TInputGapKind::Calculation;
     int Channel = -1;
     int Point = -1;
+    int Code = -1;              // the type code a text names (Rtd1994Type)
 
     bool operator==(const TInputGap&) const = default;
 
@@ -52,12 +63,14 @@ struct TInputGap {
 };
 using TInputGapVector = std::vector<TInputGap>;
 
-// Gaps of channel i that concern the channel as a whole (its class, tolerance, type,
-// ranges, nominal R0; the process kind and the uncertainty inputs of the laboratory).
+// Gaps of channel i that concern the channel as a whole (its signal, class, tolerance,
+// type, transfer function, ranges, nominal R0; the process type and kind, the points and
+// the uncertainty inputs of the laboratory).
 TInputGapVector ChannelInputGaps(const TCalibrator& process, int channelIndex);
 
 // Gaps of point k as channel i is evaluated there (its reference channel and instrument,
-// the reference sensitivity of a kind-4 budget, the readings).
+// or the type of a measuring channel used as reference, the reference sensitivity of a
+// kind-4 budget, the readings).
 TInputGapVector PointInputGaps(const TCalibrator& process, int channelIndex, int pointIndex);
 
 // Every gap of a verification, channel by channel and point by point, each once: what the

@@ -64,11 +64,11 @@ double RefPrtValue(const TCalibrator& process, const TMeasureChannel& reference,
     return RefPrtTemperature(EtrOf(process, reference), mean);
 }
 
-// Tэт of a virtual reference: an archive process takes the set value as reference.
+// Tэт of a virtual reference: the set value is taken as true, for a record of the
+// calibrator's archive and a process set up here alike.
 double VirtualReference(const TCalibrator& process, int pointIndex)
 {
-    const TTemperPointSettings& point = process.Points[size_t(pointIndex)];
-    return process.ArchiveSource ? point.TargetValue : point.ReferenceValue;
+    return process.Points[size_t(pointIndex)].TargetValue;
 }
 
 } // namespace
@@ -146,9 +146,30 @@ TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channe
 
 namespace {
 
+// Tэт from a measuring channel that carries a working thermometer or thermocouple: its
+// reading at the point through its own type, R0 or cold junction, as if it were measured.
+// Any other signal gives no temperature.
+struct TSensorReference {
+    double Temperature = 0.0;
+    bool OutsideRange = false;
+};
+TSensorReference SensorReference(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
+{
+    const TMIRTMeasure& set = MeasureSet(reference, pointIndex);
+    switch (reference.Signal1) {
+    case Signal1::Sig1Rtd: return {RtdReading(process, reference, set).Temperature, false};
+    case Signal1::Sig1Tc: {
+        const TTcReading r = TcReading(process, reference, set);
+        return {r.Temperature, r.OutsideRange};
+    }
+    default: throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
+    }
+}
+
 // Step 1 of a resistance-thermometer point: Tэт from the point's reference. A measuring
-// channel that is no reference instrument gives none, and the previous point's stays.
-double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdChannelState& state)
+// channel with a thermometer or thermocouple of its own gives its reading through its
+// own characteristic; any other channel gives no temperature.
+double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdChannelState& state, TRtdPoint& point)
 {
     switch (PointReferenceKind(process, pointIndex)) {
     case TReferenceKind::Virtual:
@@ -160,6 +181,11 @@ double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdC
             state.RefTemperature = RefPrtValue(process, reference, pointIndex);
         else if (reference.Signal1 == Signal1::Sig1RefTc)
             state.RefTemperature = RefTcValue(process, reference, pointIndex).Temperature;
+        else {
+            const TSensorReference value = SensorReference(process, reference, pointIndex);
+            state.RefTemperature = value.Temperature;
+            point.OutsideRange = point.OutsideRange || value.OutsideRange;
+        }
         break;
     }
     case TReferenceKind::Generation:
@@ -234,7 +260,7 @@ void EvaluateRtdPoint(const TCalibrator& process, int channelIndex, int pointInd
     const bool twoPoint = UsesTwoPointMethod(process);
     point.Method = !twoPoint ? TRtdMethod::General : pointIndex == 0 ? TRtdMethod::TwoPointR0 : TRtdMethod::TwoPointW100;
     try {
-        point.RefTemperature = RtdReferenceTemperature(process, pointIndex, state);
+        point.RefTemperature = RtdReferenceTemperature(process, pointIndex, state, point);
 
         const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
         const TRtdReading reading = RtdReading(process, channel, MeasureSet(channel, pointIndex));
@@ -275,7 +301,9 @@ TTcReading TcReading(const TCalibrator& process, const TMeasureChannel& channel,
         reading.Emf = 1000.0 * mean;
         reading.ColdJunction = set.ColdJunction;
         reading.ReducedEmf = reading.Emf + 1000.0 * TcEmf(table, set.ColdJunction);
-        reading.Temperature = TcTemperature(table, float(reading.ReducedEmf / 1000.0));
+        const TTcInverse inverse = TcInverse(table, float(reading.ReducedEmf / 1000.0));
+        reading.Temperature = inverse.Temperature;
+        reading.OutsideRange = inverse.OutsideRange;
     }
     return reading;
 }
@@ -303,8 +331,18 @@ void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointInde
             } else if (reference.Signal1 == Signal1::Sig1RefRtd) {
                 state.RefTemperature = RefPrtValue(process, reference, pointIndex);
                 point.HasRefEmf = false;
+            } else if (reference.Signal1 == Signal1::Sig1Tc) {
+                // a working thermocouple as reference: its EMF and its own characteristic
+                const TTcReading r = TcReading(process, reference, MeasureSet(reference, pointIndex));
+                point.RefEmf = r.Emf;
+                point.ReducedRefEmf = r.ReducedEmf;
+                state.RefTemperature = r.Temperature;
+                point.OutsideRange = r.OutsideRange;
+            } else {
+                const TSensorReference value = SensorReference(process, reference, pointIndex);
+                state.RefTemperature = value.Temperature;
+                point.HasRefEmf = false;
             }
-            // any other channel gives no temperature: the previous one stays
             break;
         }
         case TReferenceKind::Generation:
@@ -315,6 +353,7 @@ void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointInde
             throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
         }
         point.RefTemperature = state.RefTemperature;
+        point.OutsideRange = point.OutsideRange || point.Reading.OutsideRange;
         point.NominalEmf = 1000.0 * TcEmf(table, float(point.RefTemperature));
         point.DeltaE = point.Reading.ReducedEmf - point.NominalEmf;
         point.DeltaT = point.Reading.Temperature - point.RefTemperature;

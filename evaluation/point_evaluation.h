@@ -47,7 +47,7 @@ TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channe
 
 // What carries over from one point of a channel to the next.
 struct TRtdChannelState {
-    double RefTemperature = 0.0;    // kept when a reference channel cannot give one
+    double RefTemperature = 0.0;    // Tэт of the last point evaluated
     double R0 = 0.0;                // from point 0 of the two-point method
 };
 
@@ -59,6 +59,9 @@ struct TRtdPoint {
     bool HasBudget = false;         // kind 4: Budget, U, Rnsh, DeltaTUp, DeltaTDown
     bool HasDeviation = false;      // the method's values and its limit
     bool Failed = false;            // the metrology failed; later stages are missing
+    // Tэт came from a thermocouple channel's EMF beyond its published inverse function:
+    // the point has values but no verdict.
+    bool OutsideRange = false;
 
     double RefTemperature = 0.0;    // Tэт, °C
     double Resistance = 0.0;        // Rпов, Ω
@@ -96,16 +99,19 @@ struct TTcReading {
     double ColdJunction = 0.0;      // Tхс пов
     double ReducedEmf = 0.0;        // Eпр пов, cold junction at 0 °C
     double Temperature = 0.0;       // Tпов
+    bool OutsideRange = false;      // the EMF lies beyond the type's inverse function
 };
 TTcReading TcReading(const TCalibrator& process, const TMeasureChannel& channel, const TMIRTMeasure& set);
 
 struct TTcChannelState {
-    double RefTemperature = 0.0;    // kept when a reference channel cannot give one
+    double RefTemperature = 0.0;    // Tэт of the last point evaluated
 };
 
 struct TTcPoint {
     bool Complete = false;          // every quantity up to ΔT is computed
     bool Failed = false;
+    // Tпов or Tэт came from an EMF beyond the type's inverse function: no verdict.
+    bool OutsideRange = false;
     TTcReading Reading;
     bool HasRefEmf = true;          // false for a virtual or reference-thermometer reference
     double RefEmf = 0.0;            // Eэт

@@ -232,6 +232,8 @@ TTreeResultCode AddTcPoint(TResultTreeNode& node, const TCalibrator& process, in
         return TreeUndetermined;
     }
     node.Add(Line(kTcTolerance, Plain(3, kCelsiusTc, p.Tolerance)));
+    if (p.OutsideRange)
+        return TreeUndetermined;
     return p.Passed ? TreePassed : TreeFailed;
 }
 
@@ -306,7 +308,7 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, i
             break;
         }
     }
-    if (!p.LimitDefined)
+    if (!p.LimitDefined || p.OutsideRange)
         return TreeUndetermined;
     return p.Passed ? TreePassed : TreeFailed;
 }
@@ -317,8 +319,6 @@ TTreeResultCode AddPointLines(TResultTreeNode& node, const TCalibrator& process,
                               TRtdChannelState& rtd, TTcChannelState& tc)
 {
     const uint8_t kind = process.General.ProcessKind;
-    if (kind == Codes::MultiFunction)
-        return TreeFailed;
     if (!inputsComplete)
         return TreeUndetermined;
     try {
@@ -338,7 +338,6 @@ TTreeResultCode AddPointLines(TResultTreeNode& node, const TCalibrator& process,
 // evaluation's conclusion for it.
 void AddVerification(TResultTree& tree, const TCalibrator& process)
 {
-    const uint8_t kind = process.General.ProcessKind;
     const QString reasonKey = StringText(ResultKey::Reason);
     auto record = std::make_unique<TChannelDataRec>();
     QStringList undetermined;
@@ -347,13 +346,13 @@ void AddVerification(TResultTree& tree, const TCalibrator& process)
         TResultTreeNode& channelNode = tree.Root.Add(StringFormat(StringId::kFmtChannel, {i + 1}));
         record->Clear();
         const int result = EvaluateChannel(process, ci, *record);
-        const bool channelComplete = kind == Codes::MultiFunction || ChannelInputGaps(process, ci).empty();
+        const bool channelComplete = ChannelInputGaps(process, ci).empty();
         TRtdChannelState rtd;
         TTcChannelState tc;
         for (size_t k = 0; k < process.Points.size(); ++k) {
             const int pk = int(k);
             TResultTreeNode& pointNode = channelNode.Add(StringFormat(kPointHeading, {k + 1}));
-            const bool inputsComplete = channelComplete && (kind == Codes::MultiFunction || PointInputGaps(process, ci, pk).empty());
+            const bool inputsComplete = channelComplete && PointInputGaps(process, ci, pk).empty();
             TTreeResultCode outcome = AddPointLines(pointNode, process, ci, pk, inputsComplete, rtd, tc);
             const QString reason = k < size_t(kMaxResultPoints) ? record->Points[k].Value(reasonKey).ToText() : QString();
             if (!reason.isEmpty()) {
@@ -370,8 +369,10 @@ void AddVerification(TResultTree& tree, const TCalibrator& process)
         channelNode.Add(Line(kConclusion, ChannelVerdictText(result)));
         tree.ResultCodes.push_back(TreeCodeOf(result));
     }
-    // The first channel that did not pass decides; no channel at all is no pass.
-    TTreeResultCode conclusion = tree.ResultCodes.empty() ? TreeFailed : TreePassed;
+    // The first channel that did not pass decides; no channel at all gives no conclusion.
+    TTreeResultCode conclusion = tree.ResultCodes.empty() ? TreeUndetermined : TreePassed;
+    if (tree.ResultCodes.empty())
+        undetermined.push_back(TInputGap{TInputGapKind::NoChannels}.Text());
     for (uint8_t c : tree.ResultCodes) {
         if (c != TreePassed) {
             conclusion = TTreeResultCode(c);

@@ -155,6 +155,17 @@ constexpr PiecewisePolynomial kTemperatureTables[kTcTypeCount] = {
 
 constexpr uint8_t kTableCodeK = 6;
 
+// The temperature span in °C of each published inverse function, by table code; the EMF
+// limits are E(t) at its ends (the EMF limits printed beside the coefficients are rounded).
+constexpr double kInverseLowerTemperature[kTcTypeCount] = {
+    -50.0, -50.0, 250.0, -210.0, -200.0, -200.0, -200.0, -200.0, 0.0, 0.0, 0.0, -200.0, -200.0,
+};
+constexpr double kInverseUpperTemperature[kTcTypeCount] = {
+    1768.1, 1768.1, 1820.0, 1200.0, 400.0, 1000.0, 1372.0, 1300.0, 2500.0, 1800.0, 1800.0, 800.0, 100.0,
+};
+// Half a microvolt: an EMF at a limit, rounded, is still inside.
+constexpr double kInverseLimitSlackMv = 0.0005;
+
 // Table code by list code.
 constexpr uint8_t kTableCodeOfListCode[kTcTypeCount] = {0, 1, 2, 7, 6, 4, 3, 5, 11, 12, 8, 9, 10};
 
@@ -300,6 +311,17 @@ float TcTemperature(uint8_t tableCode, float emfVolts)
     CheckTableCode(tableCode);
     const double millivolts = double(emfVolts) * 1000.0;
     return CheckedFinite(float(kTemperatureTables[tableCode].Evaluate(millivolts)));
+}
+
+TTcInverse TcInverse(uint8_t tableCode, float emfVolts)
+{
+    TTcInverse inverse;
+    inverse.Temperature = TcTemperature(tableCode, emfVolts);
+    const double millivolts = double(emfVolts) * 1000.0;
+    const double low = 1000.0 * double(TcEmf(tableCode, float(kInverseLowerTemperature[tableCode])));
+    const double high = 1000.0 * double(TcEmf(tableCode, float(kInverseUpperTemperature[tableCode])));
+    inverse.OutsideRange = millivolts < low - kInverseLimitSlackMv || millivolts > high + kInverseLimitSlackMv;
+    return inverse;
 }
 
 bool TcTolerance(uint8_t listCode, uint8_t classCode, double t, double& tolerance)

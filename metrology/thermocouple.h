@@ -28,6 +28,15 @@ float TcEmf(uint8_t tableCode, float t);
 // TcEmf.
 float TcTemperature(uint8_t tableCode, float emfVolts);
 
+// t(EMF) with a flag for an EMF beyond the published inverse function of the type (type K
+// below −5.891 mV, that is below −200 °C, or above 54.886 mV): the polynomial still gives
+// a number there, but no standard vouches for it. Throws like TcTemperature.
+struct TTcInverse {
+    float Temperature = 0.0f;
+    bool OutsideRange = false;
+};
+TTcInverse TcInverse(uint8_t tableCode, float emfVolts);
+
 // Permissible deviation in °C for the list code, the tolerance class code (0 "1", 1 "2",
 // 2 "3"; a higher class takes the values of type M) and t. False, and `tolerance`
 // untouched, when the tolerance is not defined for them.

@@ -5,6 +5,17 @@
 
 namespace Codes {
 
+uint8_t Rtd2009TypeOf(uint8_t rtdType)
+{
+    switch (rtdType) {
+    case 0: return 5;       // Pt 1,3910
+    case 1: return 6;       // Pt 1,3850
+    case 2: return 7;       // Cu 1,4280
+    case 4: return 8;       // Ni 1,6170
+    default: return rtdType;
+    }
+}
+
 QString Text(int base, int code)
 {
     return StringText(base + code);

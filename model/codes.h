@@ -69,6 +69,11 @@ enum Signal3 : uint8_t {
 // Reference-channel modes of a process (CommonEtalon) and point reference types (EtalonType).
 enum EtalonMode : uint8_t { EtalonMeasuring = 0, EtalonGeneration = 1, EtalonVirtual = 2, EtalonPerPoint = 3 };
 
+// The resistance-thermometer type of the 2009 standard with the same coefficients as a
+// type of the 1994 standard (Pt 1,3910, Pt 1,3850, Cu 1,4280, Ni 1,6170); the type itself
+// when it is a 2009 type already or has no such twin (Cu 1,4260).
+uint8_t Rtd2009TypeOf(uint8_t rtdType);
+
 // Text of code `code` in the table with base `base`: string base + code.
 QString Text(int base, int code);
 

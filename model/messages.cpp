@@ -17,7 +17,8 @@ public:
         switch (buttons) {
         case TMessageButtons::YesNo:
         case TMessageButtons::YesNoCancel: return TMessageAnswer::Yes;
-        case TMessageButtons::YesNoDefaultNo: return TMessageAnswer::No;
+        case TMessageButtons::YesNoDefaultNo:
+        case TMessageButtons::YesNoCancelDefaultNo: return TMessageAnswer::No;
         default: return TMessageAnswer::Ok;
         }
     }

@@ -8,8 +8,8 @@
 
 enum class TMessageIcon { Information, Question, Warning, Error };
 // YesNoDefaultNo: a question whose "Да" cannot be undone (a deletion); Enter and Escape
-// answer "Нет".
-enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// answer "Нет". YesNoCancelDefaultNo: the same with "Отмена", which Escape answers.
+enum class TMessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoCancelDefaultNo };
 enum class TMessageAnswer { Ok, Cancel, Yes, No };
 
 class TMessageFacade

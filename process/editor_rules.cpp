@@ -23,12 +23,15 @@ enum : int {
     kNoEtalon = 366,
     kZeroSensitivity = 367,
     kMissingValue = 374,        // "Параметр не задан"
+    kZeroTolerance = 1790,      // "Поле «%s»: допуск должен быть больше 0"
     kSignalLow = 73,            // "НП сигнала"
     kSignalHigh = 74,
     kTarget = 310,
 };
 
 constexpr int kMeasureOther = 1;        // measurement type "другой"
+constexpr int kFirst2009Type = 5;       // thermometer types 5..8 are those of the 2009 standard
+constexpr int kRtdTypeCodes = 9;
 constexpr int kHighestChannel = 255;
 
 bool Empty(const QString& text)
@@ -145,6 +148,10 @@ TFieldCheck CheckChannelEditor(const TCalibrator& process, const TChannelEditorI
         check = ReadNumbers({{ChannelMaxErrorField, label(ChannelMaxErrorField), in.MaxError, false, v.MaxError}});
         if (!check.Passed)
             return check;
+        // a tolerance of 0 would fail every reading that is not exact
+        if (v.MaxError == 0.0)
+            return TFieldCheck::Fail(ChannelMaxErrorField,
+                                     StringFormat(kZeroTolerance, {FieldName(label(ChannelMaxErrorField))}));
         if (Empty(in.Precision))
             return TFieldCheck::Fail(ChannelPrecisionField, StringText(kNoPrecision));
         check = ReadNumbers({{ChannelPrecisionField, label(ChannelPrecisionField), in.Precision, false, v.Precision}});
@@ -279,25 +286,42 @@ TEntryChannelLayout EntryChannelLayout(const TCalibrator& process, const TMeasur
     layout.Make = kind == TSignalKind::Rtd && IsPlatinum2009(process, channel);
     layout.Tolerance = IsUnifiedSignal(kind) || kind == TSignalKind::Resistance;
     layout.Display = process.General.ProcessKind == Codes::UnifiedInput;
+    layout.RtdType = kind == TSignalKind::Rtd && process.General.ProcessKind == Codes::Rtd2009 && channel.RtdType < kFirst2009Type;
+    // the make of the platinum type proposed
+    if (layout.RtdType) {
+        const uint8_t proposed = Codes::Rtd2009TypeOf(channel.RtdType);
+        layout.Make = proposed == 5 || proposed == 6;
+    }
     return layout;
+}
+
+QString EntryToleranceLabel()
+{
+    return QStringLiteral("Допуск, %");
 }
 
 TFieldCheck LeaveEntryChannelPage(const TCalibrator& process, TMeasureChannel& channel, const TEntryChannelInput& in)
 {
     const TEntryChannelLayout shown = EntryChannelLayout(process, channel);
-    const QString toleranceLabel = QStringLiteral("Допуск, %");
+    const QString toleranceLabel = EntryToleranceLabel();
     double tolerance = 0.0;
     if (shown.Tolerance) {
         if (Empty(in.Tolerance))
             return TFieldCheck::Fail(EntryToleranceField, StringText(kNoMaxError));
         if (!ParseNumberText(in.Tolerance, tolerance) || tolerance < 0.0)
             return TFieldCheck::Fail(EntryToleranceField, NotANumberText(toleranceLabel, in.Tolerance));
+        if (tolerance == 0.0)
+            return TFieldCheck::Fail(EntryToleranceField, StringFormat(kZeroTolerance, {FieldName(toleranceLabel)}));
     }
+    if (shown.RtdType && (in.RtdType < kFirst2009Type || in.RtdType >= kRtdTypeCodes))
+        return TFieldCheck::Fail(EntryRtdTypeField, StringText(kRtdTypeForKind));
     if (shown.Class && in.Class < 0)
         return TFieldCheck::Fail(EntryClassField, StringText(kNoClass));
 
     if (shown.Tolerance)
         channel.MaxError = tolerance;
+    if (shown.RtdType)
+        channel.RtdType = uint8_t(in.RtdType);
     if (shown.Class && !shown.ThermocoupleClass) {
         channel.RtdClass = uint8_t(in.Class);
         if (shown.Make)

@@ -102,7 +102,7 @@ TFieldCheck LeavePointEditor(const TCalibrator& process, TTemperPointSettings& p
 // ---------------------------------------------------------------------------------------
 // Additional-parameter entry ("Введите параметр")
 
-enum TEntryChannelField : int { EntryClassField, EntryToleranceField };
+enum TEntryChannelField : int { EntryClassField, EntryToleranceField, EntryRtdTypeField };
 
 // The rows of the entry's channel page, by the channel's signal and the process kind.
 struct TEntryChannelLayout {
@@ -111,6 +111,8 @@ struct TEntryChannelLayout {
     bool Make = false;              // platinum thermometer of the 2009 standard
     bool Tolerance = false;         // unified signal or resistance
     bool Display = false;           // measured quantity, its unit and the view (kind 1)
+    // a thermometer recorded with a 1994 type in a 2009 verification: its 2009 type
+    bool RtdType = false;
 };
 TEntryChannelLayout EntryChannelLayout(const TCalibrator& process, const TMeasureChannel& channel);
 
@@ -120,10 +122,14 @@ struct TEntryChannelInput {
     QString Tolerance;
     int MeasureType = 0, View = 0;
     QString Units;
+    int RtdType = -1;               // the type code chosen, −1: nothing chosen
 };
 
-// Checks the tolerance (required, a number not below 0) and the class (chosen) and takes
-// the page over into `channel`.
+// The label of the entry's tolerance field, as the page shows it.
+QString EntryToleranceLabel();
+
+// Checks the tolerance (required, a number above 0), the type (a 2009 type) and the class
+// (chosen) and takes the page over into `channel`.
 TFieldCheck LeaveEntryChannelPage(const TCalibrator& process, TMeasureChannel& channel,
                                   const TEntryChannelInput& input);
 

@@ -37,7 +37,8 @@ constexpr TWizardField kUncertaintyFields[kUncertaintyCount] = {
 
 bool IsChannelPageGap(TInputGapKind kind)
 {
-    return kind == TInputGapKind::TcClass || kind == TInputGapKind::RtdClass || kind == TInputGapKind::Tolerance;
+    return kind == TInputGapKind::TcClass || kind == TInputGapKind::RtdClass || kind == TInputGapKind::Tolerance
+           || kind == TInputGapKind::ToleranceZero || kind == TInputGapKind::Rtd1994Type;
 }
 
 } // namespace
@@ -194,6 +195,9 @@ TCompletion TWizardSession::CheckCompletion()
 
     if (!DeviceProfileOf(Process.DeviceType).HasResults || Process.General.ProcessType != Codes::Verification)
         return completion;
+    // A verification without channels has nothing that could have a verdict.
+    if (Process.Channels.empty())
+        completion.Undetermined.push_back(TInputGap{TInputGapKind::NoChannels}.Text());
     // Every channel evaluated as the protocol will be; one record serves them all.
     auto record = std::make_unique<TChannelDataRec>();
     const int count = std::min<int>(int(Process.Channels.size()), kMaxResultChannels);
@@ -213,9 +217,19 @@ TProposal TWizardSession::Propose(TDatabase& database) const
     const auto& general = Process.General;
     const bool noConditions = general.AirTemperature == 0.0f && general.Humidity == 0.0f && general.Pressure == 0.0f;
     const bool noInputs = std::all_of(general.Uncertainty.begin(), general.Uncertainty.end(), [](double v) { return v == 0.0; });
-    if (!noConditions && !noInputs)
-        return proposal;
+    if (noConditions || noInputs)
+        ProposeFromPrevious(database, noConditions, noInputs, proposal);
+    // Without a previous process that has them, the laboratory's usual inputs are proposed.
+    if (noInputs && !proposal.Uncertainty) {
+        proposal.Uncertainty = true;
+        proposal.UsualUncertainty = true;
+        proposal.UncertaintyInputs = kUsualUncertaintyInputs;
+    }
+    return proposal;
+}
 
+void TWizardSession::ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const
+{
     // The latest live process of the same device type stored before this one.
     int previousId = 0;
     database.Select(QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
@@ -224,21 +238,20 @@ TProposal TWizardSession::Propose(TDatabase& database) const
                      {QStringLiteral("DeviceType"), int(Process.DeviceType)}},
                     [&previousId](const QSqlQuery& row) { previousId = row.value(0).toInt(); });
     if (previousId <= 0)
-        return proposal;
+        return;
     TCalibrator previous;
     previous.PartyId = previousId;
     if (!TProcessStore(database).LoadGeneralSettings(previous))
-        return proposal;
+        return;
     const auto& p = previous.General;
-    if (noConditions && (p.AirTemperature != 0.0f || p.Humidity != 0.0f || p.Pressure != 0.0f)) {
+    if (conditions && (p.AirTemperature != 0.0f || p.Humidity != 0.0f || p.Pressure != 0.0f)) {
         proposal.Conditions = true;
         proposal.AirTemperature = p.AirTemperature;
         proposal.Humidity = p.Humidity;
         proposal.Pressure = p.Pressure;
     }
-    if (noInputs && std::any_of(p.Uncertainty.begin(), p.Uncertainty.end(), [](double v) { return v != 0.0; })) {
+    if (inputs && std::any_of(p.Uncertainty.begin(), p.Uncertainty.end(), [](double v) { return v != 0.0; })) {
         proposal.Uncertainty = true;
         proposal.UncertaintyInputs = p.Uncertainty;
     }
-    return proposal;
 }

@@ -60,11 +60,18 @@ struct TWizardQuestion {
     QString Why;                        // what is missing, naming channel and point
 };
 
+// The laboratory's usual inputs of the budget, in the order of General.Uncertainty:
+// thermostat instability 0,02 °C, meter error limit 0,001 Ω, meter resolution 0,001 Ω,
+// horizontal difference 0 °C, vertical difference 0,01 °C.
+constexpr std::array<double, kUncertaintyCount> kUsualUncertaintyInputs{0.02, 0.001, 0.001, 0.0, 0.01};
+
 // Values proposed to a new process from the previous one, for the operator to confirm.
 struct TProposal {
     bool Conditions = false;            // air temperature, humidity, pressure
     float AirTemperature = 0.0f, Humidity = 0.0f, Pressure = 0.0f;
     bool Uncertainty = false;           // the five laboratory inputs of the budget
+    // no previous process has any: the usual inputs are proposed
+    bool UsualUncertainty = false;
     std::array<double, kUncertaintyCount> UncertaintyInputs{};
 };
 
@@ -113,9 +120,12 @@ public:
     TCompletion CheckCompletion();
 
     // The previous process's laboratory conditions and budget inputs where this process
-    // has none yet (all 0); nothing is written into the process.
+    // has none yet (all 0), the usual budget inputs where no previous process has any;
+    // nothing is written into the process.
     TProposal Propose(TDatabase& database) const;
 
 private:
+    void ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const;
+
     TCalibrator& Process;
 };

@@ -54,18 +54,18 @@ constexpr int kStageRole = Qt::UserRole;
 constexpr int kStepRole = Qt::UserRole + 1;
 constexpr uint8_t kCompleted = 2;
 constexpr int kProposedNote = 1729;     // "(предложено по предыдущему процессу — ...)"
+constexpr int kUsualNote = 1791;        // "(предложены обычные значения — ...)"
 
-// The uncertainty inputs: label and the value offered before any was entered.
+// The labels of the uncertainty inputs.
 struct TUncertaintyField {
     QString Label;
-    QString Initial;
 };
 const std::array<TUncertaintyField, kUncertaintyCount> kUncertaintyFields{{
-    {QStringLiteral("Нестабильность темп.\nв термостате (град. С)"), QStringLiteral("0,02")},
-    {QStringLiteral("Предел погрешности\n      измерителя (Ом)"), QStringLiteral("0,001")},
-    {QStringLiteral(" Разрешающая способность\nизмерительного прибора(Ом)"), QStringLiteral("0,001")},
-    {QStringLiteral("     Перепад температуры\nв термостате по горизонтали (°C)"), QStringLiteral("0")},
-    {QStringLiteral("   Перепад температуры\nв термостате по вертикали (°C)"), QStringLiteral("0,01")},
+    {QStringLiteral("Нестабильность темп.\nв термостате (град. С)")},
+    {QStringLiteral("Предел погрешности\n      измерителя (Ом)")},
+    {QStringLiteral(" Разрешающая способность\nизмерительного прибора(Ом)")},
+    {QStringLiteral("     Перепад температуры\nв термостате по горизонтали (°C)")},
+    {QStringLiteral("   Перепад температуры\nв термостате по вертикали (°C)")},
 }};
 
 QPushButton* NewButton(const QString& text, QWidget* parent)
@@ -78,13 +78,6 @@ QPushButton* NewButton(const QString& text, QWidget* parent)
 QString Number(const QSqlRecord& row, const char* field, int decimals)
 {
     return FormatDecimals(0, decimals, row.value(QLatin1String(field)).toDouble());
-}
-
-// The initial text in the locale's separator.
-QString LocalText(const QString& text)
-{
-    QString local = text;
-    return local.replace(QLatin1Char(','), QLocale().decimalPoint());
 }
 
 } // namespace
@@ -450,7 +443,7 @@ QWidget* TConfigForm::BuildAdditionalPage()
     auto* form = new QFormLayout(Ui.UncertaintyGroup);
     for (size_t i = 0; i < kUncertaintyFields.size(); ++i) {
         Ui.Uncertainty[i] = new TNumericEdit(TNumberSign::Unsigned, Ui.UncertaintyGroup);
-        Ui.Uncertainty[i]->setText(LocalText(kUncertaintyFields[i].Initial));
+        Ui.Uncertainty[i]->setText(NumberFieldText(kUsualUncertaintyInputs[i], 6));
         Ui.Uncertainty[i]->setAccessibleName(FieldName(kUncertaintyFields[i].Label));
         form->addRow(kUncertaintyFields[i].Label, Ui.Uncertainty[i]);
     }
@@ -842,6 +835,7 @@ void TConfigForm::EnterAdditional()
     const bool proposed = neverEntered && Proposal.Uncertainty;
     for (size_t i = 0; i < values.size(); ++i)
         Ui.Uncertainty[i]->setText(NumberFieldText(proposed ? Proposal.UncertaintyInputs[i] : values[i], 6));
+    Ui.UncertaintyProposed->setText(StringText(Proposal.UsualUncertainty ? kUsualNote : kProposedNote));
     Ui.UncertaintyProposed->setVisible(proposed);
     Ui.Pages->setCurrentIndex(AdditionalPage);
     if (QWidget* field = FieldWidget(PendingFocus))

@@ -217,7 +217,8 @@ bool TConfigForm::SaveProcess()
         } else if (completion.Undetermined.isEmpty()) {
             complete = true;
         } else {
-            switch (AskQuestion(completion.QuestionText(), TMessageButtons::YesNoCancel)) {
+            // completing with channels that have no verdict is the step to think twice about
+            switch (AskQuestion(completion.QuestionText(), TMessageButtons::YesNoCancelDefaultNo)) {
             case TMessageAnswer::Yes: complete = true; break;
             case TMessageAnswer::No: notice = StringText(StringId::kMsgSavedNotCompleted); break;
             default: return false;

@@ -70,6 +70,14 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     }
     const TEntryChannelLayout layout = EntryChannelLayout(Process, Channel);
 
+    // The 2009 types only; the one with the coefficients of the recorded type is proposed.
+    Ui.RtdType = new QComboBox(this);
+    constexpr int kFirst2009Type = 5;
+    constexpr int kRtdTypeCodes = 9;
+    for (int code = kFirst2009Type; code < kRtdTypeCodes; ++code)
+        Ui.RtdType->addItem(Codes::Text(Codes::RtdTypeBase, code), code);
+    SelectByData(Ui.RtdType, Codes::Rtd2009TypeOf(Channel.RtdType));
+
     Ui.ClassLabel = new QLabel(this);
     Ui.Class = new QComboBox(this);
     if (layout.ThermocoupleClass) {
@@ -98,12 +106,14 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     FillCodeList(Ui.View, Codes::ViewBase, 2);
     SelectByData(Ui.View, Channel.View);
 
+    form->addRow(StringText(StringId::kLabelRtdType), Ui.RtdType);
     form->addRow(Ui.ClassLabel, Ui.Class);
     form->addRow(QStringLiteral("Тип Pt ТС"), Ui.Make);
-    form->addRow(QStringLiteral("Допуск, %"), Ui.Tolerance);
+    form->addRow(EntryToleranceLabel(), Ui.Tolerance);
     form->addRow(StringText(StringId::kLabelMeasureType), Ui.MeasureType);
     form->addRow(QStringLiteral("Ед. изм. сигнала"), Ui.Units);
     form->addRow(StringText(StringId::kLabelView), Ui.View);
+    form->setRowVisible(Ui.RtdType, layout.RtdType);
     form->setRowVisible(Ui.Class, layout.Class);
     form->setRowVisible(Ui.Make, layout.Make);
     form->setRowVisible(Ui.Tolerance, layout.Tolerance);
@@ -182,10 +192,14 @@ bool TParameterEntryForm::AcceptChannel()
     input.MeasureType = Ui.MeasureType->currentIndex();
     input.View = Ui.View->currentIndex();
     input.Units = Ui.Units->text();
+    input.RtdType = Ui.RtdType->currentIndex() < 0 ? -1 : Ui.RtdType->currentData().toInt();
     const TFieldCheck check = LeaveEntryChannelPage(Process, Channel, input);
     if (check.Passed)
         return true;
-    return ShowFieldCheck(check, check.Field == EntryClassField ? static_cast<QWidget*>(Ui.Class) : Ui.Tolerance);
+    QWidget* field = check.Field == EntryClassField     ? static_cast<QWidget*>(Ui.Class)
+                     : check.Field == EntryRtdTypeField ? static_cast<QWidget*>(Ui.RtdType)
+                                                        : Ui.Tolerance;
+    return ShowFieldCheck(check, field);
 }
 
 TNumericEdit* TParameterEntryForm::PointField(int field) const

@@ -1,7 +1,8 @@
 #pragma once
 // "Введите параметр": the inputs the calibrator's archive does not carry. The channel page
 // asks for the class or tolerance of the unit under test (and, for unified signals, how
-// its reading is shown); the page of a point asks for the reference thermometer's
+// its reading is shown; for a thermometer recorded with a 1994 type in a 2009
+// verification, its 2009 type, the one with the same coefficients proposed); the page of a point asks for the reference thermometer's
 // sensitivity and the random effects at that point and, at the first point, for the
 // reference thermometer's instability and calibration uncertainty.
 
@@ -34,6 +35,7 @@ public:
     struct TFields {
         QLabel* Heading;
         // channel page
+        QComboBox* RtdType;         // a 2009 type for a thermometer recorded with a 1994 one
         QLabel* ClassLabel;
         QComboBox* Class;
         QComboBox* Make;

@@ -1,5 +1,6 @@
 #include "gui/wizard/process_type_form.h"
 
+#include "archive/archive_import.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/text_guard.h"
 #include "model/calibrator.h"
@@ -143,7 +144,7 @@ void TProcessTypeForm::accept()
         ShowCheckFailure(QStringLiteral("Не выбран вид процесса"));
         passed = false;
     } else {
-        general.ProcessKind = uint8_t(kind);
+        ConfirmArchiveProcessKind(Process, uint8_t(kind));
     }
     Process.Commentary = Comment->text();
 

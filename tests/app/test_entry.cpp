@@ -197,6 +197,19 @@ TEST(Entry, AQuestionThatCannotBeUndoneDefaultsToNo)
     EXPECT_EQ(messages.Show(QStringLiteral("Удаление..."), QStringLiteral("Подтвердите удаление"), TMessageIcon::Question,
                             TMessageButtons::YesNoDefaultNo),
               TMessageAnswer::No);
+
+    // Completing with channels that have no verdict: Enter answers "Нет", Escape "Отмена".
+    const QString complete = QStringLiteral("Завершить процесс с каналами без заключения?");
+    WhenModal<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(messages.Show(ApplicationTitle(), complete, TMessageIcon::Question, TMessageButtons::YesNoCancelDefaultNo),
+              TMessageAnswer::No);
+    WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(messages.Show(ApplicationTitle(), complete, TMessageIcon::Question, TMessageButtons::YesNoCancelDefaultNo),
+              TMessageAnswer::Cancel);
 }
 
 // The program as an operator's session runs it, on its own database, ended by the signal

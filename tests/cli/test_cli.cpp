@@ -193,6 +193,24 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     const QJsonObject seriesProcess = Json(OnA({QStringLiteral("show"), QString::number(series), QStringLiteral("--json")}));
     EXPECT_EQ(seriesProcess[QStringLiteral("process")][QStringLiteral("process_type")].toInt(), 2);
     EXPECT_EQ(seriesProcess[QStringLiteral("process")][QStringLiteral("channels")].toArray().size(), 3);
+    // A series has no criterion: its channels list readings and have no verdict, on screen
+    // and on paper.
+    const QJsonObject seriesResults = Json(OnA({QStringLiteral("evaluate"), QString::number(series), QStringLiteral("--json")}));
+    for (const QJsonValue c : seriesResults[QStringLiteral("channels")].toArray()) {
+        EXPECT_TRUE(c[QStringLiteral("verdict")].isNull());
+        EXPECT_TRUE(c[QStringLiteral("points")][0][QStringLiteral("measured")].isDouble());
+        EXPECT_TRUE(c[QStringLiteral("points")][0][QStringLiteral("verdict")].isNull());
+    }
+    const QString seriesPdf = Folder.File(QStringLiteral("series.pdf"));
+    ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(series), QStringLiteral("--template"),
+                   QStringLiteral(PELICOR_SOURCE_DIR "/templates/Серия измерений.fr3"), QStringLiteral("--pdf"), seriesPdf})
+                  .Code,
+              0);
+    QString seriesError;
+    const QString seriesText = PdfToText(seriesPdf, &seriesError);
+    EXPECT_TRUE(seriesText.contains(QStringLiteral("77"))) << seriesText.toStdString();
+    EXPECT_FALSE(seriesText.contains(QStringLiteral("Годен"))) << seriesText.toStdString();
+    EXPECT_FALSE(seriesText.contains(QStringLiteral("Заключение"))) << seriesText.toStdString();
 
     // A kind that does not suit what the calibrator measured, and an empty place, store nothing.
     const TRun wrongKind = OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"),

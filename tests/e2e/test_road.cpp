@@ -351,8 +351,9 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
         Put(wizard->Ui.Owner, QStringLiteral("АО «Уралхим»"));
         wizard->Next();                                     // "Дополнительно"
         EXPECT_FALSE(wizard->Ui.UncertaintyGroup->isHidden());
-        // nothing stored and no process before: the page shows zeros, the operator types
-        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0"));
+        // nothing stored and no process before: the usual inputs are proposed, the operator types
+        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0,001"));
+        EXPECT_FALSE(wizard->Ui.UncertaintyProposed->isHidden());
         const QStringList inputs = {QStringLiteral("0,01"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                     QStringLiteral("0"), QStringLiteral("0,01")};
         for (int i = 0; i < kUncertaintyCount; ++i)
@@ -506,8 +507,10 @@ TEST_F(Road, SeriesOfMeasurements)
 
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ", "Сидоров П.И.", "500", "4,0000", "мА", "05.03.2014 10:20:30",
-                                   "Годен", "502", "6,0000", "мА", "05.03.2014 10:20:32", "Годен"}))
+                                   "502", "6,0000", "мА", "05.03.2014 10:20:32"}))
         << protocol.toStdString();
+    // readings without a verdict: a series has no criterion
+    EXPECT_FALSE(protocol.contains(QStringLiteral("Годен"))) << protocol.toStdString();
 
     // The series' channels are stored when the wizard saves.
     EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 2);

@@ -455,41 +455,65 @@ TEST_F(RtdEvaluation, Kind4UncertaintyCanFailAPointWhoseDeviationPasses)
     EXPECT_EQ(e.Result, ChannelFailed);
 }
 
-TEST_F(RtdEvaluation, Kind4ThermometerWithoutSensitivityAbortsThePointBeforeTheBudget)
+TEST_F(RtdEvaluation, Kind4ThermometerOfA1994TypeIsNotEvaluatedAndTheCauseNamed)
 {
-    auto process = TwoPoints(Codes::Rtd2009, 100.0f, 100.03f, 138.55f);     // type 1: no sensitivity
+    auto process = TwoPoints(Codes::Rtd2009, 100.0f, 100.03f, 138.55f);     // type 1: no 2009 sensitivity
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(e.Result, ChannelUndetermined);
     for (int k : {0, 1}) {
-        EXPECT_TRUE(Has(e.Point(k), RtdTemperature));
-        EXPECT_EQ(KeyIds(e.Point(k), {{1166, 1169}, {1050, 1055}, {900, 901}}), std::set<int>{});
+        EXPECT_TRUE(Text(e.Point(k), Reason).endsWith(QStringLiteral("выберите тип по ГОСТ 6651-2009")));
+        EXPECT_EQ(KeyIds(e.Point(k), {{1166, 1169}, {1050, 1055}, {900, 901}, {1010, 1018}}), std::set<int>{});
     }
 }
 
 TEST_F(RtdEvaluation, ReferenceTemperatureByReferenceChannel)
 {
-    // per-point references: a reference thermometer, a current channel (no temperature:
-    // the previous one stays) and the generation channel
+    // Per-point references: a reference thermometer, a working thermometer (its own type
+    // and R0), a working thermocouple (its own type and cold junction), the generation
+    // channel, and a current channel, which gives no temperature.
     auto process = Process(Codes::Verification, Codes::Rtd1994, Codes::EtalonPerPoint);
-    for (uint8_t type : {0, 0, 1}) {
+    struct TRef {
+        uint8_t Type;
+        uint8_t Channel;
+    };
+    for (const TRef& r : {TRef{0, 1}, TRef{0, 2}, TRef{0, 3}, TRef{1, 0}, TRef{0, 4}}) {
         TTemperPointSettings& p = AddPoint(*process, 50.0f);
-        p.EtalonType = type;
-        p.EtalonChannel = type == 0 ? 1 : 0;
+        p.EtalonType = r.Type;
+        p.EtalonChannel = r.Channel;
     }
-    process->Points[1].EtalonChannel = 2;
-    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {100.0f}, {100.0f}});
+    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {100.0f}, {100.0f}, {100.0f}, {100.0f}});
     ch.RtdType = 1;
     ch.RtdNominal1 = 2;
-    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}, {25.5f}}).EtalonRef = 12;
-    AddChannel(*process, Codes::Sig1Current, {{12.0f}, {12.0f}, {12.0f}});
+    ch.RtdClass = 2;
+    const std::vector<float> none{0.0f};
+    AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, none, none, none, none}).EtalonRef = 12;
+    TMeasureChannel& thermometer = AddChannel(*process, Codes::Sig1Rtd, {none, {119.397f}, none, none, none});
+    thermometer.RtdType = 1;        // Pt 1,3850, 100 Ω: 119.397 Ω at 50 °C
+    thermometer.RtdNominal1 = 2;
+    // type K: 1.225 mV with the cold junction at 20 °C (0.798 mV) is 50 °C (2.023 mV)
+    AddChannel(*process, Codes::Sig1Tc, {none, none, {0.001225f}, none, none}, 20.0f).TcType1 = 4;
+    AddChannel(*process, Codes::Sig1Current, {none, none, none, none, {12.0f}});
     process->Etalons.resize(1);
     process->Etalons[0].EtrId = 12;
     process->Etalons[0].Thermistor.Coeffs[CoeffRttw] = 25.5;     // R = Rттв: the triple point of water
 
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(Text(e.Point(0), RtdRefTemperature + 1), QStringLiteral("0.010"));
-    EXPECT_EQ(Text(e.Point(1), RtdRefTemperature + 1), QStringLiteral("0.010"));
-    EXPECT_EQ(Text(e.Point(2), RtdRefTemperature + 1), QStringLiteral("50.000"));
+    EXPECT_NEAR(At(e.Point(1), RtdRefTemperature).ToDouble(), 50.0, 0.01);
+    EXPECT_NEAR(At(e.Point(2), RtdRefTemperature).ToDouble(), 50.0, 0.05);
+    EXPECT_EQ(Text(e.Point(3), RtdRefTemperature + 1), QStringLiteral("50.000"));
+    EXPECT_FALSE(Has(e.Point(4), RtdRefTemperature));
+    EXPECT_FALSE(Has(e.Point(4), Conclusion));
+    EXPECT_EQ(Text(e.Point(4), Reason), QStringLiteral("эталонный канал 5 не дает температуры"));
+    EXPECT_EQ(e.Result, ChannelUndetermined);
+
+    // the pass sees it before anything is evaluated, and a working sensor without a type
+    process->Channels[2].RtdType = 255;
+    QStringList texts;
+    for (const TInputGap& gap : ProcessInputGaps(*process))
+        texts << gap.ListText();
+    EXPECT_TRUE(texts.contains(QStringLiteral("эталонный канал 5 не дает температуры"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("не задан тип датчика эталонного канала 3"))) << texts.join('|').toStdString();
 }
 
 TEST_F(RtdEvaluation, ArchiveSamplesAreTemperaturesAndAVirtualReferenceIsTheSetValue)
@@ -591,6 +615,25 @@ TEST_F(TcEvaluation, ReferenceThermocoupleChannel)
     EXPECT_EQ(Text(p, TcTolerance + 1), QStringLiteral("1.000"));
     EXPECT_LT(std::fabs(At(p, TcDeltaT).ToDouble()), 0.1);
     EXPECT_EQ(e.Result, ChannelPassed);
+}
+
+TEST_F(TcEvaluation, AWorkingThermocoupleAsReferenceGivesItsOwnTemperatureAndEmf)
+{
+    // the reference channel is a type K thermocouple reading 4.096 mV at a 0 °C junction;
+    // the point is set at 95 °C, so a stale or set value would show
+    auto process = KAt100(Codes::EtalonMeasuring, 0.004096f, 0.0f);
+    process->Points[0].TargetValue = 95.0f;
+    process->Points[0].EtalonChannel = 1;
+    AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcType1 = 4;
+    const TEvaluated e = Evaluate(*process, 0);
+    EXPECT_EQ(Text(e.Point(0), TcRefEmf + 1), QStringLiteral("4.096"));
+    EXPECT_NEAR(At(e.Point(0), TcRefTemperature).ToDouble(), 100.0, 0.05);
+    EXPECT_EQ(e.Result, ChannelPassed);
+    // beyond its inverse function the reference decides nothing
+    process->Channels[1].Measures[0].Samples[0].Value = -0.0062f;
+    const TEvaluated beyond = Evaluate(*process, 0);
+    EXPECT_EQ(beyond.Result, ChannelUndetermined);
+    EXPECT_EQ(Text(beyond.Point(0), Reason), QStringLiteral("ЭДС вне диапазона обратной функции термопары в точке 1"));
 }
 
 TEST_F(TcEvaluation, ReferencesWithoutEmfWriteNoReferenceEmf)
@@ -819,24 +862,27 @@ TEST_F(SeriesEvaluation, MeasuredValuesOfEachKind)
         ch.VoltRange = 4;
         ch.ChanDateTime = 45000.25;
         const TEvaluated e = Evaluate(*process, 0);
-        EXPECT_EQ(e.Result, ChannelPassed);
+        EXPECT_EQ(e.Result, ChannelReadings);
         EXPECT_EQ(At(e.Point(0), Signal), TResultValue(50.0));
         EXPECT_EQ(Text(e.Point(0), Signal + 1), QStringLiteral("50.000"));
         EXPECT_FALSE(Has(e.Point(0), Signal + 2));
         EXPECT_FALSE(Has(e.Point(0), TargetValue));
         EXPECT_EQ(At(e.Channel(), ChannelDateTime), TResultValue::DateTime(45000.25));
         EXPECT_EQ(Text(e.Channel(), Range), QStringLiteral("Автовыбор"));
-        EXPECT_EQ(Text(e.Channel(), ConclusionText), QStringLiteral("Годен"));
+        // a series has no criterion: readings, no verdict
+        EXPECT_FALSE(Has(e.Channel(), Conclusion));
+        EXPECT_FALSE(Has(e.Channel(), ConclusionText));
+        EXPECT_TRUE(ChannelVerdictText(e.Result).isEmpty());
     }
     {
         auto process = Process(Codes::Series, Codes::Thermocouple, Codes::EtalonVirtual);
         AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcType1 = 4;
         const TEvaluated e = Evaluate(*process, 0);
-        EXPECT_EQ(e.Result, ChannelPassed);
+        EXPECT_EQ(e.Result, ChannelReadings);
         EXPECT_EQ(Text(e.Point(0), TcEmf + 2), QStringLiteral("4.096 мВ"));
         EXPECT_NEAR(At(e.Point(0), TcTemperature).ToDouble(), 100.0, 0.05);
-        EXPECT_EQ(At(e.Point(0), Conclusion), TResultValue(true));
-        EXPECT_EQ(Text(e.Point(0), ConclusionText), QStringLiteral("Годен"));
+        EXPECT_FALSE(Has(e.Point(0), Conclusion));
+        EXPECT_FALSE(Has(e.Point(0), ConclusionText));
         EXPECT_FALSE(Has(e.Channel(), Range));      // only for unified signals
         EXPECT_TRUE(Has(e.Channel(), ChannelDateTime));
     }
@@ -847,7 +893,7 @@ TEST_F(SeriesEvaluation, MeasuredValuesOfEachKind)
         ch.RtdType = 6;
         ch.RtdNominal1 = 2;
         const TEvaluated e = Evaluate(*process, 0);
-        EXPECT_EQ(e.Result, ChannelPassed);
+        EXPECT_EQ(e.Result, ChannelReadings);
         EXPECT_EQ(Text(e.Point(0), RtdResistance + 2), QStringLiteral("100.000 Ом"));
         EXPECT_EQ(Text(e.Point(0), RtdTemperature + 2), QStringLiteral("0.000 °C"));
         EXPECT_FALSE(Has(e.Point(0), Conclusion));
@@ -867,7 +913,7 @@ TEST_F(SeriesEvaluation, ChannelsThatDoNotSuitTheKindOrHaveNoReadings)
         {Codes::Thermocouple, Codes::Sig1Rtd, true, ChannelUndetermined},
         {Codes::Rtd1994, Codes::Sig1Current, true, ChannelUndetermined},
         {Codes::NoProcessKind, Codes::Sig1Current, true, ChannelUndetermined},
-        {Codes::MultiFunction, Codes::Sig1Current, true, ChannelFailed},
+        {Codes::MultiFunction, Codes::Sig1Current, true, ChannelUndetermined},
         {Codes::UnifiedInput, Codes::Sig1Current, false, ChannelUndetermined},
     };
     for (const Case& c : cases) {
@@ -879,7 +925,8 @@ TEST_F(SeriesEvaluation, ChannelsThatDoNotSuitTheKindOrHaveNoReadings)
             AddChannel(*process, c.Signal, {});
         const TEvaluated e = Evaluate(*process, 0);
         EXPECT_EQ(e.Result, c.Result);
-        EXPECT_EQ(Has(e.Channel(), Conclusion), c.Result != ChannelUndetermined);
+        EXPECT_FALSE(Has(e.Channel(), Conclusion));
+        EXPECT_FALSE(Text(e.Channel(), Reason).isEmpty());
         EXPECT_FALSE(Has(e.Channel(), ChannelDateTime));
     }
 }
@@ -902,15 +949,17 @@ TEST_F(ConclusionRules, ChannelResultByProcess)
         int Result;
         bool PointValues;       // table P written
     };
+    // Without a signal, points, a criterion or a process type nothing can be judged: each
+    // is undetermined with its reason, never "Не годен".
     const Case cases[] = {
-        {"channel without signal", Codes::Verification, Codes::Rtd1994, Codes::Sig1None, 2, ChannelFailed, false},
-        {"verification without points", Codes::Verification, Codes::Rtd1994, Codes::Sig1Rtd, 0, ChannelFailed, false},
-        {"multi-function kind", Codes::Verification, Codes::MultiFunction, Codes::Sig1Rtd, 2, ChannelFailed, true},
+        {"channel without signal", Codes::Verification, Codes::Rtd1994, Codes::Sig1None, 2, ChannelUndetermined, false},
+        {"verification without points", Codes::Verification, Codes::Rtd1994, Codes::Sig1Rtd, 0, ChannelUndetermined, false},
+        {"multi-function kind", Codes::Verification, Codes::MultiFunction, Codes::Sig1Rtd, 2, ChannelUndetermined, true},
         {"no process kind", Codes::Verification, Codes::NoProcessKind, Codes::Sig1Rtd, 2, ChannelUndetermined, true},
         {"signal does not suit the kind", Codes::Verification, Codes::Thermocouple, Codes::Sig1Rtd, 2,
          ChannelUndetermined, true},
-        {"no process type", Codes::NoProcessType, Codes::Rtd1994, Codes::Sig1Rtd, 2, ChannelFailed, false},
-        {"multimeter", Codes::Multimeter, Codes::Rtd1994, Codes::Sig1Rtd, 2, ChannelFailed, false},
+        {"no process type", Codes::NoProcessType, Codes::Rtd1994, Codes::Sig1Rtd, 2, ChannelUndetermined, false},
+        {"multimeter", Codes::Multimeter, Codes::Rtd1994, Codes::Sig1Rtd, 2, ChannelUndetermined, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -922,17 +971,16 @@ TEST_F(ConclusionRules, ChannelResultByProcess)
         EXPECT_EQ(e.Result, c.Result);
         EXPECT_EQ(Has(e.Point(0), TargetValue), c.PointValues);
         EXPECT_FALSE(Has(e.Point(0), RtdRefTemperature));
-        if (c.Result == ChannelFailed)
-            EXPECT_EQ(Text(e.Channel(), ConclusionText), QStringLiteral("Не годен"));
-        else
-            EXPECT_FALSE(Has(e.Channel(), ConclusionText));
+        EXPECT_FALSE(Has(e.Channel(), ConclusionText));
+        EXPECT_FALSE(Text(e.Channel(), Reason).isEmpty());
     }
-    // without a signal the channel map holds nothing but its number, its type and the verdict
+    // without a signal the channel map holds nothing but its number, its type and the reason
     auto process = Process(Codes::Verification, Codes::Rtd1994, Codes::EtalonGeneration);
     AddChannel(*process, Codes::Sig1None, {});
     const TEvaluated e = Evaluate(*process, 0);
-    EXPECT_EQ(e.Channel().Size(), 4);
-    EXPECT_EQ(KeyIds(e.Channel(), {{900, 957}}), (std::set<int>{ChannelNumber, SignalType, Conclusion, ConclusionText}));
+    EXPECT_EQ(e.Channel().Size(), 3);
+    EXPECT_EQ(KeyIds(e.Channel(), {{900, 957}}), (std::set<int>{ChannelNumber, SignalType}));
+    EXPECT_EQ(Text(e.Channel(), Reason), QStringLiteral("не задан тип сигнала канала"));
 }
 
 TEST_F(ConclusionRules, UndeterminedBeatsFailed)
@@ -1014,7 +1062,7 @@ TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
     EXPECT_TRUE(result.Limited());
     EXPECT_EQ(result.Results.size(), size_t(kMaxResultChannels));
     EXPECT_EQ(result.Results[0], ChannelPassed);
-    EXPECT_EQ(result.Results[1], ChannelFailed);
+    EXPECT_EQ(result.Results[1], ChannelUndetermined);       // no signal
     EXPECT_TRUE(Has((*store)[0].Points[kMaxResultPoints - 1], Conclusion));
     EXPECT_EQ(At((*store)[kMaxResultChannels - 1].Channel, ChannelNumber), TResultValue(int32_t(kMaxResultChannels)));
     EXPECT_TRUE(EvaluationLimitText().contains(QStringLiteral("128")));
@@ -1240,4 +1288,148 @@ TEST_F(UnsetInputs, ThePassListsEveryGapOnceWithChannelAndPoint)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("не задан предел погрешности измерителя"),
                                   QStringLiteral("не задана чувствительность эталона в точке 3"),
                                   QStringLiteral("Канал 2: не задан класс допуска")}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Inputs that cannot give a verdict: each case is a small process whose first channel is
+// undetermined with the reason, where a verdict used to be given.
+
+class VerdictsWithoutData : public EvaluationTest
+{
+protected:
+    // A 4–20 mA transmitter of 0..100 °C against a virtual reference at 50 °C.
+    static std::unique_ptr<TCalibrator> Transmitter()
+    {
+        auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonVirtual);
+        AddPoint(*process, 50.0f);
+        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Current, {{12.05f}});
+        ch.LowSignal = 4.0;
+        ch.HighSignal = 20.0;
+        ch.HighMeasure = 100.0;
+        ch.MaxError = 0.5;
+        return process;
+    }
+    // A Pt 1,3850 thermometer by ГОСТ 6651-2009 against the generation channel at 0 °C.
+    static std::unique_ptr<TCalibrator> Thermometer2009()
+    {
+        auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
+        process->ArchiveSource = 1;
+        process->General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
+        AddPoint(*process, 0.0f).EtrSense = 0.1;
+        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.01f}});
+        ch.RtdType = 6;
+        ch.RtdNominal1 = 2;
+        ch.RtdClass = 1;
+        return process;
+    }
+    // A type K thermocouple, class 3, against a virtual reference at −200 °C.
+    static std::unique_ptr<TCalibrator> ThermocoupleAtMinus200(float volts)
+    {
+        auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonVirtual);
+        AddPoint(*process, -200.0f);
+        TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{volts}});
+        ch.TcType1 = 4;
+        ch.TcClass = 2;
+        return process;
+    }
+};
+
+TEST_F(VerdictsWithoutData, UndeterminedWithTheReason)
+{
+    struct TCase {
+        const char* Name;
+        std::function<std::unique_ptr<TCalibrator>()> Make;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"transfer-function code unknown",
+         [] {
+             auto p = Transmitter();
+             p->Channels[0].TransferFunction = 7;
+             return p;
+         },
+         "не задана функция преобразования"},
+        {"tolerance 0",
+         [] {
+             auto p = Transmitter();
+             p->Channels[0].MaxError = 0.0;
+             return p;
+         },
+         "допуск равен 0"},
+        {"1994 type in a 2009 verification",
+         [] {
+             auto p = Thermometer2009();
+             p->Channels[0].RtdType = 1;
+             return p;
+         },
+         "тип ТС Pt 1,3850 по ГОСТ 6651-94 не имеет номинальной статической характеристики по ГОСТ 6651-2009; "
+         "выберите тип по ГОСТ 6651-2009"},
+        // −5.95 mV is about −205 °C, beyond the inverse function of type K (from −200 °C)
+        {"thermocouple EMF beyond the inverse function", [] { return ThermocoupleAtMinus200(-0.00595f); },
+         "ЭДС вне диапазона обратной функции термопары в точке 1"},
+        {"no channel signal",
+         [] {
+             auto p = Transmitter();
+             p->Channels[0].Signal1 = Codes::Sig1None;
+             return p;
+         },
+         "не задан тип сигнала канала"},
+        {"no points",
+         [] {
+             auto p = Transmitter();
+             p->Points.clear();
+             return p;
+         },
+         "нет точек поверки"},
+        {"multi-function kind",
+         [] {
+             auto p = Transmitter();
+             p->General.ProcessKind = Codes::MultiFunction;
+             return p;
+         },
+         "для этого типа и вида процесса нет критерия годности"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto process = c.Make();
+        const TEvaluated e = Evaluate(*process, 0);
+        EXPECT_EQ(e.Result, ChannelUndetermined);
+        EXPECT_EQ(Text(e.Channel(), Reason), QString::fromUtf8(c.Reason));
+        EXPECT_FALSE(Has(e.Channel(), ConclusionText));
+        EXPECT_FALSE(Has(e.Point(0), Conclusion));
+        // the result tree, the completion rule and the protocol read the same verdict
+        TResultTree tree;
+        process->ArchiveOpened = 1;
+        BuildResultTree(tree, *process);
+        ASSERT_EQ(tree.ResultCodes.size(), 1u);
+        EXPECT_EQ(tree.ResultCodes[0], TreeUndetermined);
+    }
+    // the unchanged processes have verdicts
+    EXPECT_EQ(Evaluate(*Transmitter(), 0).Result, ChannelPassed);
+    EXPECT_NE(Evaluate(*Thermometer2009(), 0).Result, ChannelUndetermined);
+    EXPECT_EQ(Evaluate(*ThermocoupleAtMinus200(-0.005891f), 0).Result, ChannelPassed);
+}
+
+TEST_F(VerdictsWithoutData, AVirtualReferenceIsTheSetValueOnAProcessSetUpHere)
+{
+    // the set value is taken as true: 50 °C, not 0 °C
+    auto process = Transmitter();
+    ASSERT_EQ(process->ArchiveSource, 0);
+    const TEvaluated e = Evaluate(*process, 0);
+    EXPECT_EQ(At(e.Point(0), Reference), TResultValue(50.0));
+    EXPECT_EQ(Text(e.Point(0), Error + 1), QStringLiteral("0.31"));
+
+    auto tc = ThermocoupleAtMinus200(-0.005891f);
+    EXPECT_EQ(Text(Evaluate(*tc, 0).Point(0), TcRefTemperature + 1), QStringLiteral("-200.000"));
+}
+
+TEST_F(VerdictsWithoutData, AResultTreeWithoutChannelsHasNoConclusion)
+{
+    auto process = Transmitter();
+    process->Channels.clear();
+    process->ArchiveOpened = 1;
+    TResultTree tree;
+    BuildResultTree(tree, *process);
+    EXPECT_NE(tree.Root.Child(QStringLiteral("Причина: нет каналов")), nullptr);
+    EXPECT_EQ(tree.Root.Children.back().Text, StringText(566) + QStringLiteral(": <нет>"));
 }

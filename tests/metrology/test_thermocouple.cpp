@@ -130,6 +130,34 @@ TEST(Thermocouple, TemperatureMatchesTheInverseFunctions)
     }
 }
 
+// An EMF beyond the published inverse function still gives a number, flagged: type K at
+// −270 °C comes back as about −246 °C.
+TEST(Thermocouple, InverseBeyondItsPublishedRangeIsFlagged)
+{
+    for (const TEmfCheck& c : kEmfChecks) {
+        const TTcInverse inverse = TcInverse(c.Code, float(c.EmfMv / 1000.0));
+        EXPECT_EQ(inverse.OutsideRange, std::isnan(c.InverseT)) << int(c.Code) << " at " << c.T;
+    }
+    const TTcInverse k270 = TcInverse(TcK, -0.006457738f);
+    EXPECT_NEAR(k270.Temperature, -245.8, 0.1);
+    EXPECT_TRUE(k270.OutsideRange);
+    // the ends of each span are inside, a degree beyond them is not
+    struct TEnds {
+        uint8_t Code;
+        double Low;
+        double High;
+    };
+    for (const TEnds& e : {TEnds{TcR, -50, 1768.1}, TEnds{TcB, 250, 1820}, TEnds{TcJ, -210, 1200}, TEnds{TcT, -200, 400},
+                           TEnds{TcK, -200, 1372}, TEnds{TcN, -200, 1300}, TEnds{TcA1, 0, 2500}, TEnds{TcL, -200, 800},
+                           TEnds{TcM, -200, 100}}) {
+        SCOPED_TRACE(int(e.Code));
+        EXPECT_FALSE(TcInverse(e.Code, TcEmf(e.Code, float(e.Low))).OutsideRange);
+        EXPECT_FALSE(TcInverse(e.Code, TcEmf(e.Code, float(e.High))).OutsideRange);
+        EXPECT_TRUE(TcInverse(e.Code, TcEmf(e.Code, float(e.Low - 1.0))).OutsideRange);
+        EXPECT_TRUE(TcInverse(e.Code, TcEmf(e.Code, float(e.High + 1.0))).OutsideRange);
+    }
+}
+
 // t(E(t)) over each type's span, every half degree. The bound is the published error of
 // the inverse fit plus what single precision adds where the type is least sensitive;
 // the inverse functions of are coarse fits (about 1 °C near 0 °C).

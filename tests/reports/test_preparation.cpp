@@ -342,14 +342,16 @@ TEST_F(Preparation, EveryChannelIsEvaluatedAndConcluded)
     TProtocolReport protocol(*process);
     const TReportPreparation r = protocol.PrepareReport(QString());
     ASSERT_TRUE(r.Prepared);
-    EXPECT_EQ(r.Evaluation.Results, std::vector<int>({ChannelPassed, ChannelPassed, ChannelUndetermined}));
+    EXPECT_EQ(r.Evaluation.Results, std::vector<int>({ChannelReadings, ChannelReadings, ChannelUndetermined}));
     const TResultMap& voltage = protocol.Results()[0].Channel;
-    EXPECT_EQ(voltage.Value(StringText(ResultKey::ConclusionText)).ToText(), QStringLiteral("Годен"));
+    EXPECT_FALSE(voltage.Contains(StringText(ResultKey::ConclusionText)));
     EXPECT_EQ(voltage.Value(StringText(ResultKey::Range)).ToText(), QStringLiteral("Автовыбор"));
     EXPECT_EQ(voltage.Value(StringText(ResultKey::ChannelDateTime)).Kind(), TResultKind::DateTime);
     const TResultMap& undetermined = protocol.Results()[2].Channel;
     for (int id : {ResultKey::Conclusion, ResultKey::ConclusionText, ResultKey::ChannelDateTime, ResultKey::Range})
         EXPECT_FALSE(undetermined.Contains(StringText(id))) << id;
+    EXPECT_EQ(undetermined.Value(StringText(ResultKey::Reason)).ToText(),
+              QStringLiteral("тип сигнала канала не соответствует виду процесса"));
     EXPECT_FALSE(r.Evaluation.Limited());
 }
 

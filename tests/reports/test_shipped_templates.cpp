@@ -285,9 +285,11 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
     ExpectHeading(text, "ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ");
     // the value and its unit in cells of their own
     EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Ед.", "Н-1", "Автовыбор", "1,50000", "В",
-                               "14.02.2025 10:15:30", "Годен", "Т-2", "12,0000", "мА", "14.02.2025 10:16:00", "Годен",
-                               "Оператор:"}))
+                               "14.02.2025 10:15:30", "Т-2", "12,0000", "мА", "14.02.2025 10:16:00", "Оператор:"}))
         << text.toStdString();
+    // a series has no criterion: readings, no verdict
+    EXPECT_FALSE(text.contains(QStringLiteral("Годен"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Заключение"))) << text.toStdString();
     // the page footer names the series once
     EXPECT_TRUE(text.contains(QStringLiteral("Серия измерений Универсальный вход от 14.02.2025"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Серия измерений от"))) << text.toStdString();

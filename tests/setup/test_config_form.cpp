@@ -564,9 +564,15 @@ TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
     GoTo(StepAdditional);
     EXPECT_FALSE(Form->Ui.UncertaintyGroup->isHidden());
     EXPECT_TRUE(Form->Ui.NothingToEnter->isHidden());
-    // Never entered and no process before: the stored zeros, nothing proposed.
-    EXPECT_EQ(Form->Ui.Uncertainty[UThermostatInstability]->text(), QStringLiteral("0"));
-    EXPECT_TRUE(Form->Ui.UncertaintyProposed->isHidden());
+    // Never entered and no process before: the usual inputs, visibly proposed and not yet
+    // stored.
+    const QStringList usual = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
+                               QStringLiteral("0"), QStringLiteral("0,01")};
+    for (size_t i = 0; i < usual.size(); ++i)
+        EXPECT_EQ(Form->Ui.Uncertainty[i]->text(), usual[int(i)]) << i;
+    EXPECT_FALSE(Form->Ui.UncertaintyProposed->isHidden());
+    EXPECT_EQ(Form->Ui.UncertaintyProposed->text(), QStringLiteral("(предложены обычные значения — проверьте и подтвердите)"));
+    EXPECT_EQ(Process.General.Uncertainty[UThermostatInstability], 0.0);
     const QStringList typed = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                QStringLiteral("0"), QStringLiteral("0,015")};
     for (size_t i = 0; i < typed.size(); ++i)
@@ -822,7 +828,8 @@ TEST_F(Wizard, CompletedOnlyWithOperatorUnitConditionsAndVerdicts)
         ASSERT_GE(Shown().size(), 2);
         EXPECT_EQ(Shown()[1], QStringLiteral("Каналы без заключения:\nКанал 1: не задан класс допуска\n\n"
                                              "Завершить процесс с каналами без заключения?"));
-        EXPECT_EQ(Messages.Log[1].Buttons, TMessageButtons::YesNoCancel);
+        // "Нет" is the default: Enter does not complete a process with undetermined channels
+        EXPECT_EQ(Messages.Log[1].Buttons, TMessageButtons::YesNoCancelDefaultNo);
         EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), answer == TMessageAnswer::Yes ? 2 : 0);
         EXPECT_EQ(Form->result(), answer == TMessageAnswer::Cancel ? int(ConfigStillOpen) : int(ConfigSaved));
     }

@@ -184,6 +184,29 @@ TEST_F(PointEditor, EntryChannelPageChecksAndTakesOver)
     EXPECT_EQ(current.Units, QStringLiteral("бар"));
     EXPECT_EQ(current.View, 1);
 
+    // Pt 1,3850 recorded with its 1994 type in a 2009 verification: the heading names the
+    // cause and the page proposes Pt 1,3850(6651-2009), which "OK" takes over.
+    Process.General.ProcessKind = Codes::Rtd2009;
+    Process.Channels.push_back(TMeasureChannel{});
+    TMeasureChannel& recorded = Process.Channels.back();
+    recorded.SetSignalType(Process.DeviceType, Codes::Sig1Rtd);
+    recorded.RtdType = 1;
+    recorded.RtdNominal1 = 2;
+    recorded.RtdClass = 255;
+    TParameterEntryForm typeForm(Process, recorded, -1);
+    EXPECT_TRUE(typeForm.Ui.Heading->text().contains(QStringLiteral("тип ТС Pt 1,3850 по ГОСТ 6651-94")))
+        << typeForm.Ui.Heading->text().toStdString();
+    EXPECT_TRUE(typeForm.IsShown(typeForm.Ui.RtdType));
+    EXPECT_TRUE(typeForm.IsShown(typeForm.Ui.Make));
+    EXPECT_EQ(typeForm.Ui.RtdType->currentText(), QStringLiteral("Pt 1,3850(6651-2009)"));
+    Choose(typeForm.Ui.Class, 1);
+    Messages.Clear();
+    typeForm.accept();
+    EXPECT_TRUE(Shown().isEmpty());
+    ASSERT_EQ(typeForm.result(), QDialog::Accepted);
+    EXPECT_EQ(recorded.RtdType, 6);
+    EXPECT_EQ(recorded.RtdClass, 1);
+
     // A thermometer without a class; in a 1994 process class AA turns into A.
     Process.General.ProcessKind = Codes::Rtd1994;
     TMeasureChannel rtd;

@@ -80,6 +80,8 @@ TEST_F(WizardRules, ChannelEditorChecksInOrderAndNamesTheField)
         {"no tolerance", [](auto& in) { in.MaxError.clear(); }, ChannelMaxErrorField, StringText(356)},
         {"negative tolerance", [](auto& in) { in.MaxError = QStringLiteral("-1"); }, ChannelMaxErrorField,
          QStringLiteral("Поле «Допустимая ошибка»: значение не может быть отрицательным")},
+        {"zero tolerance", [](auto& in) { in.MaxError = QStringLiteral("0"); }, ChannelMaxErrorField,
+         QStringLiteral("Поле «Допустимая ошибка»: допуск должен быть больше 0")},
         {"no precision", [](auto& in) { in.Precision.clear(); }, ChannelPrecisionField, StringText(357)},
         {"channel number 0", [](auto& in) { in.Number = QStringLiteral("0"); }, ChannelNumberField, StringText(351)},
         {"channel number 2,5", [](auto& in) { in.Number = QStringLiteral("2,5"); }, ChannelNumberField, StringText(351)},
@@ -241,12 +243,15 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
          EntryToleranceField, QStringLiteral("Поле «Допуск, %»: «0,5,» не является числом")},
         {"negative tolerance", Codes::UnifiedInput, Codes::Sig1Voltage, {-1, 0, QStringLiteral("-0,5"), 0, 0, {}},
          EntryToleranceField, QStringLiteral("Поле «Допуск, %»: «-0,5» не является числом")},
+        {"zero tolerance", Codes::UnifiedInput, Codes::Sig1Current, {-1, 0, QStringLiteral("0"), 0, 0, {}},
+         EntryToleranceField, QStringLiteral("Поле «Допуск, %»: допуск должен быть больше 0")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         Process->General.ProcessKind = c.Kind;
         TMeasureChannel channel;
         channel.Signal1 = c.Signal;
+        channel.RtdType = 6;
         channel.TcClass = 255;
         channel.RtdClass = 255;
         channel.MaxError = -1.0;
@@ -277,6 +282,27 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
     ASSERT_TRUE(LeaveEntryChannelPage(*Process, platinum, {2, 1, {}, 0, 0, {}}).Passed);
     EXPECT_EQ(platinum.RtdClass, 2);
     EXPECT_EQ(platinum.RtdMake, 1);
+
+    // Pt 1,3850 recorded with its 1994 type in a 2009 verification: the page asks for the
+    // 2009 type (a 1994 one is refused) with the class and the make.
+    TMeasureChannel recorded;
+    recorded.Signal1 = Codes::Sig1Rtd;
+    recorded.RtdType = 1;
+    recorded.RtdClass = 255;
+    const TEntryChannelLayout layout = EntryChannelLayout(*Process, recorded);
+    EXPECT_TRUE(layout.RtdType);
+    EXPECT_TRUE(layout.Make);
+    EXPECT_FALSE(EntryChannelLayout(*Process, platinum).RtdType);
+    for (int type : {-1, 1}) {
+        const TFieldCheck check = LeaveEntryChannelPage(*Process, recorded, {1, 0, {}, 0, 0, {}, type});
+        EXPECT_FALSE(check.Passed) << type;
+        EXPECT_EQ(check.Field, EntryRtdTypeField);
+        EXPECT_EQ(check.Message, StringText(358));
+        EXPECT_EQ(recorded.RtdType, 1);
+    }
+    ASSERT_TRUE(LeaveEntryChannelPage(*Process, recorded, {1, 0, {}, 0, 0, {}, 6}).Passed);
+    EXPECT_EQ(recorded.RtdType, 6);
+    EXPECT_EQ(recorded.RtdClass, 1);
 }
 
 TEST_F(WizardRules, EntryPointPageNeedsEveryValueAndASensitivity)
@@ -358,4 +384,26 @@ TEST_F(WizardRules, PagesLeavingChecks)
         EXPECT_EQ(check.Problem, QString::fromUtf8(c.Problem));
         EXPECT_DOUBLE_EQ(Process->General.Uncertainty[0], check.Passed ? 0.01 : 0.0);
     }
+}
+
+// The completion rule counts only verdicts: a channel without a signal, a verification
+// without points and one without channels are listed as having none.
+TEST_F(WizardRules, CompletionListsWhatHasNoVerdict)
+{
+    Process->ManagerId = 1;
+    Process->General.DeviceId = 1;
+    Process->General.Humidity = 45.0f;
+    Process->General.Pressure = 750.0f;
+    TWizardSession session(*Process);
+    EXPECT_EQ(session.CheckCompletion().Undetermined, QStringList{QStringLiteral("нет каналов")});
+
+    AddChannel(Codes::Sig1None);
+    TMeasureChannel& thermometer = AddChannel(Codes::Sig1Rtd);
+    thermometer.RtdType = 6;
+    thermometer.RtdNominal1 = 2;
+    thermometer.RtdClass = 1;
+    const TCompletion completion = session.CheckCompletion();
+    EXPECT_TRUE(completion.Possible());
+    EXPECT_EQ(completion.Undetermined, (QStringList{QStringLiteral("Канал 1: не задан тип сигнала канала"),
+                                                    QStringLiteral("Канал 2: нет точек поверки")}));
 }

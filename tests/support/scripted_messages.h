@@ -32,7 +32,7 @@ public:
             return a;
         }
         return buttons == TMessageButtons::YesNo || buttons == TMessageButtons::YesNoCancel
-                    || buttons == TMessageButtons::YesNoDefaultNo
+                    || buttons == TMessageButtons::YesNoDefaultNo || buttons == TMessageButtons::YesNoCancelDefaultNo
                  ? TMessageAnswer::Yes
                  : TMessageAnswer::Ok;
     }

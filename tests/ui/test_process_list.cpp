@@ -651,6 +651,26 @@ TEST(ArchiveImport, ProcessKindFollowsTheFirstChannel)
     EXPECT_EQ(ArchiveProcessKind(empty), 0);
 }
 
+// Choosing the 2009 standard for thermometers recorded with 1994 types proposes the 2009
+// type with the same coefficients; Cu 1,4260 has none and stays.
+TEST(ArchiveImport, The2009KindProposesThe2009TypeOfTheSameCoefficients)
+{
+    struct Case {
+        uint8_t kind, recorded, proposed;
+    } cases[] = {{Codes::Rtd2009, 1, 6}, {Codes::Rtd2009, 0, 5}, {Codes::Rtd2009, 2, 7}, {Codes::Rtd2009, 4, 8},
+                 {Codes::Rtd2009, 3, 3}, {Codes::Rtd2009, 6, 6}, {Codes::Rtd1994, 1, 1}};
+    for (const Case& c : cases) {
+        TCalibrator process;
+        process.ArchiveSource = 1;
+        process.Channels.resize(1);
+        process.Channels[0].Signal1 = Codes::Sig1Rtd;
+        process.Channels[0].RtdType = c.recorded;
+        ConfirmArchiveProcessKind(process, c.kind);
+        EXPECT_EQ(process.General.ProcessKind, c.kind);
+        EXPECT_EQ(process.Channels[0].RtdType, c.proposed) << int(c.kind) << "/" << int(c.recorded);
+    }
+}
+
 TEST_F(ProcessList, ReportCommandsLoadTheProcessAfresh)
 {
     const int archived = Store(TSeed().Archive(1, 0).Type(1, 2));

@@ -119,25 +119,30 @@ QJsonObject EvaluationJson(const TCalibrator& process)
     const uint8_t kind = process.General.ProcessKind;
     const TPointKeys keys = PointKeysOf(kind);
     const bool hasUncertainty = kind == Codes::Rtd2009;
+    // a series lists readings and has no criterion: no verdict at all
+    const bool series = process.General.ProcessType == Codes::Series;
 
     QJsonArray channels;
     for (size_t i = 0; i < evaluation.Results.size(); ++i) {
         const TMeasureChannel& channel = process.Channels[i];
         const TChannelDataRec& record = (*store)[i];
         QJsonArray points;
-        const size_t pointCount = std::min(process.Points.size(), size_t(kMaxResultPoints));
+        // a series channel has its one reading, whatever points the process holds
+        const size_t pointCount = series ? 1 : std::min(process.Points.size(), size_t(kMaxResultPoints));
         for (size_t k = 0; k < pointCount; ++k) {
             const TResultMap& map = record.Points[k];
             QJsonValue tolerance = NumberOf(map, keys.Tolerance);
             if (kind == Codes::UnifiedInput && map.Contains(StringText(ResultKey::Conclusion)))
                 tolerance = ProcessTransfer::JsonNumber(channel.MaxError);
             QJsonObject point{{QStringLiteral("index"), int(k) + 1},
-                              {QStringLiteral("target"), ProcessTransfer::JsonNumber(process.Points[k].TargetValue)},
+                              {QStringLiteral("target"), k < process.Points.size()
+                                                             ? ProcessTransfer::JsonNumber(process.Points[k].TargetValue)
+                                                             : QJsonValue()},
                               {QStringLiteral("reference"), NumberOf(map, keys.Reference)},
                               {QStringLiteral("measured"), NumberOf(map, keys.Measured)},
                               {QStringLiteral("deviation"), NumberOf(map, keys.Deviation)},
                               {QStringLiteral("tolerance"), tolerance},
-                              {QStringLiteral("verdict"), VerdictOf(map)},
+                              {QStringLiteral("verdict"), series ? QJsonValue() : QJsonValue(VerdictOf(map))},
                               {QStringLiteral("reason"), ReasonOf(map)}};
             if (hasUncertainty) {
                 const auto& budget = record.Budgets[k];
@@ -147,7 +152,9 @@ QJsonObject EvaluationJson(const TCalibrator& process)
         }
         channels.append(QJsonObject{{QStringLiteral("number"), channel.ChannelNumber},
                                     {QStringLiteral("serial"), channel.Serial},
-                                    {QStringLiteral("verdict"), ChannelVerdictText(evaluation.Results[i])},
+                                    {QStringLiteral("verdict"), evaluation.Results[i] == ChannelReadings
+                                                                    ? QJsonValue()
+                                                                    : QJsonValue(ChannelVerdictText(evaluation.Results[i]))},
                                     {QStringLiteral("reason"), ReasonOf(record.Channel)},
                                     {QStringLiteral("points"), points},
                                     {QStringLiteral("characteristic"),

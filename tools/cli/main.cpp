@@ -745,7 +745,7 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
             throw TStop{ExitBadInput, QStringLiteral("вид процесса %1 не подходит к записи (предлагается «%2»); процесс не записан")
                                           .arg(a.Required(QStringLiteral("--kind")),
                                                Codes::Text(Codes::ProcessKindBase, process.General.ProcessKind))};
-        process.General.ProcessKind = kind;
+        ConfirmArchiveProcessKind(process, kind);
     } else if (process.General.ProcessKind == Codes::NoProcessKind) {
         throw TStop{ExitBadInput, QStringLiteral("вид процесса серии не определен; процесс не записан")};
     }
