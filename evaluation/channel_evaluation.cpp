@@ -216,6 +216,27 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
     }
 }
 
+// A point evaluated without its class keeps its readings and deviations; a verdict or a
+// tolerance found for a class that was never entered is no result.
+void DropVerdict(TResultMap& map)
+{
+    const QString verdictKeys[] = {StringText(Conclusion), StringText(ConclusionText)};
+    const int toleranceKeys[] = {TcTolerance, RtdTolerance};
+    const TResultMap judged = map;
+    map.Clear();
+    for (const auto& [key, value] : judged.Entries()) {
+        bool drop = std::find(std::begin(verdictKeys), std::end(verdictKeys), key) != std::end(verdictKeys);
+        for (int id : toleranceKeys)
+            for (int offset = 0; offset <= Unit; ++offset)
+                drop = drop || key == StringText(id + offset);
+        if (!drop)
+            map.Set(key, value);
+    }
+    for (int id : toleranceKeys)
+        if (judged.Contains(StringText(id)))
+            SetUndefinedFamily(map, id);
+}
+
 // ---------------------------------------------------------------------------------------
 // Verification and series
 
@@ -237,7 +258,12 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
         TInputGapVector gaps = channelGaps;
         for (const TInputGap& gap : PointInputGaps(process, i, k))
             gaps.push_back(gap);
-        if (!gaps.empty()) {
+        // Without a tolerance class the point has no verdict, yet its readings are
+        // evaluated: the individual characteristic is fitted from them.
+        const bool classOnly = !gaps.empty() && std::all_of(gaps.begin(), gaps.end(), [](const TInputGap& gap) {
+            return gap.Kind == TInputGapKind::RtdClass || gap.Kind == TInputGapKind::TcClass;
+        });
+        if (!gaps.empty() && !classOnly) {
             SetText(map, Reason, JoinGapTexts(gaps));
             tally.Undetermine(gaps);
             continue;
@@ -269,7 +295,7 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
                 EvaluateRtdPoint(process, i, k, rtd, p);
                 WriteRtdPoint(p, map, record.Channel);
                 if (p.HasBudget)
-                    record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown};
+                    record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown, p.Budget};
                 determined = !p.Failed && p.LimitDefined;
                 limitUndefined = !p.Failed && !p.LimitDefined;
                 passed = p.Passed;
@@ -279,7 +305,11 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
         } catch (const TMetrologyError&) {
             determined = false;
         }
-        if (!determined) {
+        if (classOnly) {
+            DropVerdict(map);
+            SetText(map, Reason, JoinGapTexts(gaps));
+            tally.Undetermine(gaps);
+        } else if (!determined) {
             const TInputGapVector why{{limitUndefined ? TInputGapKind::ToleranceUndefined : TInputGapKind::Calculation, i, k}};
             SetText(map, Reason, JoinGapTexts(why));
             tally.Undetermine(why);

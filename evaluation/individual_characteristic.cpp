@@ -1,5 +1,6 @@
 #include "evaluation/individual_characteristic.h"
 
+#include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
 #include "metrology/resistance_thermometer.h"
@@ -85,6 +86,63 @@ QString TcForm(const TPolyFit& fit)
 
 } // namespace
 
+TCovarianceMatrix PointCovariance(const TCalibrator& process, const TChannelDataRec& record,
+                                  const std::vector<int>& pointIndexes)
+{
+    const size_t n = pointIndexes.size();
+    TCovarianceMatrix v(n, std::vector<double>(n, 0.0));
+    std::vector<TPointSharedTerms> terms(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& budget = record.Budgets[size_t(pointIndexes[i])];
+        if (!budget)
+            return {};
+        terms[i] = SharedTerms(process, pointIndexes[i], *budget);
+        v[i][i] = budget->CombinedU() * budget->CombinedU();
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const TPointSharedTerms& a = terms[i];
+            const TPointSharedTerms& b = terms[j];
+            if (a.ReferenceGroup != -1 && a.ReferenceGroup == b.ReferenceGroup)
+                v[i][j] += a.Calibration * b.Calibration + a.Instability * b.Instability;
+            if (a.Generation && b.Generation)
+                v[i][j] += a.Calibrator * b.Calibrator;
+        }
+    return v;
+}
+
+TPointSharedTerms SharedTerms(const TCalibrator& process, int pointIndex, const TPointBudgetResult& budget)
+{
+    TPointSharedTerms terms;
+    const TUncertaintyBudgetRec& b = budget.Budget;
+    const double s = b.RtdSensitivityOhm;
+    terms.Calibration = s * b.EtrCalibration;
+    terms.Instability = s * b.EtrInstability;
+    switch (PointReferenceKind(process, pointIndex)) {
+    case TReferenceKind::Measuring: {
+        const size_t r = process.Points[size_t(pointIndex)].EtalonChannel;
+        if (r < process.Channels.size())
+            terms.ReferenceGroup = int64_t(process.Channels[r].EtalonRef);
+        break;
+    }
+    case TReferenceKind::Generation: {
+        // The calibrator's built-in reference: its own record and its own error, the same
+        // at every point it generates.
+        terms.ReferenceGroup = kCalibratorReferenceGroup;
+        terms.Generation = true;
+        const double refSensitivity = b.EtrSensitivity != 0 ? b.EtrSensitivity : kVirtualReferenceSensitivity;
+        terms.Calibrator = s * b.MeterError / refSensitivity;
+        break;
+    }
+    case TReferenceKind::Virtual:
+    case TReferenceKind::Unknown:
+        break;
+    }
+    return terms;
+}
+
 QString CoefficientText(double value)
 {
     const QString text = QString::number(value, 'E', 5);
@@ -131,22 +189,32 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
             if (!t || !r)
                 continue;
             double u = 0.0;
-            // The budget's expanded uncertainty has the coverage factor 2.
             if (const auto& budget = record.Budgets[size_t(k)])
-                u = budget->U / 2.0;
+                u = budget->CombinedU();
             points.push_back({*t, *r, u});
             result.PointIndexes.push_back(k);
             result.Temperatures.push_back(*t);
         }
         // A point without its uncertainty makes all weigh alike.
-        if (std::any_of(points.begin(), points.end(), [](const TRtdFitPoint& p) { return p.Uncertainty <= 0; }))
+        const bool weighted = std::none_of(points.begin(), points.end(), [](const TRtdFitPoint& p) { return p.Uncertainty <= 0; });
+        if (!weighted)
             for (TRtdFitPoint& p : points)
                 p.Uncertainty = 0;
         TCvdFitOptions options;
         options.Platinum = RtdIsPlatinum(channel.RtdType);
         options.FixedC = RtdNominalC(channel.RtdType);
+        if (weighted)
+            options.Covariance = PointCovariance(process, record, result.PointIndexes);
         result.Rtd = FitCallendarVanDusen(points, options);
+        // Shared terms that leave a point nothing of its own make V singular: the points
+        // are then weighed as independent.
+        if (result.Rtd.Status == TFitStatus::InvalidPoint && !options.Covariance.empty()) {
+            options.Covariance.clear();
+            result.Rtd = FitCallendarVanDusen(points, options);
+        }
         result.Reason = ReasonText(result.Rtd.Status);
+        result.RtdPoints = std::move(points);
+        result.RtdOptions = std::move(options);
     } else if (kind == Codes::Thermocouple && channel.Signal1 == Codes::Signal1::Sig1Tc) {
         result.Kind = TCharacteristicKind::Thermocouple;
         std::vector<TPolyFitPoint> points;
