@@ -183,6 +183,7 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
         SetKey(map, BudgetRnsh, TResultValue::NumberText(p.Rnsh, 3));
         SetKey(map, BudgetDeltaTUp, TResultValue::NumberText(p.DeltaTUp, 3));
         SetKey(map, BudgetDeltaTDown, TResultValue::NumberText(p.DeltaTDown, 3));
+        SetText(map, BudgetCoverageFactor, StringFormat(CoverageFactorText, {FormatPlain(2, p.Budget.CoverageFactor)}));
     }
     if (!p.HasDeviation)
         return;

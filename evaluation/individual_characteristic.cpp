@@ -12,6 +12,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -30,6 +31,8 @@ constexpr int FormCvdC = 1940, FormCvdB = 1941, FormCvdA = 1942, FormTc2 = 1943,
 constexpr int TooFew = 1945, Repeated = 1946, Invalid = 1947, NotApplicable = 1948;
 constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
 constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
+constexpr int Dof = 1956, CoverageFactor = 1957, Correlation = 1958;      // texts
+constexpr int DofLine = 1991, Infinity = 1992, CorrelationLine = 1993, CorrelationPair = 1994, SharedLine = 1995;
 } // namespace Id
 
 
@@ -82,6 +85,47 @@ QString RtdForm(const TCvdFit& fit)
 QString TcForm(const TPolyFit& fit)
 {
     return StringText(fit.Degree() >= 2 ? Id::FormTc2 : Id::FormTc1);
+}
+
+// Correlations of the fitted coefficients that matter (|r| ≥ 0.5), "r(R0, A) = −0,62; …";
+// empty when none does.
+QString CorrelationText(const TParameterCorrelation& r, const QStringList& names, const std::vector<bool>& fitted)
+{
+    QStringList pairs;
+    for (size_t i = 0; i < fitted.size(); ++i)
+        for (size_t j = i + 1; j < fitted.size(); ++j)
+            if (fitted[i] && fitted[j] && std::fabs(r[i][j]) >= 0.5)
+                pairs << StringFormat(Id::CorrelationPair, {names[qsizetype(i)], names[qsizetype(j)], FormatPlain(2, r[i][j])});
+    return pairs.join(QStringLiteral("; "));
+}
+
+QString DofText(double dof)
+{
+    return std::isfinite(dof) ? QString::number(dof) : StringText(Id::Infinity);
+}
+
+// What the characteristic's uncertainties rest on: their degrees of freedom and k, and the
+// correlations that matter.
+void SetStatistics(TResultMap& map, double dof, const QString& correlation)
+{
+    SetKey(map, Id::Dof, TResultValue(DofText(dof)));
+    SetKey(map, Id::CoverageFactor, TResultValue(FormatPlain(2, StudentCoverageFactor(dof))));
+    SetKey(map, Id::Correlation,
+           TResultValue(correlation.isEmpty() ? QString() : StringFormat(Id::CorrelationLine, {correlation})));
+}
+
+QString RtdCorrelation(const TCvdFit& f)
+{
+    return CorrelationText(f.Correlation, {QStringLiteral("R0"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                           {true, true, f.HasB, f.HasC});
+}
+
+QString TcCorrelation(const TPolyFit& f)
+{
+    QStringList names;
+    for (int d = 0; d <= f.Degree(); ++d)
+        names << QStringLiteral("e%1").arg(d);
+    return CorrelationText(f.Correlation, names, std::vector<bool>(size_t(f.Degree() + 1), true));
 }
 
 } // namespace
@@ -153,6 +197,8 @@ QStringList CharacteristicChannelFields()
 {
     QStringList fields;
     for (int id = Id::R0; id < Id::Residual; ++id)
+        fields << StringText(id);
+    for (int id : {Id::Dof, Id::CoverageFactor, Id::Correlation})
         fields << StringText(id);
     return fields;
 }
@@ -257,6 +303,8 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
         if (f.HasC || f.C.Value != 0)
             SetCoefficient(map, Id::C, f.C, f.UncertaintyKnown && f.HasC, CoefficientText(f.C.Value));
         SetRms(map, f.ResidualRms);
+        if (f.UncertaintyKnown)
+            SetStatistics(map, f.Dof, RtdCorrelation(f));
         for (size_t i = 0; i < c.PointIndexes.size(); ++i) {
             TResultMap& point = record.Points[size_t(c.PointIndexes[i])];
             SetFamily(point, Id::Residual, f.Residuals[i], 4, ohm);
@@ -270,6 +318,8 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
             SetCoefficient(map, Id::E0 + 4 * d, f.Coefficients[size_t(d)], f.UncertaintyKnown,
                            CoefficientText(f.Coefficients[size_t(d)].Value));
         SetRms(map, f.ResidualRms);
+        if (f.UncertaintyKnown)
+            SetStatistics(map, f.Dof, TcCorrelation(f));
         for (size_t i = 0; i < c.PointIndexes.size(); ++i)
             SetFamily(record.Points[size_t(c.PointIndexes[i])], Id::Residual, f.Residuals[i], 4, mv);
     }
@@ -326,8 +376,18 @@ QStringList CharacteristicLines(const TIndividualCharacteristic& c)
         for (int d = 0; d <= f.Degree(); ++d)
             lines << line(Id::E0 + 4 * d, f.Coefficients[size_t(d)], CoefficientText(f.Coefficients[size_t(d)].Value), known);
     }
-    if (!known)
+    if (!known) {
         lines << StringText(Id::NoScatter);
+    } else {
+        const double dof = c.Kind == TCharacteristicKind::Rtd ? c.Rtd.Dof : c.Tc.Dof;
+        QString statistics = StringFormat(Id::DofLine, {DofText(dof), FormatPlain(2, StudentCoverageFactor(dof))});
+        const QString correlation = c.Kind == TCharacteristicKind::Rtd ? RtdCorrelation(c.Rtd) : TcCorrelation(c.Tc);
+        if (!correlation.isEmpty())
+            statistics += QStringLiteral("; ") + StringFormat(Id::CorrelationLine, {correlation});
+        lines << statistics.left(1).toUpper() + statistics.mid(1);
+        if (c.Kind == TCharacteristicKind::Rtd && c.Rtd.Generalized)
+            lines << StringText(Id::SharedLine);
+    }
     lines << StringFormat(Id::PointsLine, {unsigned(c.PointIndexes.size())});
     for (size_t i = 0; i < residuals.size(); ++i) {
         QString text = FormatPlainUnit(4, unit, residuals[i]);
