@@ -3,6 +3,7 @@
 #include "evaluation/individual_characteristic.h"
 #include "metrology/number_format.h"
 #include "model/calibrator.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QLocale>
@@ -12,7 +13,7 @@
 namespace {
 
 namespace Id {
-constexpr int Heading = 1979, Agrees = 1980, Disagrees = 1981, ChannelLine = 1982, QuantityLine = 1983;
+constexpr int Heading = StringId::kMonteCarloCheck, Agrees = 1980, Disagrees = 1981, ChannelLine = 1982, QuantityLine = 1983;
 constexpr int PointDeviation = 1984, NoBudget = 1985, Cancelled = 1986, NotConverged = 1987, Interval = 1988;
 constexpr int NoFit = 1989;
 } // namespace Id
