@@ -142,12 +142,14 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
                         {QStringLiteral("A"), FitValueJson(r.A, r.UncertaintyKnown)},
                         {QStringLiteral("B"), r.HasB ? QJsonValue(FitValueJson(r.B, r.UncertaintyKnown)) : QJsonValue()},
                         {QStringLiteral("C"), c}};
+        const bool known = r.UncertaintyKnown;
         json.insert(QStringLiteral("correlation"),
-                    CorrelationJson(r.Correlation, {QStringLiteral("R0"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
-                                    {true, true, r.HasB, r.HasC}));
+                    known ? QJsonValue(CorrelationJson(r.Correlation, {QStringLiteral("R0"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                                       {true, true, r.HasB, r.HasC}))
+                          : QJsonValue());
         json.insert(QStringLiteral("generalized"), r.Generalized);
-        json.insert(QStringLiteral("dof"), DofJson(r.Dof));
-        json.insert(QStringLiteral("k"), ProcessTransfer::JsonNumber(StudentCoverageFactor(r.Dof)));
+        json.insert(QStringLiteral("dof"), known ? DofJson(r.Dof) : QJsonValue());
+        json.insert(QStringLiteral("k"), known ? ProcessTransfer::JsonNumber(StudentCoverageFactor(r.Dof)) : QJsonValue());
         for (size_t k = 0; k < fit.PointIndexes.size() && k < r.Residuals.size(); ++k)
             residuals.append(QJsonObject{
                 {QStringLiteral("index"), fit.PointIndexes[k] + 1},
@@ -163,9 +165,10 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
             names << QStringLiteral("e%1").arg(c);
             fitted.push_back(true);
         }
-        json.insert(QStringLiteral("correlation"), CorrelationJson(t.Correlation, names, fitted));
-        json.insert(QStringLiteral("dof"), DofJson(t.Dof));
-        json.insert(QStringLiteral("k"), ProcessTransfer::JsonNumber(StudentCoverageFactor(t.Dof)));
+        const bool known = t.UncertaintyKnown;
+        json.insert(QStringLiteral("correlation"), known ? QJsonValue(CorrelationJson(t.Correlation, names, fitted)) : QJsonValue());
+        json.insert(QStringLiteral("dof"), known ? DofJson(t.Dof) : QJsonValue());
+        json.insert(QStringLiteral("k"), known ? ProcessTransfer::JsonNumber(StudentCoverageFactor(t.Dof)) : QJsonValue());
         for (size_t k = 0; k < fit.PointIndexes.size() && k < t.Residuals.size(); ++k)
             residuals.append(QJsonObject{{QStringLiteral("index"), fit.PointIndexes[k] + 1},
                                          {QStringLiteral("millivolt"), ProcessTransfer::JsonNumber(t.Residuals[k])}});
