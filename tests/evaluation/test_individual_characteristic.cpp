@@ -8,7 +8,12 @@
 #include "evaluation/individual_characteristic.h"
 #include "evaluation/monte_carlo_check.h"
 #include "evaluation/result_keys.h"
+#include "metrology/resistance_thermometer.h"
 #include "metrology/thermocouple.h"
+#include "tools/cli/evaluation_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -284,4 +289,30 @@ TEST_F(IndividualCharacteristic, TheMonteCarloCheckReproducesTheBudgetsAndTheFit
     auto plain = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
     const TChannelDataStore& plainStore = Evaluate(*plain);
     EXPECT_FALSE(CheckChannelByMonteCarlo(*plain, 0, plainStore[0]).Reason.isEmpty());
+}
+
+TEST_F(IndividualCharacteristic, TheResultsDocumentGivesAHeldCWithItsValue)
+{
+    // Three points, one below 0 °C: C is held at the type's nominal value, and the document
+    // gives that value, marked held, so R(t) can be rebuilt from it below 0 °C.
+    auto process = RtdProcess(Codes::Rtd1994, 1, {-50, 0, 100});
+    const QJsonObject results = EvaluationJson(*process);
+    const QJsonObject fit = results[QStringLiteral("channels")][0][QStringLiteral("characteristic")].toObject();
+    ASSERT_TRUE(fit[QStringLiteral("fitted")].toBool());
+    const QJsonObject c = fit[QStringLiteral("coefficients")][QStringLiteral("C")].toObject();
+    EXPECT_TRUE(c[QStringLiteral("held")].toBool());
+    EXPECT_DOUBLE_EQ(c[QStringLiteral("value")].toDouble(), RtdNominalC(1));
+    EXPECT_NE(c[QStringLiteral("value")].toDouble(), 0.0);
+    EXPECT_TRUE(c[QStringLiteral("uncertainty")].isNull());
+    // the curve of the document passes through the point below 0 °C
+    const auto number = [&](const char* name) {
+        return fit[QStringLiteral("coefficients")][QLatin1String(name)][QStringLiteral("value")].toDouble();
+    };
+    const double t = -50, r = number("R0") * (1 + number("A") * t + number("B") * t * t + number("C") * (t - 100) * t * t * t);
+    EXPECT_NEAR(r, Cvd(t), 1e-4);
+
+    // With points above 0 °C only there is no C term at all.
+    auto above = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
+    EXPECT_TRUE(EvaluationJson(*above)[QStringLiteral("channels")][0][QStringLiteral("characteristic")]
+                    [QStringLiteral("coefficients")][QStringLiteral("C")].isNull());
 }
