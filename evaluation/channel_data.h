@@ -3,6 +3,7 @@
 // tagged values addressed by key text. The report data sets read them by key, so the key
 // texts, the value kinds and when a key is present are what templates rely on.
 
+#include "evaluation/uncertainty_budget.h"
 #include "model/datetime.h"
 
 #include <QString>
@@ -123,10 +124,14 @@ private:
 // full precision, for the deviation chart and the characteristic fit (the point map holds
 // their texts).
 struct TPointBudgetResult {
-    double U = 0.0;                 // Ω, coverage factor 2
+    double U = 0.0;                 // Ω, coverage factor Budget.CoverageFactor
     double Rnsh = 0.0;              // Rнсх at the reference temperature, Ω
     double DeltaTUp = 0.0;          // °C
     double DeltaTDown = 0.0;        // °C
+    TUncertaintyBudgetRec Budget;   // its components, for the fit's covariance and the Monte Carlo check
+
+    // The combined standard uncertainty, Ω.
+    double CombinedU() const { return Budget.CoverageFactor > 0 ? U / Budget.CoverageFactor : 0.0; }
 };
 
 // The results of one channel position.

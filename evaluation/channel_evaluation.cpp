@@ -184,6 +184,7 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
         SetKey(map, BudgetRnsh, TResultValue::NumberText(p.Rnsh, 3));
         SetKey(map, BudgetDeltaTUp, TResultValue::NumberText(p.DeltaTUp, 3));
         SetKey(map, BudgetDeltaTDown, TResultValue::NumberText(p.DeltaTDown, 3));
+        SetText(map, BudgetCoverageFactor, StringFormat(CoverageFactorText, {FormatPlain(2, p.Budget.CoverageFactor)}));
     }
     if (!p.HasDeviation)
         return;
@@ -218,6 +219,27 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
     }
 }
 
+// A point evaluated without its class keeps its readings and deviations; a verdict or a
+// tolerance found for a class that was never entered is no result.
+void DropVerdict(TResultMap& map)
+{
+    const QString verdictKeys[] = {StringText(Conclusion), StringText(ConclusionText)};
+    const int toleranceKeys[] = {TcTolerance, RtdTolerance};
+    const TResultMap judged = map;
+    map.Clear();
+    for (const auto& [key, value] : judged.Entries()) {
+        bool drop = std::find(std::begin(verdictKeys), std::end(verdictKeys), key) != std::end(verdictKeys);
+        for (int id : toleranceKeys)
+            for (int offset = 0; offset <= Unit; ++offset)
+                drop = drop || key == StringText(id + offset);
+        if (!drop)
+            map.Set(key, value);
+    }
+    for (int id : toleranceKeys)
+        if (judged.Contains(StringText(id)))
+            SetUndefinedFamily(map, id);
+}
+
 // ---------------------------------------------------------------------------------------
 // Verification and series
 
@@ -240,7 +262,12 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
         TInputGapVector gaps = channelGaps;
         for (const TInputGap& gap : PointInputGaps(process, i, k))
             gaps.push_back(gap);
-        if (!gaps.empty()) {
+        // Without a tolerance class the point has no verdict, yet its readings are
+        // evaluated: the individual characteristic is fitted from them.
+        const bool classOnly = !gaps.empty() && std::all_of(gaps.begin(), gaps.end(), [](const TInputGap& gap) {
+            return gap.Kind == TInputGapKind::RtdClass || gap.Kind == TInputGapKind::TcClass;
+        });
+        if (!gaps.empty() && !classOnly) {
             SetText(map, Reason, JoinGapTexts(gaps));
             tally.Undetermine(gaps);
             continue;
@@ -274,7 +301,7 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
                 EvaluateRtdPoint(process, i, k, rtd, p);
                 WriteRtdPoint(p, map, record.Channel);
                 if (p.HasBudget)
-                    record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown};
+                    record.Budgets[size_t(k)] = TPointBudgetResult{p.U, p.Rnsh, p.DeltaTUp, p.DeltaTDown, p.Budget};
                 outsideRange = !p.Failed && p.OutsideRange;
                 determined = !p.Failed && p.LimitDefined && !outsideRange;
                 limitUndefined = !p.Failed && !p.LimitDefined;
@@ -285,7 +312,14 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
         } catch (const TMetrologyError&) {
             determined = false;
         }
-        if (!determined) {
+        if (classOnly) {
+            DropVerdict(map);
+            TInputGapVector why = gaps;
+            if (outsideRange)
+                why.push_back({TInputGapKind::TcInverseRange, i, k});
+            SetText(map, Reason, JoinGapTexts(why));
+            tally.Undetermine(why);
+        } else if (!determined) {
             const TInputGapKind why = outsideRange     ? TInputGapKind::TcInverseRange
                                       : limitUndefined ? TInputGapKind::ToleranceUndefined
                                                        : TInputGapKind::Calculation;

@@ -1,5 +1,6 @@
 #include "evaluation/individual_characteristic.h"
 
+#include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
 #include "metrology/resistance_thermometer.h"
@@ -11,6 +12,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -29,6 +31,8 @@ constexpr int FormCvdC = 1940, FormCvdB = 1941, FormCvdA = 1942, FormTc2 = 1943,
 constexpr int TooFew = 1945, Repeated = 1946, Invalid = 1947, NotApplicable = 1948;
 constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
 constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
+constexpr int Dof = 1956, CoverageFactor = 1957, Correlation = 1958;      // texts
+constexpr int DofLine = 1991, Infinity = 1992, CorrelationLine = 1993, CorrelationPair = 1994, SharedLine = 1995;
 } // namespace Id
 
 
@@ -83,7 +87,105 @@ QString TcForm(const TPolyFit& fit)
     return StringText(fit.Degree() >= 2 ? Id::FormTc2 : Id::FormTc1);
 }
 
+// Correlations of the fitted coefficients that matter (|r| ≥ 0.5), "r(R0, A) = −0,62; …";
+// empty when none does.
+QString CorrelationText(const TParameterCorrelation& r, const QStringList& names, const std::vector<bool>& fitted)
+{
+    QStringList pairs;
+    for (size_t i = 0; i < fitted.size(); ++i)
+        for (size_t j = i + 1; j < fitted.size(); ++j)
+            if (fitted[i] && fitted[j] && std::fabs(r[i][j]) >= 0.5)
+                pairs << StringFormat(Id::CorrelationPair, {names[qsizetype(i)], names[qsizetype(j)], FormatPlain(2, r[i][j])});
+    return pairs.join(QStringLiteral("; "));
+}
+
+QString DofText(double dof)
+{
+    return std::isfinite(dof) ? QString::number(dof) : StringText(Id::Infinity);
+}
+
+// What the characteristic's uncertainties rest on: their degrees of freedom and k, and the
+// correlations that matter.
+void SetStatistics(TResultMap& map, double dof, const QString& correlation)
+{
+    SetKey(map, Id::Dof, TResultValue(DofText(dof)));
+    SetKey(map, Id::CoverageFactor, TResultValue(FormatPlain(2, StudentCoverageFactor(dof))));
+    SetKey(map, Id::Correlation,
+           TResultValue(correlation.isEmpty() ? QString() : StringFormat(Id::CorrelationLine, {correlation})));
+}
+
+QString RtdCorrelation(const TCvdFit& f)
+{
+    return CorrelationText(f.Correlation, {QStringLiteral("R0"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                           {true, true, f.HasB, f.HasC});
+}
+
+QString TcCorrelation(const TPolyFit& f)
+{
+    QStringList names;
+    for (int d = 0; d <= f.Degree(); ++d)
+        names << QStringLiteral("e%1").arg(d);
+    return CorrelationText(f.Correlation, names, std::vector<bool>(size_t(f.Degree() + 1), true));
+}
+
 } // namespace
+
+TCovarianceMatrix PointCovariance(const TCalibrator& process, const TChannelDataRec& record,
+                                  const std::vector<int>& pointIndexes)
+{
+    const size_t n = pointIndexes.size();
+    TCovarianceMatrix v(n, std::vector<double>(n, 0.0));
+    std::vector<TPointSharedTerms> terms(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& budget = record.Budgets[size_t(pointIndexes[i])];
+        if (!budget)
+            return {};
+        terms[i] = SharedTerms(process, pointIndexes[i], *budget);
+        v[i][i] = budget->CombinedU() * budget->CombinedU();
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const TPointSharedTerms& a = terms[i];
+            const TPointSharedTerms& b = terms[j];
+            if (a.ReferenceGroup != -1 && a.ReferenceGroup == b.ReferenceGroup)
+                v[i][j] += a.Calibration * b.Calibration + a.Instability * b.Instability;
+            if (a.Generation && b.Generation)
+                v[i][j] += a.Calibrator * b.Calibrator;
+        }
+    return v;
+}
+
+TPointSharedTerms SharedTerms(const TCalibrator& process, int pointIndex, const TPointBudgetResult& budget)
+{
+    TPointSharedTerms terms;
+    const TUncertaintyBudgetRec& b = budget.Budget;
+    const double s = b.RtdSensitivityOhm;
+    terms.Calibration = s * b.EtrCalibration;
+    terms.Instability = s * b.EtrInstability;
+    switch (PointReferenceKind(process, pointIndex)) {
+    case TReferenceKind::Measuring: {
+        const size_t r = process.Points[size_t(pointIndex)].EtalonChannel;
+        if (r < process.Channels.size())
+            terms.ReferenceGroup = int64_t(process.Channels[r].EtalonRef);
+        break;
+    }
+    case TReferenceKind::Generation: {
+        // The calibrator's built-in reference: its own record and its own error, the same
+        // at every point it generates.
+        terms.ReferenceGroup = kCalibratorReferenceGroup;
+        terms.Generation = true;
+        const double refSensitivity = b.EtrSensitivity != 0 ? b.EtrSensitivity : kVirtualReferenceSensitivity;
+        terms.Calibrator = s * b.MeterError / refSensitivity;
+        break;
+    }
+    case TReferenceKind::Virtual:
+    case TReferenceKind::Unknown:
+        break;
+    }
+    return terms;
+}
 
 QString CoefficientText(double value)
 {
@@ -95,6 +197,8 @@ QStringList CharacteristicChannelFields()
 {
     QStringList fields;
     for (int id = Id::R0; id < Id::Residual; ++id)
+        fields << StringText(id);
+    for (int id : {Id::Dof, Id::CoverageFactor, Id::Correlation})
         fields << StringText(id);
     return fields;
 }
@@ -131,22 +235,32 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
             if (!t || !r)
                 continue;
             double u = 0.0;
-            // The budget's expanded uncertainty has the coverage factor 2.
             if (const auto& budget = record.Budgets[size_t(k)])
-                u = budget->U / 2.0;
+                u = budget->CombinedU();
             points.push_back({*t, *r, u});
             result.PointIndexes.push_back(k);
             result.Temperatures.push_back(*t);
         }
         // A point without its uncertainty makes all weigh alike.
-        if (std::any_of(points.begin(), points.end(), [](const TRtdFitPoint& p) { return p.Uncertainty <= 0; }))
+        const bool weighted = std::none_of(points.begin(), points.end(), [](const TRtdFitPoint& p) { return p.Uncertainty <= 0; });
+        if (!weighted)
             for (TRtdFitPoint& p : points)
                 p.Uncertainty = 0;
         TCvdFitOptions options;
         options.Platinum = RtdIsPlatinum(channel.RtdType);
         options.FixedC = RtdNominalC(channel.RtdType);
+        if (weighted)
+            options.Covariance = PointCovariance(process, record, result.PointIndexes);
         result.Rtd = FitCallendarVanDusen(points, options);
+        // Shared terms that leave a point nothing of its own make V singular: the points
+        // are then weighed as independent.
+        if (result.Rtd.Status == TFitStatus::InvalidPoint && !options.Covariance.empty()) {
+            options.Covariance.clear();
+            result.Rtd = FitCallendarVanDusen(points, options);
+        }
         result.Reason = ReasonText(result.Rtd.Status);
+        result.RtdPoints = std::move(points);
+        result.RtdOptions = std::move(options);
     } else if (kind == Codes::Thermocouple && channel.Signal1 == Codes::Signal1::Sig1Tc) {
         result.Kind = TCharacteristicKind::Thermocouple;
         std::vector<TPolyFitPoint> points;
@@ -189,6 +303,8 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
         if (f.HasC || f.C.Value != 0)
             SetCoefficient(map, Id::C, f.C, f.UncertaintyKnown && f.HasC, CoefficientText(f.C.Value));
         SetRms(map, f.ResidualRms);
+        if (f.UncertaintyKnown)
+            SetStatistics(map, f.Dof, RtdCorrelation(f));
         for (size_t i = 0; i < c.PointIndexes.size(); ++i) {
             TResultMap& point = record.Points[size_t(c.PointIndexes[i])];
             SetFamily(point, Id::Residual, f.Residuals[i], 4, ohm);
@@ -202,6 +318,8 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
             SetCoefficient(map, Id::E0 + 4 * d, f.Coefficients[size_t(d)], f.UncertaintyKnown,
                            CoefficientText(f.Coefficients[size_t(d)].Value));
         SetRms(map, f.ResidualRms);
+        if (f.UncertaintyKnown)
+            SetStatistics(map, f.Dof, TcCorrelation(f));
         for (size_t i = 0; i < c.PointIndexes.size(); ++i)
             SetFamily(record.Points[size_t(c.PointIndexes[i])], Id::Residual, f.Residuals[i], 4, mv);
     }
@@ -258,8 +376,18 @@ QStringList CharacteristicLines(const TIndividualCharacteristic& c)
         for (int d = 0; d <= f.Degree(); ++d)
             lines << line(Id::E0 + 4 * d, f.Coefficients[size_t(d)], CoefficientText(f.Coefficients[size_t(d)].Value), known);
     }
-    if (!known)
+    if (!known) {
         lines << StringText(Id::NoScatter);
+    } else {
+        const double dof = c.Kind == TCharacteristicKind::Rtd ? c.Rtd.Dof : c.Tc.Dof;
+        QString statistics = StringFormat(Id::DofLine, {DofText(dof), FormatPlain(2, StudentCoverageFactor(dof))});
+        const QString correlation = c.Kind == TCharacteristicKind::Rtd ? RtdCorrelation(c.Rtd) : TcCorrelation(c.Tc);
+        if (!correlation.isEmpty())
+            statistics += QStringLiteral("; ") + StringFormat(Id::CorrelationLine, {correlation});
+        lines << statistics.left(1).toUpper() + statistics.mid(1);
+        if (c.Kind == TCharacteristicKind::Rtd && c.Rtd.Generalized)
+            lines << StringText(Id::SharedLine);
+    }
     lines << StringFormat(Id::PointsLine, {unsigned(c.PointIndexes.size())});
     for (size_t i = 0; i < residuals.size(); ++i) {
         QString text = FormatPlainUnit(4, unit, residuals[i]);

@@ -24,6 +24,8 @@ struct TIndividualCharacteristic {
     std::vector<int> PointIndexes;      // positions of the points used, in order
     std::vector<double> Temperatures;   // their reference temperatures, °C
     TCvdFit Rtd;                        // Kind Rtd
+    std::vector<TRtdFitPoint> RtdPoints;    // and the points and options it was fitted from
+    TCvdFitOptions RtdOptions;
     TPolyFit Tc;                        // Kind Thermocouple: ΔE in mV over t in °C
     QString Reason;                     // why there is no characteristic; empty when fitted
 
@@ -33,8 +35,29 @@ struct TIndividualCharacteristic {
     }
 };
 
-// Fits the characteristic of channel i from its evaluated record. A kind-4 point's expanded
-// uncertainty (the channel's budget series) weighs the point with its standard uncertainty.
+// The errors a point of the characteristic shares with other points, as standard
+// uncertainties of the resistance, Ω: the reference thermometer's calibration and
+// instability (shared by the points of one reference record) and, for the calibrator's
+// built-in reference, its measuring error on the reference side (shared by all the points
+// it generates).
+constexpr int64_t kCalibratorReferenceGroup = -2;
+struct TPointSharedTerms {
+    int64_t ReferenceGroup = -1;    // the reference record's id, kCalibratorReferenceGroup; −1 none
+    double Calibration = 0.0;
+    double Instability = 0.0;
+    bool Generation = false;
+    double Calibrator = 0.0;
+};
+TPointSharedTerms SharedTerms(const TCalibrator& process, int pointIndex, const TPointBudgetResult& budget);
+
+// The covariance of the resistances at the points given, Ω²: each point's combined
+// uncertainty on the diagonal, the shared terms off it. Empty when a point has no budget.
+TCovarianceMatrix PointCovariance(const TCalibrator& process, const TChannelDataRec& record,
+                                  const std::vector<int>& pointIndexes);
+
+// Fits the characteristic of channel i from its evaluated record. A kind-4 point's budget
+// weighs the point with its combined standard uncertainty, and the terms points share
+// (one reference thermometer, one calibrator) correlate them in a generalized fit.
 TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, int channelIndex,
                                                    const TChannelDataRec& record);
 

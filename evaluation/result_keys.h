@@ -97,6 +97,8 @@ constexpr int BudgetU = 1166;
 constexpr int BudgetRnsh = 1167;
 constexpr int BudgetDeltaTUp = 1168;
 constexpr int BudgetDeltaTDown = 1169;
+constexpr int BudgetCoverageFactor = 1170;      // "k = 2,00"
+constexpr int CoverageFactorText = 1990;        // its format
 
 // Offsets inside a family.
 constexpr int Text = 1, TextUnit = 2, Decimals = 3, Unit = 4;

@@ -9,6 +9,9 @@
 #include "model/codes.h"
 #include "model/device_profile.h"
 
+#include "metrology/coverage.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +40,18 @@ float Square(float v)
     return v * v;
 }
 
+// Degrees of freedom of a random effect seen in the readings of a channel at a point: one
+// fewer than the readings; infinite with fewer than two (the value is then the
+// laboratory's stated one, not an estimate from these readings).
+double ReadingsDof(const TMeasureChannel& channel, int pointIndex)
+{
+    if (pointIndex < 0 || size_t(pointIndex) >= channel.Measures.size())
+        return kInfiniteDof;
+    const auto& samples = channel.Measures[size_t(pointIndex)].Samples;
+    const auto n = std::count_if(samples.begin(), samples.end(), [](const TMIRTMeasureRec& r) { return r.Empty == 0; });
+    return n >= 2 ? double(n - 1) : kInfiniteDof;
+}
+
 } // namespace
 
 double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudgetRec& budget)
@@ -53,7 +68,7 @@ double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudg
     // terms divided by 10000 vanish.
     float refSensitivity = 0.0f;
     if (in.RefSignal == 0)
-        refSensitivity = 10000.0f;
+        refSensitivity = float(kVirtualReferenceSensitivity);
     else if (in.RefSignal == codes.Rtd)
         refSensitivity = RtdSensitivity(in.RefRtdType, in.RefTemperature) * float(in.RefNominalR0);
     else
@@ -88,7 +103,17 @@ double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudg
                                       + Square(Divide(uRs, refSensitivity)) + Square(Divide(uRrs, refSensitivity))
                                       + Square(b / sqrt3));
     const float combinedR = std::sqrt(Square(uRs) + Square(uLab2) + Square(uRrs) + Square(s * uTf1) + Square(s * uTf2));
-    const float expanded = 2.0f * std::sqrt(Square(s * combinedT) + Square(combinedR));
+    // Only the two random effects have finite degrees of freedom; all other terms are
+    // stated limits or a certificate.
+    const float uc = std::sqrt(Square(s * combinedT) + Square(combinedR));
+    const double randomThermostat = double(std::fabs(s * Divide(uLab1, refSensitivity)));
+    const double nu = EffectiveDof(double(uc), {{double(uLab2), in.RandomRtdDof},
+                                                {randomThermostat, in.RandomThermostatDof}});
+    budget.RandomRtdDof = in.RandomRtdDof;
+    budget.RandomThermostatDof = in.RandomThermostatDof;
+    budget.EffectiveDof = nu;
+    budget.CoverageFactor = StudentCoverageFactor(nu);
+    const float expanded = float(budget.CoverageFactor) * uc;
     budget.CombinedTemperature = combinedT;
     budget.CombinedResistance = combinedR;
     budget.ExpandedUncertaintyC = Divide(expanded, s);
@@ -115,6 +140,10 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
     in.VerticalGradient = u[UVerticalDifference];
     in.HorizontalGradient = u[UHorizontalDifference];
     in.DeviceFamily = process.DeviceType;
+    // The thermometer's random effect shows in its own readings, the thermostat's in the
+    // reference's; without a measuring reference in the thermometer's readings as well.
+    in.RandomRtdDof = ReadingsDof(channel, pointIndex);
+    in.RandomThermostatDof = in.RandomRtdDof;
 
     switch (PointReferenceKind(process, pointIndex)) {
     case TReferenceKind::Measuring: {
@@ -125,6 +154,7 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         in.RefSignal = reference.Signal1;
         in.RefRtdType = reference.RtdType;
         in.RefNominalR0 = NominalR0(reference.RtdNominal1);
+        in.RandomThermostatDof = ReadingsDof(reference, pointIndex);
         if (reference.Signal1 == Codes::Sig1RefRtd) {
             // the reference channel's own record, by its database id: the one its
             // temperature came from

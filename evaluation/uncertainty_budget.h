@@ -3,9 +3,14 @@
 // one point (verification by ГОСТ 6651-2009). The deviation ± U must lie inside the
 // permissible deviation for the point to pass.
 
+#include "metrology/coverage.h"
+
 #include <cstdint>
 
 class TCalibrator;
+
+// The sensitivity a virtual reference is given, Ω/°C: the meter terms divided by it vanish.
+constexpr double kVirtualReferenceSensitivity = 10000.0;
 
 // Inputs of the budget, numbered as the laboratory's procedure numbers them.
 struct TUncertaintyBudgetInputs {
@@ -26,6 +31,10 @@ struct TUncertaintyBudgetInputs {
     double VerticalGradient = 0.0;      // 15 °C
     double HorizontalGradient = 0.0;    // 16 °C
     uint8_t DeviceFamily = 1;           // 17 device type whose signal codes input 4 uses
+    // Degrees of freedom of the random effects 7 and 8: readings at the point − 1;
+    // infinite when they were not estimated from readings.
+    double RandomRtdDof = kInfiniteDof;
+    double RandomThermostatDof = kInfiniteDof;
 };
 
 // The budget's components, in the order the result tree lists them.
@@ -44,9 +53,15 @@ struct TUncertaintyBudgetRec {
     double CombinedResistance = 0.0;    // uc(Rk), Ω
     double RandomThermostat = 0.0;      // u(r lab1), Ω
     double ExpandedUncertaintyC = 0.0;  // U / S, °C
+    double RandomRtdDof = kInfiniteDof; // ν of u(r lab2)
+    double RandomThermostatDof = kInfiniteDof; // ν of u(r lab1)
+    double EffectiveDof = kInfiniteDof; // ν_eff of uc (Welch–Satterthwaite)
+    double CoverageFactor = 2.0;        // k, Student t for ν_eff
 };
 
-// Fills `budget` and returns U in Ω (coverage factor 2), computed in single precision.
+// Fills `budget` and returns U in Ω, computed in single precision. The coverage factor is
+// the Student t for the effective degrees of freedom of the random effects (2 when they
+// have infinitely many).
 // Throws TMetrologyError when a sensitivity (S or Sэ) is zero.
 double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& inputs, TUncertaintyBudgetRec& budget);
 

@@ -14,24 +14,118 @@ double CvdTerm(double t)
 
 using TMatrix = std::vector<std::vector<long double>>;
 
+constexpr double kResidualCheckProbability = 0.95;
+
 struct TLinearFit {
     bool Solved = false;
+    bool BadCovariance = false;     // not symmetric positive definite, or not n × n
     std::vector<double> Parameters;
     TMatrix Covariance;             // scaled as the options of the caller say
     std::vector<double> Residuals;
     bool UncertaintyKnown = false;
+    bool FromScatter = false;       // the covariance was scaled by the residuals
+    bool Widened = false;           // stated uncertainties that the residuals exceeded
+    bool Generalized = false;
+    double ChiSquare = 0.0;
 };
+
+bool HasOffDiagonal(const TCovarianceMatrix& v)
+{
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = 0; j < v[i].size(); ++j)
+            if (i != j && v[i][j] != 0)
+                return true;
+    return false;
+}
+
+// The lower Cholesky factor L of V = L·Lᵀ; empty when V is not symmetric positive definite.
+TMatrix Cholesky(const TCovarianceMatrix& v)
+{
+    const size_t n = v.size();
+    TMatrix l(n, std::vector<long double>(n, 0.0L));
+    for (size_t i = 0; i < n; ++i) {
+        if (v[i].size() != n)
+            return {};
+        for (size_t j = 0; j <= i; ++j) {
+            if (!std::isfinite(v[i][j]) || std::fabs(v[i][j] - v[j][i]) > 1e-12 * (std::fabs(v[i][j]) + std::fabs(v[j][i])))
+                return {};
+            long double s = v[i][j];
+            for (size_t k = 0; k < j; ++k)
+                s -= l[i][k] * l[j][k];
+            if (i == j) {
+                if (!(s > 0))
+                    return {};
+                l[i][i] = std::sqrt(s);
+            } else {
+                l[i][j] = s / l[j][j];
+            }
+        }
+    }
+    return l;
+}
+
+// Solves L·z = b in place.
+void ForwardSubstitute(const TMatrix& l, std::vector<long double>& b)
+{
+    for (size_t i = 0; i < b.size(); ++i) {
+        for (size_t k = 0; k < i; ++k)
+            b[i] -= l[i][k] * b[k];
+        b[i] /= l[i][i];
+    }
+}
 
 // Weighted linear least squares y ≈ X·θ through the normal equations, inverted by
 // Gauss–Jordan elimination with partial pivoting in extended precision. The columns are
 // scaled to unit size by the caller, so a pivot that vanishes against the largest diagonal
-// means the columns are dependent (too few distinct abscissae).
-TLinearFit SolveLeastSquares(const std::vector<std::vector<double>>& rows, const std::vector<double>& y,
-                             const std::vector<double>& sigma)
+// means the columns are dependent (too few distinct abscissae). A covariance with
+// off-diagonal terms is whitened by its Cholesky factor first: L⁻¹X and L⁻¹y with unit
+// weights minimize rᵀV⁻¹r.
+TLinearFit SolveLeastSquares(const std::vector<std::vector<double>>& givenRows, const std::vector<double>& givenY,
+                             std::vector<double> sigma, const TCovarianceMatrix& covariance = {})
 {
     TLinearFit fit;
-    const size_t n = rows.size();
-    const size_t p = n ? rows[0].size() : 0;
+    const size_t n = givenRows.size();
+    const size_t p = n ? givenRows[0].size() : 0;
+    std::vector<std::vector<long double>> rows(n, std::vector<long double>(p));
+    std::vector<long double> y(n);
+    for (size_t i = 0; i < n; ++i) {
+        y[i] = givenY[i];
+        for (size_t a = 0; a < p; ++a)
+            rows[i][a] = givenRows[i][a];
+    }
+    TMatrix factor;
+    if (!covariance.empty()) {
+        if (covariance.size() != n) {
+            fit.BadCovariance = true;
+            return fit;
+        }
+        if (HasOffDiagonal(covariance)) {
+            factor = Cholesky(covariance);
+            if (factor.empty()) {
+                fit.BadCovariance = true;
+                return fit;
+            }
+            fit.Generalized = true;
+            ForwardSubstitute(factor, y);
+            for (size_t a = 0; a < p; ++a) {
+                std::vector<long double> column(n);
+                for (size_t i = 0; i < n; ++i)
+                    column[i] = rows[i][a];
+                ForwardSubstitute(factor, column);
+                for (size_t i = 0; i < n; ++i)
+                    rows[i][a] = column[i];
+            }
+            sigma.assign(n, 1.0);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                if (covariance[i].size() != n || !(covariance[i][i] > 0) || !std::isfinite(covariance[i][i])) {
+                    fit.BadCovariance = true;
+                    return fit;
+                }
+                sigma[i] = std::sqrt(covariance[i][i]);
+            }
+        }
+    }
     const bool absolute = std::all_of(sigma.begin(), sigma.end(), [](double s) { return s > 0; });
     std::vector<long double> w(n, 1.0L);
     if (absolute)
@@ -81,33 +175,61 @@ TLinearFit SolveLeastSquares(const std::vector<std::vector<double>>& rows, const
             s += fit.Covariance[a][b] * v[b];
         fit.Parameters[a] = double(s);
     }
+    // Residuals in the points' own units; the check weighs them with the same V.
     long double chi2 = 0;
     fit.Residuals.resize(n);
+    std::vector<long double> whitened(n);
     for (size_t i = 0; i < n; ++i) {
         long double f = 0;
         for (size_t a = 0; a < p; ++a)
-            f += rows[i][a] * (long double)fit.Parameters[a];
-        fit.Residuals[i] = double((long double)y[i] - f);
-        chi2 += w[i] * fit.Residuals[i] * fit.Residuals[i];
+            f += (long double)givenRows[i][a] * (long double)fit.Parameters[a];
+        fit.Residuals[i] = double((long double)givenY[i] - f);
+        whitened[i] = (long double)givenY[i] - f;
     }
+    if (fit.Generalized) {
+        ForwardSubstitute(factor, whitened);
+        for (long double z : whitened)
+            chi2 += z * z;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            chi2 += w[i] * fit.Residuals[i] * fit.Residuals[i];
+    }
+    fit.ChiSquare = double(chi2);
     const size_t dof = n - p;
-    long double factor = 1.0L;
+    long double widen = 1.0L;
     if (absolute) {
-        // Residuals beyond what the stated uncertainties allow widen the estimate.
-        if (dof > 0)
-            factor = std::max(1.0L, chi2 / dof);
+        // Residuals beyond what the stated uncertainties allow (χ² above its 95 % quantile
+        // for n − p degrees of freedom) widen the estimate by the scatter; residuals the
+        // uncertainties explain leave them as stated.
+        if (dof > 0 && chi2 > ChiSquareQuantile(double(dof), kResidualCheckProbability)) {
+            widen = chi2 / dof;
+            fit.FromScatter = fit.Widened = true;
+        }
         fit.UncertaintyKnown = true;
     } else if (dof > 0) {
-        factor = chi2 / dof;
+        widen = chi2 / dof;
         fit.UncertaintyKnown = true;
+        fit.FromScatter = true;
     } else {
-        factor = 0;
+        widen = 0;
     }
     for (auto& row : fit.Covariance)
         for (long double& e : row)
-            e *= factor;
+            e *= widen;
     fit.Solved = true;
     return fit;
+}
+
+// Correlation coefficients from a covariance, 0 where a variance is 0.
+TParameterCorrelation Correlations(const std::vector<std::vector<double>>& cov)
+{
+    TParameterCorrelation r{};
+    for (size_t i = 0; i < cov.size() && i < 4; ++i)
+        for (size_t j = 0; j < cov.size() && j < 4; ++j) {
+            const double d = std::sqrt(cov[i][i] * cov[j][j]);
+            r[i][j] = d > 0 ? std::clamp(cov[i][j] / d, -1.0, 1.0) : 0.0;
+        }
+    return r;
 }
 
 double Rms(const std::vector<double>& values)
@@ -183,9 +305,9 @@ TCvdFit FitCallendarVanDusen(const std::vector<TRtdFitPoint>& points, const TCvd
         y.push_back(pt.Resistance);
         sigma.push_back(pt.Uncertainty);
     }
-    const TLinearFit lin = SolveLeastSquares(rows, y, sigma);
+    const TLinearFit lin = SolveLeastSquares(rows, y, sigma, options.Covariance);
     if (!lin.Solved) {
-        fit.Status = TFitStatus::RepeatedPoints;
+        fit.Status = lin.BadCovariance ? TFitStatus::InvalidPoint : TFitStatus::RepeatedPoints;
         return fit;
     }
     const std::vector<double> scales{1.0, 1e-2, 1e-4, 1e-8};
@@ -222,7 +344,26 @@ TCvdFit FitCallendarVanDusen(const std::vector<TRtdFitPoint>& points, const TCvd
         fit.C = ratio(3);
     else
         fit.C = {fixedC, 0.0};
+    // The covariance of R0, A, B, C through the Jacobian of X = x/R0, for the correlations.
+    std::vector<std::vector<double>> jacobian(4, std::vector<double>(4, 0.0));
+    jacobian[0][0] = 1.0;
+    for (size_t k = 1; k < 4; ++k) {
+        jacobian[k][0] = -theta[k] / (r0 * r0);
+        jacobian[k][k] = 1.0 / r0;
+    }
+    std::vector<std::vector<double>> natural(4, std::vector<double>(4, 0.0));
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            for (size_t a = 0; a < 4; ++a)
+                for (size_t b = 0; b < 4; ++b)
+                    natural[i][j] += jacobian[i][a] * cov[a][b] * jacobian[j][b];
+    fit.Correlation = Correlations(natural);
     fit.UncertaintyKnown = lin.UncertaintyKnown;
+    fit.Generalized = lin.Generalized;
+    fit.ResidualDof = int(n - p);
+    fit.Dof = lin.FromScatter ? double(n - p) : kInfiniteDof;
+    fit.Widened = lin.Widened;
+    fit.ChiSquare = lin.ChiSquare;
     fit.Residuals = lin.Residuals;
     for (size_t i = 0; i < n; ++i) {
         const double slope = fit.Slope(points[i].Temperature);
@@ -243,7 +384,8 @@ double TPolyFit::Value(double x) const
     return s;
 }
 
-TPolyFit FitDeviationFunction(const std::vector<TPolyFitPoint>& points, int maxDegree)
+TPolyFit FitDeviationFunction(const std::vector<TPolyFitPoint>& points, int maxDegree,
+                              const TCovarianceMatrix& covariance)
 {
     TPolyFit fit;
     fit.PointCount = int(points.size());
@@ -278,11 +420,18 @@ TPolyFit FitDeviationFunction(const std::vector<TPolyFitPoint>& points, int maxD
         y.push_back(pt.Y);
         sigma.push_back(pt.Uncertainty);
     }
-    const TLinearFit lin = SolveLeastSquares(rows, y, sigma);
+    const TLinearFit lin = SolveLeastSquares(rows, y, sigma, covariance);
     if (!lin.Solved) {
-        fit.Status = TFitStatus::RepeatedPoints;
+        fit.Status = lin.BadCovariance ? TFitStatus::InvalidPoint : TFitStatus::RepeatedPoints;
         return fit;
     }
+    std::vector<std::vector<double>> cov(size_t(degree + 1), std::vector<double>(size_t(degree + 1)));
+    for (size_t a = 0; a < cov.size(); ++a)
+        for (size_t b = 0; b < cov.size(); ++b)
+            cov[a][b] = double(lin.Covariance[a][b]);
+    fit.Correlation = Correlations(cov);
+    fit.ResidualDof = int(points.size()) - (degree + 1);
+    fit.Dof = lin.FromScatter ? double(fit.ResidualDof) : kInfiniteDof;
     double scale = 1;
     for (int d = 0; d <= degree; ++d) {
         fit.Coefficients.push_back(

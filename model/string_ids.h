@@ -57,6 +57,7 @@
     X(kFmtGenerationReference, 397)     /* "Канал генерации %u (%s, %s)" */             \
     X(kFmtChannelPrefix, 1720)          /* "Канал %u: " */                              \
     X(kDeviationChartTitle, 1960)       /* "График отклонений" */                       \
+    X(kMonteCarloCheck, 1979)           /* "Проверка методом Монте-Карло" */            \
     /* checks of the setup forms */                                                     \
     X(kAskBadSampleCount, 336)                                                          \
     X(kMsgBadSampleCount, 337)                                                          \

@@ -10,6 +10,7 @@
 #include "gui/widgets/text_guard.h"
 #include "gui/wizard/channel_param_view.h"
 #include "gui/wizard/choice_lists.h"
+#include "gui/wizard/monte_carlo_dialog.h"
 #include "gui/wizard/reference_choice.h"
 #include "metrology/number_format.h"
 #include "model/calibrator.h"
@@ -500,8 +501,17 @@ QWidget* TConfigForm::BuildResultPage()
     Ui.ResultView->header()->setStretchLastSection(false);
     Ui.ResultView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Ui.Deviation = new TDeviationPanel(this);
+    // The Monte Carlo check of the budgets and characteristics, under the tree.
+    Ui.MonteCarlo = NewButton(StringText(StringId::kMonteCarloCheck), this);
+    Ui.MonteCarlo->setEnabled(false);
+    connect(Ui.MonteCarlo, &QPushButton::clicked, this, &TConfigForm::MonteCarloClicked);
+    auto* treeSide = new QWidget(this);
+    auto* treeLayout = new QVBoxLayout(treeSide);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(Ui.ResultView, 1);
+    treeLayout->addWidget(Ui.MonteCarlo, 0, Qt::AlignLeft);
     auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(Ui.ResultView);
+    split->addWidget(treeSide);
     split->addWidget(Ui.Deviation);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
@@ -884,6 +894,18 @@ void TConfigForm::BuildResults()
     } else {
         Ui.Deviation->Clear();
     }
+    Ui.MonteCarlo->setEnabled(Process.ArchiveOpened);
+}
+
+void TConfigForm::MonteCarloClicked()
+{
+    if (!Process.ArchiveOpened)
+        return;
+    auto store = std::make_unique<TChannelDataStore>();
+    EvaluateForCharts(Process, *store);
+    TMonteCarloDialog dialog(Process, *store, this);
+    dialog.Start();
+    dialog.exec();
 }
 
 void TConfigForm::ShowResultTree()

@@ -165,6 +165,7 @@ public:
         // results
         QTreeWidget* ResultView;
         TDeviationPanel* Deviation;     // charts and characteristics beside the tree
+        QPushButton* MonteCarlo;        // "Проверка методом Монте-Карло"
     } Ui;
 
     // Pages of the stack.
@@ -196,6 +197,7 @@ private:
     void EnterAdditional();
     bool EnterResults();
     void BuildResults();
+    void MonteCarloClicked();
     void ShowResultTree();
 
     // Leaving rules (checks, taking over, rebuilding); false refuses the change.

@@ -294,6 +294,16 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_NEAR(fit[QStringLiteral("coefficients")][QStringLiteral("R0")][QStringLiteral("value")].toDouble(), 100.0, 0.1);
     EXPECT_NEAR(fit[QStringLiteral("coefficients")][QStringLiteral("A")][QStringLiteral("value")].toDouble(), 3.9083e-3, 2e-5);
     EXPECT_EQ(fit[QStringLiteral("residuals")].toArray().size(), 3);
+    // as many points as coefficients, no budget: no uncertainties, so no k or correlations
+    EXPECT_TRUE(fit[QStringLiteral("k")].isNull());
+    EXPECT_TRUE(fit[QStringLiteral("correlation")].isNull());
+
+    // The Monte Carlo check has nothing to check without a budget, and says so.
+    const QJsonObject checked = Json(OnA({QStringLiteral("evaluate"), QString::number(rtd), QStringLiteral("--json"),
+                                          QStringLiteral("--monte-carlo"), QStringLiteral("--trials"), QStringLiteral("10000")}));
+    const QJsonObject monteCarlo = checked[QStringLiteral("channels")][0][QStringLiteral("monte_carlo")].toObject();
+    EXPECT_TRUE(Text(monteCarlo[QStringLiteral("reason")]).contains(QStringLiteral("нет бюджета неопределенности")));
+    EXPECT_TRUE(monteCarlo[QStringLiteral("quantities")].toArray().isEmpty());
 
     // The tolerance of the transmitter: its points get one and a verdict.
     const QString unifiedFile = Folder.File(QStringLiteral("unified.json"));
@@ -452,6 +462,10 @@ TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)
          QStringLiteral("вид процесса «pt100» неизвестен")},
         {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), QStringLiteral("pts/0"),
           QStringLiteral("--baud"), QStringLiteral("12345")}, 2, QStringLiteral("скорость 12345")},
+        {{QStringLiteral("evaluate"), QStringLiteral("7"), QStringLiteral("--monte-carlo"), QStringLiteral("--trials"),
+          QStringLiteral("5")}, 2, QStringLiteral("--trials — целое число от 10000 до 4000000")},
+        {{QStringLiteral("evaluate"), QStringLiteral("7"), QStringLiteral("--json"), QStringLiteral("--trials"),
+          QStringLiteral("20000")}, 2, QStringLiteral("--trials задается только с --monte-carlo")},
         {{QStringLiteral("--db"), missingDb, QStringLiteral("list")}, 3, QStringLiteral("файл БД не найден")},
         // A port that cannot be opened says why, as the program does.
         {{QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Folder.File(QStringLiteral("no-such-port"))},

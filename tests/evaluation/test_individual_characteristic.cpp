@@ -6,7 +6,14 @@
 #include "charts/deviation_chart.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/individual_characteristic.h"
+#include "evaluation/monte_carlo_check.h"
+#include "evaluation/result_keys.h"
+#include "metrology/resistance_thermometer.h"
 #include "metrology/thermocouple.h"
+#include "tools/cli/evaluation_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -38,6 +45,35 @@ protected:
             AddPoint(*process, float(t), float(t));
             TMIRTMeasure set;
             set.Samples.push_back({Cvd(t), 0});
+            channel.Measures.push_back(set);
+        }
+        process->Channels.push_back(channel);
+        return process;
+    }
+
+    // A 2009 verification read from the calibrator's archive: the calibrator's own reference
+    // thermometer (calibration 0.02 °C, instability 0.01 °C) gives every point its reference.
+    static std::unique_ptr<TCalibrator> SharedReferenceProcess(const std::vector<double>& temperatures)
+    {
+        auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
+        process->ArchiveSource = 1;
+        process->General.Uncertainty = {0.02, 0.003, 0.001, 0.0, 0.01};
+        TEtalon etalon;
+        etalon.Thermistor.Coeffs[CoeffInstability] = 0.01;
+        etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
+        process->Etalons.push_back(etalon);
+        TMeasureChannel channel;
+        channel.Signal1 = Codes::Sig1Rtd;
+        channel.RtdType = 6;
+        channel.RtdNominal1 = 2;
+        channel.RtdClass = 1;
+        for (double t : temperatures) {
+            TTemperPointSettings& point = AddPoint(*process, float(t), float(t));
+            point.EtrSense = 0.1;
+            point.SluchEffRtd = 0.0;
+            point.SluchEffThermo = 0.0;
+            TMIRTMeasure set;
+            set.Samples.push_back({float(t + 0.01), 0});
             channel.Measures.push_back(set);
         }
         process->Channels.push_back(channel);
@@ -166,4 +202,117 @@ TEST_F(IndividualCharacteristic, ChannelsWithoutACharacteristicSayWhy)
     Evaluate(*other);
     other->DeviceType = Codes::DeviceTornek;
     EXPECT_EQ(FitChannelCharacteristic(*other, 0, (*Store)[0]).Kind, TCharacteristicKind::None);
+}
+
+
+TEST_F(IndividualCharacteristic, PointsOfOneReferenceAreFittedWithTheErrorsTheyShare)
+{
+    auto process = SharedReferenceProcess({0, 100, 200, 300});
+    const TChannelDataStore& store = Evaluate(*process);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*process, 0, store[0]);
+    ASSERT_TRUE(c.Ok()) << c.Reason.toStdString();
+    EXPECT_TRUE(c.Rtd.Generalized);
+
+    // Off the diagonal: the reference's calibration and instability and the calibrator's
+    // error, each through the slopes of the two points; on it, each point's own uc².
+    const TCovarianceMatrix v = PointCovariance(*process, store[0], c.PointIndexes);
+    ASSERT_EQ(v.size(), 4u);
+    const TUncertaintyBudgetRec& a = store[0].Budgets[0]->Budget;
+    const TUncertaintyBudgetRec& b = store[0].Budgets[2]->Budget;
+    const double shared = a.RtdSensitivityOhm * b.RtdSensitivityOhm
+                        * (a.EtrCalibration * b.EtrCalibration + a.EtrInstability * b.EtrInstability
+                           + a.MeterError * b.MeterError / (a.EtrSensitivity * b.EtrSensitivity));
+    EXPECT_GT(a.EtrCalibration, 0.0);
+    EXPECT_NEAR(v[0][2], shared, 1e-12 * shared);
+    EXPECT_EQ(v[0][2], v[2][0]);
+    EXPECT_NEAR(v[1][1], std::pow(store[0].Budgets[1]->CombinedU(), 2), 1e-15);
+
+    // The reference's error at 0 °C is R0's in full; weighed as independent the same points
+    // overstate u(A): the shared error moves all points alike and barely tilts the curve.
+    EXPECT_GE(c.Rtd.R0.Uncertainty, a.RtdSensitivityOhm * std::hypot(a.EtrCalibration, a.EtrInstability));
+    TCvdFitOptions independent = c.RtdOptions;
+    independent.Covariance.clear();
+    const TCvdFit diagonal = FitCallendarVanDusen(c.RtdPoints, independent);
+    ASSERT_TRUE(diagonal.Ok());
+    EXPECT_GT(diagonal.A.Uncertainty, 1.2 * c.Rtd.A.Uncertainty) << diagonal.A.Uncertainty / c.Rtd.A.Uncertainty;
+    EXPECT_NE(c.Rtd.Correlation[0][1], 0.0);
+}
+
+TEST_F(IndividualCharacteristic, AChannelWithoutAToleranceClassIsStillFitted)
+{
+    auto process = RtdProcess(Codes::Rtd1994, 1, {-100, -50, 0, 50, 100, 200});
+    process->Channels[0].RtdClass = 255;
+    const TChannelDataStore& store = Evaluate(*process);
+    const TIndividualCharacteristic c = FitChannelCharacteristic(*process, 0, store[0]);
+    ASSERT_TRUE(c.Ok()) << c.Reason.toStdString();
+    EXPECT_NEAR(c.Rtd.R0.Value, kR0, 2e-5);
+    // no verdict and no tolerance without the class, the reason said
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FALSE(Has(store[0].Points[size_t(k)], ResultKey::Conclusion));
+        EXPECT_EQ(Text(store[0].Points[size_t(k)], ResultKey::Reason), QStringLiteral("не задан класс допуска"));
+        EXPECT_TRUE(Has(store[0].Points[size_t(k)], ResultKey::RtdDeltaT));
+    }
+}
+
+TEST_F(IndividualCharacteristic, TheMonteCarloCheckReproducesTheBudgetsAndTheFitsUncertainties)
+{
+    auto process = SharedReferenceProcess({0, 100, 200, 300});
+    const TChannelDataStore& store = Evaluate(*process);
+    // 10⁵ trials: u to about 0.3 %, inside the tolerance of two digits
+    TMonteCarloOptions options;
+    options.FixedTrials = 100'000;
+    const TChannelMonteCarlo check = CheckChannelByMonteCarlo(*process, 0, store[0], options);
+    ASSERT_FALSE(check.Cancelled);
+    EXPECT_TRUE(check.Reason.isEmpty()) << check.Reason.toStdString();
+    // four points' ΔT, then R0, A and B of the fit
+    ASSERT_EQ(check.Quantities.size(), 7u);
+    EXPECT_EQ(check.Quantities[4].Name, QStringLiteral("R0"));
+    for (const TMonteCarloQuantity& q : check.Quantities) {
+        SCOPED_TRACE(q.Name.toStdString());
+        // Drawn from the budget's own distributions, the spread is the stated u to the
+        // run's numerical tolerance (within the fit's mild nonlinearity).
+        EXPECT_NEAR(q.MonteCarlo.StdUncertainty, q.StandardU, 2 * q.MonteCarlo.Tolerance);
+        EXPECT_LE(q.MonteCarlo.Low, q.MonteCarlo.High);
+    }
+    const QString lines = MonteCarloLines(check).join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Проверка методом Монте-Карло")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("согласуется")));
+
+    // The same seed gives the same numbers; a stop leaves the check cancelled.
+    const TChannelMonteCarlo again = CheckChannelByMonteCarlo(*process, 0, store[0], options);
+    EXPECT_EQ(again.Quantities[5].MonteCarlo.High, check.Quantities[5].MonteCarlo.High);
+    const TChannelMonteCarlo stopped
+        = CheckChannelByMonteCarlo(*process, 0, store[0], options, [](double share) { return share < 0.1; });
+    EXPECT_TRUE(stopped.Cancelled);
+
+    // A verification without a budget has nothing to check.
+    auto plain = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
+    const TChannelDataStore& plainStore = Evaluate(*plain);
+    EXPECT_FALSE(CheckChannelByMonteCarlo(*plain, 0, plainStore[0]).Reason.isEmpty());
+}
+
+TEST_F(IndividualCharacteristic, TheResultsDocumentGivesAHeldCWithItsValue)
+{
+    // Three points, one below 0 °C: C is held at the type's nominal value, and the document
+    // gives that value, marked held, so R(t) can be rebuilt from it below 0 °C.
+    auto process = RtdProcess(Codes::Rtd1994, 1, {-50, 0, 100});
+    const QJsonObject results = EvaluationJson(*process);
+    const QJsonObject fit = results[QStringLiteral("channels")][0][QStringLiteral("characteristic")].toObject();
+    ASSERT_TRUE(fit[QStringLiteral("fitted")].toBool());
+    const QJsonObject c = fit[QStringLiteral("coefficients")][QStringLiteral("C")].toObject();
+    EXPECT_TRUE(c[QStringLiteral("held")].toBool());
+    EXPECT_DOUBLE_EQ(c[QStringLiteral("value")].toDouble(), RtdNominalC(1));
+    EXPECT_NE(c[QStringLiteral("value")].toDouble(), 0.0);
+    EXPECT_TRUE(c[QStringLiteral("uncertainty")].isNull());
+    // the curve of the document passes through the point below 0 °C
+    const auto number = [&](const char* name) {
+        return fit[QStringLiteral("coefficients")][QLatin1String(name)][QStringLiteral("value")].toDouble();
+    };
+    const double t = -50, r = number("R0") * (1 + number("A") * t + number("B") * t * t + number("C") * (t - 100) * t * t * t);
+    EXPECT_NEAR(r, Cvd(t), 1e-4);
+
+    // With points above 0 °C only there is no C term at all.
+    auto above = RtdProcess(Codes::Rtd1994, 1, {0, 100, 200});
+    EXPECT_TRUE(EvaluationJson(*above)[QStringLiteral("channels")][0][QStringLiteral("characteristic")]
+                    [QStringLiteral("coefficients")][QStringLiteral("C")].isNull());
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A Pt 1.3850 (2009) thermometer of 100 Ω at 0 °C: S = 0.39083 Ω/°C.
@@ -209,4 +211,49 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     // a reference channel the process does not have
     process->Points[0].EtalonChannel = 7;
     EXPECT_THROW(PointBudgetInputs(*process, 0, 0, 0.0f), TMetrologyError);
+}
+
+TEST(UncertaintyBudget, RandomEffectsFromFewReadingsWidenTheCoverageFactor)
+{
+    // u(r lab2) = 0.01 Ω beside the thermostat's 0.02/√3 °C through S = 0.39083 Ω/°C:
+    // ν_eff = uc⁴/(0.01⁴/ν) ≈ 1.45·ν, truncated; k the Student t for ν_eff from the
+    // published 95.45 % column; U = k·uc.
+    const double s = 0.39083, uT = s * 0.02 / std::sqrt(3.0), uR = 0.01;
+    const double uc = std::hypot(uT, uR);
+    struct Case {
+        double Dof;
+        double K;           // from the published table, to its two decimals
+    };
+    const Case cases[] = {{kInfiniteDof, 2.0}, {2, 4.53}, {7, 2.28}, {14, 2.13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dof);
+        TUncertaintyBudgetInputs in = Pt100AtZero();
+        in.ThermostatInstability = 0.02;
+        in.RandomRtd = uR;
+        in.RandomRtdDof = c.Dof;
+        TUncertaintyBudgetRec budget;
+        const double u = RtdUncertaintyBudget(in, budget);
+        const double nu = std::isinf(c.Dof) ? c.Dof : std::pow(uc, 4) / (std::pow(uR, 4) / c.Dof);
+        if (std::isinf(c.Dof))
+            EXPECT_TRUE(std::isinf(budget.EffectiveDof));
+        else
+            EXPECT_NEAR(budget.EffectiveDof, nu, 1e-4 * nu);
+        EXPECT_NEAR(budget.CoverageFactor, c.K, 0.01);
+        EXPECT_NEAR(u, budget.CoverageFactor * uc, 1e-6 * u);
+    }
+}
+
+TEST_F(PointBudgetInputsTest, RandomEffectsTakeTheirDegreesOfFreedomFromTheReadings)
+{
+    // Five readings at point 1 and one at point 2: ν = 4, then infinitely many.
+    auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonVirtual);
+    AddPoint(*process, 0.0f);
+    AddPoint(*process, 100.0f);
+    TMeasureChannel& channel = AddChannel(*process, Codes::Sig1Rtd, {{100, 100, 100, 100, 100}, {138.5f}});
+    channel.RtdType = 6;
+    channel.RtdNominal1 = 2;
+    const TUncertaintyBudgetInputs first = PointBudgetInputs(*process, 0, 0, 0.0f);
+    EXPECT_EQ(first.RandomRtdDof, 4.0);
+    EXPECT_EQ(first.RandomThermostatDof, 4.0);
+    EXPECT_TRUE(std::isinf(PointBudgetInputs(*process, 0, 1, 100.0f).RandomRtdDof));
 }

@@ -204,9 +204,10 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     auto process = Rtd2009Process();
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-2009.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0,000", "0,000", "100,000",
-                               "100,000", "0,000", "0,000", "0,009", "0,023", "-0,023", "0,150", "в допуске", "100,000",
-                               "138,505", "0,350", "в допуске", "Заключение: Годен"}))
+    // U takes two lines of its cell, the coverage factor under it
+    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0,009", "0,000", "0,000", "100,000",
+                               "100,000", "0,000", "0,000", "0,023", "-0,023", "0,150", "в допуске", "k = 2,00", "0,009",
+                               "100,000", "138,505", "0,350", "в допуске", "k = 2,00", "Заключение: Годен"}))
         << text.toStdString();
 }
 
@@ -235,7 +236,7 @@ TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndT
     const QString a = channel.Value(QStringLiteral("ИХ AТ")).ToText();
     ASSERT_FALSE(r0.isEmpty());
     EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "Канал № 1", "ТС-2009", "R(t) = R0·(1 + A·t)", "R0 =", r0,
-                               "A =", a, "Точек: 2"}))
+                               "A =", a, "Точек: 2", "Число степеней свободы: ∞", "k = 2.00", "корреляция: r(R0, A) = -0.8"}))
         << text.toStdString();
     // The chart is a drawing in the picture's frame: painted at twice the resolution, its
     // green markers of passed points lie inside the frame and nowhere else.

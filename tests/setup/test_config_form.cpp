@@ -11,6 +11,7 @@
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/channel_dialog.h"
 #include "gui/wizard/config_form.h"
+#include "gui/wizard/monte_carlo_dialog.h"
 #include "gui/wizard/point_dialog.h"
 #include "link/diagnostic_log.h"
 #include "process/parameter_entry.h"
@@ -18,6 +19,7 @@
 
 #include <QLabel>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -934,4 +936,73 @@ TEST_F(Wizard, ClickedResultsThatSendTheOperatorBackMarkTheStepShown)
     EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
     EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{EntryOf(6, StepAdditional)});
     EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
+}
+
+namespace {
+
+// A 2009 verification read from the calibrator's archive, its own reference thermometer
+// shared by the three points of one channel.
+std::unique_ptr<TCalibrator> SharedReferenceVerification()
+{
+    auto process = std::make_unique<TCalibrator>();
+    process->DeviceType = Codes::DeviceFerida;
+    process->General.ProcessType = Codes::Verification;
+    process->General.ProcessKind = Codes::Rtd2009;
+    process->CommonEtalon = Codes::EtalonGeneration;
+    process->ArchiveSource = 1;
+    process->General.Uncertainty = {0.02, 0.003, 0.001, 0.0, 0.01};
+    TEtalon etalon;
+    etalon.Thermistor.Coeffs[CoeffInstability] = 0.01;
+    etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
+    process->Etalons.push_back(etalon);
+    TMeasureChannel channel;
+    channel.Signal1 = Codes::Sig1Rtd;
+    channel.RtdType = 6;
+    channel.RtdNominal1 = 2;
+    channel.RtdClass = 1;
+    for (float t : {0.0f, 100.0f, 200.0f}) {
+        TTemperPointSettings point;
+        point.TargetValue = t;
+        point.ReferenceValue = t;
+        point.EtrSense = 0.1;
+        point.SluchEffRtd = 0.0;
+        point.SluchEffThermo = 0.0;
+        process->Points.push_back(point);
+        TMIRTMeasure set;
+        set.Samples.push_back({t + 0.01f, 0});
+        channel.Measures.push_back(set);
+    }
+    process->Channels.push_back(channel);
+    return process;
+}
+
+} // namespace
+
+// The check runs on a worker thread: the window keeps answering, shows the lines when the
+// run ends, and its cancel button stops a run between blocks of trials.
+TEST(MonteCarloDialog, RunsOffTheWindowThreadAndStopsOnCancel)
+{
+    TestApp();
+    const auto process = SharedReferenceVerification();
+    auto store = std::make_unique<TChannelDataStore>();
+    EvaluateProcess(*process, *store);
+    TMonteCarloOptions options;
+    options.FixedTrials = 20'000;
+    {
+        TMonteCarloDialog dialog(*process, *store, nullptr, options);
+        dialog.Start();
+        EXPECT_TRUE(dialog.Running());
+        while (dialog.Running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString text = dialog.Text();
+        EXPECT_TRUE(text.contains(QStringLiteral("Канал 1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ΔT в точке 3"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("R0: y ="))) << text.toStdString();
+    }
+    TMonteCarloDialog dialog(*process, *store, nullptr);     // adaptive: long enough to stop
+    dialog.Start();
+    static_cast<QDialog&>(dialog).reject();     // Escape: the run stops first, the dialog stays
+    while (dialog.Running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(dialog.Text().contains(QStringLiteral("прервана"))) << dialog.Text().toStdString();
 }

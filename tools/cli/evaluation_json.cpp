@@ -2,6 +2,7 @@
 
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/individual_characteristic.h"
+#include "evaluation/monte_carlo_check.h"
 #include "evaluation/result_keys.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -69,6 +70,49 @@ QJsonObject FitValueJson(const TFitValue& value, bool uncertaintyKnown)
             {QStringLiteral("uncertainty"), uncertaintyKnown ? ProcessTransfer::JsonNumber(value.Uncertainty) : QJsonValue()}};
 }
 
+// Degrees of freedom: null when infinitely many.
+QJsonValue DofJson(double dof)
+{
+    return std::isfinite(dof) ? QJsonValue(dof) : QJsonValue();
+}
+
+// The correlation coefficients of the fitted parameters, by pair: {"R0,A": −0.98, …}.
+QJsonObject CorrelationJson(const TParameterCorrelation& r, const QStringList& names, const std::vector<bool>& fitted)
+{
+    QJsonObject json;
+    for (size_t i = 0; i < fitted.size(); ++i)
+        for (size_t j = i + 1; j < fitted.size(); ++j)
+            if (fitted[i] && fitted[j])
+                json.insert(names[qsizetype(i)] + QLatin1Char(',') + names[qsizetype(j)], ProcessTransfer::JsonNumber(r[i][j]));
+    return json;
+}
+
+QJsonObject MonteCarloJson(const TChannelMonteCarlo& check)
+{
+    QJsonArray quantities;
+    for (const TMonteCarloQuantity& q : check.Quantities)
+        quantities.append(QJsonObject{
+            {QStringLiteral("quantity"), q.Name},
+            {QStringLiteral("value"), ProcessTransfer::JsonNumber(q.Value)},
+            {QStringLiteral("u"), ProcessTransfer::JsonNumber(q.StandardU)},
+            {QStringLiteral("k"), ProcessTransfer::JsonNumber(q.CoverageFactor)},
+            {QStringLiteral("gum_interval"), QJsonArray{ProcessTransfer::JsonNumber(q.Value - q.ExpandedU),
+                                                        ProcessTransfer::JsonNumber(q.Value + q.ExpandedU)}},
+            {QStringLiteral("mc_mean"), ProcessTransfer::JsonNumber(q.MonteCarlo.Mean)},
+            {QStringLiteral("mc_u"), ProcessTransfer::JsonNumber(q.MonteCarlo.StdUncertainty)},
+            {QStringLiteral("mc_interval"), QJsonArray{ProcessTransfer::JsonNumber(q.MonteCarlo.Low),
+                                                       ProcessTransfer::JsonNumber(q.MonteCarlo.High)}},
+            {QStringLiteral("d_low"), ProcessTransfer::JsonNumber(q.Validation.DeltaLow)},
+            {QStringLiteral("d_high"), ProcessTransfer::JsonNumber(q.Validation.DeltaHigh)},
+            {QStringLiteral("delta"), ProcessTransfer::JsonNumber(q.Validation.Tolerance)},
+            {QStringLiteral("verdict"), MonteCarloVerdictText(q.Validation.Agrees)}});
+    return {{QStringLiteral("trials"), qint64(check.Trials)},
+            {QStringLiteral("converged"), check.Converged},
+            {QStringLiteral("coverage_probability"), kCoverageProbability},
+            {QStringLiteral("reason"), check.Reason},
+            {QStringLiteral("quantities"), quantities}};
+}
+
 // The individual characteristic fitted from the channel's evaluated points, as the
 // deviation window and the characteristic protocol show it.
 QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
@@ -87,10 +131,25 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
     QJsonArray residuals;
     if (fit.Kind == TCharacteristicKind::Rtd) {
         const TCvdFit& r = fit.Rtd;
+        // Below 0 °C a C not fitted is held at its nominal value: the value used, marked held.
+        QJsonValue c;
+        if (r.HasC || r.C.Value != 0) {
+            QJsonObject held = FitValueJson(r.C, r.UncertaintyKnown && r.HasC);
+            held.insert(QStringLiteral("held"), !r.HasC);
+            c = held;
+        }
         coefficients = {{QStringLiteral("R0"), FitValueJson(r.R0, r.UncertaintyKnown)},
                         {QStringLiteral("A"), FitValueJson(r.A, r.UncertaintyKnown)},
                         {QStringLiteral("B"), r.HasB ? QJsonValue(FitValueJson(r.B, r.UncertaintyKnown)) : QJsonValue()},
-                        {QStringLiteral("C"), r.HasC ? QJsonValue(FitValueJson(r.C, r.UncertaintyKnown)) : QJsonValue()}};
+                        {QStringLiteral("C"), c}};
+        const bool known = r.UncertaintyKnown;
+        json.insert(QStringLiteral("correlation"),
+                    known ? QJsonValue(CorrelationJson(r.Correlation, {QStringLiteral("R0"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                                       {true, true, r.HasB, r.HasC}))
+                          : QJsonValue());
+        json.insert(QStringLiteral("generalized"), r.Generalized);
+        json.insert(QStringLiteral("dof"), known ? DofJson(r.Dof) : QJsonValue());
+        json.insert(QStringLiteral("k"), known ? ProcessTransfer::JsonNumber(StudentCoverageFactor(r.Dof)) : QJsonValue());
         for (size_t k = 0; k < fit.PointIndexes.size() && k < r.Residuals.size(); ++k)
             residuals.append(QJsonObject{
                 {QStringLiteral("index"), fit.PointIndexes[k] + 1},
@@ -99,8 +158,17 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
                  k < r.TemperatureResiduals.size() ? ProcessTransfer::JsonNumber(r.TemperatureResiduals[k]) : QJsonValue()}});
     } else {
         const TPolyFit& t = fit.Tc;
-        for (size_t c = 0; c < t.Coefficients.size(); ++c)
+        QStringList names;
+        std::vector<bool> fitted;
+        for (size_t c = 0; c < t.Coefficients.size(); ++c) {
             coefficients.insert(QStringLiteral("e%1").arg(c), FitValueJson(t.Coefficients[c], t.UncertaintyKnown));
+            names << QStringLiteral("e%1").arg(c);
+            fitted.push_back(true);
+        }
+        const bool known = t.UncertaintyKnown;
+        json.insert(QStringLiteral("correlation"), known ? QJsonValue(CorrelationJson(t.Correlation, names, fitted)) : QJsonValue());
+        json.insert(QStringLiteral("dof"), known ? DofJson(t.Dof) : QJsonValue());
+        json.insert(QStringLiteral("k"), known ? ProcessTransfer::JsonNumber(StudentCoverageFactor(t.Dof)) : QJsonValue());
         for (size_t k = 0; k < fit.PointIndexes.size() && k < t.Residuals.size(); ++k)
             residuals.append(QJsonObject{{QStringLiteral("index"), fit.PointIndexes[k] + 1},
                                          {QStringLiteral("millivolt"), ProcessTransfer::JsonNumber(t.Residuals[k])}});
@@ -112,7 +180,7 @@ QJsonObject CharacteristicJson(const TIndividualCharacteristic& fit)
 
 } // namespace
 
-QJsonObject EvaluationJson(const TCalibrator& process)
+QJsonObject EvaluationJson(const TCalibrator& process, const std::optional<TMonteCarloOptions>& monteCarlo)
 {
     auto store = std::make_unique<TChannelDataStore>();
     const TProcessEvaluation evaluation = EvaluateProcess(process, *store);
@@ -147,18 +215,34 @@ QJsonObject EvaluationJson(const TCalibrator& process)
             if (hasUncertainty) {
                 const auto& budget = record.Budgets[k];
                 point.insert(QStringLiteral("uncertainty"), budget ? ProcessTransfer::JsonNumber(budget->U) : QJsonValue());
+                point.insert(QStringLiteral("k"), budget ? ProcessTransfer::JsonNumber(budget->Budget.CoverageFactor) : QJsonValue());
+                point.insert(QStringLiteral("nu_eff"), budget ? DofJson(budget->Budget.EffectiveDof) : QJsonValue());
             }
             points.append(point);
         }
-        channels.append(QJsonObject{{QStringLiteral("number"), channel.ChannelNumber},
-                                    {QStringLiteral("serial"), channel.Serial},
-                                    {QStringLiteral("verdict"), evaluation.Results[i] == ChannelReadings
-                                                                    ? QJsonValue()
-                                                                    : QJsonValue(ChannelVerdictText(evaluation.Results[i]))},
-                                    {QStringLiteral("reason"), ReasonOf(record.Channel)},
-                                    {QStringLiteral("points"), points},
-                                    {QStringLiteral("characteristic"),
-                                     CharacteristicJson(FitChannelCharacteristic(process, int(i), record))}});
+        QJsonObject json{{QStringLiteral("number"), channel.ChannelNumber},
+                         {QStringLiteral("serial"), channel.Serial},
+                         {QStringLiteral("verdict"), evaluation.Results[i] == ChannelReadings
+                                                             ? QJsonValue()
+                                                             : QJsonValue(ChannelVerdictText(evaluation.Results[i]))},
+                         {QStringLiteral("reason"), ReasonOf(record.Channel)},
+                         {QStringLiteral("points"), points},
+                         {QStringLiteral("characteristic"), CharacteristicJson(FitChannelCharacteristic(process, int(i), record))}};
+        if (monteCarlo)
+            json.insert(QStringLiteral("monte_carlo"), MonteCarloJson(CheckChannelByMonteCarlo(process, int(i), record, *monteCarlo)));
+        channels.append(json);
     }
     return {{QStringLiteral("id"), process.PartyId}, {QStringLiteral("channels"), channels}};
+}
+
+QStringList MonteCarloReport(const TCalibrator& process, const TMonteCarloOptions& options)
+{
+    auto store = std::make_unique<TChannelDataStore>();
+    const TProcessEvaluation evaluation = EvaluateProcess(process, *store);
+    QStringList lines;
+    for (size_t i = 0; i < evaluation.Results.size(); ++i) {
+        lines << QStringLiteral("Канал %1 (%2)").arg(process.Channels[i].ChannelNumber).arg(process.Channels[i].Serial);
+        lines << MonteCarloLines(CheckChannelByMonteCarlo(process, int(i), (*store)[i], options));
+    }
+    return lines;
 }

@@ -108,8 +108,11 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       (обе команды печатают идентификатор нового процесса)
   show ID --json
       весь процесс: настройки, каналы, точки, показания, эталоны
-  evaluate ID --json
-      результаты каждого канала и каждой точки
+  evaluate ID --json [--monte-carlo [--trials N]]
+  evaluate ID --monte-carlo [--trials N]
+      результаты каждого канала и каждой точки; --monte-carlo добавляет
+      проверку неопределенностей методом Монте-Карло (адаптивно до точности
+      двух значащих цифр u или ровно N испытаний, 10000 … 4000000)
   print ID --template ФАЙЛ --pdf ВЫХОД.pdf [--allow-expired]
       протокол по шаблону, как его экспортирует предварительный просмотр;
       протоколу поверки при первой печати присваивается номер; с истекшим
@@ -414,10 +417,26 @@ void LoadForReport(TOpenedDatabase& database, int id, TCalibrator& process)
 
 int Evaluate(const QString& db, const QStringList& args)
 {
-    const TArguments a(QStringLiteral("evaluate"), args, {}, {QStringLiteral("--json")});
+    const TArguments a(QStringLiteral("evaluate"), args, {QStringLiteral("--trials")},
+                       {QStringLiteral("--json"), QStringLiteral("--monte-carlo")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
     const int id = a.ProcessId();
-    a.RequireFlag(QStringLiteral("--json"));
+    const bool monteCarlo = a.Flag(QStringLiteral("--monte-carlo"));
+    if (!monteCarlo)
+        a.RequireFlag(QStringLiteral("--json"));
+    std::optional<TMonteCarloOptions> options;
+    if (monteCarlo) {
+        options.emplace();
+        if (const auto trials = a.Value(QStringLiteral("--trials"))) {
+            bool ok = false;
+            const qlonglong n = trials->toLongLong(&ok);
+            if (!ok || n < 10'000 || n > 4'000'000)
+                throw TStop{ExitBadInput, QStringLiteral("evaluate: --trials — целое число от 10000 до 4000000")};
+            options->FixedTrials = n;
+        }
+    } else if (a.Value(QStringLiteral("--trials"))) {
+        throw TStop{ExitBadInput, QStringLiteral("evaluate: --trials задается только с --monte-carlo")};
+    }
     TOpenedDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
@@ -426,7 +445,12 @@ int Evaluate(const QString& db, const QStringList& args)
                                       .arg(DeviceNamesWith(&TDeviceProfile::HasResults))};
     if (process.Channels.size() > size_t(kMaxResultChannels) || process.Points.size() > size_t(kMaxResultPoints))
         Say(EvaluationLimitText());
-    PrintJson(QJsonDocument(EvaluationJson(process)));
+    if (monteCarlo && !a.Flag(QStringLiteral("--json"))) {
+        for (const QString& line : MonteCarloReport(process, *options))
+            PrintLine(line);
+        return ExitDone;
+    }
+    PrintJson(QJsonDocument(EvaluationJson(process, options)));
     return ExitDone;
 }
 
