@@ -91,9 +91,9 @@ TSqlParams PointRowParams(const TTemperPointSettings& point)
 // The members of a point from its Point_Param_Table row.
 void ApplyPointRow(TTemperPointSettings& point, const QVariantMap& row)
 {
-    point.PartyId = row.value(QStringLiteral("PARTY_ID")).toInt();
+    point.PartyId = row.value(QStringLiteral("PARTY_ID")).toLongLong();
     point.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
-    point.Id = row.value(QStringLiteral("ID")).toInt();
+    point.Id = row.value(QStringLiteral("ID")).toLongLong();
     point.PointNumber = int16_t(row.value(QStringLiteral("POINT_NUMBER")).toInt());
     point.TargetValue = float(row.value(QStringLiteral("TARGET_VALUE")).toDouble());
     point.MaxTargetError = float(row.value(QStringLiteral("MAX_TARGET_ERROR")).toDouble());
@@ -106,11 +106,11 @@ void ApplyPointRow(TTemperPointSettings& point, const QVariantMap& row)
 }
 
 // The identifiers a query lists; empty when it failed, and then `ok` (when given) is false.
-std::vector<int> IdList(TDatabase& db, const QString& sql, const TSqlParams& params, const QString& column,
-                        bool* ok = nullptr)
+std::vector<TRowId> IdList(TDatabase& db, const QString& sql, const TSqlParams& params, const QString& column,
+                           bool* ok = nullptr)
 {
-    std::vector<int> ids;
-    const bool read = db.Select(sql, params, [&](const QSqlQuery& row) { ids.push_back(row.value(column).toInt()); });
+    std::vector<TRowId> ids;
+    const bool read = db.Select(sql, params, [&](const QSqlQuery& row) { ids.push_back(row.value(column).toLongLong()); });
     if (!read)
         ids.clear();
     if (ok)
@@ -128,7 +128,7 @@ int CountOrZero(const std::optional<QVariant>& count)
 // ---------------------------------------------------------------------------
 // channels
 
-bool TChannelStore::ListChannels(TBrowseQuery& list, int partyId, int stage)
+bool TChannelStore::ListChannels(TBrowseQuery& list, TRowId partyId, int stage)
 {
     return Db.OpenList(list,
                       QStringLiteral("select * from CHANNEL_TABLE where DELETED=:Deleted AND  PARTY_ID=:PartyNumber AND "
@@ -139,7 +139,7 @@ bool TChannelStore::ListChannels(TBrowseQuery& list, int partyId, int stage)
                       QStringLiteral("CHAN_ID"));
 }
 
-std::vector<int> TChannelStore::ChannelIds(int partyId, int stage)
+std::vector<TRowId> TChannelStore::ChannelIds(TRowId partyId, int stage)
 {
     return IdList(Db,
                   QStringLiteral("SELECT * FROM Channel_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
@@ -150,7 +150,7 @@ std::vector<int> TChannelStore::ChannelIds(int partyId, int stage)
                   QStringLiteral("Chan_ID"));
 }
 
-bool TChannelStore::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId)
+bool TChannelStore::LoadChannel(TMeasureChannel& channel, const TCalibrator& process, TRowId chanId)
 {
     TReadSnapshot snapshot(Db);
     QVariantMap row;
@@ -160,7 +160,7 @@ bool TChannelStore::LoadChannel(TMeasureChannel& channel, const TCalibrator& pro
                              row = RowValues(q);
                      });
     if (ok) {
-        channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toInt();
+        channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toLongLong();
         channel.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
         channel.ChannelNumber = uint8_t(row.value(QStringLiteral("CHANNEL_NUMBER")).toInt());
         channel.Serial = row.value(QStringLiteral("SERIAL")).toString();
@@ -189,7 +189,7 @@ bool TChannelStore::LoadChannels(TCalibrator& process)
                            {QStringLiteral("PartyID"), process.PartyId},
                            {QStringLiteral("StageID"), process.General.Stage}};
     TMeasureChannelVector channels;
-    std::unordered_map<int, size_t> byId;
+    std::unordered_map<TRowId, size_t> byId;
     // Each statement finds its rows through the owner's index and sorts only them: the
     // channel is the driving table of the joins (a left join keeps the engine from walking a
     // whole table of readings), and "+ 0" keeps it from walking a whole primary key in order.
@@ -199,7 +199,7 @@ bool TChannelStore::LoadChannels(TCalibrator& process)
                 owner, [&](const QSqlQuery& q) {
                     const QVariantMap row = RowValues(q);
                     TMeasureChannel channel;
-                    channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toInt();
+                    channel.ChanId = row.value(QStringLiteral("CHAN_ID")).toLongLong();
                     channel.Stage = uint8_t(row.value(QStringLiteral("STAGE_ID")).toInt());
                     channel.ChannelNumber = uint8_t(row.value(QStringLiteral("CHANNEL_NUMBER")).toInt());
                     channel.Serial = row.value(QStringLiteral("SERIAL")).toString();
@@ -221,7 +221,7 @@ bool TChannelStore::LoadChannels(TCalibrator& process)
                                "p.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND c.Party_ID=:PartyID AND "
                                "c.Stage_ID=:StageID ORDER BY p.Chan_ID, p.Param_Number"),
                 owner, [&](const QSqlQuery& q) {
-                    const auto at = byId.find(q.value(0).toInt());
+                    const auto at = byId.find(q.value(0).toLongLong());
                     if (at == byId.end())
                         return;
                     size_t& next = filled[at->second];
@@ -240,7 +240,7 @@ bool TChannelStore::LoadChannels(TCalibrator& process)
                                "Measure_Table m ON m.Chan_ID = c.Chan_ID WHERE c.Deleted=:Deleted AND "
                                "c.Party_ID=:PartyID AND c.Stage_ID=:StageID ORDER BY m.Chan_ID, m.Point_Number, m.ID"),
                 owner, [&](const QSqlQuery& q) {
-                    const auto at = byId.find(q.value(0).toInt());
+                    const auto at = byId.find(q.value(0).toLongLong());
                     const int position = q.value(1).toInt();
                     if (at == byId.end() || position < 0)
                         return;
@@ -274,7 +274,7 @@ bool TChannelStore::LoadChannels(TCalibrator& process)
     return true;
 }
 
-int TChannelStore::LastChannelId(int partyId, int stage, TMeasureChannel& channel)
+TRowId TChannelStore::LastChannelId(TRowId partyId, int stage, TMeasureChannel& channel)
 {
     const auto count = Db.SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM Channel_Table WHERE Party_ID=:CurrentPartyID AND Stage_ID=:CurrentStageID"),
@@ -287,7 +287,7 @@ int TChannelStore::LastChannelId(int partyId, int stage, TMeasureChannel& channe
         : Db.SelectValue(QStringLiteral("SELECT MAX(CHAN_ID) AS LastId FROM CHANNEL_TABLE"), {});
     if (!last)
         return 0;
-    const int id = last->toInt();
+    const TRowId id = last->toLongLong();
     int deleted = 0;
     if (!Db.Select(QStringLiteral("SELECT * FROM CHANNEL_TABLE WHERE CHAN_Id = :LastId"), {{QStringLiteral("LastId"), id}},
                 [&](const QSqlQuery& row) { deleted = row.value(QStringLiteral("Deleted")).toInt(); }))
@@ -309,12 +309,12 @@ bool TChannelStore::FindChannel(TMeasureChannel& channel, const TCalibrator& pro
         params));
     if (count == 0)
         return false;
-    std::optional<int> id;
+    std::optional<TRowId> id;
     Db.Select(QStringLiteral("SELECT * FROM CHANNEL_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
                           "Channel_Number=:Channel_Number AND Deleted=:Deleted"),
            params, [&](const QSqlQuery& row) {
                if (!id)
-                   id = row.value(QStringLiteral("Chan_ID")).toInt();
+                   id = row.value(QStringLiteral("Chan_ID")).toLongLong();
            });
     if (!id)
         return false;
@@ -328,14 +328,14 @@ bool TChannelStore::InsertChannel(TMeasureChannel& channel, const TCalibrator& p
     return Db.AsUnit([&] {
         TSqlParams row = ChannelRowParams(channel, process);
         row.push_back({QStringLiteral("Deleted"), 0});
-        std::optional<int> newId;
+        std::optional<TRowId> newId;
         const bool inserted = Db.RunGroup([&](TStatementGroup& group) {
             return group.Select(
                 QStringLiteral("INSERT INTO Channel_Table (Party_ID, Stage_ID, Reserve1_ID, Reserve2_ID, Channel_Number, "
                                "Serial, Units, Reserve1, Reserve2, Reserve3, Chan_Date, Chan_Time, Deleted) VALUES (:Party_ID, "
                                ":Stage_ID, :Reserve1_ID, :Reserve2_ID, :Channel_Number, :Serial, :Units, :Reserve1, :Reserve2, "
                                ":Reserve3, :Chan_Date, :Chan_Time, :Deleted) RETURNING Chan_ID"),
-                row, [&](const QSqlQuery& q) { newId = q.value(0).toInt(); });
+                row, [&](const QSqlQuery& q) { newId = q.value(0).toLongLong(); });
         });
         // Parameters and measurements go under the row just inserted and nowhere else.
         if (!inserted || !newId)
@@ -380,7 +380,7 @@ bool TChannelStore::UpdateChannel(const TMeasureChannel& channel, const TCalibra
     });
 }
 
-bool TChannelStore::DeleteChannel(int chanId)
+bool TChannelStore::DeleteChannel(TRowId chanId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return Db.AsUnit([&] {
@@ -398,18 +398,18 @@ bool TChannelStore::DeleteChannel(int chanId)
     });
 }
 
-bool TChannelStore::RemoveChannelsOfParty(int partyId)
+bool TChannelStore::RemoveChannelsOfParty(TRowId partyId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return Db.AsUnit([&] {
         // Every stage, live or marked deleted: the channels go for good.
-        std::vector<int> ids;
+        std::vector<TRowId> ids;
         if (!Db.Select(QStringLiteral("SELECT * FROM Channel_Table WHERE Party_ID=:PartyID ORDER BY Chan_ID"),
                     {{QStringLiteral("PartyID"), partyId}},
-                    [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toInt()); }))
+                    [&](const QSqlQuery& row) { ids.push_back(row.value(QStringLiteral("Chan_ID")).toLongLong()); }))
             return false;
         bool ok = true;
-        for (int chanId : ids) {
+        for (TRowId chanId : ids) {
             // A channel whose measurements could not all be removed keeps its row and its
             // parameters, so that nothing is left behind without an owner.
             bool removed = true;
@@ -427,7 +427,7 @@ bool TChannelStore::RemoveChannelsOfParty(int partyId)
     });
 }
 
-bool TChannelStore::ListChannelParams(TBrowseQuery& list, int chanId)
+bool TChannelStore::ListChannelParams(TBrowseQuery& list, TRowId chanId)
 {
     return Db.OpenList(list,
                       QStringLiteral("select * from CHAN_PARAM_TABLE where DELETED=:Deleted AND  Chan_ID=:ChannelNumber ORDER BY Param_NUMBER"),
@@ -438,13 +438,13 @@ bool TChannelStore::ListChannelParams(TBrowseQuery& list, int chanId)
 // ---------------------------------------------------------------------------
 // measurements
 
-int TChannelStore::MeasureRowCount(int chanId)
+int TChannelStore::MeasureRowCount(TRowId chanId)
 {
     return CountOrZero(Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
                                    {{QStringLiteral("Chan_ID"), chanId}}));
 }
 
-int TChannelStore::StoredPointPositions(int chanId)
+int TChannelStore::StoredPointPositions(TRowId chanId)
 {
     // Positions run from 0 to the highest stored one; a gap still counts as a position.
     const auto last = Db.SelectValue(QStringLiteral("SELECT MAX(Point_Number) AS LastNo FROM Measure_Table WHERE Chan_ID=:Chan_ID"),
@@ -454,13 +454,13 @@ int TChannelStore::StoredPointPositions(int chanId)
     return last->isNull() ? 0 : last->toInt() + 1;
 }
 
-bool TChannelStore::DeleteMeasuresOfPoint(int chanId, int position)
+bool TChannelStore::DeleteMeasuresOfPoint(TRowId chanId, int position)
 {
     return Db.Execute(QStringLiteral("DELETE FROM Measure_Table WHERE Chan_ID=:Chan_ID AND Point_Number=:Point_Number"),
                    {{QStringLiteral("Chan_ID"), chanId}, {QStringLiteral("Point_Number"), position}});
 }
 
-bool TChannelStore::LoadMeasure(TMIRTMeasure& measure, int chanId, int position)
+bool TChannelStore::LoadMeasure(TMIRTMeasure& measure, TRowId chanId, int position)
 {
     measure.Samples.clear();
     return Db.RunGroup([&](TStatementGroup& group) {
@@ -506,7 +506,7 @@ bool TChannelStore::LoadMeasures(TMeasureChannel& channel)
     return positions >= 0;
 }
 
-bool TChannelStore::InsertMeasure(const TMIRTMeasure& measure, int chanId, int position)
+bool TChannelStore::InsertMeasure(const TMIRTMeasure& measure, TRowId chanId, int position)
 {
     const QString sql = QStringLiteral("INSERT INTO Measure_Table (Chan_ID, Point_Number, Value_Type, FValue, FEmpty) VALUES "
                                        "(:Chan_ID, :Point_Number, :Value_Type, :FValue, :FEmpty)");
@@ -582,7 +582,7 @@ bool TChannelStore::ListPoints(TBrowseQuery& list, const TCalibrator& process)
                       QStringLiteral("ID"));
 }
 
-std::vector<int> TChannelStore::PointIds(int partyId, int stage)
+std::vector<TRowId> TChannelStore::PointIds(TRowId partyId, int stage)
 {
     return IdList(Db,
                   QStringLiteral("SELECT * FROM Point_Param_Table WHERE Deleted = :Deleted AND Party_ID=:PartyNumber AND "
@@ -593,7 +593,7 @@ std::vector<int> TChannelStore::PointIds(int partyId, int stage)
                   QStringLiteral("ID"));
 }
 
-bool TChannelStore::LoadPoint(TTemperPointSettings& point, int pointId)
+bool TChannelStore::LoadPoint(TTemperPointSettings& point, TRowId pointId)
 {
     QVariantMap row;
     if (!Db.Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE ID = :CurrentId"),
@@ -636,12 +636,12 @@ bool TChannelStore::PointExists(TTemperPointSettings& point, const TCalibrator& 
                                                "Stage_ID=:Stage_ID AND Point_Number=:Point_Number"),
                                 params)) == 0)
         return false;
-    std::optional<int> id;
+    std::optional<TRowId> id;
     Db.Select(QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID=:Party_ID AND Stage_ID=:Stage_ID AND "
                           "Point_Number=:Point_Number"),
            params, [&](const QSqlQuery& row) {
                if (!id)
-                   id = row.value(QStringLiteral("ID")).toInt();
+                   id = row.value(QStringLiteral("ID")).toLongLong();
            });
     if (!id)
         return false;
@@ -659,16 +659,16 @@ int TChannelStore::LastPointNumber(const TCalibrator& process)
          {QStringLiteral("StageID"), process.General.Stage}}));
 }
 
-int TChannelStore::CountPoints(int partyId, int stage)
+int TChannelStore::CountPoints(TRowId partyId, int stage)
 {
     return CountOrZero(Db.SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StateID AND Deleted=:Deleted"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StateID"), stage}, {QStringLiteral("Deleted"), 0}}));
 }
 
-int TChannelStore::FindPointId(int partyId, int stage, int pointNumber)
+TRowId TChannelStore::FindPointId(TRowId partyId, int stage, int pointNumber)
 {
-    const std::vector<int> ids = IdList(
+    const std::vector<TRowId> ids = IdList(
         Db,
         QStringLiteral("SELECT * FROM Point_Param_Table WHERE Party_ID = :PartyID AND Stage_ID = :StageID AND Point_Number = :Point_Number"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("Point_Number"), pointNumber}},
@@ -686,7 +686,7 @@ bool TChannelStore::InsertPoint(const TTemperPointSettings& point)
                    PointRowParams(point));
 }
 
-bool TChannelStore::UpdatePoint(const TTemperPointSettings& point, int pointId)
+bool TChannelStore::UpdatePoint(const TTemperPointSettings& point, TRowId pointId)
 {
     TSqlParams params = PointRowParams(point);
     params.push_back({QStringLiteral("CurrentID"), pointId});
@@ -698,14 +698,14 @@ bool TChannelStore::UpdatePoint(const TTemperPointSettings& point, int pointId)
                    params);
 }
 
-bool TChannelStore::DeletePoint(int partyId, int stage, int pointNumber)
+bool TChannelStore::DeletePoint(TRowId partyId, int stage, int pointNumber)
 {
     return Db.Execute(
         QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID AND Stage_ID=:StageID AND Point_Number = :PointNo"),
         {{QStringLiteral("PartyID"), partyId}, {QStringLiteral("StageID"), stage}, {QStringLiteral("PointNo"), pointNumber}});
 }
 
-bool TChannelStore::DeletePointsOfParty(int partyId)
+bool TChannelStore::DeletePointsOfParty(TRowId partyId)
 {
     return Db.Execute(QStringLiteral("DELETE FROM Point_Param_Table WHERE Party_ID=:PartyID"),
                    {{QStringLiteral("PartyID"), partyId}});

@@ -19,47 +19,47 @@ public:
 
     // ---- channels
     // The channels of a process stage into `list`, by channel number; its key is CHAN_ID.
-    bool ListChannels(TBrowseQuery& list, int partyId, int stage);
-    std::vector<int> ChannelIds(int partyId, int stage);
-    bool LoadChannel(TMeasureChannel& channel, const TCalibrator& process, int chanId);
+    bool ListChannels(TBrowseQuery& list, TRowId partyId, int stage);
+    std::vector<TRowId> ChannelIds(TRowId partyId, int stage);
+    bool LoadChannel(TMeasureChannel& channel, const TCalibrator& process, TRowId chanId);
     bool LoadChannels(TCalibrator& process);
-    int LastChannelId(int partyId, int stage, TMeasureChannel& channel);
+    TRowId LastChannelId(TRowId partyId, int stage, TMeasureChannel& channel);
     bool FindChannel(TMeasureChannel& channel, const TCalibrator& process);
     // Inserts the channel row, then its parameters and measurements under the new row.
     // On success the channel's ChanId is the new row's identifier; when the channel row
     // cannot be inserted nothing else is written and the result is false.
     bool InsertChannel(TMeasureChannel& channel, const TCalibrator& process);
     bool UpdateChannel(const TMeasureChannel& channel, const TCalibrator& process);
-    bool DeleteChannel(int chanId);
-    bool RemoveChannelsOfParty(int partyId);
+    bool DeleteChannel(TRowId chanId);
+    bool RemoveChannelsOfParty(TRowId partyId);
     // The parameter rows of a channel into `list`, by number; its key is PARAM_NUMBER.
-    bool ListChannelParams(TBrowseQuery& list, int chanId);
+    bool ListChannelParams(TBrowseQuery& list, TRowId chanId);
 
     // ---- measurements
-    int MeasureRowCount(int chanId);
+    int MeasureRowCount(TRowId chanId);
     // Point positions stored for a channel: one more than the highest stored Point_Number,
     // 0 when none is stored, -1 on error.
-    int StoredPointPositions(int chanId);
-    bool DeleteMeasuresOfPoint(int chanId, int position);
-    bool LoadMeasure(TMIRTMeasure& measure, int chanId, int position);
+    int StoredPointPositions(TRowId chanId);
+    bool DeleteMeasuresOfPoint(TRowId chanId, int position);
+    bool LoadMeasure(TMIRTMeasure& measure, TRowId chanId, int position);
     bool LoadMeasures(TMeasureChannel& channel);
-    bool InsertMeasure(const TMIRTMeasure& measure, int chanId, int position);
+    bool InsertMeasure(const TMIRTMeasure& measure, TRowId chanId, int position);
     bool SaveMeasures(const TMeasureChannel& channel);
 
     // ---- points
     // The points of the process's stage into `list`, in stored order; its key is ID.
     bool ListPoints(TBrowseQuery& list, const TCalibrator& process);
-    std::vector<int> PointIds(int partyId, int stage);
-    bool LoadPoint(TTemperPointSettings& point, int pointId);
+    std::vector<TRowId> PointIds(TRowId partyId, int stage);
+    bool LoadPoint(TTemperPointSettings& point, TRowId pointId);
     bool LoadPoints(TCalibrator& process);
     bool PointExists(TTemperPointSettings& point, const TCalibrator& process);
     int LastPointNumber(const TCalibrator& process);
-    int CountPoints(int partyId, int stage);
-    int FindPointId(int partyId, int stage, int pointNumber);
+    int CountPoints(TRowId partyId, int stage);
+    TRowId FindPointId(TRowId partyId, int stage, int pointNumber);
     bool InsertPoint(const TTemperPointSettings& point);
-    bool UpdatePoint(const TTemperPointSettings& point, int pointId);
-    bool DeletePoint(int partyId, int stage, int pointNumber);
-    bool DeletePointsOfParty(int partyId);
+    bool UpdatePoint(const TTemperPointSettings& point, TRowId pointId);
+    bool DeletePoint(TRowId partyId, int stage, int pointNumber);
+    bool DeletePointsOfParty(TRowId partyId);
 
 private:
     TDatabase& Db;

@@ -168,7 +168,7 @@ bool TDatabase::OpenDatabase(const QString& path)
         const QString reason = db.lastError().text();
         LastOpen = ProbeDatabase(path, used);
         if (LastOpen.Kind == TDatabaseOpenKind::Opened)
-            LastOpen = {TDatabaseOpenKind::Failed, reason, 0};
+            LastOpen = {IsDamagedFileError(reason) ? TDatabaseOpenKind::Damaged : TDatabaseOpenKind::Failed, reason, 0};
         RecordError(reason);
         return false;
     }
@@ -177,7 +177,8 @@ bool TDatabase::OpenDatabase(const QString& path)
     const int version = StoredSchemaVersion(db, &versionError);
     if (version != CurrentSchemaVersion()) {
         db.close();
-        LastOpen = version == 0 ? TDatabaseOpenResult{TDatabaseOpenKind::Failed, versionError, 0}
+        const TDatabaseOpenKind unread = IsDamagedFileError(versionError) ? TDatabaseOpenKind::Damaged : TDatabaseOpenKind::Failed;
+        LastOpen = version == 0 ? TDatabaseOpenResult{unread, versionError, 0}
                                 : TDatabaseOpenResult{TDatabaseOpenKind::OtherVersion, QString(), version};
         RecordError(DatabaseOpenText(LastOpen, path));
         return false;

@@ -45,6 +45,20 @@ TDatabaseOpenKind KindOf(const ISC_STATUS* status, const QString& text)
     return TDatabaseOpenKind::Failed;
 }
 
+// Whether a local file begins as a database of the engine does: at least one page, the
+// first of which is the header page (page type 1). An empty file, a text, a few kilobytes
+// of anything else do not; the engine then reports only that it could not read a page.
+bool BeginsAsDatabase(const QString& path)
+{
+    constexpr qint64 kSmallestPage = 1024;
+    constexpr char kHeaderPageType = 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;   // unreadable: the engine's reason says why
+    const QByteArray first = file.read(1);
+    return file.size() >= kSmallestPage && first.size() == 1 && first[0] == kHeaderPageType;
+}
+
 } // namespace
 
 TDatabaseOpenResult ProbeDatabase(const QString& path, const TDatabaseLogin& login)
@@ -85,11 +99,28 @@ TDatabaseOpenResult ProbeDatabase(const QString& path, const TDatabaseLogin& log
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.data())) {
         result.EngineReason = FirebirdStatusText(status);
         result.Kind = KindOf(status, result.EngineReason);
+        if (result.Kind == TDatabaseOpenKind::Failed && !IsServerPath(path) && !BeginsAsDatabase(path))
+            result.Kind = TDatabaseOpenKind::NotADatabase;
+        else if (result.Kind == TDatabaseOpenKind::Failed && IsDamagedFileError(result.EngineReason))
+            result.Kind = TDatabaseOpenKind::Damaged;
         return result;
     }
     isc_detach_database(status, &db);
     result.Kind = TDatabaseOpenKind::Opened;
     return result;
+}
+
+bool IsDamagedFileError(const QString& engineReason)
+{
+    // The client library words every failed read of a page so.
+    return engineReason.contains(QStringLiteral("I/O error"), Qt::CaseInsensitive) ||
+           engineReason.contains(QStringLiteral("database file appears corrupt"), Qt::CaseInsensitive);
+}
+
+QString DamagedFileText()
+{
+    return QStringLiteral("файл базы данных поврежден: часть его не читается (файл обрезан или испорчен); "
+                          "восстановите базу данных из резервной копии");
 }
 
 QString DatabaseOpenText(const TDatabaseOpenResult& result, const QString& path)
@@ -99,6 +130,7 @@ QString DatabaseOpenText(const TDatabaseOpenResult& result, const QString& path)
     case TDatabaseOpenKind::NoPath: return QStringLiteral("База данных не задана.");
     case TDatabaseOpenKind::FileMissing: return QStringLiteral("Файл БД не найден: %1").arg(path);
     case TDatabaseOpenKind::NotADatabase: return QStringLiteral("Файл %1 не является базой данных.").arg(path);
+    case TDatabaseOpenKind::Damaged: return QStringLiteral("База данных %1: %2.").arg(path, DamagedFileText());
     case TDatabaseOpenKind::InUse:
         return QStringLiteral("База данных %1 уже открыта другой копией программы. Закройте её и повторите.").arg(path);
     case TDatabaseOpenKind::ServerUnreachable:

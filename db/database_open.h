@@ -10,6 +10,7 @@ enum class TDatabaseOpenKind {
     NoPath,             // no database configured
     FileMissing,        // a file path where there is no file
     NotADatabase,       // a file that is no database of this engine
+    Damaged,            // a database file that cannot be read whole (cut short or spoilt)
     InUse,              // the file is open in another copy of the program
     ServerUnreachable,  // no answer from the server of a server path
     WrongPassword,      // the server refused the user and password
@@ -27,6 +28,12 @@ struct TDatabaseOpenResult {
 // client library and detaches again, telling the kinds apart. Does not look at the version
 // of the tables (TDatabase::OpenDatabase does).
 TDatabaseOpenResult ProbeDatabase(const QString& path, const TDatabaseLogin& login);
+
+// Whether the engine's message says that pages of the file could not be read: a database
+// file cut short or spoilt.
+bool IsDamagedFileError(const QString& engineReason);
+// The operator's words for that, without the path.
+QString DamagedFileText();
 
 // The operator's words for a result that is not Opened, naming the path; for Failed with
 // the engine's reason.

@@ -226,3 +226,14 @@ TUpgradeResult UpgradeDatabase(const QString& path, const QString& password, con
     }
     return IsServerPath(path) ? UpgradeOnServer(path, password, steps) : UpgradeFile(path, steps);
 }
+
+QString ServerBackupNotice(const TUpgradeResult& result)
+{
+    if (result.BackupHost.isEmpty() || result.BackupPath.isEmpty())
+        return QString();
+    QString quoted = result.BackupPath;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("the backup was written by the server with its own file rights and may be readable by every "
+                          "user of %1; restrict it on %1 with:\n    chmod 600 '%2'")
+        .arg(result.BackupHost, quoted);
+}

@@ -33,3 +33,8 @@ struct TUpgradeResult {
 // `steps` are the program's own; a test may pass others.
 TUpgradeResult UpgradeDatabase(const QString& path, const QString& password = QString(),
                                const std::vector<TSchemaStep>& steps = SchemaSteps());
+
+// A backup the server wrote keeps the server's file rights, which may let every user of that
+// host read the whole database: the words that say so, with the command that leaves the file
+// to its owner alone. Empty when no backup was made on a server.
+QString ServerBackupNotice(const TUpgradeResult& result);

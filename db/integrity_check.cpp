@@ -56,7 +56,7 @@ TIntegrityReport CheckIntegrity(TDatabase& database)
                                    {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Condition"), kCompleted}},
                                    [&](const QSqlQuery& row) {
                                        report.Findings.push_back({QLatin1String(query.Kind), QStringLiteral("Party_Table"),
-                                                                  row.value(0).toInt(), row.value(1).toInt(), 1});
+                                                                  row.value(0).toLongLong(), row.value(1).toInt(), 1});
                                    });
     }
 
@@ -67,19 +67,25 @@ TIntegrityReport CheckIntegrity(TDatabase& database)
                                 .arg(QLatin1String(t.Table), QLatin1String(t.OwnerColumn), QLatin1String(t.OwnerTable),
                                      QLatin1String(t.OwnerKey));
         ok = ok && database.Select(sql, {}, [&](const QSqlQuery& row) {
-            report.Findings.push_back({QStringLiteral("orphan-rows"), QLatin1String(t.Table), row.value(0).toInt(), 0,
+            report.Findings.push_back({QStringLiteral("orphan-rows"), QLatin1String(t.Table), row.value(0).toLongLong(), 0,
                                        row.value(1).toInt()});
         });
     }
 
     // A process number identifies a protocol: two live processes of one device type must not
     // share it. The tables refuse a second one; this still looks, as a check of the check.
+    // Numbers an older version gave twice were kept by the upgrade, each further process in a
+    // slot of its own (Number_Slot above 0): a note, for they are as the upgrade left them.
     ok = ok && database.Select(
-        QStringLiteral("SELECT Device_Type, Party_Number, COUNT(*) FROM Party_Table WHERE Deleted=:Deleted GROUP BY "
-                       "Device_Type, Party_Number HAVING COUNT(*) > 1 ORDER BY Device_Type, Party_Number"),
+        QStringLiteral("SELECT Device_Type, Party_Number, COUNT(*), SUM(CASE WHEN Number_Slot = 0 THEN 1 ELSE 0 END) "
+                       "FROM Party_Table WHERE Deleted=:Deleted GROUP BY Device_Type, Party_Number HAVING COUNT(*) > 1 "
+                       "ORDER BY Device_Type, Party_Number"),
         {{QStringLiteral("Deleted"), 0}}, [&](const QSqlQuery& row) {
-            report.Findings.push_back({QStringLiteral("duplicate-number"), QStringLiteral("Party_Table"), 0,
-                                       row.value(1).toInt(), row.value(2).toInt()});
+            const bool legacy = row.value(3).toInt() <= 1;
+            (legacy ? report.Notes : report.Findings)
+                .push_back({legacy ? QStringLiteral("legacy-duplicate-number") : QStringLiteral("duplicate-number"),
+                            QStringLiteral("Party_Table"), row.value(0).toLongLong(), row.value(1).toInt(),
+                            row.value(2).toInt()});
         });
     report.Read = ok;
     return report;

@@ -60,7 +60,7 @@ bool TProcessStore::InsertParty(TCalibrator& process)
          {QStringLiteral("Stored_Type"), process.DeviceType}});
     const int next = taken ? taken->toInt() - 1 : 0;
 
-    int newId = 0;
+    TRowId newId = 0;
     const bool inserted = Db.RunGroup([&](TStatementGroup& group) {
         return group.Select(
             QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, PartyDATE, PartyTime, Condition, Commentary, "
@@ -82,7 +82,7 @@ bool TProcessStore::InsertParty(TCalibrator& process)
              {QStringLiteral("Deleted"), 0},
              {QStringLiteral("Process_Type"), process.General.ProcessType},
              {QStringLiteral("Process_Kind"), process.General.ProcessKind}},
-            [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
+            [&](const QSqlQuery& row) { newId = row.value(0).toLongLong(); });
     });
     // The identifier comes from the insert itself: another workstation may have stored a
     // process of the same device type meanwhile. Without a stored row there is no process
@@ -103,7 +103,7 @@ bool TProcessStore::InsertPartyWithSettings(TCalibrator& process)
     return false;
 }
 
-bool TProcessStore::UpdatePartyColumn(const TCalibrator& process, int selector, int partyId)
+bool TProcessStore::UpdatePartyColumn(const TCalibrator& process, int selector, TRowId partyId)
 {
     struct TColumnUpdate {
         const char* Statement;
@@ -134,7 +134,7 @@ bool TProcessStore::UpdatePartyColumn(const TCalibrator& process, int selector, 
                    {{QLatin1String(update.Param), update.Value}, {QStringLiteral("CurrentId"), partyId}});
 }
 
-bool TProcessStore::LoadParty(TCalibrator& process, int partyId)
+bool TProcessStore::LoadParty(TCalibrator& process, TRowId partyId)
 {
     bool found = false;
     QVariantMap row;
@@ -148,7 +148,7 @@ bool TProcessStore::LoadParty(TCalibrator& process, int partyId)
         return false;
     // A row that does not exist reads as empty fields: numbers 0, texts empty.
     process.DeviceType = uint8_t(row.value(QStringLiteral("DEVICE_TYPE")).toInt());
-    process.PartyId = row.value(QStringLiteral("ID")).toInt();
+    process.PartyId = row.value(QStringLiteral("ID")).toLongLong();
     process.PartyNumber = row.value(QStringLiteral("PARTY_NUMBER")).toInt();
     process.PartyDateTime = JoinedDateTime(row.value(QStringLiteral("PARTYDATE")), row.value(QStringLiteral("PARTYTIME")));
     process.Condition = uint8_t(row.value(QStringLiteral("CONDITION")).toInt());
@@ -170,19 +170,19 @@ bool TProcessStore::LoadParty(TCalibrator& process, int partyId)
     return found;
 }
 
-bool TProcessStore::PartyExists(int partyId)
+bool TProcessStore::PartyExists(TRowId partyId)
 {
     const auto count = Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Deleted=:Deleted AND ID=:PartyNo"),
                                    {{QStringLiteral("Deleted"), 0}, {QStringLiteral("PartyNo"), partyId}});
     return count && count->toInt() > 0;
 }
 
-int TProcessStore::LastPartyId(const TCalibrator& process)
+TRowId TProcessStore::LastPartyId(const TCalibrator& process)
 {
     const auto last = Db.SelectValue(
         QStringLiteral("SELECT MAX(ID) AS LastId FROM Party_Table WHERE Deleted=:Deleted AND Device_Type=:Device_Type"),
         {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), process.DeviceType}});
-    return last ? last->toInt() : 0;
+    return last ? last->toLongLong() : 0;
 }
 
 bool TProcessStore::GenChannelMatches(const TCalibrator& process)
@@ -240,7 +240,7 @@ bool TProcessStore::LoadGeneralSettings(TCalibrator& process)
     return true;
 }
 
-bool TProcessStore::DeleteGeneralSettings(int partyId)
+bool TProcessStore::DeleteGeneralSettings(TRowId partyId)
 {
     return Db.ExecuteForNumbers(
         QStringLiteral("UPDATE General_Sett_Table SET Deleted=:Deleted WHERE (PartyID=:PartyID) AND (Param_Number=:Param_Number)"),
@@ -254,7 +254,7 @@ bool TProcessStore::DeleteGeneralSettings(int partyId)
 // ---------------------------------------------------------------------------
 // the whole process
 
-bool TProcessStore::LoadWholeProcess(TCalibrator& process, int partyId)
+bool TProcessStore::LoadWholeProcess(TCalibrator& process, TRowId partyId)
 {
     TReadSnapshot snapshot(Db);
     bool ok = LoadParty(process, partyId) && LoadGeneralSettings(process);
@@ -314,7 +314,7 @@ std::optional<int> TProcessStore::TakeProtocolSerial()
     return taken->toInt();
 }
 
-std::optional<QString> TProcessStore::StoredProtocolNumber(int partyId)
+std::optional<QString> TProcessStore::StoredProtocolNumber(TRowId partyId)
 {
     const auto number = Db.SelectValue(QStringLiteral("SELECT Protocol_Number FROM Party_Table WHERE ID = :CurrentId"),
                                     {{QStringLiteral("CurrentId"), partyId}});
@@ -332,7 +332,7 @@ std::optional<bool> TProcessStore::ProtocolNumberTaken(const QString& number)
     return count->toInt() > 0;
 }
 
-bool TProcessStore::SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected)
+bool TProcessStore::SetProtocolNumber(TRowId partyId, int serial, const QString& number, int* rowsAffected)
 {
     return Db.Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial WHERE "
                                   "ID = :CurrentId AND (Protocol_Number IS NULL OR Protocol_Number = '')"),
@@ -342,7 +342,7 @@ bool TProcessStore::SetProtocolNumber(int partyId, int serial, const QString& nu
                    rowsAffected);
 }
 
-bool TProcessStore::DeleteProcess(int partyId)
+bool TProcessStore::DeleteProcess(TRowId partyId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return Db.AsUnit([&] {
@@ -353,7 +353,7 @@ bool TProcessStore::DeleteProcess(int partyId)
     });
 }
 
-bool TProcessStore::MarkPartyDeleted(int partyId)
+bool TProcessStore::MarkPartyDeleted(TRowId partyId)
 {
     return Db.Execute(QStringLiteral("UPDATE Party_Table SET Deleted=:Deleted WHERE ID=:PartyNo"),
                    {{QStringLiteral("Deleted"), 1}, {QStringLiteral("PartyNo"), partyId}});

@@ -52,34 +52,34 @@ public:
 
     bool InsertParty(TCalibrator& process);
     bool InsertPartyWithSettings(TCalibrator& process);
-    bool UpdatePartyColumn(const TCalibrator& process, int selector, int partyId);
-    bool LoadParty(TCalibrator& process, int partyId);
-    bool PartyExists(int partyId);
-    int LastPartyId(const TCalibrator& process);
+    bool UpdatePartyColumn(const TCalibrator& process, int selector, TRowId partyId);
+    bool LoadParty(TCalibrator& process, TRowId partyId);
+    bool PartyExists(TRowId partyId);
+    TRowId LastPartyId(const TCalibrator& process);
     bool GenChannelMatches(const TCalibrator& process);
 
     bool InsertGeneralSettings(const TCalibrator& process);
     bool UpdateGeneralSettings(const TCalibrator& process);
     bool LoadGeneralSettings(TCalibrator& process);
-    bool DeleteGeneralSettings(int partyId);
+    bool DeleteGeneralSettings(TRowId partyId);
 
-    bool LoadWholeProcess(TCalibrator& process, int partyId);
+    bool LoadWholeProcess(TCalibrator& process, TRowId partyId);
 
     // ---- protocol numbers: running numbers for the whole database, counted in a row of
     // their own, each given once (also after its process was deleted)
     // Takes the next running number; empty on error.
     std::optional<int> TakeProtocolSerial();
     // The protocol number of process `partyId` as stored (empty text: none yet); empty on error.
-    std::optional<QString> StoredProtocolNumber(int partyId);
+    std::optional<QString> StoredProtocolNumber(TRowId partyId);
     // Whether any process, deleted ones too, has the protocol number `number`; empty on error.
     std::optional<bool> ProtocolNumberTaken(const QString& number);
     // Gives process `partyId` its protocol number unless it has one; `rowsAffected` says
     // whether it was given (1) or the process already had one (0). `serial` 0 stores none.
-    bool SetProtocolNumber(int partyId, int serial, const QString& number, int* rowsAffected);
-    bool DeleteProcess(int partyId);
+    bool SetProtocolNumber(TRowId partyId, int serial, const QString& number, int* rowsAffected);
+    bool DeleteProcess(TRowId partyId);
     // Marks the process row deleted (the last step of DeleteProcess); its channels and
     // points stay.
-    bool MarkPartyDeleted(int partyId);
+    bool MarkPartyDeleted(TRowId partyId);
 
     // The process list of the main window into `list`, newest first; its key is the ID.
     bool ListParties(TBrowseQuery& list, int deviceType);

@@ -166,6 +166,26 @@ bool TReferenceStore::UpdateEtr(const TEtalon& record)
     });
 }
 
+std::optional<bool> TReferenceStore::EtrUsedElsewhere(int etrId, TRowId partyId)
+{
+    // Parameter 12 of the general settings is the process's thermometer, parameter 20 of a
+    // channel the thermometer of an "ЭТС" channel.
+    const auto count = Db.SelectValue(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM General_Sett_Table s JOIN Party_Table p ON p.ID = s.PartyID "
+                       "WHERE s.Param_Number = 12 AND s.Param_Value = :Settings_Etr AND s.PartyID <> :Settings_Party "
+                       "AND p.Deleted = 0) + (SELECT COUNT(*) FROM Chan_Param_Table cp JOIN Channel_Table c ON "
+                       "c.Chan_ID = cp.Chan_ID JOIN Party_Table p ON p.ID = c.Party_ID WHERE cp.Param_Number = 20 AND "
+                       "cp.Param_Value = :Channel_Etr AND c.Party_ID <> :Channel_Party AND c.Deleted = 0 AND "
+                       "p.Deleted = 0) FROM RDB$DATABASE"),
+        {{QStringLiteral("Settings_Etr"), double(etrId)},
+         {QStringLiteral("Settings_Party"), partyId},
+         {QStringLiteral("Channel_Etr"), double(etrId)},
+         {QStringLiteral("Channel_Party"), partyId}});
+    if (!count)
+        return std::nullopt;
+    return count->toLongLong() > 0;
+}
+
 bool TReferenceStore::DeleteEtr(int etrId)
 {
     // One unit: stored whole or not at all, also as a step of a larger unit.

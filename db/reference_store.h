@@ -6,6 +6,8 @@
 #include "db/database.h"
 #include "model/calibrator.h"
 
+#include <optional>
+
 class TBrowseQuery;
 
 // The longest certificate number of a reference instrument the database keeps.
@@ -29,6 +31,9 @@ public:
     bool InsertEtr(TEtalon& record);
     bool UpdateEtr(const TEtalon& record);
     bool DeleteEtr(int etrId);
+    // Whether a live process other than `partyId`, or a channel of one, names thermometer
+    // `etrId`; empty on error.
+    std::optional<bool> EtrUsedElsewhere(int etrId, TRowId partyId);
 
     // ---- reference thermocouples
     // The thermocouples into `list`; its key is ETC_ID.

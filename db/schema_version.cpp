@@ -56,6 +56,14 @@ const std::vector<TSchemaStep>& SchemaSteps()
           QStringLiteral("ALTER TABLE ETR_Type_Table ADD Valid_Until DATE"),
           QStringLiteral("ALTER TABLE ETC_Type_Table ADD Certificate_Number VARCHAR(50)"),
           QStringLiteral("ALTER TABLE ETC_Type_Table ADD Valid_Until DATE")}},
+        // The owners of channels, points, parameters and readings are as wide as the
+        // identifiers they name (64 bits): past 2^31 - 1 a narrower column would refuse the
+        // row or, worse, hold it under another owner. Widening keeps every value.
+        {4,
+         {QStringLiteral("ALTER TABLE Channel_Table ALTER COLUMN Party_ID TYPE BIGINT"),
+          QStringLiteral("ALTER TABLE Chan_Param_Table ALTER COLUMN Chan_ID TYPE BIGINT"),
+          QStringLiteral("ALTER TABLE Measure_Table ALTER COLUMN Chan_ID TYPE BIGINT"),
+          QStringLiteral("ALTER TABLE Point_Param_Table ALTER COLUMN Party_ID TYPE BIGINT")}},
     };
     return steps;
 }
@@ -133,6 +141,14 @@ std::optional<bool> SchemaObjectExists(QSqlDatabase& db, const TSchemaObject& ob
         sql = QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
         values = {object.Name};
         break;
+    case TSchemaObject::TKind::BigIntColumn:
+        // Field type 16 with no scale and no subtype: BIGINT.
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
+                             "r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = ? AND r.RDB$FIELD_NAME = ? AND "
+                             "f.RDB$FIELD_TYPE = 16 AND COALESCE(f.RDB$FIELD_SCALE, 0) = 0 AND "
+                             "COALESCE(f.RDB$FIELD_SUB_TYPE, 0) = 0");
+        values = {object.Table, object.Name};
+        break;
     }
     // A read of its own, so that no transaction is left open by it.
     const bool started = db.transaction();
@@ -185,7 +201,12 @@ std::optional<TSchemaObject> SchemaObjectOf(const QString& statement)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression sequence(QStringLiteral(R"(^\s*CREATE\s+(?:SEQUENCE|GENERATOR)\s+(\w+)\s*$)"),
                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bigint(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ALTER\s+(?:COLUMN\s+)?(\w+)\s+TYPE\s+BIGINT\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatch match;
+    if ((match = bigint.match(statement)).hasMatch())
+        return TSchemaObject{TKind::BigIntColumn, match.captured(1).toUpper(), match.captured(2).toUpper()};
     if ((match = constraint.match(statement)).hasMatch())
         return TSchemaObject{TKind::Constraint, match.captured(1).toUpper(), match.captured(2).toUpper()};
     if ((match = column.match(statement)).hasMatch())

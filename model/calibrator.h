@@ -103,7 +103,7 @@ struct TRefThermocoupleCertRec {
 
 // The reference instruments of a process.
 struct TEtalon {
-    int32_t PartyId = 0;
+    TRowId PartyId = 0;
     uint8_t Stage = 0;
     int32_t EtrId = 0;
     TRefThermistorRec Thermistor;
@@ -136,7 +136,7 @@ public:
     // The calibrator family of the process, stored with it. The working process of the main
     // window carries the family the operator chose for the run, and a new process keeps it.
     uint8_t DeviceType = 0;
-    int32_t PartyId = 0;
+    TRowId PartyId = 0;
     int32_t PartyNumber = 0;
     int32_t ManagerId = 0;
     QString Commentary;             // at most 50 characters are stored
@@ -161,8 +161,7 @@ public:
     // "Канал измерения №N", "Канал генерации", "Виртуальный", "По точкам" or "".
     QString ReferenceDescription() const;
 
-    // Removes the reference instruments of the current stage of this process; process
-    // identifiers are compared as 16-bit values.
+    // Removes the reference instruments of the current stage of this process.
     void RemoveStageEtalons();
 
     // Makes the object a new, unsaved process: every member of the process, its general

@@ -59,7 +59,7 @@ void TMeasureChannel::SetRtdNominal(int deviceType, uint8_t code)
 void TMeasureChannel::Reset()
 {
     const uint8_t stage = Stage;
-    const int32_t chanId = ChanId;
+    const TRowId chanId = ChanId;
     const uint8_t resistRange = ResistRange;
     const TDateTime chanDateTime = ChanDateTime;
     *this = TMeasureChannel();

@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+// The identifier the database issues to a process, a channel, a point or a reading row: a
+// 64-bit number, as the tables hold it; the program never narrows it.
+using TRowId = qint64;
+
+// The readings of one channel at one point are counted by an 8-bit number ("Количество
+// отсчетов"): a point holds at most this many.
+constexpr int kMaxPointReadings = 255;
+
 // One reading.
 struct TMIRTMeasureRec {
     float Value = 0.0f;
@@ -32,7 +40,7 @@ using TMIRTMeasureVector = std::vector<TMIRTMeasure>;
 struct TMeasureChannel {
     uint8_t Keep = 1;               // 0 = deleted by the setup; only then Remove drops it
     uint8_t Stage = 0;
-    int32_t ChanId = 0;
+    TRowId ChanId = 0;
     uint8_t ChannelNumber = 1;
     QString Serial;                 // "Номер датчика", 10 characters stored
     uint8_t TransferFunction = 0;   // par. 4, base 180
@@ -86,9 +94,9 @@ bool RemoveChannel(TMeasureChannelVector& channels, size_t index);
 
 // One verification point.
 struct TTemperPointSettings {
-    int32_t PartyId = 0;
+    TRowId PartyId = 0;
     uint8_t Stage = 6;
-    int32_t Id = 1;
+    TRowId Id = 1;
     int16_t PointNumber = 1;
     float TargetValue = 50.0f;      // "Целевое значение", °C
     float ReferenceValue = 0.0f;    // filled by the evaluation, not stored

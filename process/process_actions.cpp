@@ -41,9 +41,10 @@ TStoreOutcome Stored()
 // The identifiers a unit gives the process in memory, kept to be put back when the unit
 // fails: nothing in memory may then name a row that was rolled back.
 struct TMemoryIds {
-    int32_t PartyId, PartyNumber, GenChanId, EtrId;
+    TRowId PartyId;
+    int32_t PartyNumber, GenChanId, EtrId;
     uint8_t Condition;
-    std::vector<int32_t> ChanIds, PointIds, PointPartyIds;
+    std::vector<TRowId> ChanIds, PointIds, PointPartyIds;
     TEtalonVector Etalons;
 
     explicit TMemoryIds(const TCalibrator& p)
@@ -74,9 +75,9 @@ struct TMemoryIds {
     }
 };
 
-// Runs `body` as one unit; a unit that lost a conflict with another workstation runs again.
-template <typename Body>
-bool RunUnit(TDatabase& database, TCalibrator* process, Body body)
+} // namespace
+
+bool RunStoreUnit(TDatabase& database, TCalibrator* process, const std::function<bool()>& body)
 {
     for (int attempt = 0; attempt < kUnitAttempts; ++attempt) {
         std::optional<TMemoryIds> before;
@@ -94,6 +95,8 @@ bool RunUnit(TDatabase& database, TCalibrator* process, Body body)
     }
     return false;
 }
+
+namespace {
 
 // Empty when `text` fits a column of `length` characters in the database's code page;
 // otherwise the operator's words for the refusal.
@@ -148,6 +151,17 @@ TStoreOutcome Refused(const QString& text)
 
 } // namespace
 
+bool OwnsGenChannel(const TCalibrator& process)
+{
+    return process.ArchiveSource && process.General.ArchiveKind == 0;
+}
+
+bool OwnsReferenceCopy(const TCalibrator& process)
+{
+    return OwnsGenChannel(process) && process.General.ProcessType == Codes::Verification &&
+           process.General.ProcessKind == Codes::Rtd2009;
+}
+
 QString TStoreOutcome::Text() const
 {
     if (Stored)
@@ -161,14 +175,14 @@ TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool wi
         process.PartyId = 0;
         return Refused(refusal);
     }
-    const bool stored = RunUnit(database, &process, [&] {
+    const bool stored = RunStoreUnit(database, &process, [&] {
         if (!TProcessStore(database).InsertPartyWithSettings(process))
             return false;
-        if (process.ArchiveSource && process.General.ArchiveKind == 0) {
+        if (OwnsGenChannel(process)) {
             if (!TDirectoryStore(database).InsertGenChannel(process.GenChannel, process.DeviceType) ||
                 !TProcessStore(database).UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId))
                 return false;
-            if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009) {
+            if (OwnsReferenceCopy(process)) {
                 // The process keeps its own copy of the newest reference thermometer, so that
                 // later changes of the directory entry do not alter a finished protocol.
                 TEtalon reference;
@@ -219,7 +233,7 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty())
         return Refused(refusal);
-    const bool stored = RunUnit(database, &process, [&] {
+    const bool stored = RunStoreUnit(database, &process, [&] {
         if (!TProcessStore(database).UpdateGeneralSettings(process))
             return false;
         if (!TDirectoryStore(database).UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
@@ -265,12 +279,12 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
 TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
 {
     TTemperPointSettingsVector points;
-    const bool stored = RunUnit(database, nullptr, [&] {
+    const bool stored = RunStoreUnit(database, nullptr, [&] {
         points.clear();
         const int stage = process.General.Stage;
         const int count = TChannelStore(database).CountPoints(process.PartyId, stage);
         for (int number = 1; number <= count; ++number) {
-            const int id = TChannelStore(database).FindPointId(process.PartyId, stage, number);
+            const TRowId id = TChannelStore(database).FindPointId(process.PartyId, stage, number);
             TTemperPointSettings point;
             if (id == 0 || !TChannelStore(database).LoadPoint(point, id))
                 return false;
@@ -292,13 +306,11 @@ TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
 
 TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
 {
-    // Only a process read from a verification record has a generation channel of its own
-    // (and, for a 2009-standard thermometer verification, its own thermometer copy); the
-    // identifiers of any other process may name records that other processes use.
-    const bool ownsGenChannel = process.ArchiveSource && process.General.ArchiveKind == 0;
-    const bool ownsThermometer = ownsGenChannel && process.General.ProcessType == Codes::Verification &&
-                                 process.General.ProcessKind == Codes::Rtd2009;
-    const bool discarded = RunUnit(database, nullptr, [&] {
+    // The identifiers of what the process does not own may name records that other
+    // processes use.
+    const bool ownsGenChannel = OwnsGenChannel(process);
+    const bool ownsThermometer = OwnsReferenceCopy(process);
+    const bool discarded = RunStoreUnit(database, nullptr, [&] {
         return (!ownsThermometer || TReferenceStore(database).DeleteEtr(process.General.EtrId)) &&
                TProcessStore(database).DeleteGeneralSettings(process.PartyId) &&
                (!ownsGenChannel || TDirectoryStore(database).DeleteGenChannel(process.GenChannel.GenChanId)) &&
@@ -309,19 +321,23 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
     return Stored();
 }
 
-TStoreOutcome DeleteStoredProcess(TDatabase& database, int partyId)
+TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
 {
     int number = 0;
-    const bool deleted = RunUnit(database, nullptr, [&] {
+    const bool deleted = RunStoreUnit(database, nullptr, [&] {
         // The stored process is read on its own, so that the process in memory stays as it is.
         TCalibrator stored;
         stored.PartyId = partyId;
         if (!TProcessStore(database).LoadParty(stored, partyId) || !TProcessStore(database).LoadGeneralSettings(stored))
             return false;
         number = stored.PartyNumber;
-        if (stored.ArchiveSource && stored.General.ArchiveKind == 0 && stored.General.EtrId != 0 &&
-            !TReferenceStore(database).DeleteEtr(stored.General.EtrId))
-            return false;
+        // Only the process's own copy goes with it, and only while no other process uses
+        // it: a thermometer of the directory stays in every pick list.
+        if (OwnsReferenceCopy(stored) && stored.General.EtrId != 0) {
+            const auto used = TReferenceStore(database).EtrUsedElsewhere(stored.General.EtrId, partyId);
+            if (!used || (!*used && !TReferenceStore(database).DeleteEtr(stored.General.EtrId)))
+                return false;
+        }
         return TProcessStore(database).DeleteProcess(partyId);
     });
     if (!deleted)
@@ -330,7 +346,7 @@ TStoreOutcome DeleteStoredProcess(TDatabase& database, int partyId)
     return Stored();
 }
 
-TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, int partyId)
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId)
 {
     if (partyId == 0 || !TProcessStore(database).LoadWholeProcess(process, partyId))
         return Failed(database, QStringLiteral("Процесс не прочитан из базы данных"));
@@ -361,7 +377,7 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
     constexpr int kNumberAttempts = 100;
     QString number;
     QString why;
-    const bool stored = RunUnit(database, nullptr, [&] {
+    const bool stored = RunStoreUnit(database, nullptr, [&] {
         number.clear();
         why.clear();
         const auto existing = TProcessStore(database).StoredProtocolNumber(process.PartyId);

@@ -3,7 +3,10 @@
 // not at all, whatever fails and wherever the program is stopped. The window layer calls
 // them and tells the operator the outcome; nothing here shows anything.
 
+#include "model/channel.h"
+
 #include <QString>
+#include <functional>
 
 class TCalibrator;
 class TDatabase;
@@ -17,6 +20,20 @@ struct TStoreOutcome {
     // "What: reason" for the operator and for Log.txt.
     QString Text() const;
 };
+
+// Runs `body` as one unit of work: all of it is stored or nothing. A unit that lost a
+// conflict with another workstation (an update conflict, a deadlock, a unique value such as
+// a process number taken meanwhile) runs again from the start after a short pause of random
+// length, a bounded number of times. With `process`, the identifiers the body gave it are
+// put back after every attempt that failed. False when the unit was not stored. Every
+// storing action of the program, and `pelicor-cli`, stores through it.
+bool RunStoreUnit(TDatabase& database, TCalibrator* process, const std::function<bool()>& body);
+
+// A process read from a verification record owns its generation channel and, for a
+// thermometer verification by the 2009 standard, its reference thermometer copy: they are
+// stored with it and go with it. Every other process points into the shared directories.
+bool OwnsGenChannel(const TCalibrator& process);
+bool OwnsReferenceCopy(const TCalibrator& process);
 
 // A new process, from the workstation or from a record or series read from the archive:
 // the process row with a new number, its general settings, and for a verification record
@@ -48,10 +65,10 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process);
 // "Удалить процесс": the process row and its settings are marked deleted, its channels,
 // readings and points go, and so does the reference thermometer copy a verification record
 // brought with it. The process in memory is not touched.
-TStoreOutcome DeleteStoredProcess(TDatabase& database, int partyId);
+TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId);
 
 // Continuing a stored process: loads it whole. The process keeps its identifier.
-TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, int partyId);
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId);
 
 // Before the first print of a verification protocol: gives the stored process its protocol
 // number, the next running number of the database written by `pattern`, in one unit. A

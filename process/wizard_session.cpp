@@ -183,6 +183,12 @@ bool TWizardSession::Ask(TAdditionalParameterEntry& entry, bool changeAll, std::
     return true;
 }
 
+bool TWizardSession::DiscardsWithoutSaving() const
+{
+    constexpr uint8_t kCompleted = 2;   // "Завершен"
+    return Opening == TWizardOpening::JustStored && Process.ArchiveSource != 0 && Process.Condition != kCompleted;
+}
+
 TCompletion TWizardSession::CheckCompletion()
 {
     TCompletion completion;
@@ -231,12 +237,12 @@ TProposal TWizardSession::Propose(TDatabase& database) const
 void TWizardSession::ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const
 {
     // The latest live process of the same device type stored before this one.
-    int previousId = 0;
+    TRowId previousId = 0;
     database.Select(QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
                                    "AND Device_Type = :DeviceType"),
                     {{QStringLiteral("PartyId"), Process.PartyId}, {QStringLiteral("Deleted"), 0},
                      {QStringLiteral("DeviceType"), int(Process.DeviceType)}},
-                    [&previousId](const QSqlQuery& row) { previousId = row.value(0).toInt(); });
+                    [&previousId](const QSqlQuery& row) { previousId = row.value(0).toLongLong(); });
     if (previousId <= 0)
         return;
     TCalibrator previous;

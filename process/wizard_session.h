@@ -75,6 +75,11 @@ struct TProposal {
     std::array<double, kUncertaintyCount> UncertaintyInputs{};
 };
 
+// How the wizard came to the process: right after the action that stored it new (a record
+// read from the archive, a process set up on the workstation), or to continue a stored
+// process ("Продолжить процесс").
+enum class TWizardOpening { JustStored, Continued };
+
 // Whether the process may become "Завершен".
 struct TCompletion {
     QStringList Blockers;               // what must be set first (operator, unit, conditions)
@@ -89,9 +94,18 @@ struct TCompletion {
 class TWizardSession
 {
 public:
-    explicit TWizardSession(TCalibrator& process) : Process(process) {}
+    explicit TWizardSession(TCalibrator& process, TWizardOpening opening = TWizardOpening::Continued)
+        : Process(process), Opening(opening)
+    {}
 
     TCalibrator& ProcessObject() { return Process; }
+
+    // Whether leaving without saving ("Выход" → "Нет") discards the process: only a process
+    // read from the archive and never completed, and only in the session its import opened
+    // (JustStored).
+    // Without saving, a continued process drops this session's changes and keeps what was
+    // stored, and a process set up on the workstation stays as it was stored.
+    bool DiscardsWithoutSaving() const;
 
     // Leaving the process parameters page: checks in page order, stopping at the first
     // failure; each passing value is taken over at once.
@@ -128,4 +142,5 @@ private:
     void ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const;
 
     TCalibrator& Process;
+    TWizardOpening Opening;
 };

@@ -100,7 +100,7 @@ void LoadReferenceInstruments(TDatabase& db, TCalibrator& process)
 
 } // namespace
 
-bool LoadProcessForReport(TDatabase& db, TCalibrator& process, int partyId)
+bool LoadProcessForReport(TDatabase& db, TCalibrator& process, TRowId partyId)
 {
     if (partyId <= 0 || !TProcessStore(db).LoadWholeProcess(process, partyId))
         return false;

@@ -93,4 +93,4 @@ QString ExpiredReferenceQuestion(const TCalibrator& process);
 // id); a process read from the calibrator's archive is marked ArchiveOpened, so its
 // channels appear in the data sets. False when there is no such process or the database
 // fails.
-bool LoadProcessForReport(TDatabase& db, TCalibrator& process, int partyId);
+bool LoadProcessForReport(TDatabase& db, TCalibrator& process, TRowId partyId);

@@ -21,6 +21,8 @@
 #include "model/settings_file.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
+#include "process/process_actions.h"
+#include "process/store_log.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -209,6 +211,13 @@ void TMainForm::CheckDatabase()
         // A missing file keeps its old words; every other reason says what it is and, for
         // tables of an older version, the command that upgrades them.
         const TDatabaseOpenResult& result = Database.LastOpenResult();
+        // The operator reads what the reason means; the engine's own words go to the log.
+        if (!result.EngineReason.isEmpty()) {
+            TStoreOutcome failed;
+            failed.What = QStringLiteral("База данных %1 не открыта").arg(path);
+            failed.EngineReason = result.EngineReason;
+            LogStoreFailure(RunSession.Log, Paths::LogFilePath(), failed);
+        }
         const bool missing = result.Kind == TDatabaseOpenKind::FileMissing;
         ShowInformation(missing ? QStringLiteral("База не найдена\nПроверьте путь\nи перезапустите программу\n\nФайл не найден: ")
                                       + path

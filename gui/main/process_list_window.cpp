@@ -21,6 +21,7 @@
 #include "model/string_table.h"
 #include "process/process_actions.h"
 #include "process/store_log.h"
+#include "process/wizard_session.h"
 #include "reports/report_preparation.h"
 #include "session/session.h"
 
@@ -179,14 +180,14 @@ void TProcessListWindow::ToggleSearchGroup()
     Animator->Toggle();
 }
 
-void TProcessListWindow::Refresh(int partyId)
+void TProcessListWindow::Refresh(TRowId partyId)
 {
     TProcessStore(Database).ListPartiesFiltered(Parties, Filter, Process.DeviceType);
     Parties.Locate(partyId);
     SyncGridToCursor(Parties.CurrentRow());
 }
 
-int TProcessListWindow::StartPartyId()
+TRowId TProcessListWindow::StartPartyId()
 {
     return Process.PartyId != 0 ? Process.PartyId : TProcessStore(Database).LastPartyId(Process);
 }
@@ -228,7 +229,7 @@ void TProcessListWindow::NewProcess()
         ShowError(stored.Text());
         return;
     }
-    OpenSetupWizard();
+    OpenSetupWizard(TWizardOpening::JustStored);
 }
 
 void TProcessListWindow::ContinueProcess()
@@ -246,13 +247,13 @@ void TProcessListWindow::ContinueProcess()
         Process.ArchiveOpened = 1;
     if (!Hooks.ChooseProcessType(Process, this))
         return;
-    OpenSetupWizard();
+    OpenSetupWizard(TWizardOpening::Continued);
 }
 
-void TProcessListWindow::OpenSetupWizard()
+void TProcessListWindow::OpenSetupWizard(TWizardOpening opening)
 {
     Q_EMIT WizardStarting();
-    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, Session.Log, window());
+    const bool reportRequested = Hooks.RunSetupWizard(Process, Database, Session.Log, opening, window());
     if (reportRequested) {
         const QString file = ChooseTemplate(Process);
         if (!file.isEmpty() && LoadForReport(Process.PartyId))
@@ -269,14 +270,14 @@ void TProcessListWindow::DeleteProcess()
     if (!ConfirmDeletion(CurrentProcessName()))
         return;
 
-    const int partyId = CurrentPartyId();
+    const TRowId partyId = CurrentPartyId();
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
         ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + deleted.Text());
     }
 
-    int nearest = partyId - 1;
+    TRowId nearest = partyId - 1;
     while (nearest > 0 && !TProcessStore(Database).PartyExists(nearest))
         --nearest;
     Refresh(nearest);
@@ -382,7 +383,7 @@ void TProcessListWindow::TitleClicked(int section)
     Filter.Order = change.Order;
     Model->SetTitle(TProcessColumn::Number, change.NumberTitle);
     Model->SetTitle(TProcessColumn::Date, change.DateTitle);
-    const int current = CurrentPartyId();
+    const TRowId current = CurrentPartyId();
     Refresh(current);
 }
 
@@ -404,7 +405,7 @@ QString TProcessListWindow::ChooseTemplateForSelected()
     return ChooseTemplate(selected);
 }
 
-bool TProcessListWindow::LoadForReport(int partyId)
+bool TProcessListWindow::LoadForReport(TRowId partyId)
 {
     if (!LoadProcessForReport(Database, Process, partyId)) {
         ShowInformation(ShellTexts::NoProcessLoaded());

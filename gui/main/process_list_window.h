@@ -4,11 +4,13 @@
 // calibrator's archive is the only way a new process enters the database.
 
 #include "db/browse_query.h"
+#include "model/channel.h"
 
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
 
+enum class TWizardOpening;
 class QGroupBox;
 class QPushButton;
 class TAnimateGroupBox;
@@ -34,10 +36,10 @@ public:
 
     // Re-reads the list with the filter and puts the cursor on `partyId`, or on the first
     // row when that process is not listed.
-    void Refresh(int partyId);
+    void Refresh(TRowId partyId);
     // The process to show at start or after a device change: the one last opened, else the
     // newest of the device type.
-    int StartPartyId();
+    TRowId StartPartyId();
 
     // Without a database the actions on processes and the search are disabled, their hints
     // saying `reason`.
@@ -70,7 +72,7 @@ public:
     // The stored processes the grid shows, with the cursor.
     TBrowseQuery& PartyList() { return Parties; }
     // The process under the cursor; 0 when the list is empty.
-    int CurrentPartyId() const { return int(Parties.CurrentId()); }
+    TRowId CurrentPartyId() const { return Parties.CurrentId(); }
 
     TProcessGrid* Grid() const { return GridView; }
     TProcessListModel* ListModel() const { return Model; }
@@ -99,10 +101,10 @@ private:
     // "Процесс № 12 от 05.03.2026 (Поверка, ТС(ГОСТ 6651-2009))" for the row under the cursor.
     QString CurrentProcessName() const;
     // The setup wizard, then the report the operator asked for.
-    void OpenSetupWizard();
+    void OpenSetupWizard(TWizardOpening opening);
     void SyncGridToCursor(int row);
     // Loads a process afresh for a report; tells the operator when that fails.
-    bool LoadForReport(int partyId);
+    bool LoadForReport(TRowId partyId);
     // The template dialog, opened on the shipped template made for the process (the
     // process in memory, or the one selected in the list); empty when cancelled.
     QString ChooseTemplate(const TCalibrator& process);

@@ -23,9 +23,10 @@ bool TWorkflowHooks::ChooseProcessType(TCalibrator& process, QWidget* parent)
     return form.exec() == QDialog::Accepted;
 }
 
-bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
+bool TWorkflowHooks::RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log,
+                                    TWizardOpening opening, QWidget* parent)
 {
-    return RunConfigForm(process, database, log, parent);
+    return RunConfigForm(process, database, log, opening, parent);
 }
 
 void TWorkflowHooks::PreviewReport(TCalibrator& process, TChannelDataStore& results, const QString& templateFile,

@@ -12,6 +12,7 @@ class TDiagnosticLog;
 class TRDLCommunicator;
 #include "evaluation/channel_data.h"
 class TDatabase;
+enum class TWizardOpening;
 
 // Files the operator picks.
 // NewDatabase asks for the name of a file still to be made.
@@ -27,9 +28,10 @@ public:
     virtual bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent);
     // "Выбор типа процесса": true when confirmed.
     virtual bool ChooseProcessType(TCalibrator& process, QWidget* parent);
-    // The setup wizard on a stored process: true when it ended with the report request. A
-    // store that fails is logged to `log`.
-    virtual bool RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);
+    // The setup wizard on a stored process, right after its import or to continue it: true
+    // when it ended with the report request. A store that fails is logged to `log`.
+    virtual bool RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, TWizardOpening opening,
+                                QWidget* parent);
     // The report preview and the report designer over the loaded process; an empty
     // template name is a new, empty template.
     // The preview numbers the protocol in `database` before it opens.

@@ -35,7 +35,7 @@ public:
 
     // In copy mode, after "OK": the stored channel of the same number that the operator
     // chose to replace, 0 when there is none.
-    int ReplacedChanId() const { return ReplacedId; }
+    TRowId ReplacedChanId() const { return ReplacedId; }
 
     struct TFields {
         QLineEdit* Number;
@@ -94,7 +94,7 @@ private:
     TCalibrator& Process;
     TMeasureChannel& Channel;
     TDatabase& Database;
-    int ReplacedId = 0;
+    TRowId ReplacedId = 0;
     QFormLayout* RtdForm = nullptr;
     QFormLayout* ReferenceForm = nullptr;
 };

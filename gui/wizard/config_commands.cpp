@@ -29,7 +29,7 @@ TEtalon ResetEtalon()
 }
 
 // Position of the process channel stored under `chanId`; -1 when the process holds none.
-int ChannelPosition(const TCalibrator& process, int chanId)
+int ChannelPosition(const TCalibrator& process, TRowId chanId)
 {
     const auto found = std::find_if(process.Channels.begin(), process.Channels.end(),
                                     [chanId](const TMeasureChannel& channel) { return channel.ChanId == chanId; });
@@ -145,7 +145,7 @@ void TConfigForm::AddChannel()
 {
     // The template: the newest channel of this stage, else the newest of all.
     TMeasureChannel channel;
-    if (const int templateId = TChannelStore(Database).LastChannelId(Process.PartyId, Process.General.Stage, channel))
+    if (const TRowId templateId = TChannelStore(Database).LastChannelId(Process.PartyId, Process.General.Stage, channel))
         TChannelStore(Database).LoadChannel(channel, Process, templateId);
     ForgetReadings(channel);
     if (channel.ChannelNumber < 255)
@@ -167,7 +167,7 @@ void TConfigForm::CopyChannel()
     if (ChannelList.RowCount() == 0)
         return;
     TMeasureChannel channel;
-    if (!TChannelStore(Database).LoadChannel(channel, Process, int(ChannelList.CurrentId()))) {
+    if (!TChannelStore(Database).LoadChannel(channel, Process, ChannelList.CurrentId())) {
         Report(false);
         return;
     }
@@ -176,7 +176,7 @@ void TConfigForm::CopyChannel()
     if (editor.exec() != QDialog::Accepted)
         return;
     bool stored = false;
-    if (const int replaced = editor.ReplacedChanId()) {
+    if (const TRowId replaced = editor.ReplacedChanId()) {
         // The operator chose to replace the channel of that number: it takes the copied
         // parameters and keeps its own readings.
         TMeasureChannel existing;
@@ -205,7 +205,7 @@ void TConfigForm::EditChannel()
 {
     if (ChannelList.RowCount() == 0)
         return;
-    const int chanId = int(ChannelList.CurrentId());
+    const TRowId chanId = ChannelList.CurrentId();
     TMeasureChannel channel;
     if (!TChannelStore(Database).LoadChannel(channel, Process, chanId)) {
         Report(false);
@@ -229,7 +229,7 @@ void TConfigForm::DeleteChannel()
 {
     if (ChannelList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    const int chanId = int(ChannelList.CurrentId());
+    const TRowId chanId = ChannelList.CurrentId();
     const bool stored = TChannelStore(Database).DeleteChannel(chanId);
     const int position = ChannelPosition(Process, chanId);
     if (stored && position >= 0) {
@@ -302,7 +302,7 @@ void TConfigForm::AddPoint()
     // A new point starts from the last one of the stage.
     TTemperPointSettings point;
     if (count > 0) {
-        const int last = TChannelStore(Database).FindPointId(Process.PartyId, stage, TChannelStore(Database).LastPointNumber(Process));
+        const TRowId last = TChannelStore(Database).FindPointId(Process.PartyId, stage, TChannelStore(Database).LastPointNumber(Process));
         if (last != 0)
             TChannelStore(Database).LoadPoint(point, last);
     }
@@ -323,7 +323,7 @@ void TConfigForm::EditPoint()
 {
     if (PointList.RowCount() == 0)
         return;
-    const int id = int(PointList.CurrentId());
+    const TRowId id = PointList.CurrentId();
     TTemperPointSettings point;
     if (!TChannelStore(Database).LoadPoint(point, id)) {
         Report(false);

@@ -83,12 +83,13 @@ QString Number(const QSqlRecord& row, const char* field, int decimals)
 
 } // namespace
 
-TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
+TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent,
+                         TWizardOpening opening)
     : QDialog(parent)
     , Process(process)
     , Database(database)
     , Log(log)
-    , Rules(process)
+    , Rules(process, opening)
     , OwnEntry(this)
     , Entry(&OwnEntry)
 {
@@ -664,7 +665,7 @@ void TConfigForm::RefreshReferenceLists()
 void TConfigForm::ShowChannelParameters()
 {
     Ui.Parameters->setRowCount(0);
-    const int chanId = int(ChannelList.CurrentId());
+    const TRowId chanId = ChannelList.CurrentId();
     if (chanId == 0 || !TChannelStore(Database).ListChannelParams(ChannelParamList, chanId))
         return;
     TBrowseRows* rows = ChannelParamList.Model();
@@ -937,8 +938,8 @@ void TConfigForm::Finish(TConfigOutcome outcome)
     done(outcome);
 }
 
-bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent)
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, TWizardOpening opening, QWidget* parent)
 {
-    TConfigForm form(process, database, log, parent);
+    TConfigForm form(process, database, log, parent, opening);
     return form.exec() == ConfigSavedForReport;
 }

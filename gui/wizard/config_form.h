@@ -54,7 +54,11 @@ class TConfigForm : public QDialog
     Q_OBJECT
 public:
     // A store that fails is written to the log file and to `log`.
-    TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent = nullptr);
+    // `opening` says whether the wizard follows the action that stored the process new (then
+    // leaving a record read from the archive without saving discards it) or continues a
+    // stored process.
+    TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent = nullptr,
+                TWizardOpening opening = TWizardOpening::Continued);
     ~TConfigForm() override;
 
     // ---- navigation
@@ -253,4 +257,4 @@ private:
 
 // What the main window's hook opens: the wizard on the process. True when the operator
 // asked for the protocol.
-bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, QWidget* parent);
+bool RunConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, TWizardOpening opening, QWidget* parent);

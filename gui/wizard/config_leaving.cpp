@@ -176,9 +176,9 @@ void TConfigForm::ExitClicked()
             Finish(ConfigSaved);
         break;
     case TMessageAnswer::No:
-        // A record read from the archive and never completed is not kept. A process set up
-        // on the workstation stays "Новый" after saving, so it is left as it was stored.
-        if (!IsCompleted() && IsArchiveProcess()) {
+        // A record just read from the archive and never completed is not kept; a process
+        // continued, or set up on the workstation, keeps what was stored.
+        if (Rules.DiscardsWithoutSaving()) {
             const TStoreOutcome discarded = DiscardProcess(Database, Process);
             if (!discarded) {
                 LogStoreFailure(Log, Paths::LogFilePath(), discarded);

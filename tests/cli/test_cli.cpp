@@ -5,6 +5,7 @@
 #include "db/channel_store.h"
 #include "db/process_store.h"
 #include "db/database_file.h"
+#include "db/database_upgrade.h"
 #include "db/schema_version.h"
 #include "support/pdf_text.h"
 #include "support/qstring_printer.h"
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -648,4 +651,253 @@ TEST_F(CliTest, CheckNamesWhatIsBrokenInTheDatabase)
     EXPECT_TRUE(kinds.contains(QStringLiteral("orphan-rows:Channel_Table")));
     const TRun text = OnA({QStringLiteral("check")});
     EXPECT_TRUE(text.Out.contains(QStringLiteral("версия схемы: %1").arg(CurrentSchemaVersion()))) << text.Out.toStdString();
+}
+
+namespace {
+
+// Runs statements on a database file while no tool has it open.
+void RunOn(const QString& path, const QStringList& statements)
+{
+    TDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    for (const QString& sql : statements)
+        ASSERT_TRUE(db.Execute(sql, {})) << sql.toStdString() << ": " << db.LastError().toStdString();
+    db.CloseDatabase();
+}
+
+QJsonObject GenerationChannelOf(const QJsonObject& shown)
+{
+    return shown[QStringLiteral("process")][QStringLiteral("generation_channel")].toObject();
+}
+
+} // namespace
+
+// Identifiers as wide as the database issues them: a generation channel past 65,535 and
+// processes, channels and points past 2^31 - 1. `update` changes the process's own
+// generation channel and no other; `import-json` stores everything under the new process.
+TEST_F(CliTest, IdentifiersOfAnySizeStayWithTheirOwners)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    QList<int> early;
+    for (int place : {1, 2, 3})
+        early << ImportRecord(place, place == 1 ? QStringLiteral("rtd94") : QStringLiteral("unified"));
+    QList<QJsonObject> earlyGenerators;
+    for (int id : early)
+        earlyGenerators << GenerationChannelOf(Json(OnA({QStringLiteral("show"), QString::number(id), QStringLiteral("--json")})));
+    const qint64 past = (qint64(1) << 31) + 3;
+    ASSERT_NO_FATAL_FAILURE(RunOn(DbA, {QStringLiteral("ALTER TABLE Gen_Chan_Table ALTER COLUMN Chan_ID RESTART WITH 65536"),
+                                        QStringLiteral("ALTER TABLE Party_Table ALTER COLUMN ID RESTART WITH %1").arg(past),
+                                        QStringLiteral("ALTER TABLE Channel_Table ALTER COLUMN Chan_ID RESTART WITH %1").arg(past),
+                                        QStringLiteral("ALTER TABLE Point_Param_Table ALTER COLUMN ID RESTART WITH %1").arg(past)}));
+
+    const TRun imported = OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), Sim->DevicePath(),
+                               QStringLiteral("--place"), QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("rtd94")});
+    ASSERT_EQ(imported.Code, 0) << imported.Err.toStdString();
+    const QString id = imported.Out.trimmed();
+    EXPECT_GE(id.toLongLong(), past);
+    const TRun listed = OnA({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(listed.Code, 0) << listed.Err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(listed.Out.toUtf8()).array()[0][QStringLiteral("id")].toInteger(), id.toLongLong());
+    const QString file = Folder.File(QStringLiteral("wide.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), id, QStringLiteral("--json"), file}).Code, 0);
+    QJsonObject document = ReadJson(file);
+    QJsonObject process = document[QStringLiteral("process")].toObject();
+    EXPECT_EQ(process[QStringLiteral("id")].toInteger(), id.toLongLong());
+    const QJsonArray channels = process[QStringLiteral("channels")].toArray();
+    ASSERT_EQ(channels.size(), 1);
+    EXPECT_GE(channels[0][QStringLiteral("id")].toInteger(), past);
+    EXPECT_EQ(channels[0][QStringLiteral("measurements")].toArray().size(), 3);
+    ASSERT_EQ(process[QStringLiteral("points")].toArray().size(), 3);
+    EXPECT_GE(process[QStringLiteral("points")][0][QStringLiteral("id")].toInteger(), past);
+
+    // Its own generation channel changes; those of the processes before it stay.
+    QJsonObject generator = process[QStringLiteral("generation_channel")].toObject();
+    generator[QStringLiteral("serial")] = QStringLiteral("изменен");
+    generator[QStringLiteral("gen_value")] = 42.5;
+    process[QStringLiteral("generation_channel")] = generator;
+    process[QStringLiteral("commentary")] = QStringLiteral("после update");
+    document[QStringLiteral("process")] = process;
+    WriteJson(file, document);
+    const TRun updated = OnA({QStringLiteral("update"), id, QStringLiteral("--json"), file});
+    ASSERT_EQ(updated.Code, 0) << updated.Err.toStdString();
+    const QJsonObject shown = Json(OnA({QStringLiteral("show"), id, QStringLiteral("--json")}));
+    EXPECT_EQ(GenerationChannelOf(shown)[QStringLiteral("serial")].toString(), QStringLiteral("изменен"));
+    EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("commentary")].toString(), QStringLiteral("после update"));
+    for (qsizetype i = 0; i < early.size(); ++i)
+        EXPECT_EQ(GenerationChannelOf(Json(OnA({QStringLiteral("show"), QString::number(early[i]), QStringLiteral("--json")}))),
+                  earlyGenerators[i])
+            << "process " << early[i];
+    const QJsonObject evaluated = Json(OnA({QStringLiteral("evaluate"), id, QStringLiteral("--json")}));
+    EXPECT_EQ(evaluated[QStringLiteral("channels")].toArray().size(), 1);
+
+    // Into a database whose identifiers are past 2^31 - 1 too: the same process comes back.
+    ASSERT_NO_FATAL_FAILURE(RunOn(DbB, {QStringLiteral("ALTER TABLE Party_Table ALTER COLUMN ID RESTART WITH %1").arg(past * 2),
+                                        QStringLiteral("ALTER TABLE Channel_Table ALTER COLUMN Chan_ID RESTART WITH %1").arg(past * 2),
+                                        QStringLiteral("ALTER TABLE Point_Param_Table ALTER COLUMN ID RESTART WITH %1").arg(past * 2),
+                                        QStringLiteral("ALTER TABLE Measure_Table ALTER COLUMN ID RESTART WITH %1").arg(past * 2)}));
+    const TRun moved = OnB({QStringLiteral("import-json"), file});
+    ASSERT_EQ(moved.Code, 0) << moved.Err.toStdString();
+    EXPECT_GE(moved.Out.trimmed().toLongLong(), past * 2);
+    const QString back = Folder.File(QStringLiteral("back.json"));
+    ASSERT_EQ(OnB({QStringLiteral("export"), moved.Out.trimmed(), QStringLiteral("--json"), back}).Code, 0);
+    QJsonObject expected = WithoutIdentifiers(ReadJson(file));
+    QJsonObject got = WithoutIdentifiers(ReadJson(back));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(OnB({QStringLiteral("check")}).Code, 0);
+}
+
+// A document the program could not work with is refused before anything is stored, naming
+// the limit; so are channel or point numbers given twice.
+TEST_F(CliTest, ImportRefusesADocumentPastTheProgramsLimits)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const int id = ImportRecord(1, QStringLiteral("rtd94"));
+    const QString good = Folder.File(QStringLiteral("good.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(id), QStringLiteral("--json"), good}).Code, 0);
+    const QJsonObject original = ReadJson(good);
+
+    auto channels = [](int count, bool sameNumber) {
+        return [=](QJsonObject& p) {
+            const QJsonObject first = p[QStringLiteral("channels")].toArray()[0].toObject();
+            QJsonArray list;
+            for (int n = 1; n <= count; ++n) {
+                QJsonObject c = first;
+                c[QStringLiteral("number")] = sameNumber ? 1 : n;
+                list.append(c);
+            }
+            p[QStringLiteral("channels")] = list;
+        };
+    };
+    auto points = [](int count, bool sameNumber) {
+        return [=](QJsonObject& p) {
+            const QJsonObject first = p[QStringLiteral("points")].toArray()[0].toObject();
+            QJsonArray list;
+            for (int n = 1; n <= count; ++n) {
+                QJsonObject point = first;
+                point[QStringLiteral("number")] = sameNumber ? 1 : n;
+                list.append(point);
+            }
+            p[QStringLiteral("points")] = list;
+        };
+    };
+    auto readings = [](int count) {
+        return [=](QJsonObject& p) {
+            QJsonArray list = p[QStringLiteral("channels")].toArray();
+            QJsonObject c = list[0].toObject();
+            QJsonArray sets = c[QStringLiteral("measurements")].toArray();
+            QJsonObject set = sets[0].toObject();
+            QJsonArray samples;
+            for (int k = 0; k < count; ++k)
+                samples.append(100.0 + k * 0.001);
+            set[QStringLiteral("samples")] = samples;
+            sets[0] = set;
+            c[QStringLiteral("measurements")] = sets;
+            list[0] = c;
+            p[QStringLiteral("channels")] = list;
+        };
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(QJsonObject&)> Edit;
+        QString Message;
+    };
+    const std::vector<TCase> cases = {
+        {"129 channels", channels(129, false), QStringLiteral("в файле 129 каналов, программа обрабатывает не более 128 каналов")},
+        {"a channel number twice", channels(2, true), QStringLiteral("process.channels[1].number: номер канала 1 уже есть")},
+        {"129 points", points(129, false), QStringLiteral("в файле 129 точек, программа обрабатывает не более 128 точек")},
+        {"a point number twice", points(3, true), QStringLiteral("process.points[1].number: номер точки 1 уже есть")},
+        {"256 readings at a point", readings(256),
+         QStringLiteral("process.channels[0].measurements[0].samples: 256 отсчетов, в точке не более 255 отсчетов")},
+    };
+    const QString bad = Folder.File(QStringLiteral("bad.json"));
+    for (const TCase& c : cases) {
+        QJsonObject document = original;
+        QJsonObject p = document[QStringLiteral("process")].toObject();
+        c.Edit(p);
+        document[QStringLiteral("process")] = p;
+        WriteJson(bad, document);
+        const TRun imported = OnA({QStringLiteral("import-json"), bad});
+        EXPECT_EQ(imported.Code, 2) << c.Name << ": " << imported.Err.toStdString();
+        EXPECT_TRUE(imported.Err.contains(c.Message)) << c.Name << ": " << imported.Err.toStdString();
+        const TRun updated = OnA({QStringLiteral("update"), QString::number(id), QStringLiteral("--json"), bad});
+        EXPECT_EQ(updated.Code, 2) << c.Name << ": " << updated.Err.toStdString();
+    }
+    // 128 channels and 255 readings are within the limits.
+    QJsonObject document = original;
+    QJsonObject p = document[QStringLiteral("process")].toObject();
+    channels(128, false)(p);
+    readings(255)(p);
+    document[QStringLiteral("process")] = p;
+    WriteJson(bad, document);
+    const TRun within = OnA({QStringLiteral("import-json"), bad});
+    EXPECT_EQ(within.Code, 0) << within.Err.toStdString();
+    EXPECT_EQ(ProcessCount(DbA), 2);
+}
+
+// Files that are no database, or a database cut short, are named for what they are; a
+// number an older version gave twice, kept by the upgrade, is a note of the check.
+TEST_F(CliTest, BrokenDatabaseFilesAndKeptDuplicatesAreToldAsWhatTheyAre)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const int id = ImportRecord(1, QStringLiteral("rtd94"));
+    QFile whole(DbA);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+
+    struct TCase {
+        const char* Name;
+        QByteArray Content;
+    };
+    const TCase notDatabases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("DBPath=/home/lab/pelicor.fdb\n")},
+        {"4 KB", QByteArray(4096, '\0')},
+    };
+    const QString broken = Folder.File(QStringLiteral("broken.fdb"));
+    for (const TCase& c : notDatabases) {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Content);
+        f.close();
+        const TRun run = Cli({QStringLiteral("--db"), broken, QStringLiteral("list")});
+        EXPECT_EQ(run.Code, 3) << c.Name;
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Файл %1 не является базой данных").arg(broken)))
+            << c.Name << ": " << run.Err.toStdString();
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("I/O error"))) << c.Name << ": " << run.Err.toStdString();
+    }
+
+    QFile half(broken);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    half.write(bytes.left(bytes.size() / 2));
+    half.close();
+    const TRun shown = Cli({QStringLiteral("--db"), broken, QStringLiteral("show"), QString::number(id), QStringLiteral("--json")});
+    EXPECT_EQ(shown.Code, 3);
+    EXPECT_TRUE(shown.Err.contains(QStringLiteral("поврежден"))) << shown.Err.toStdString();
+
+    // Version 1 with the number 2 given twice, upgraded: the check notes it and passes.
+    const QString old = Folder.File(QStringLiteral("old.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(old, QString(), &error, 1)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(old, QString(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        for (int number : {1, 2, 2})
+            if (!q.exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Deleted) VALUES (1, %1, 0)").arg(number)))
+                return false;
+        return true;
+    }, &error)) << error.toStdString();
+    const TUpgradeResult upgraded = UpgradeDatabase(old);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    const TRun checked = Cli({QStringLiteral("--db"), old, QStringLiteral("check"), QStringLiteral("--json")});
+    EXPECT_EQ(checked.Code, 0) << checked.Err.toStdString();
+    const QJsonObject report = Json(checked);
+    EXPECT_TRUE(report[QStringLiteral("clean")].toBool());
+    ASSERT_EQ(report[QStringLiteral("notes")].toArray().size(), 1);
+    const QJsonObject note = report[QStringLiteral("notes")][0].toObject();
+    EXPECT_EQ(note[QStringLiteral("kind")].toString(), QStringLiteral("legacy-duplicate-number"));
+    EXPECT_EQ(note[QStringLiteral("number")].toInt(), 2);
+    EXPECT_EQ(note[QStringLiteral("count")].toInt(), 2);
+    const TRun text = Cli({QStringLiteral("--db"), old, QStringLiteral("check")});
+    EXPECT_EQ(text.Code, 0);
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("примечание: номер процесса 2"))) << text.Out.toStdString();
 }

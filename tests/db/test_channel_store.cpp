@@ -153,7 +153,7 @@ TEST_F(ChannelStoreTest, FindUpdateDeleteAndReinsertAChannelNumber)
     TMeasureChannel again = SampleChannel(3, 1, 2, 5.0f);
     EXPECT_FALSE(TChannelStore(Db()).FindChannel(again, Process));
     ASSERT_TRUE(TChannelStore(Db()).InsertChannel(again, Process));
-    EXPECT_EQ(TChannelStore(Db()).ChannelIds(Process.PartyId, 6), std::vector<int>{again.ChanId});
+    EXPECT_EQ(TChannelStore(Db()).ChannelIds(Process.PartyId, 6), std::vector<TRowId>{again.ChanId});
     ASSERT_TRUE(TChannelStore(Db()).ListChannels(channels, Process.PartyId, 6));
     EXPECT_EQ(channels.RowCount(), 1);
     EXPECT_EQ(int(channels.CurrentId()), again.ChanId);

@@ -384,6 +384,25 @@ TEST(DatabaseUpgrade, AnOlderDatabaseIsRefusedThenUpgradedOnceWithABackup)
     EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {})->toInt(), 5);
 }
 
+// A backup the server wrote has the server's file rights: the upgrade says so and gives the
+// command that restricts it on that host; a backup on this computer is restricted already.
+TEST(DatabaseUpgrade, AServerBackupIsToldWithTheCommandThatRestrictsIt)
+{
+    TUpgradeResult server;
+    server.Ok = true;
+    server.BackupHost = QStringLiteral("labserver");
+    server.BackupPath = QStringLiteral("/var/lib/firebird/data/lab's.fdb.v3-20261213-101010-000.fbk");
+    const QString notice = ServerBackupNotice(server);
+    EXPECT_TRUE(notice.contains(QStringLiteral("may be readable by every user of labserver"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("chmod 600 '/var/lib/firebird/data/lab'\\''s.fdb.v3-20261213-101010-000.fbk'")))
+        << notice.toStdString();
+
+    TUpgradeResult file;
+    file.Ok = true;
+    file.BackupPath = QStringLiteral("/home/lab/pelicor.fdb.v3.bak");
+    EXPECT_TRUE(ServerBackupNotice(file).isEmpty());
+}
+
 // A database of version 2 (before protocols and certificates were kept) upgrades with its
 // processes and reference instruments whole; the new columns start empty and work.
 TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertificates)
@@ -580,6 +599,9 @@ TEST(DatabaseUpgrade, StatementsThatMakeAnObjectAreRecognisedForARerun)
         {"ALTER TABLE Party_Table ADD UNIQUE (Protocol_Number)", std::nullopt},
         {"ALTER TABLE Party_Table ADD primary key (ID)", std::nullopt},
         {"ALTER TABLE Party_Table ALTER Commentary TYPE VARCHAR(80)", std::nullopt},
+        {"ALTER TABLE Channel_Table ALTER COLUMN Party_ID TYPE BIGINT",
+         TSchemaObject{TKind::BigIntColumn, "CHANNEL_TABLE", "PARTY_ID"}},
+        {"alter table measure_table alter chan_id type bigint", TSchemaObject{TKind::BigIntColumn, "MEASURE_TABLE", "CHAN_ID"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Statement);

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <sys/types.h>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -214,6 +215,126 @@ TEST_F(ProcessActionTest, ACompletedProcessResavedKeepsEveryReadingAndRewritesOn
     for (const QString& row : after)
         changedRows += before.contains(row) ? 0 : 1;
     EXPECT_EQ(changedRows, 3 + 2);   // the point's three readings, cold junction, max deviation
+}
+
+// Deleting a process takes its own thermometer copy with it, never a thermometer of the
+// directory that it, or another process, only names.
+TEST_F(ProcessActionTest, DeletingAProcessTakesOnlyItsOwnThermometerCopy)
+{
+    TEtalon directory;
+    directory.Thermistor.Name = QStringLiteral("ЭТС общий");
+    ASSERT_TRUE(TReferenceStore(Db()).InsertEtr(directory));
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;                   // the process kind of the verification record
+        bool NamesTheDirectoryOne;      // its settings name the directory thermometer
+        bool NamedByAnotherChannel;     // a channel of another live process names its thermometer
+        bool ThermometerGoes;
+    };
+    const TCase cases[] = {
+        {"own copy of a 2009 record", Codes::Rtd2009, false, false, true},
+        {"a 1994 record naming the directory thermometer", Codes::Rtd1994, true, false, false},
+        {"own copy another process's channel uses", Codes::Rtd2009, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCalibrator process;
+        FillArchiveRecord(process);
+        process.General.ProcessKind = c.Kind;
+        ASSERT_TRUE(StoreNewProcess(Db(), process)) << Db().LastError().toStdString();
+        if (c.NamesTheDirectoryOne) {
+            process.General.EtrId = directory.EtrId;   // as `import-json` finds an equal one
+            ASSERT_TRUE(TProcessStore(Db()).UpdateGeneralSettings(process));
+        }
+        const int thermometer = process.General.EtrId;
+        ASSERT_NE(thermometer, 0);
+        if (c.NamedByAnotherChannel) {
+            TCalibrator other;
+            ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(other, StoredId));
+            other.Channels[0].EtalonRef = thermometer;
+            ASSERT_TRUE(TChannelStore(Db()).UpdateChannel(other.Channels[0], other));
+        }
+        ASSERT_TRUE(DeleteStoredProcess(Db(), process.PartyId)) << Db().LastError().toStdString();
+        EXPECT_FALSE(TProcessStore(Db()).PartyExists(process.PartyId));
+        EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("ETR_Type_ID=:Id AND Deleted=1"),
+                            {{QStringLiteral("Id"), thermometer}}),
+                  c.ThermometerGoes ? 1 : 0);
+    }
+    EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("ETR_Type_ID=:Id AND Deleted=0"),
+                        {{QStringLiteral("Id"), directory.EtrId}}),
+              1);
+}
+
+// Identifiers past 2^31 - 1 (a laboratory's database grows there, and the tables issue
+// 64-bit ones): a process imported, saved, reloaded, rebuilt and deleted keeps every
+// setting, channel, parameter, reading and point under its own owner.
+TEST_F(ProcessActionTest, IdentifiersPastTwoToTheThirtyOneKeepTheirOwners)
+{
+    const qint64 past = (qint64(1) << 31) + 5;
+    for (const auto& [table, column, start] :
+         {std::tuple{"Party_Table", "ID", past}, {"General_Sett_Table", "ID", past + 100},
+          {"Channel_Table", "Chan_ID", (qint64(1) << 32) + 7}, {"Point_Param_Table", "ID", past + 1000},
+          {"Measure_Table", "ID", past + 10000}})
+        ASSERT_TRUE(Db().Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3")
+                                     .arg(QLatin1String(table), QLatin1String(column))
+                                     .arg(start),
+                                 {}))
+            << table << ": " << Db().LastError().toStdString();
+
+    TCalibrator process;
+    FillArchiveRecord(process, 3, 2, 3);
+    process.General.Humidity = 45.0f;
+    ASSERT_TRUE(StoreNewProcess(Db(), process)) << Db().LastError().toStdString();
+    const TRowId id = process.PartyId;
+    EXPECT_GT(id, past - 1);
+    const TSqlParams owner{{QStringLiteral("Id"), id}};
+    EXPECT_EQ(CountRows(QStringLiteral("General_Sett_Table"), QStringLiteral("PartyID=:Id"), owner), 13);
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id"), owner), 3);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), owner), 2);
+
+    TCalibrator loaded;
+    ASSERT_TRUE(LoadProcess(Db(), loaded, id)) << Db().LastError().toStdString();
+    EXPECT_EQ(loaded.PartyId, id);
+    EXPECT_FLOAT_EQ(loaded.General.Humidity, 45.0f);
+    ASSERT_EQ(loaded.Channels.size(), 3u);
+    for (size_t i = 0; i < loaded.Channels.size(); ++i) {
+        EXPECT_GT(loaded.Channels[i].ChanId, qint64(1) << 32);
+        EXPECT_EQ(loaded.Channels[i].ChanId, process.Channels[i].ChanId);
+        ASSERT_EQ(loaded.Channels[i].Measures.size(), 2u);
+        EXPECT_FLOAT_EQ(loaded.Channels[i].Measures[1].Samples[2].Value, process.Channels[i].Measures[1].Samples[2].Value);
+        EXPECT_EQ(CountRows(QStringLiteral("Chan_Param_Table"), QStringLiteral("Chan_ID=:Id"),
+                            {{QStringLiteral("Id"), loaded.Channels[i].ChanId}}),
+                  24);
+    }
+    ASSERT_EQ(loaded.Points.size(), 2u);
+    for (const TTemperPointSettings& point : loaded.Points) {
+        EXPECT_EQ(point.PartyId, id);
+        EXPECT_GT(point.Id, past);
+    }
+
+    // Saved with changes, rebuilt and reloaded: the same rows, changed.
+    loaded.Points[1].TargetValue = 75.0f;
+    loaded.Channels[2].MaxError = 0.75;
+    loaded.Channels[2].Measures[0].Samples[0].Value = 1.5f;
+    ASSERT_TRUE(SaveWholeProcess(Db(), loaded, false)) << Db().LastError().toStdString();
+    ASSERT_TRUE(RebuildPoints(Db(), loaded)) << Db().LastError().toStdString();
+    TCalibrator saved;
+    ASSERT_TRUE(LoadProcess(Db(), saved, id));
+    ASSERT_EQ(saved.Points.size(), 2u);
+    EXPECT_FLOAT_EQ(saved.Points[1].TargetValue, 75.0f);
+    ASSERT_EQ(saved.Channels.size(), 3u);
+    EXPECT_DOUBLE_EQ(saved.Channels[2].MaxError, 0.75);
+    EXPECT_FLOAT_EQ(saved.Channels[2].Measures[0].Samples[0].Value, 1.5f);
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id"), owner), 3);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), owner), 2);
+    // Nothing went under a narrowed owner.
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID < 0")), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Measure_Table"), QStringLiteral("Chan_ID < 0")), 0);
+
+    ASSERT_TRUE(DeleteStoredProcess(Db(), id)) << Db().LastError().toStdString();
+    EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Party_ID=:Id"), owner), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Measure_Table"), QStringLiteral("Chan_ID > 4294967296")), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Party_ID=:Id"), owner), 0);
 }
 
 TEST_F(ProcessActionTest, TextTheDatabaseCannotHoldIsRefusedBeforeAnythingIsStored)

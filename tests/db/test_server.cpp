@@ -596,6 +596,8 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministrators
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("backup: %1/tool-").arg(server->Folder))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral(".fbk (on the server %1)").arg(server->Host))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("may be readable by every user of %1").arg(server->Host))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("chmod 600 '%1/tool-").arg(server->Folder))) << output.toStdString();
     EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion());
 
     const auto [againCode, againOutput] = runTool(server->Password);

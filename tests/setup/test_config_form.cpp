@@ -110,9 +110,10 @@ protected:
         Process.Channels = {channel};
     }
 
-    TConfigForm& Open()
+    // As the process list opens it: right after the process was stored new, unless told.
+    TConfigForm& Open(TWizardOpening opening = TWizardOpening::JustStored)
     {
-        Form = std::make_unique<TConfigForm>(Process, Db, Log);
+        Form = std::make_unique<TConfigForm>(Process, Db, Log, nullptr, opening);
         Form->SetParameterEntry(&Entry);
         return *Form;
     }
@@ -864,9 +865,18 @@ TEST_F(Wizard, ExitWithoutSavingDiscardsOnlyANewRecord)
     EXPECT_EQ(Form->result(), int(ConfigClosedWithoutSaving));
     EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 0);
 
+    // Continued ("Продолжить процесс") and not completed, it keeps what was stored.
+    Process.Condition = 0;
+    Open(TWizardOpening::Continued);
+    Messages.Answer(TMessageAnswer::No);
+    Form->ExitClicked();
+    EXPECT_EQ(Form->result(), int(ConfigClosedWithoutSaving));
+    EXPECT_EQ(PartyColumn(QStringLiteral("Deleted")).toInt(), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Deleted=1")), 0);
+    EXPECT_EQ(CountRows(QStringLiteral("ETR_Type_Table"), QStringLiteral("Deleted=1")), 0);
+
     // A new record is discarded: its thermometer copy, settings, generation channel and row
     // are marked deleted; its channel stays in its table.
-    Process.Condition = 0;
     Open();
     Messages.Answer(TMessageAnswer::No);
     Form->ExitClicked();

@@ -12,8 +12,11 @@
 #include "gui/main/workflow_hooks.h"
 #include "gui/reports/deviation_panel.h"
 #include "gui/widgets/animate_group_box.h"
+#include "gui/wizard/config_form.h"
 #include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
+#include "model/string_ids.h"
+#include "model/string_table.h"
 #include "sim_fixture.h"
 #include "support/archive_reading.h"
 #include "support/gui_env.h"
@@ -64,10 +67,13 @@ public:
         ++TypeRuns;
         return UseRealTypeDialog ? TWorkflowHooks::ChooseProcessType(process, parent) : ConfirmType;
     }
-    bool RunSetupWizard(TCalibrator& process, TDatabase&, TDiagnosticLog&, QWidget* parent) override
+    bool RunSetupWizard(TCalibrator& process, TDatabase& database, TDiagnosticLog& log, TWizardOpening opening,
+                        QWidget* parent) override
     {
-        WizardParties << process.PartyId;
+        WizardParties << int(process.PartyId);
         MainWindowVisibleInWizard = parent && parent->isVisible();
+        if (UseRealWizard)
+            return TWorkflowHooks::RunSetupWizard(process, database, log, opening, parent);
         return WizardAsksForReport;
     }
     void PreviewReport(TCalibrator& process, TChannelDataStore&, const QString& file, TDatabase&,
@@ -97,6 +103,7 @@ public:
     std::function<bool(TCalibrator&)> Archive;
     bool UseRealArchive = false;
     bool UseRealTypeDialog = false;
+    bool UseRealWizard = false;
     bool ConfirmType = true;
     bool WizardAsksForReport = false;
     QString ChosenFile;
@@ -182,6 +189,14 @@ protected:
     std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(&Hooks);   // shown by Start()
     TDatabase& Database = Form->Session().Database;
 };
+
+// Rows of `table` that meet `condition` on the bound value :Id.
+int TestRowCount(TDatabase& db, const QString& table, const QString& condition, qint64 id)
+{
+    const auto count = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition),
+                                      {{QStringLiteral("Id"), id}});
+    return count ? count->toInt() : -1;
+}
 
 } // namespace
 
@@ -412,6 +427,8 @@ TEST_F(ProcessList, DeletingAnArchiveProcessRemovesItsReferenceThermometerCopy)
     const int id = Store(TSeed().Archive(1, 0).Type(1, 4));
     TCalibrator stored;
     stored.PartyId = id;
+    stored.General.ProcessType = Codes::Verification;   // a 2009-standard record keeps its own copy
+    stored.General.ProcessKind = Codes::Rtd2009;
     stored.General.EtrId = reference.EtrId;
     ASSERT_TRUE(TProcessStore(Seeder).UpdateGeneralSettings(stored));
     Start();
@@ -600,6 +617,69 @@ TEST_F(ProcessList, ARecordJustReadIsNeverHiddenByTheDateSearch)
     // Searching again with the widened dates keeps it.
     QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
     EXPECT_EQ(ListedNumbers(), QList<int>({2, 1}));
+}
+
+// The wizard that follows the archive read discards the record when it is left without
+// saving; a record saved but not completed and opened again with "Продолжить процесс" is
+// left with "Выход" → "Нет" as it was stored: settings, generation channel, thermometer copy.
+TEST_F(ProcessList, LeavingAContinuedProcessWithoutSavingKeepsIt)
+{
+    TEtalon directory;
+    directory.Thermistor.Name = QStringLiteral("ЭТС-1");
+    ASSERT_TRUE(TReferenceStore(Seeder).InsertEtr(directory));
+    Start();
+    Hooks.Archive = ConvertVerificationRecord;
+    Hooks.UseRealWizard = true;
+
+    // Read, then saved with "Выход" → "Да": no operator yet, so not completed.
+    WhenModal<TConfigForm>([](TConfigForm* wizard) {
+        wizard->Session().ProcessObject().General.Humidity = 45.0f;
+        wizard->ExitClicked();
+    });
+    Messages.Answer(TMessageAnswer::Yes);
+    List().ImportArchive();
+    const TRowId id = Form->Calibrator().PartyId;
+    ASSERT_NE(id, 0);
+    TCalibrator saved;
+    ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(saved, id));
+    ASSERT_EQ(saved.Condition, 0);
+    ASSERT_FLOAT_EQ(saved.General.Humidity, 45.0f);
+    const int genChannel = saved.GenChannel.GenChanId;
+    const int thermometer = saved.General.EtrId;
+    ASSERT_NE(genChannel, 0);
+    ASSERT_NE(thermometer, directory.EtrId);   // a copy of its own
+    auto live = [&](const QString& table, const QString& key, int value) {
+        return TestRowCount(Seeder, table, key + QStringLiteral("=:Id AND Deleted=0"), value);
+    };
+
+    // Continued and left without saving: still listed, nothing of it marked deleted.
+    Messages.Clear();
+    List().Refresh(id);
+    WhenModal<TConfigForm>([](TConfigForm* wizard) { wizard->ExitClicked(); });
+    Messages.Answer(TMessageAnswer::No);
+    List().ContinueProcess();
+    ASSERT_FALSE(Messages.Log.empty());
+    EXPECT_EQ(Messages.Log.front().Text, StringText(StringId::kAskSaveAndExit));
+    EXPECT_TRUE(TProcessStore(Seeder).PartyExists(id));
+    EXPECT_TRUE(ListedNumbers().contains(saved.PartyNumber));
+    TCalibrator kept;
+    ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(kept, id));
+    EXPECT_FLOAT_EQ(kept.General.Humidity, 45.0f);
+    EXPECT_EQ(kept.GenChannel.GenChanId, genChannel);
+    EXPECT_EQ(kept.General.EtrId, thermometer);
+    EXPECT_EQ(kept.Channels.size(), 2u);
+    EXPECT_EQ(TestRowCount(Seeder, QStringLiteral("General_Sett_Table"), QStringLiteral("PartyID=:Id AND Deleted=0"), id), 13);
+    EXPECT_EQ(live(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Chan_ID"), genChannel), 1);
+    EXPECT_EQ(live(QStringLiteral("ETR_Type_Table"), QStringLiteral("ETR_Type_ID"), thermometer), 1);
+
+    // A record just read and left without saving is not kept.
+    WhenModal<TConfigForm>([](TConfigForm* wizard) { wizard->ExitClicked(); });
+    Messages.Answer(TMessageAnswer::No);
+    List().ImportArchive();
+    const TRowId discarded = Form->Calibrator().PartyId;
+    ASSERT_NE(discarded, id);
+    EXPECT_FALSE(TProcessStore(Seeder).PartyExists(discarded));
+    EXPECT_TRUE(TProcessStore(Seeder).PartyExists(id));
 }
 
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)

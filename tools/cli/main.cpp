@@ -7,6 +7,7 @@
 #include "archive/archive_browser.h"
 #include "archive/archive_import.h"
 #include "db/database_file.h"
+#include "db/database_open.h"
 #include "db/integrity_check.h"
 #include "db/process_store.h"
 #include "evaluation/channel_evaluation.h"
@@ -200,9 +201,17 @@ public:
             throw TStop{ExitBadInput, QStringLiteral("%1 «%2» должен быть целым числом от %3 до %4").arg(what, text).arg(low).arg(high)};
         return value;
     }
-    int ProcessId(int index = 0) const
+    // A process identifier is as wide as the database issues it.
+    TRowId ProcessId(int index = 0) const
     {
-        return Integer(PlainAt(index), 1, std::numeric_limits<int>::max(), QStringLiteral("идентификатор процесса"));
+        bool ok = false;
+        const QString text = PlainAt(index);
+        const TRowId value = text.toLongLong(&ok);
+        if (!ok || value < 1)
+            throw TStop{ExitBadInput, QStringLiteral("идентификатор процесса «%1» должен быть целым числом от 1 до %2")
+                                          .arg(text)
+                                          .arg(std::numeric_limits<TRowId>::max())};
+        return value;
     }
 
 private:
@@ -266,7 +275,7 @@ public:
         if (!IsServerPath(Path) && !QFileInfo::exists(Path))
             throw TStop{ExitDatabase, QStringLiteral("файл БД не найден: %1").arg(Path)};
         if (!Module.OpenDatabase(IsServerPath(Path) ? Path : QFileInfo(Path).absoluteFilePath()))
-            throw TStop{ExitDatabase, QStringLiteral("база данных %1 не открыта: %2").arg(Path, Module.LastError())};
+            throw TStop{ExitDatabase, DatabaseOpenText(Module.LastOpenResult(), Path)};
     }
     TDatabase& operator*() { return Module; }
     TDatabase* operator->() { return &Module; }
@@ -319,7 +328,7 @@ int List(const QString& db, const QStringList& args)
         const int origin = row.value(QStringLiteral("IT_IS_ARCHIVEDATA")).toInt();
         const QString date = row.value(QStringLiteral("PARTYDATE")).toDate().toString(Qt::ISODate) + QLatin1Char('T')
                            + row.value(QStringLiteral("PARTYTIME")).toTime().toString(QStringLiteral("HH:mm:ss"));
-        const QJsonObject entry{{QStringLiteral("id"), row.value(QStringLiteral("ID")).toInt()},
+        const QJsonObject entry{{QStringLiteral("id"), row.value(QStringLiteral("ID")).toLongLong()},
                                 {QStringLiteral("number"), row.value(QStringLiteral("PARTY_NUMBER")).toInt()},
                                 {QStringLiteral("date"), date},
                                 {QStringLiteral("process_type"), type},
@@ -331,7 +340,7 @@ int List(const QString& db, const QStringList& args)
                                 {QStringLiteral("origin_text"), Codes::OriginText(origin)},
                                 {QStringLiteral("commentary"), row.value(QStringLiteral("COMMENTARY")).toString()}};
         rows.append(entry);
-        lines << QStringList{QString::number(entry[QStringLiteral("id")].toInt()),
+        lines << QStringList{QString::number(entry[QStringLiteral("id")].toInteger()),
                              QString::number(entry[QStringLiteral("number")].toInt()), date,
                              Codes::ProcessTypeShort(type), Codes::ProcessKindShort(kind),
                              Codes::ConditionText(condition), Codes::OriginText(origin),
@@ -354,7 +363,7 @@ int Show(const QString& db, const QStringList& args, const QString& command)
     const TArguments a(command, args, toFile ? QStringList{QStringLiteral("--json")} : QStringList{},
                        toFile ? QStringList{} : QStringList{QStringLiteral("--json")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
-    const int id = a.ProcessId();
+    const TRowId id = a.ProcessId();
     const QString out = toFile ? a.Required(QStringLiteral("--json")) : QString();
     if (!toFile)
         a.RequireFlag(QStringLiteral("--json"));
@@ -391,7 +400,7 @@ int Update(const QString& db, const QStringList& args)
 {
     const TArguments a(QStringLiteral("update"), args, {QStringLiteral("--json")}, {});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
-    const int id = a.ProcessId();
+    const TRowId id = a.ProcessId();
     const QString path = a.Required(QStringLiteral("--json"));
     TCalibrator document;
     ProcessTransfer::TRelations relations;
@@ -406,7 +415,7 @@ int Update(const QString& db, const QStringList& args)
 }
 
 // Loads a process as for a protocol.
-void LoadForReport(TOpenedDatabase& database, int id, TCalibrator& process)
+void LoadForReport(TOpenedDatabase& database, TRowId id, TCalibrator& process)
 {
     if (!TProcessStore(*database).PartyExists(id))
         throw TStop{ExitBadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(id)};
@@ -420,7 +429,7 @@ int Evaluate(const QString& db, const QStringList& args)
     const TArguments a(QStringLiteral("evaluate"), args, {QStringLiteral("--trials")},
                        {QStringLiteral("--json"), QStringLiteral("--monte-carlo")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
-    const int id = a.ProcessId();
+    const TRowId id = a.ProcessId();
     const bool monteCarlo = a.Flag(QStringLiteral("--monte-carlo"));
     if (!monteCarlo)
         a.RequireFlag(QStringLiteral("--json"));
@@ -459,7 +468,7 @@ int Print(const QString& db, const QStringList& args)
     const TArguments a(QStringLiteral("print"), args, {QStringLiteral("--template"), QStringLiteral("--pdf")},
                        {QStringLiteral("--allow-expired")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
-    const int id = a.ProcessId();
+    const TRowId id = a.ProcessId();
     const QString templateFile = a.Required(QStringLiteral("--template"));
     const QString pdf = a.Required(QStringLiteral("--pdf"));
     if (!QFileInfo(templateFile).isFile())
@@ -514,6 +523,12 @@ QString FindingText(const TIntegrityFinding& f)
         return QStringLiteral("процесс %1 (№ %2) завершен, но не имеет точек").arg(f.Id).arg(f.Number);
     if (f.Kind == QLatin1String("duplicate-number"))
         return QStringLiteral("номер процесса %1 выдан %2 раз").arg(f.Number).arg(f.Count);
+    if (f.Kind == QLatin1String("legacy-duplicate-number"))
+        return QStringLiteral("примечание: номер процесса %1 (тип прибора %2) выдан %3 раз прежней версией программы; "
+                              "обновление базы сохранило его у всех этих процессов, так как с ним напечатаны протоколы")
+            .arg(f.Number)
+            .arg(f.Id)
+            .arg(f.Count);
     return QStringLiteral("%1: %2 строк ссылаются на отсутствующую запись %3").arg(f.Table).arg(f.Count).arg(f.Id);
 }
 
@@ -526,22 +541,28 @@ int Check(const QString& db, const QStringList& args)
     if (!report.Read)
         throw TStop{ExitDatabase, database.Failed(QStringLiteral("проверка базы данных не выполнена"))};
     if (a.Flag(QStringLiteral("--json"))) {
-        QJsonArray findings;
-        for (const TIntegrityFinding& f : report.Findings)
-            findings.append(QJsonObject{{QStringLiteral("kind"), f.Kind},
-                                        {QStringLiteral("table"), f.Table},
-                                        {QStringLiteral("id"), f.Id},
-                                        {QStringLiteral("number"), f.Number},
-                                        {QStringLiteral("count"), f.Count},
-                                        {QStringLiteral("text"), FindingText(f)}});
+        auto listed = [](const std::vector<TIntegrityFinding>& list) {
+            QJsonArray array;
+            for (const TIntegrityFinding& f : list)
+                array.append(QJsonObject{{QStringLiteral("kind"), f.Kind},
+                                         {QStringLiteral("table"), f.Table},
+                                         {QStringLiteral("id"), f.Id},
+                                         {QStringLiteral("number"), f.Number},
+                                         {QStringLiteral("count"), f.Count},
+                                         {QStringLiteral("text"), FindingText(f)}});
+            return array;
+        };
         PrintJson(QJsonDocument(QJsonObject{
             {QStringLiteral("schema_version"), report.SchemaVersion ? QJsonValue(*report.SchemaVersion) : QJsonValue()},
             {QStringLiteral("clean"), report.Clean()},
-            {QStringLiteral("findings"), findings}}));
+            {QStringLiteral("findings"), listed(report.Findings)},
+            {QStringLiteral("notes"), listed(report.Notes)}}));
     } else {
         PrintLine(QStringLiteral("версия схемы: %1")
                       .arg(report.SchemaVersion ? QString::number(*report.SchemaVersion) : QStringLiteral("не указана")));
         for (const TIntegrityFinding& f : report.Findings)
+            PrintLine(FindingText(f));
+        for (const TIntegrityFinding& f : report.Notes)
             PrintLine(FindingText(f));
         if (report.Clean())
             PrintLine(QStringLiteral("нарушений не найдено"));

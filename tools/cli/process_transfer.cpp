@@ -1,11 +1,14 @@
 #include "tools/cli/process_transfer.h"
 
 #include "db/channel_store.h"
+#include "db/database_open.h"
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
-
+#include "evaluation/channel_data.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
+#include "process/process_actions.h"
 #include "model/laboratory.h"
 
 #include <QJsonArray>
@@ -13,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace ProcessTransfer {
 
@@ -435,19 +439,6 @@ TResult Failure(TOutcome outcome, const QString& text)
     return r;
 }
 
-// An identifier the process object keeps narrower than the database issues it would be
-// stored as another row's: refused instead.
-struct TNarrowId {
-    QString What;
-};
-template <typename T>
-T Narrow(int id, const QString& what)
-{
-    if (id < int(std::numeric_limits<T>::min()) || id > int(std::numeric_limits<T>::max()))
-        throw TNarrowId{what};
-    return T(id);
-}
-
 bool SameThermometer(const TRefThermistorRec& a, const TRefThermistorRec& b)
 {
     return a.Name == b.Name && a.Coeffs == b.Coeffs && a.Certificate == b.Certificate;
@@ -545,17 +536,52 @@ int GenChannelId(TDatabase& db, TCalibrator& process)
     return TDirectoryStore(db).InsertGenChannel(process.GenChannel, process.DeviceType) ? process.GenChannel.GenChanId : 0;
 }
 
-// A process read from a verification record owns its generation channel and, for a
-// thermometer verification by the 2009 standard, its reference thermometer copy; every
-// other process points into the shared directories.
-bool OwnsGenChannel(const TCalibrator& p)
+// The first thing of a read document the program cannot hold or tell apart, as the
+// operator's message naming the limit; empty when the document fits. Checked before
+// anything is stored.
+QString DocumentRefusal(const TCalibrator& p)
 {
-    return p.ArchiveSource && p.General.ArchiveKind == 0;
+    if (p.Channels.size() > size_t(kMaxResultChannels))
+        return QStringLiteral("в файле %1 каналов, программа обрабатывает не более %2 каналов процесса")
+            .arg(p.Channels.size())
+            .arg(kMaxResultChannels);
+    if (p.Points.size() > size_t(kMaxResultPoints))
+        return QStringLiteral("в файле %1 точек, программа обрабатывает не более %2 точек процесса")
+            .arg(p.Points.size())
+            .arg(kMaxResultPoints);
+    std::set<int> channelNumbers;
+    for (size_t i = 0; i < p.Channels.size(); ++i) {
+        const TMeasureChannel& c = p.Channels[i];
+        if (!channelNumbers.insert(c.ChannelNumber).second)
+            return QStringLiteral("поле process.channels[%1].number: номер канала %2 уже есть в процессе, номера каналов "
+                                  "не повторяются")
+                .arg(i)
+                .arg(c.ChannelNumber);
+        if (c.Measures.size() > size_t(kMaxResultPoints))
+            return QStringLiteral("поле process.channels[%1].measurements: %2 точек, программа обрабатывает не более %3 "
+                                  "точек процесса")
+                .arg(i)
+                .arg(c.Measures.size())
+                .arg(kMaxResultPoints);
+        for (size_t k = 0; k < c.Measures.size(); ++k)
+            if (c.Measures[k].Samples.size() > size_t(kMaxPointReadings))
+                return QStringLiteral("поле process.channels[%1].measurements[%2].samples: %3 отсчетов, в точке не более "
+                                      "%4 отсчетов")
+                    .arg(i)
+                    .arg(k)
+                    .arg(c.Measures[k].Samples.size())
+                    .arg(kMaxPointReadings);
+    }
+    std::set<int> pointNumbers;
+    for (size_t k = 0; k < p.Points.size(); ++k)
+        if (!pointNumbers.insert(p.Points[k].PointNumber).second)
+            return QStringLiteral("поле process.points[%1].number: номер точки %2 уже есть в процессе, номера точек не "
+                                  "повторяются")
+                .arg(k)
+                .arg(p.Points[k].PointNumber);
+    return QString();
 }
-bool OwnsThermometer(const TCalibrator& p)
-{
-    return OwnsGenChannel(p) && p.General.ProcessType == Codes::Verification && p.General.ProcessKind == Codes::Rtd2009;
-}
+
 
 // The directory references of the channels, by value.
 bool ResolveChannelReferences(TDatabase& db, TCalibrator& process, const TRelations& relations)
@@ -568,13 +594,13 @@ bool ResolveChannelReferences(TDatabase& db, TCalibrator& process, const TRelati
             const int id = ThermometerId(db, process, *relations.ChannelThermometers[i]);
             if (id == 0)
                 return false;
-            c.EtalonRef = Narrow<uint8_t>(id, QStringLiteral("эталонного термометра"));
+            c.EtalonRef = id;
         }
         if (i < relations.ChannelThermocouples.size() && relations.ChannelThermocouples[i]) {
             const int id = ThermocoupleId(db, process, *relations.ChannelThermocouples[i]);
             if (id == 0)
                 return false;
-            c.EtalonNumber = Narrow<uint8_t>(id, QStringLiteral("эталонной термопары"));
+            c.EtalonNumber = id;
         }
     }
     return true;
@@ -588,36 +614,36 @@ bool ResolveOperatorAndUnit(TDatabase& db, TCalibrator& process, const TRelation
         const int id = OperatorId(db, *relations.Operator);
         if (id == 0)
             return false;
-        process.ManagerId = Narrow<int16_t>(id, QStringLiteral("поверителя"));
+        process.ManagerId = id;
     }
     if (relations.Unit) {
         const int id = UnitId(db, process, *relations.Unit);
         if (id == 0)
             return false;
-        process.General.DeviceId = Narrow<uint16_t>(id, QStringLiteral("прибора"));
+        process.General.DeviceId = id;
     }
     return true;
-}
-
-TResult NarrowFailure(const TNarrowId& e)
-{
-    return Failure(TOutcome::DatabaseError,
-                   QStringLiteral("идентификатор %1 в базе больше, чем процесс может хранить; ничего не записано").arg(e.What));
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-TResult Load(TDatabase& database, int partyId, TCalibrator& process, TRelations& relations)
+TResult Load(TDatabase& database, TRowId partyId, TCalibrator& process, TRelations& relations)
 {
     if (partyId <= 0 || !TProcessStore(database).PartyExists(partyId)) {
         if (!database.LastError().isEmpty() && !database.IsConnected())
             return Failure(TOutcome::DatabaseError, kDatabaseFailed);
         return Failure(TOutcome::BadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(partyId));
     }
-    if (!TProcessStore(database).LoadWholeProcess(process, partyId))
-        return Failure(TOutcome::DatabaseError, QStringLiteral("процесс %1 не прочитан из базы").arg(partyId));
+    if (!TProcessStore(database).LoadWholeProcess(process, partyId)) {
+        const QString reason = database.LastError();
+        return Failure(TOutcome::DatabaseError,
+                       QStringLiteral("процесс %1 не прочитан из базы: %2")
+                           .arg(partyId)
+                           .arg(IsDamagedFileError(reason) ? DamagedFileText() + QStringLiteral(" (") + reason + QLatin1Char(')')
+                                                           : reason));
+    }
     process.PartyId = partyId;
     relations = TRelations();
     TResult result;
@@ -819,13 +845,18 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
 
 TResult Import(TDatabase& database, TCalibrator& process, const TRelations& relations)
 {
-    TTransactionScope unit(database);
+    if (const QString refusal = DocumentRefusal(process); !refusal.isEmpty())
+        return Failure(TOutcome::BadInput, refusal);
+    // Every attempt starts from the document as read: an attempt that lost a conflict with
+    // another workstation leaves nothing of itself in the process.
+    const TCalibrator document = process;
     QStringList warnings;
-    try {
+    const bool stored = RunStoreUnit(database, nullptr, [&] {
+        process = document;
+        warnings.clear();
         bool ok = ResolveOperatorAndUnit(database, process, relations) && ResolveChannelReferences(database, process, relations)
                && TProcessStore(database).InsertPartyWithSettings(process);
         if (ok) {
-            Narrow<int16_t>(process.PartyId, QStringLiteral("процесса"));
             ok = TProcessStore(database).UpdatePartyColumn(process, PartyColumnDevice, process.PartyId) &&
                  TProcessStore(database).UpdatePartyColumn(process, PartyColumnOwner, process.PartyId) &&
                  TProcessStore(database).UpdatePartyColumn(process, PartyColumnProcedure, process.PartyId);
@@ -852,7 +883,7 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
                                                    : GenChannelId(database, process);
             ok = id != 0;
             if (ok) {
-                process.GenChannel.GenChanId = Narrow<uint16_t>(id, QStringLiteral("канала генерации"));
+                process.GenChannel.GenChanId = id;
                 ok = TProcessStore(database).UpdatePartyColumn(process, PartyColumnGenChannel, process.PartyId);
             }
         }
@@ -862,13 +893,13 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
             TEtalon record;
             record.Thermistor = *relations.Thermometer;
             int id = 0;
-            if (OwnsThermometer(process))
+            if (OwnsReferenceCopy(process))
                 id = TReferenceStore(database).InsertEtr(record) ? record.EtrId : 0;
             else
                 id = ThermometerId(database, process, *relations.Thermometer);
             ok = id != 0;
             if (ok) {
-                process.General.EtrId = Narrow<uint16_t>(id, QStringLiteral("эталонного термометра"));
+                process.General.EtrId = id;
                 record.EtrId = process.General.EtrId;
                 process.Etalons = {record};
             }
@@ -876,14 +907,14 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
         for (TMeasureChannel& channel : process.Channels)
             ok = ok && TChannelStore(database).InsertChannel(channel, process);
         for (TTemperPointSettings& point : process.Points) {
-            point.PartyId = int16_t(process.PartyId);
+            point.PartyId = process.PartyId;
             ok = ok && TChannelStore(database).InsertPoint(point);
         }
-        ok = ok && TProcessStore(database).UpdateGeneralSettings(process);
-        if (!ok || !unit.Commit())
-            return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не записан в базу: ") + database.LastError());
-    } catch (const TNarrowId& e) {
-        return NarrowFailure(e);
+        return ok && TProcessStore(database).UpdateGeneralSettings(process);
+    });
+    if (!stored) {
+        process = document;
+        return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не записан в базу: ") + database.LastError());
     }
     TResult result;
     result.PartyId = process.PartyId;
@@ -891,51 +922,60 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
     return result;
 }
 
-TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TRelations& relations)
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations)
 {
-    TTransactionScope unit(database);
+    if (const QString refusal = DocumentRefusal(document); !refusal.isEmpty())
+        return Failure(TOutcome::BadInput, refusal);
+    // The stored process is read and checked inside the unit: what another workstation
+    // stored meanwhile is what the document is checked against.
+    std::optional<TResult> refused;
     TCalibrator stored;
-    TRelations storedRelations;
-    TResult loaded = Load(database, partyId, stored, storedRelations);
-    if (loaded.Outcome != TOutcome::Done)
-        return loaded;
+    const bool updated = RunStoreUnit(database, nullptr, [&] {
+        refused.reset();
+        stored = TCalibrator();
+        TRelations storedRelations;
+        TResult loaded = Load(database, partyId, stored, storedRelations);
+        if (loaded.Outcome != TOutcome::Done) {
+            refused = loaded;
+            return false;
+        }
 
-    // The document must describe this process.
-    auto mismatch = [](const QString& field, const QString& why) {
-        return Failure(TOutcome::BadInput, QStringLiteral("поле %1: %2").arg(field, why));
-    };
-    if (document.DeviceType != stored.DeviceType)
-        return mismatch(QStringLiteral("process.device_type"), QStringLiteral("тип прибора процесса не меняется"));
-    if (document.ArchiveSource != stored.ArchiveSource || document.General.ArchiveKind != stored.General.ArchiveKind)
-        return mismatch(QStringLiteral("process.archive_source"), QStringLiteral("происхождение процесса не меняется"));
-    if (document.Channels.size() != stored.Channels.size())
-        return mismatch(QStringLiteral("process.channels"), QStringLiteral("в процессе %1 каналов, в файле %2")
-                                                                .arg(stored.Channels.size())
-                                                                .arg(document.Channels.size()));
-    if (document.Points.size() != stored.Points.size())
-        return mismatch(QStringLiteral("process.points"), QStringLiteral("в процессе %1 точек, в файле %2")
-                                                              .arg(stored.Points.size())
-                                                              .arg(document.Points.size()));
-    for (size_t i = 0; i < stored.Channels.size(); ++i) {
-        const QString field = QStringLiteral("process.channels[%1]").arg(i);
-        if (document.Channels[i].ChannelNumber != stored.Channels[i].ChannelNumber)
-            return mismatch(field + QStringLiteral(".number"), QStringLiteral("номер канала не меняется"));
-        if (!SameMeasures(document.Channels[i].Measures, stored.Channels[i].Measures))
-            return mismatch(field + QStringLiteral(".measurements"),
-                            QStringLiteral("показания прибора не меняются командой update"));
-    }
-    for (size_t k = 0; k < stored.Points.size(); ++k)
-        if (document.Points[k].PointNumber != stored.Points[k].PointNumber)
-            return mismatch(QStringLiteral("process.points[%1].number").arg(k), QStringLiteral("номер точки не меняется"));
-    const bool ownsGen = OwnsGenChannel(stored) && stored.GenChannel.GenChanId != 0;
-    if (!ownsGen && relations.HasGenChannel != storedRelations.HasGenChannel)
-        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
-    if (!ownsGen && relations.HasGenChannel && !SameGenChannel(document.GenChannel, stored.GenChannel))
-        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
-    if (ownsGen && !relations.HasGenChannel)
-        return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("у процесса есть свой канал генерации"));
+        // The document must describe this process.
+        auto mismatch = [&refused](const QString& field, const QString& why) {
+            refused = Failure(TOutcome::BadInput, QStringLiteral("поле %1: %2").arg(field, why));
+            return false;
+        };
+        if (document.DeviceType != stored.DeviceType)
+            return mismatch(QStringLiteral("process.device_type"), QStringLiteral("тип прибора процесса не меняется"));
+        if (document.ArchiveSource != stored.ArchiveSource || document.General.ArchiveKind != stored.General.ArchiveKind)
+            return mismatch(QStringLiteral("process.archive_source"), QStringLiteral("происхождение процесса не меняется"));
+        if (document.Channels.size() != stored.Channels.size())
+            return mismatch(QStringLiteral("process.channels"), QStringLiteral("в процессе %1 каналов, в файле %2")
+                                                                    .arg(stored.Channels.size())
+                                                                    .arg(document.Channels.size()));
+        if (document.Points.size() != stored.Points.size())
+            return mismatch(QStringLiteral("process.points"), QStringLiteral("в процессе %1 точек, в файле %2")
+                                                                  .arg(stored.Points.size())
+                                                                  .arg(document.Points.size()));
+        for (size_t i = 0; i < stored.Channels.size(); ++i) {
+            const QString field = QStringLiteral("process.channels[%1]").arg(i);
+            if (document.Channels[i].ChannelNumber != stored.Channels[i].ChannelNumber)
+                return mismatch(field + QStringLiteral(".number"), QStringLiteral("номер канала не меняется"));
+            if (!SameMeasures(document.Channels[i].Measures, stored.Channels[i].Measures))
+                return mismatch(field + QStringLiteral(".measurements"),
+                                QStringLiteral("показания прибора не меняются командой update"));
+        }
+        for (size_t k = 0; k < stored.Points.size(); ++k)
+            if (document.Points[k].PointNumber != stored.Points[k].PointNumber)
+                return mismatch(QStringLiteral("process.points[%1].number").arg(k), QStringLiteral("номер точки не меняется"));
+        const bool ownsGen = OwnsGenChannel(stored) && stored.GenChannel.GenChanId != 0;
+        if (!ownsGen && relations.HasGenChannel != storedRelations.HasGenChannel)
+            return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
+        if (!ownsGen && relations.HasGenChannel && !SameGenChannel(document.GenChannel, stored.GenChannel))
+            return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("общий канал генерации не меняется"));
+        if (ownsGen && !relations.HasGenChannel)
+            return mismatch(QStringLiteral("process.generation_channel"), QStringLiteral("у процесса есть свой канал генерации"));
 
-    try {
         // What the operator may change, taken over onto the stored process.
         stored.Commentary = document.Commentary;
         stored.PartyDateTime = document.PartyDateTime;
@@ -944,7 +984,7 @@ TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TR
         stored.CommonEtalon = document.CommonEtalon;
         TGeneralSettings& g = stored.General;
         const TGeneralSettings& d = document.General;
-        const bool ownedThermometer = OwnsThermometer(stored) && g.EtrId != 0 && !stored.Etalons.empty();
+        const bool ownedThermometer = OwnsReferenceCopy(stored) && g.EtrId != 0 && !stored.Etalons.empty();
         g.ProcessType = d.ProcessType;
         g.ProcessKind = d.ProcessKind;
         g.AirTemperature = d.AirTemperature;
@@ -968,7 +1008,7 @@ TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TR
         }
         bool ok = ResolveOperatorAndUnit(database, stored, relations) && ResolveChannelReferences(database, stored, relations);
         if (ok && ownsGen) {
-            const uint16_t id = stored.GenChannel.GenChanId;
+            const int32_t id = stored.GenChannel.GenChanId;
             stored.GenChannel = document.GenChannel;
             stored.GenChannel.GenChanId = id;
             ok = TDirectoryStore(database).UpdateGenChannel(stored.GenChannel, stored.DeviceType, id);
@@ -982,10 +1022,17 @@ TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TR
             ok = TReferenceStore(database).UpdateEtr(stored.Etalons.front());
         } else if (ok) {
             g.EtrId = 0;
-            if (relations.Thermometer) {
+            if (relations.Thermometer && OwnsReferenceCopy(stored)) {
+                // A process that keeps a copy of its own gets one, never a directory entry:
+                // the copy goes with the process when it is deleted.
+                TEtalon copy;
+                copy.Thermistor = *relations.Thermometer;
+                ok = TReferenceStore(database).InsertEtr(copy);
+                g.EtrId = copy.EtrId;
+            } else if (relations.Thermometer) {
                 const int id = ThermometerId(database, stored, *relations.Thermometer);
                 ok = id != 0;
-                g.EtrId = Narrow<uint16_t>(id, QStringLiteral("эталонного термометра"));
+                g.EtrId = id;
             }
         }
         for (const TMeasureChannel& channel : stored.Channels)
@@ -997,11 +1044,12 @@ TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TR
                            PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
                            PartyColumnProcedure})
             ok = ok && TProcessStore(database).UpdatePartyColumn(stored, column, partyId);
-        if (!ok || !unit.Commit())
-            return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не изменен: ") + database.LastError());
-    } catch (const TNarrowId& e) {
-        return NarrowFailure(e);
-    }
+        return ok;
+    });
+    if (refused)
+        return *refused;
+    if (!updated)
+        return Failure(TOutcome::DatabaseError, QStringLiteral("процесс не изменен: ") + database.LastError());
     TResult result;
     result.PartyId = partyId;
     // A protocol number is given once, on the first print, and is not changed here.

@@ -42,12 +42,12 @@ enum class TOutcome { Done, BadInput, DatabaseError };
 struct TResult {
     TOutcome Outcome = TOutcome::Done;
     QString Message;        // what went wrong, in the operator's language
-    int PartyId = 0;        // the process stored (import)
+    TRowId PartyId = 0;     // the process stored (import)
     QStringList Warnings;   // what the operator should know although it worked
 };
 
 // Loads process `partyId` whole with its relations. NotFound gives BadInput.
-TResult Load(TDatabase& database, int partyId, TCalibrator& process, TRelations& relations);
+TResult Load(TDatabase& database, TRowId partyId, TCalibrator& process, TRelations& relations);
 
 // The document of a loaded process.
 QJsonObject ToJson(const TCalibrator& process, const TRelations& relations);
@@ -65,6 +65,6 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
 // document's, in one transaction. The document must describe the same process: the same
 // device type and origin, the same channels and points in the same order, the same readings
 // (readings are what the calibrator measured and never change).
-TResult Update(TDatabase& database, int partyId, TCalibrator& document, const TRelations& relations);
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations);
 
 } // namespace ProcessTransfer

@@ -144,6 +144,8 @@ int Upgrade(const QString& path)
         Err() << "pelicor-initdb: " << result.Error << Qt::endl;
         if (!result.BackupPath.isEmpty())
             Err() << "backup kept: " << BackupPlace(result) << Qt::endl;
+        if (const QString notice = ServerBackupNotice(result); !notice.isEmpty())
+            Err() << notice << Qt::endl;
         return 1;
     }
     if (result.BackupPath.isEmpty()) {
@@ -151,6 +153,8 @@ int Upgrade(const QString& path)
     } else {
         Out() << "upgraded " << path << " from version " << result.FromVersion << " to " << result.ToVersion << Qt::endl;
         Out() << "backup: " << BackupPlace(result) << Qt::endl;
+        if (const QString notice = ServerBackupNotice(result); !notice.isEmpty())
+            Out() << notice << Qt::endl;
     }
     return 0;
 }
