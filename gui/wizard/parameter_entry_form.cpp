@@ -42,6 +42,9 @@ TParameterEntryForm::TParameterEntryForm(TCalibrator& process, TMeasureChannel& 
     setWindowTitle(QStringLiteral("Введите параметр"));
     Ui = {};
     Ui.Heading = new QLabel(this);
+    // What a channel lacks can be a long sentence: it wraps rather than widening the dialog
+    // past the screen.
+    Ui.Heading->setWordWrap(true);
     auto* form = new QFormLayout;
     if (index < 0)
         BuildChannelPage(form);

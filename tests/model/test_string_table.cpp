@@ -94,7 +94,7 @@ TEST(StringTable, FieldListsHaveTheirLineCount)
 
 TEST(StringTable, AbsentIdentifiersGiveEmptyText)
 {
-    for (int id : {0, 2, 44, 46, 85, 118, 120, 153, 1999, 2001, -1, 65535})
+    for (int id : {0, 2, 44, 46, 85, 118, 120, 153, 1977, 2001, -1, 65535})
         EXPECT_TRUE(StringText(id).isEmpty()) << "id " << id;
     EXPECT_EQ(StringText(130 + 12), QStringLiteral("A3 (ТВР)"));
     EXPECT_TRUE(StringText(150 + 3).isEmpty());

@@ -77,7 +77,7 @@ protected:
         }
         // The string table's lists, then the chart and the fitted characteristic.
         EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65 + 1 + CharacteristicChannelFields().size());
-        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 88 + CharacteristicPointFields().size());
+        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 89 + CharacteristicPointFields().size());
         const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
         // the process's category and the protocol's identity last, after the template's own
         const int count = variables->childCount();

@@ -236,7 +236,7 @@ TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndT
     const QString a = channel.Value(QStringLiteral("ИХ AТ")).ToText();
     ASSERT_FALSE(r0.isEmpty());
     EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "Канал № 1", "ТС-2009", "R(t) = R0·(1 + A·t)", "R0 =", r0,
-                               "A =", a, "Точек: 2", "Число степеней свободы: ∞", "k = 2.00", "корреляция: r(R0, A) = -0.8"}))
+                               "A =", a, "Точек: 2", "Число степеней свободы: ∞", "k = 2,00", "корреляция: r(R0, A) = -0,8"}))
         << text.toStdString();
     // The chart is a drawing in the picture's frame: painted at twice the resolution, its
     // green markers of passed points lie inside the frame and nowhere else.
