@@ -586,7 +586,9 @@ private:
             TPreparedObject& o = inst.Objects.emplace_back(v.Proto);
             o.Rect = v.Rect;
             if (v.Kind == TViewKind::Memo) {
-                const bool measure = v.Stretch == TStretchMode::ActualHeight;
+                // A cell stretched to the band's height is measured too: the tallest text of a
+                // row decides how far the band grows, and every such cell then fills it.
+                const bool measure = v.Stretch == TStretchMode::ActualHeight || v.Stretch == TStretchMode::MaxHeight;
                 if (!Counting || measure)
                     o.Text = ResolveText(v);
                 if (measure) {
