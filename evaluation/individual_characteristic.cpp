@@ -2,6 +2,7 @@
 
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
+#include "evaluation/uncertainty_budget.h"
 #include "metrology/number_format.h"
 #include "metrology/resistance_thermometer.h"
 #include "metrology/thermocouple.h"
@@ -32,7 +33,7 @@ constexpr int TooFew = 1945, Repeated = 1946, Invalid = 1947, NotApplicable = 19
 constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
 constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
 constexpr int Dof = 1956, CoverageFactor = 1957, Correlation = 1958;      // texts
-constexpr int DofLine = 1991, Infinity = 1992, CorrelationLine = 1993, CorrelationPair = 1994, SharedLine = 1995;
+constexpr int DofLine = 1991, CorrelationLine = 1993, CorrelationPair = 1994, SharedLine = 1995;
 } // namespace Id
 
 
@@ -99,16 +100,11 @@ QString CorrelationText(const TParameterCorrelation& r, const QStringList& names
     return pairs.join(QStringLiteral("; "));
 }
 
-QString DofText(double dof)
-{
-    return std::isfinite(dof) ? QString::number(dof) : StringText(Id::Infinity);
-}
-
 // What the characteristic's uncertainties rest on: their degrees of freedom and k, and the
 // correlations that matter.
 void SetStatistics(TResultMap& map, double dof, const QString& correlation)
 {
-    SetKey(map, Id::Dof, TResultValue(DofText(dof)));
+    SetKey(map, Id::Dof, TResultValue(DegreesOfFreedomText(dof)));
     SetKey(map, Id::CoverageFactor, TResultValue(FormatPlain(2, StudentCoverageFactor(dof))));
     SetKey(map, Id::Correlation,
            TResultValue(correlation.isEmpty() ? QString() : StringFormat(Id::CorrelationLine, {correlation})));
@@ -380,7 +376,7 @@ QStringList CharacteristicLines(const TIndividualCharacteristic& c)
         lines << StringText(Id::NoScatter);
     } else {
         const double dof = c.Kind == TCharacteristicKind::Rtd ? c.Rtd.Dof : c.Tc.Dof;
-        QString statistics = StringFormat(Id::DofLine, {DofText(dof), FormatPlain(2, StudentCoverageFactor(dof))});
+        QString statistics = StringFormat(Id::DofLine, {DegreesOfFreedomText(dof), FormatPlain(2, StudentCoverageFactor(dof))});
         const QString correlation = c.Kind == TCharacteristicKind::Rtd ? RtdCorrelation(c.Rtd) : TcCorrelation(c.Tc);
         if (!correlation.isEmpty())
             statistics += QStringLiteral("; ") + StringFormat(Id::CorrelationLine, {correlation});

@@ -4,6 +4,7 @@
 #include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
+#include "evaluation/uncertainty_budget.h"
 #include "metrology/metrology_error.h"
 #include "metrology/number_format.h"
 #include "metrology/signal_scaling.h"
@@ -52,6 +53,8 @@ enum : int {
     kRtdDeltaT = 548,
     kRtdTolerance = 549,
     kExpandedU = 550,
+    kCoverageFactor = 553,
+    kEffectiveDof = 554,
     kDeltaTUp = 551,
     kDeltaTDown = 552,
     kCelsiusRtd = 555,
@@ -283,6 +286,8 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, i
         AddBudget(node, p);
         node.Add(Line(kExpandedU, Plain(5, kOhm, p.U)));
         node.Add(Line(kExpandedUC, Plain(3, kCelsiusRtd, p.Budget.ExpandedUncertaintyC)));
+        node.Add(Line(kCoverageFactor, FormatPlain(2, p.Budget.CoverageFactor)));
+        node.Add(Line(kEffectiveDof, DegreesOfFreedomText(p.Budget.EffectiveDof)));
         if (!p.HasDeviation)
             return TreeUndetermined;
         node.Add(Line(kRtdTolerance, p.LimitDefined ? Plain(3, kCelsiusRtd, p.Limit) : undefined));

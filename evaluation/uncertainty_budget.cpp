@@ -2,12 +2,14 @@
 
 #include "evaluation/point_evaluation.h"
 #include "metrology/metrology_error.h"
+#include "metrology/number_format.h"
 #include "metrology/reference_texts.h"
 #include "metrology/resistance_thermometer.h"
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/string_table.h"
 
 #include "metrology/coverage.h"
 
@@ -184,4 +186,12 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         break;
     }
     return in;
+}
+
+QString DegreesOfFreedomText(double dof)
+{
+    constexpr int kInfinityText = 1992;   // "∞"
+    if (!std::isfinite(dof))
+        return StringText(kInfinityText);
+    return FormatPlain(dof == std::round(dof) ? 0 : 1, dof);
 }

@@ -5,6 +5,8 @@
 
 #include "metrology/coverage.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class TCalibrator;
@@ -58,6 +60,10 @@ struct TUncertaintyBudgetRec {
     double EffectiveDof = kInfiniteDof; // ν_eff of uc (Welch–Satterthwaite)
     double CoverageFactor = 2.0;        // k, Student t for ν_eff
 };
+
+// Degrees of freedom as the operator reads them: whole when whole, one decimal from
+// Welch–Satterthwaite, "∞" when infinite.
+QString DegreesOfFreedomText(double dof);
 
 // Fills `budget` and returns U in Ω, computed in single precision. The coverage factor is
 // the Student t for the effective degrees of freedom of the random effects (2 when they

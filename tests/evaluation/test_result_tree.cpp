@@ -273,16 +273,19 @@ TEST_F(ResultTree, Kind4PointShowsTheBudget)
     EXPECT_EQ(Texts(tree.Root)[3], QStringLiteral("Тип: Pt 1,3850(6651-2009), Метод изготовления: Проволочный, 100 Ом, Класс ТС: A"));
     const TResultTreeNode& point = tree.Root.Child(QStringLiteral("Канал 1"))->Children[0];
     const QStringList lines = Texts(point);
-    ASSERT_EQ(lines.size(), 11);
+    ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines[0], QStringLiteral("Tэт.: 0.000 °C"));
     EXPECT_EQ(lines[2], QStringLiteral("Tпов.: 0.000 °C"));
     EXPECT_EQ(lines[4], QStringLiteral("Компоненты расширенной неопределенности"));
     EXPECT_EQ(lines[5], QStringLiteral("Расширенная неопределенность U: 0.00903 Ом"));
     EXPECT_EQ(lines[6], QStringLiteral("Расширенная неопределенность U: 0.023 °C"));
-    EXPECT_EQ(lines[7], QStringLiteral("ΔTдоп.: 0.150 °C"));
-    EXPECT_EQ(lines[8], QStringLiteral("Отклонение t° ТС вверх с учётом U: 0.023 °C"));
-    EXPECT_EQ(lines[9], QStringLiteral("Отклонение t° ТС вниз с учётом U: -0.023 °C"));
-    EXPECT_EQ(lines[10], QStringLiteral("Заключение: Годен"));
+    // no random effects estimated from readings: infinitely many degrees of freedom, k = 2
+    EXPECT_EQ(lines[7], QStringLiteral("Коэффициент охвата k: 2.00"));
+    EXPECT_EQ(lines[8], QStringLiteral("Эффективное число степеней свободы νэфф: ∞"));
+    EXPECT_EQ(lines[9], QStringLiteral("ΔTдоп.: 0.150 °C"));
+    EXPECT_EQ(lines[10], QStringLiteral("Отклонение t° ТС вверх с учётом U: 0.023 °C"));
+    EXPECT_EQ(lines[11], QStringLiteral("Отклонение t° ТС вниз с учётом U: -0.023 °C"));
+    EXPECT_EQ(lines[12], QStringLiteral("Заключение: Годен"));
 
     const TResultTreeNode& budget = point.Children[4];
     ASSERT_EQ(budget.Children.size(), 4u);
