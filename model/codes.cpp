@@ -109,7 +109,7 @@ QString ConditionText(int code)
 {
     switch (code) {
     case 0: return QStringLiteral("Новый");
-    case 1: return QStringLiteral("В работе");
+    case 1: return QStringLiteral("Сохранен");
     case 2: return QStringLiteral("Завершен");
     default: return QString();
     }

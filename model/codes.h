@@ -96,7 +96,7 @@ int GenSignalId(int code);
 // Process list texts.
 QString ProcessTypeShort(int code);             // "Поверка", "Серия", "Мультиметр", ""
 QString ProcessKindShort(int code);             // "УВ", "ТП", "ТС(6651-94)", ...
-QString ConditionText(int code);                // "Новый", "В работе", "Завершен"
+QString ConditionText(int code);                // "Новый", "Сохранен" (saved, not completed), "Завершен"
 QString OriginText(int itIsArchiveData);        // "АРМ", "Архив поверки", "Архив серии", ""
 
 // The stored origin byte: ArchiveKind in the high nibble, ArchiveSource in the low one.

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr uint8_t kSaved = 1;         // "Сохранен": saved by the operator, not completed
 constexpr uint8_t kCompleted = 2;     // "Завершен"
 // Another workstation holding the same rows (the counter of process numbers above all)
 // makes a unit fail with a conflict; the unit is run again from the start after a short
@@ -260,8 +261,11 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
             !process.Etalons.empty() && !TReferenceStore(database).UpdateEtr(process.Etalons.front()))
             return false;
 
+        // The list tells a process the operator saved from one only read in.
         if (complete)
             process.Condition = kCompleted;
+        else if (process.Condition != kCompleted)
+            process.Condition = kSaved;
         const bool genChannelStored = TProcessStore(database).GenChannelMatches(process);
         for (int selector = PartyColumnDeviceType; selector <= kLastPartyColumn; ++selector) {
             if (selector == PartyColumnGenChannel && genChannelStored)

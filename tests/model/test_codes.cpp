@@ -69,6 +69,7 @@ TEST(Codes, ShortLabelsAndConditions)
     EXPECT_EQ(ProcessKindShort(4), QStringLiteral("ТС(6651-09)"));
     EXPECT_EQ(ProcessKindShort(5), QStringLiteral("Многофункц."));
     EXPECT_EQ(ConditionText(0), QStringLiteral("Новый"));
+    EXPECT_EQ(ConditionText(1), QStringLiteral("Сохранен"));
     EXPECT_EQ(ConditionText(2), QStringLiteral("Завершен"));
     EXPECT_EQ(ConditionText(3), QString());
 }

@@ -816,7 +816,7 @@ TEST_F(Wizard, CompletedOnlyWithOperatorUnitConditionsAndVerdicts)
     Form->ExitClicked();
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_TRUE(Shown()[1].contains(StringText(1725))) << Shown()[1].toStdString();
-    EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 0);
+    EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), 1);   // "Сохранен"
 
     // With conditions, one question lists the channel that stays undetermined; "Нет" saves
     // without completing, "Отмена" keeps the wizard open, "Да" completes.
@@ -833,7 +833,7 @@ TEST_F(Wizard, CompletedOnlyWithOperatorUnitConditionsAndVerdicts)
                                              "Завершить процесс с каналами без заключения?"));
         // "Нет" is the default: Enter does not complete a process with undetermined channels
         EXPECT_EQ(Messages.Log[1].Buttons, TMessageButtons::YesNoCancelDefaultNo);
-        EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), answer == TMessageAnswer::Yes ? 2 : 0);
+        EXPECT_EQ(PartyColumn(QStringLiteral("Condition")).toInt(), answer == TMessageAnswer::Yes ? 2 : 1);
         EXPECT_EQ(Form->result(), answer == TMessageAnswer::Cancel ? int(ConfigStillOpen) : int(ConfigSaved));
     }
 }

@@ -237,7 +237,7 @@ TEST_F(ProcessList, ColumnsShowTheirTitlesWidthsAndCodedTexts)
     } expected[] = {
         {"", "АРМ", "", ""},
         {"Завершен", "Архив серии", "Мультиметр", "Многофункц."},
-        {"В работе", "Архив поверки", "Серия", "ТС(6651-09)"},
+        {"Сохранен", "Архив поверки", "Серия", "ТС(6651-09)"},
         {"Новый", "АРМ", "Поверка", "УВ"},
     };
     for (int row = 0; row < 4; ++row) {
@@ -642,7 +642,9 @@ TEST_F(ProcessList, LeavingAContinuedProcessWithoutSavingKeepsIt)
     ASSERT_NE(id, 0);
     TCalibrator saved;
     ASSERT_TRUE(TProcessStore(Seeder).LoadWholeProcess(saved, id));
-    ASSERT_EQ(saved.Condition, 0);
+    ASSERT_EQ(saved.Condition, 1);   // saved, not completed
+    List().Refresh(id);
+    EXPECT_EQ(Cell(0, TProcessColumn::Condition), QStringLiteral("Сохранен"));
     ASSERT_FLOAT_EQ(saved.General.Humidity, 45.0f);
     const int genChannel = saved.GenChannel.GenChanId;
     const int thermometer = saved.General.EtrId;
