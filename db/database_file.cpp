@@ -67,27 +67,6 @@ private:
 
 } // namespace
 
-bool TDatabaseLogin::IsAdministrator() const
-{
-    return User.compare(kAdministratorUser, Qt::CaseInsensitive) == 0;
-}
-
-QString TDatabaseLogin::Role() const
-{
-    return IsAdministrator() ? QString() : kProgramRole;
-}
-
-TDatabaseLogin LoginFromSettings()
-{
-    const auto settings = OpenSettingsFile();
-    TDatabaseLogin login;
-    const QString user = settings->value(SettingNames::DBUser).toString().trimmed();
-    if (!user.isEmpty())
-        login.User = user;
-    login.Password = settings->value(SettingNames::DBPassword).toString();
-    return login;
-}
-
 bool WithConnection(const QString& path, const QString& password, const std::function<bool(QSqlDatabase&)>& work,
                     QString* error)
 {
@@ -154,14 +133,6 @@ void KeepEngineRunningOnTerminationSignals()
         return fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr) == 0;
     }();
     (void)registered;
-}
-
-bool IsServerPath(const QString& path)
-{
-    if (path.startsWith(QLatin1Char('/')))
-        return false;
-    const int colon = path.indexOf(QLatin1Char(':'));
-    return colon > 0;
 }
 
 QStringList SchemaStatements()

@@ -4,34 +4,13 @@
 // The program itself never creates or alters tables: the deployment tool and the tests
 // create a database file with the tables of db/schema.sql (compiled in).
 
+#include "db/database_login.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QSqlDatabase;
-
-// The server's administrator: pelicor-initdb creates and upgrades databases and gives rights
-// as this user, a database file on this computer is always opened as it, and a workstation
-// whose settings name no user (DBUser) connects to a server as it.
-inline const QString kAdministratorUser = QStringLiteral("SYSDBA");
-// The role in each database that holds what the program may do there (db/program_rights.h);
-// a program user connects in it.
-inline const QString kProgramRole = QStringLiteral("PELICOR_PROGRAM");
-
-// Who connects to a server: a user and its password. The password is never logged or shown.
-struct TDatabaseLogin {
-    QString User = kAdministratorUser;
-    QString Password;
-
-    bool IsAdministrator() const;
-    // The role a connection takes: the program role for a program user, none for the
-    // administrator, who has every right already.
-    QString Role() const;
-};
-
-// The login of this workstation: the settings DBUser (the administrator when absent, as before
-// the setting existed) and DBPassword.
-TDatabaseLogin LoginFromSettings();
 
 // Before the first connection: when FIREBIRD_LOCK is not set, points it at a folder of
 // the user's own. The engine's default lock folder may belong to another user, and then
@@ -44,10 +23,6 @@ void PrepareFirebirdEnvironment();
 // program ends on these signals in its own order (windows, log, then the database).
 // Safe to call more than once.
 void KeepEngineRunningOnTerminationSignals();
-
-// True for "host:/path", "host/port:alias" and the like: a Firebird server is reached.
-// A plain file path is opened by the embedded engine in this process.
-bool IsServerPath(const QString& path);
 
 // The statements of db/schema.sql, in their order, comments removed.
 QStringList SchemaStatements();

@@ -1,6 +1,6 @@
 #include "db/program_rights.h"
 
-#include "db/database_file.h"
+#include "db/database_login.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

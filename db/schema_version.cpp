@@ -1,6 +1,6 @@
 #include "db/schema_version.h"
 
-#include "db/database_file.h"
+#include "db/database_login.h"
 #include "db/program_rights.h"
 
 #include <QSqlDatabase>

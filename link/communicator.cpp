@@ -106,7 +106,12 @@ QString TRDLCommunicator::LastCommandText() const
 
 void TRDLCommunicator::StartWorker()
 {
-    Worker = std::make_unique<TRDLComPortReadThread>(*this, Diagnostic);
+    Worker = std::make_unique<TRDLComPortReadThread>(
+        TReadThreadLink{Line, MainThreadTarget.get(), [this] { ServeDelivery(); },
+                        [this](const TLinkReply& request, const QByteArray& bytes, TReplyEnd end) {
+                            HandleReply(request, bytes, end);
+                        }},
+        Diagnostic);
 }
 
 void TRDLCommunicator::ServeDelivery()

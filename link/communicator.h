@@ -7,8 +7,8 @@
 // thread and reported, with the request it answers and the decoded frame, to the reply
 // handler. One command is outstanding at a time.
 
-#include "link/archive_frames.h"
 #include "link/byte_line.h"
+#include "link/link_reply.h"
 #include "link/serial_port.h"
 
 #include <QByteArray>
@@ -34,9 +34,6 @@ public:
     bool Diagnostics = false;
 };
 
-// Called with "Связь с прибором установлена" or "Ошибка связи с прибором" after "REMOTE".
-using TConnectionEvent = std::function<void(const QString&)>;
-
 // Why the port could not be opened.
 enum class TPortOpenError : uint8_t {
     None,
@@ -47,37 +44,6 @@ enum class TPortOpenError : uint8_t {
     NotAPort,           // the path names something that is not a terminal
     Other,
 };
-
-// How the read of one reply ended.
-enum class TReplyEnd : uint8_t {
-    Complete,           // the reply of the expected shape
-    NoData,             // three empty reads
-    Overflow,           // 100 bytes without CR LF
-    WrongFrame,         // the expected number of bytes, but not ending in CR LF
-};
-
-// The outcome of one command, as the reply handler receives it.
-struct TLinkReply {
-    uint8_t CommandType = CommandNone;      // 8 "REMOTE", 11 "ARCHR", 12 "SERIESR"
-    TArchiveRequest Request = TArchiveRequest::Header;   // archive commands only
-    int Number = 0;                         // record or series place
-    int Item = 0;                           // point or series item
-    QString Command;                        // the command line, without its line end
-    TReplyEnd End = TReplyEnd::NoData;
-    QByteArray Bytes;                       // what was received for it
-    bool Connected = false;                 // "REMOTE": the calibrator answered and is not busy
-    // What the line did around this reply. A reply carries no request number, so these are
-    // what tells a reply that may belong to another request from one that cannot.
-    bool BytesBefore = false;               // bytes came after the previous reply, before this request
-    bool BytesAfter = false;                // more bytes followed at once after this reply
-    bool Slow = false;                      // the reply came only after a read timeout
-    bool LineGone = false;                  // the line went away (the device was unplugged)
-    TParseResult Result = ParseTransferError;   // archive commands
-    TArchiveHeader Header;                  // the decoded frame, valid with result 0
-    TCheckItemData Point;
-    TSeriesMeasItem SeriesItem;
-};
-using TReplyHandler = std::function<void(const TLinkReply&)>;
 
 class TRDLCommunicator : public TRSCommunicator
 {
@@ -172,7 +138,6 @@ private:
     // Written by the thread that sends, read by any.
     mutable QMutex LastCommandLock;
     QString LastCommand;
-    friend class TRDLComPortReadThread;
 
     void StartWorker();
     void ServeDelivery();           // a pending hand-over of the worker, on the main thread

@@ -27,8 +27,8 @@ bool EndsInLineEnd(const QByteArray& bytes)
 }
 } // namespace
 
-TRDLComPortReadThread::TRDLComPortReadThread(TRDLCommunicator& link, TDiagnosticLog& log)
-    : Link(link)
+TRDLComPortReadThread::TRDLComPortReadThread(TReadThreadLink link, TDiagnosticLog& log)
+    : Link(std::move(link))
     , Diagnostic(log)
     , WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
@@ -203,8 +203,7 @@ bool TRDLComPortReadThread::Deliver(const TLinkReply& request, const QByteArray&
     DeliveryDone = false;
     // The call goes through the link, which outlives any worker: a call that arrives
     // after this worker was replaced serves whatever the current one has pending.
-    TRDLCommunicator* link = &Link;
-    QMetaObject::invokeMethod(Link.MainThreadTarget.get(), [link] { link->ServeDelivery(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(Link.MainThreadTarget, Link.ServeDelivery, Qt::QueuedConnection);
     Changed.wait(lock, [this] { return DeliveryDone || StopRequested; });
     return !StopRequested;
 }

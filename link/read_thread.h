@@ -6,18 +6,31 @@
 // there until the reply handler has run. A stop request ends every wait at once, including
 // a hand-over not yet served, so Close never deadlocks against a pending delivery.
 
-#include "link/communicator.h"
+#include "link/byte_line.h"
+#include "link/link_reply.h"
 
 #include <QByteArray>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+class QObject;
+class TDiagnosticLog;
+
+// What the worker needs of the link it serves. The link outlives every worker it starts.
+struct TReadThreadLink {
+    TByteLine* const& Line;                 // the line the link has open (none: nothing is sent)
+    QObject* MainThreadTarget;              // a hand-over is served on this object's thread
+    std::function<void()> ServeDelivery;    // the link's own: serves whatever its worker has pending
+    // The link's reply handler, on the main thread.
+    std::function<void(const TLinkReply&, const QByteArray&, TReplyEnd)> HandleReply;
+};
+
 class TRDLComPortReadThread
 {
 public:
     // Starts running, unarmed; `log` receives the lines of replies that went wrong.
-    TRDLComPortReadThread(TRDLCommunicator& link, TDiagnosticLog& log);
+    TRDLComPortReadThread(TReadThreadLink link, TDiagnosticLog& log);
     // Stops and waits for the end.
     ~TRDLComPortReadThread();
 
@@ -25,6 +38,8 @@ public:
     void Arm(const TLinkReply& request, const QByteArray& line);
     void Stop();
     bool DeliveryWaiting();
+    // Serves a pending hand-over, on the link's thread.
+    void ServeDelivery();
 
     // The connection event of "REMOTE" replies; set by Remote, used by the reply handler.
     TConnectionEvent ConnectionEvent;
@@ -56,10 +71,8 @@ private:
     TReplyEnd ReceiveReply(TLinkReply& request, QByteArray& buffer, bool& stopped);
     // Hands the reply over and waits; false when a stop request came first.
     bool Deliver(const TLinkReply& request, const QByteArray& bytes, TReplyEnd end);
-    friend class TRDLCommunicator;
-    void ServeDelivery();               // on the link's thread
 
-    TRDLCommunicator& Link;
+    TReadThreadLink Link;
     TDiagnosticLog& Diagnostic;
     std::mutex Mutex;
     std::condition_variable Changed;
