@@ -1,6 +1,7 @@
 #include "archive/archive_browser.h"
 
 #include "archive/archive_conversion.h"
+#include "archive/archive_import.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "model/calibrator.h"
@@ -56,8 +57,14 @@ QString DateText(uint32_t packed)
     return QString::fromStdString(TPackedDateTime::Unpack(packed).DateText());
 }
 
-QString SignalText(uint8_t signal)
+// A thermometer is named with its standard, in the words of the process kinds
+// ("ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-2009)"): the list tells one from the other.
+QString SignalText(uint8_t signal, uint8_t detail1)
 {
+    bool known = false;
+    const uint8_t rtdType = ArchiveConversion::RtdTypeOf(detail1, &known);
+    if (signal == Codes::Sig1Rtd && known)
+        return Codes::Text(Codes::ProcessKindBase, RtdStandardOf(rtdType));
     return StringText(StringId::kArchiveSignalNames + signal);
 }
 
@@ -68,12 +75,12 @@ QString FrameText(const TLinkReply& reply)
         return TArchiveBrowser::EmptyPlaceText();
     if (reply.Request == TArchiveRequest::SeriesItem) {
         const TSeriesMeasItem& i = reply.SeriesItem;
-        return QStringLiteral("датчик %1, %2, %3").arg(i.SensorNumber).arg(DateText(i.PackedDateTime), SignalText(i.Signal));
+        return QStringLiteral("датчик %1, %2, %3").arg(i.SensorNumber).arg(DateText(i.PackedDateTime), SignalText(i.Signal, i.Detail1));
     }
     const TArchiveHeader& h = reply.Header;
     return QStringLiteral("датчик %1, %2, %3/%4, точек: %5")
         .arg(h.SensorNumber)
-        .arg(DateText(h.PackedDateTime), SignalText(h.OutputSignal), SignalText(h.InputSignal))
+        .arg(DateText(h.PackedDateTime), SignalText(h.OutputSignal, h.OutputDetail1), SignalText(h.InputSignal, h.InputDetail1))
         .arg(h.PointCount);
 }
 
@@ -459,11 +466,11 @@ void TArchiveBrowser::AddRow(int place, const TLinkReply& reply)
             cells << QString();
     } else if (Phase == ListingSeries) {
         const TSeriesMeasItem& item = reply.SeriesItem;
-        cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime) << SignalText(item.Signal);
+        cells << QString::number(item.SensorNumber) << DateText(item.PackedDateTime) << SignalText(item.Signal, item.Detail1);
     } else {
         const TArchiveHeader& h = reply.Header;
-        cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime) << SignalText(h.OutputSignal)
-              << SignalText(h.InputSignal) << QString::number(h.PointCount);
+        cells << QString::number(h.SensorNumber) << DateText(h.PackedDateTime) << SignalText(h.OutputSignal, h.OutputDetail1)
+              << SignalText(h.InputSignal, h.InputDetail1) << QString::number(h.PointCount);
     }
     Rows.push_back(cells);
 }

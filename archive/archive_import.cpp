@@ -4,6 +4,11 @@
 #include "model/codes.h"
 #include "model/device_profile.h"
 
+uint8_t RtdStandardOf(uint8_t rtdType)
+{
+    return rtdType > 4 ? Codes::Rtd2009 : Codes::Rtd1994;
+}
+
 uint8_t ArchiveProcessKind(const TCalibrator& process)
 {
     if (process.Channels.empty())
@@ -13,7 +18,7 @@ uint8_t ArchiveProcessKind(const TCalibrator& process)
     case Codes::Sig1Current:
     case Codes::Sig1Voltage:
     case Codes::Sig1Resistance: return Codes::UnifiedInput;
-    case Codes::Sig1Rtd: return first.RtdType > 4 ? Codes::Rtd2009 : Codes::Rtd1994;
+    case Codes::Sig1Rtd: return RtdStandardOf(first.RtdType);
     case Codes::Sig1Tc: return Codes::Thermocouple;
     default: return Codes::NoProcessKind;
     }

@@ -7,6 +7,10 @@
 
 class TCalibrator;
 
+// The standard of a thermometer of type `rtdType` (Codes::RtdTypeBase): a type above 4 is
+// one of the 2009 standard (Codes::Rtd2009), another one of the 1994 standard (Rtd1994).
+uint8_t RtdStandardOf(uint8_t rtdType);
+
 // The process kind of a process just read from the archive, from its first channel:
 // a current, voltage or resistance signal is a unified-signal instrument, a thermometer of
 // a type above 4 one of the 2009 standard, another thermometer one of the 1994 standard,

@@ -185,6 +185,33 @@ TRowId TProcessStore::LastPartyId(const TCalibrator& process)
     return last ? last->toLongLong() : 0;
 }
 
+bool TProcessStore::FindArchiveRecord(const TCalibrator& process, TRowId& partyId, int& partyNumber)
+{
+    partyId = 0;
+    partyNumber = 0;
+    if (!process.ArchiveSource || process.Channels.empty())
+        return true;
+    const TMeasureChannel& first = process.Channels.front();
+    return Db.Select(
+        QStringLiteral("SELECT FIRST 1 p.ID, p.Party_Number FROM Party_Table p WHERE p.Deleted=:Deleted AND "
+                       "p.Device_Type=:Device_Type AND p.It_Is_ArchiveData=:It_Is_ArchiveData AND p.PartyDATE=:PartyDATE "
+                       "AND p.PartyTime=:PartyTime AND EXISTS (SELECT 1 FROM Channel_Table c WHERE c.Party_ID=p.ID AND "
+                       "c.Deleted=:Deleted AND c.Stage_ID=:Stage_ID AND c.Channel_Number=:Channel_Number AND "
+                       "c.Serial=:Serial) ORDER BY p.ID DESC"),
+        {{QStringLiteral("Deleted"), 0},
+         {QStringLiteral("Device_Type"), process.DeviceType},
+         {QStringLiteral("It_Is_ArchiveData"), (process.General.ArchiveKind * 16 + process.ArchiveSource) & 0xFF},
+         {QStringLiteral("PartyDATE"), StoredDate(process.PartyDateTime)},
+         {QStringLiteral("PartyTime"), StoredTime(process.PartyDateTime)},
+         {QStringLiteral("Stage_ID"), first.Stage},
+         {QStringLiteral("Channel_Number"), first.ChannelNumber},
+         {QStringLiteral("Serial"), first.Serial}},
+        [&](const QSqlQuery& row) {
+            partyId = row.value(0).toLongLong();
+            partyNumber = row.value(1).toInt();
+        });
+}
+
 bool TProcessStore::GenChannelMatches(const TCalibrator& process)
 {
     std::optional<int> first;

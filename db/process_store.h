@@ -57,6 +57,10 @@ public:
     bool PartyExists(TRowId partyId);
     TRowId LastPartyId(const TCalibrator& process);
     bool GenChannelMatches(const TCalibrator& process);
+    // The newest process (not deleted) stored from the same archive record or series as
+    // `process`: the same device type and origin, date and time, and first channel's serial
+    // (the calibrator's sensor number). `partyId` 0 when there is none; false on error.
+    bool FindArchiveRecord(const TCalibrator& process, TRowId& partyId, int& partyNumber);
 
     bool InsertGeneralSettings(const TCalibrator& process);
     bool UpdateGeneralSettings(const TCalibrator& process);

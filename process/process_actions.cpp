@@ -8,6 +8,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/laboratory.h"
+#include "process/reference_instruments.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -147,6 +148,7 @@ TStoreOutcome Refused(const QString& text)
 {
     TStoreOutcome outcome;
     outcome.What = text;
+    outcome.Refused = true;
     return outcome;
 }
 
@@ -168,6 +170,22 @@ QString TStoreOutcome::Text() const
     if (Stored)
         return QString();
     return EngineReason.isEmpty() ? What : What + QStringLiteral(": ") + EngineReason;
+}
+
+bool InsertReadings(TDatabase& database, TCalibrator& process)
+{
+    for (TMeasureChannel& channel : process.Channels) {
+        if (!TChannelStore(database).InsertChannel(channel, process))
+            return false;
+    }
+    // The readings belong to the points by position: stored together, so that a process
+    // continued after the program ended under the wizard still has its points.
+    for (TTemperPointSettings& point : process.Points) {
+        point.PartyId = process.PartyId;
+        if (!TChannelStore(database).InsertPoint(point))
+            return false;
+    }
+    return true;
 }
 
 TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool withSeriesChannels)
@@ -206,19 +224,8 @@ TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool wi
             }
         }
         const bool record = process.General.ArchiveKind == 0;
-        if (process.ArchiveSource && (record || withSeriesChannels)) {
-            for (TMeasureChannel& channel : process.Channels) {
-                if (!TChannelStore(database).InsertChannel(channel, process))
-                    return false;
-            }
-            // The readings belong to the points by position: stored together, so that a
-            // process continued after the program ended under the wizard still has its points.
-            for (TTemperPointSettings& point : process.Points) {
-                point.PartyId = process.PartyId;
-                if (!TChannelStore(database).InsertPoint(point))
-                    return false;
-            }
-        }
+        if (process.ArchiveSource && (record || withSeriesChannels) && !InsertReadings(database, process))
+            return false;
         // The general settings were stored empty; they take the type, kind and reference
         // thermometer now, so that the stored process is whole even before the wizard saves.
         return TProcessStore(database).UpdateGeneralSettings(process);
@@ -350,11 +357,22 @@ TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
     return Stored();
 }
 
-TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId)
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId, TLoadFor purpose)
 {
-    if (partyId == 0 || !TProcessStore(database).LoadWholeProcess(process, partyId))
-        return Failed(database, QStringLiteral("Процесс не прочитан из базы данных"));
+    const QString notRead = QStringLiteral("Процесс не прочитан из базы данных");
+    if (partyId <= 0 || !TProcessStore(database).PartyExists(partyId)) {
+        TStoreOutcome outcome = Failed(database, notRead);
+        // A connection that is gone is the database's failure, not a process that is not there.
+        outcome.NotFound = outcome.EngineReason.isEmpty() || database.IsConnected();
+        return outcome;
+    }
+    if (!TProcessStore(database).LoadWholeProcess(process, partyId))
+        return Failed(database, notRead);
+    if (purpose == TLoadFor::Report)
+        LoadNamedReferenceInstruments(database, process);
     process.PartyId = partyId;
+    if (process.ArchiveSource)
+        process.ArchiveOpened = 1;
     return Stored();
 }
 

@@ -16,6 +16,8 @@ struct TStoreOutcome {
     bool Stored = false;
     QString What;           // the operator's words for what could not be stored
     QString EngineReason;   // the database engine's own message; never holds a password
+    bool Refused = false;   // refused before anything was stored: what was asked cannot be stored
+    bool NotFound = false;  // no stored process has the identifier asked for (or it was deleted)
     explicit operator bool() const { return Stored; }
     // "What: reason" for the operator and for Log.txt.
     QString Text() const;
@@ -43,6 +45,10 @@ bool OwnsReferenceCopy(const TCalibrator& process);
 // stored and the process in memory keeps no identifier of rows that do not exist (PartyId 0).
 TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool withSeriesChannels = false);
 
+// Inside a unit that stores a new process (its row stored, PartyId given): its channels
+// with their readings and its points. False at the first statement that failed.
+bool InsertReadings(TDatabase& database, TCalibrator& process);
+
 // The wizard's save of a whole process (also a re-save): general settings, generation
 // channel, channels (updated when stored under their number, else inserted), points
 // (likewise), the process's own reference thermometer of a 2009-standard verification, and
@@ -67,8 +73,19 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process);
 // brought with it. The process in memory is not touched.
 TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId);
 
-// Continuing a stored process: loads it whole. The process keeps its identifier.
-TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId);
+// What a stored process is loaded for.
+enum class TLoadFor {
+    Continue,   // the setup wizard continues it; the wizard collects its reference instruments
+    Report,     // its results, protocol or chart: with the reference instruments its channels
+                // name by database id (the reference thermometer, the thermocouple certificate)
+};
+
+// The one loader of a stored process: the process row, its settings, generation channel,
+// channels with their readings, points and reference thermometer. The process keeps its
+// identifier; one read from the archive is marked ArchiveOpened, so its channels show in
+// the results and the protocol. NotFound when no process (not deleted) has `partyId`.
+TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId,
+                          TLoadFor purpose = TLoadFor::Continue);
 
 // Before the first print of a verification protocol: gives the stored process its protocol
 // number, the next running number of the database written by `pattern`, in one unit. A

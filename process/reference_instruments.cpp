@@ -1,6 +1,7 @@
 #include "process/reference_instruments.h"
 
 #include "db/reference_store.h"
+#include "metrology/reference_texts.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "process/signal_kinds.h"
@@ -25,4 +26,38 @@ bool CollectReferenceInstruments(TDatabase& database, TCalibrator& process)
         ok = ok && loaded;
     }
     return ok;
+}
+
+void LoadNamedReferenceInstruments(TDatabase& db, TCalibrator& process)
+{
+    for (const TMeasureChannel& channel : process.Channels) {
+        if (!channel.Keep)
+            continue;
+        const bool thermometer = channel.Signal1 == Codes::Sig1RefRtd;
+        const bool thermocouple = channel.Signal1 == Codes::Sig1RefTc;
+        if (!thermometer && !thermocouple)
+            continue;
+        const int id = thermometer ? channel.EtalonRef : channel.EtalonNumber;
+        if (id <= 0 || (thermometer ? FindEtrById(process, id) : FindEtcById(process, id)))
+            continue;
+        TEtalon loaded;
+        loaded.ResetThermistor();
+        loaded.ResetThermocouple();
+        if (!(thermometer ? TReferenceStore(db).LoadEtr(loaded, id, process) : TReferenceStore(db).LoadEtc(loaded, id, process)))
+            continue;
+        if (process.Etalons.empty()) {
+            process.Etalons.push_back(loaded);
+            continue;
+        }
+        TEtalon& first = process.Etalons.front();
+        if (thermometer && first.EtrId == 0) {
+            first.EtrId = loaded.EtrId;
+            first.Thermistor = loaded.Thermistor;
+        } else if (thermocouple && first.EtcId == 0) {
+            first.EtcId = loaded.EtcId;
+            first.Thermocouple = loaded.Thermocouple;
+        } else {
+            process.Etalons.push_back(loaded);
+        }
+    }
 }

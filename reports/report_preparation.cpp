@@ -2,8 +2,6 @@
 
 #include "evaluation/individual_characteristic.h"
 
-#include "db/process_store.h"
-#include "db/reference_store.h"
 #include "model/calibrator.h"
 #include "metrology/reference_texts.h"
 #include "model/codes.h"
@@ -55,59 +53,6 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
     PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
     return result;
-}
-
-namespace {
-
-// The reference thermometer and reference thermocouple certificate that the process's
-// reference channels name by database id, unless the process already holds them. The
-// protocol's reference sets read the first entry, so an instrument goes there while its
-// part of that entry is empty. An id the store does not know is left out: the evaluation
-// then says which reference is missing.
-void LoadReferenceInstruments(TDatabase& db, TCalibrator& process)
-{
-    for (const TMeasureChannel& channel : process.Channels) {
-        if (!channel.Keep)
-            continue;
-        const bool thermometer = channel.Signal1 == Codes::Sig1RefRtd;
-        const bool thermocouple = channel.Signal1 == Codes::Sig1RefTc;
-        if (!thermometer && !thermocouple)
-            continue;
-        const int id = thermometer ? channel.EtalonRef : channel.EtalonNumber;
-        if (id <= 0 || (thermometer ? FindEtrById(process, id) : FindEtcById(process, id)))
-            continue;
-        TEtalon loaded;
-        loaded.ResetThermistor();
-        loaded.ResetThermocouple();
-        if (!(thermometer ? TReferenceStore(db).LoadEtr(loaded, id, process) : TReferenceStore(db).LoadEtc(loaded, id, process)))
-            continue;
-        if (process.Etalons.empty()) {
-            process.Etalons.push_back(loaded);
-            continue;
-        }
-        TEtalon& first = process.Etalons.front();
-        if (thermometer && first.EtrId == 0) {
-            first.EtrId = loaded.EtrId;
-            first.Thermistor = loaded.Thermistor;
-        } else if (thermocouple && first.EtcId == 0) {
-            first.EtcId = loaded.EtcId;
-            first.Thermocouple = loaded.Thermocouple;
-        } else {
-            process.Etalons.push_back(loaded);
-        }
-    }
-}
-
-} // namespace
-
-bool LoadProcessForReport(TDatabase& db, TCalibrator& process, TRowId partyId)
-{
-    if (partyId <= 0 || !TProcessStore(db).LoadWholeProcess(process, partyId))
-        return false;
-    LoadReferenceInstruments(db, process);
-    if (process.ArchiveSource)
-        process.ArchiveOpened = 1;
-    return true;
 }
 
 namespace {

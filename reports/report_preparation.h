@@ -4,7 +4,7 @@
 // afresh before each preview or designer session. The windows (file dialog, preview,
 // designer) belong to the widgets layer; what is here shows nothing.
 //
-//   if (!LoadProcessForReport(db, process, partyId)) ...tell the operator...;
+//   if (!LoadProcess(db, process, partyId, TLoadFor::Report)) ...tell the operator...;   // process/
 //   TProtocolReport protocol(process, results);   // the main window's result store
 //   const TReportPreparation r = protocol.PrepareReport(templateFile);
 //   if (!r.Error.isEmpty()) ...show r.Error, open nothing...;
@@ -88,9 +88,3 @@ QString ProtocolFileBaseName(const TCalibrator& process, const QString& number);
 // when every reference is valid then or its validity is unknown.
 QString ExpiredReferenceQuestion(const TCalibrator& process);
 
-// Loads process `partyId` whole for a report, with the reference instruments its channels
-// name (the reference thermometer and the reference thermocouple certificate, by database
-// id); a process read from the calibrator's archive is marked ArchiveOpened, so its
-// channels appear in the data sets. False when there is no such process or the database
-// fails.
-bool LoadProcessForReport(TDatabase& db, TCalibrator& process, TRowId partyId);

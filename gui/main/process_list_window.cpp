@@ -3,7 +3,6 @@
 #include "model/string_ids.h"
 #include "reports/template_scope.h"
 
-#include "archive/archive_import.h"
 #include "charts/deviation_chart.h"
 #include "db/process_store.h"
 #include "gui/main/process_grid.h"
@@ -19,6 +18,7 @@
 #include "model/datetime.h"
 #include "model/messages.h"
 #include "model/string_table.h"
+#include "process/archive_read_import.h"
 #include "process/process_actions.h"
 #include "process/store_log.h"
 #include "process/wizard_session.h"
@@ -208,8 +208,21 @@ void TProcessListWindow::ImportArchive()
     Q_EMIT ArchiveBrowsed();
     if (!read)
         return;
-    ProposeArchiveProcessType(Process);
-    NewProcess();
+    TArchiveReadImport import(Database, Process);
+    // A record read before is stored again only when the operator says so.
+    if (import.StoredBefore()
+        && Messages().Show(ApplicationTitle(), import.AgainQuestion(), TMessageIcon::Question,
+                           TMessageButtons::YesNoDefaultNo)
+               != TMessageAnswer::Yes)
+        return;
+    if (!Hooks.ChooseProcessType(Process, this))
+        return;
+    TStoreOutcome stored;
+    {
+        TStoreProgress progress(Database, QStringLiteral("Запись процесса в базу данных…"), window());
+        stored = import.Store(true);
+    }
+    AfterNewProcessStored(stored);
 }
 
 void TProcessListWindow::NewProcess()
@@ -221,6 +234,11 @@ void TProcessListWindow::NewProcess()
         TStoreProgress progress(Database, QStringLiteral("Запись процесса в базу данных…"), window());
         stored = StoreNewProcess(Database, Process);
     }
+    AfterNewProcessStored(stored);
+}
+
+void TProcessListWindow::AfterNewProcessStored(const TStoreOutcome& stored)
+{
     if (stored)
         KeepInSearchDates(FromDayCount(Process.PartyDateTime).date());
     Refresh(Process.PartyId);
@@ -243,8 +261,6 @@ void TProcessListWindow::ContinueProcess()
         ShowInformation(ShellTexts::NoProcessLoaded());
         return;
     }
-    if (Process.ArchiveSource)
-        Process.ArchiveOpened = 1;
     if (!Hooks.ChooseProcessType(Process, this))
         return;
     OpenSetupWizard(TWizardOpening::Continued);
@@ -407,11 +423,10 @@ QString TProcessListWindow::ChooseTemplateForSelected()
 
 bool TProcessListWindow::LoadForReport(TRowId partyId)
 {
-    if (!LoadProcessForReport(Database, Process, partyId)) {
+    if (!LoadProcess(Database, Process, partyId, TLoadFor::Report)) {
         ShowInformation(ShellTexts::NoProcessLoaded());
         return false;
     }
-    Process.PartyId = partyId;
     return true;
 }
 

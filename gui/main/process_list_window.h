@@ -22,6 +22,7 @@ class TProcessGrid;
 class TProcessListModel;
 class TSearchPanel;
 class TWorkflowHooks;
+struct TStoreOutcome;
 struct TPartyFilter;
 
 class TProcessListWindow : public QWidget
@@ -56,6 +57,8 @@ public:
     // The actions.
     void ImportArchive();       // "Читать архив"
     void NewProcess();          // reached from the archive import only
+    // After a new process was stored or not: the list, the message, the wizard.
+    void AfterNewProcessStored(const TStoreOutcome& stored);
     void ContinueProcess();     // "Продолжить процесс"
     void DeleteProcess();       // "Удалить процесс"
     void ShowDeviationChart();  // "График отклонений" of the chosen process

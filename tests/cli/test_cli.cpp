@@ -433,6 +433,51 @@ TEST_F(CliTest, ArchiveCausesAreNamedWithTheirExitCodes)
     EXPECT_TRUE(QFile::exists(Folder.File(QStringLiteral("data/Pelicor/Log.txt"))));
 }
 
+// A record or series already read into the database is refused with exit code 2, naming
+// the process it became; --again reads it once more. The list names the thermometer's standard.
+TEST_F(CliTest, ARecordReadBeforeIsRefusedUnlessAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const TRun listed = Cli({QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Sim->DevicePath()});
+    ASSERT_EQ(listed.Code, 0) << listed.Err.toStdString();
+    EXPECT_EQ(Text(Json(listed)[QStringLiteral("verification")][0][QStringLiteral("output_signal")]),
+              QStringLiteral("ТС(ГОСТ 6651-94)"));
+
+    struct TCase {
+        QStringList Import;
+        QString Told;
+    };
+    const std::vector<TCase> cases = {
+        {{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--place"), QStringLiteral("1"),
+          QStringLiteral("--kind"), QStringLiteral("rtd94")},
+         QStringLiteral("Запись архива (датчик 1402, 05.03.2014 10:20:30) уже считана (процесс № %1)")},
+        {{QStringLiteral("series"), QStringLiteral("import"), QStringLiteral("--place"), QStringLiteral("1")},
+         QStringLiteral("Серия архива (датчик 501, 08.03.2014 08:00:00) уже считана (процесс № %1)")},
+    };
+    int processes = 0;
+    for (const TCase& c : cases) {
+        const QStringList import = c.Import + QStringList{QStringLiteral("--port"), Sim->DevicePath()};
+        const int first = NewId(OnA(import));
+        ASSERT_GT(first, 0);
+        const QJsonObject shown = Json(OnA({QStringLiteral("show"), QString::number(first), QStringLiteral("--json")}));
+        const int number = shown[QStringLiteral("process")][QStringLiteral("number")].toInt();
+        ++processes;
+
+        const TRun twice = OnA(import);
+        EXPECT_EQ(twice.Code, 2) << twice.Err.toStdString();
+        EXPECT_TRUE(twice.Err.contains(c.Told.arg(number))) << twice.Err.toStdString();
+        EXPECT_TRUE(twice.Err.contains(QStringLiteral("идентификатор %1").arg(first))) << twice.Err.toStdString();
+        EXPECT_TRUE(twice.Err.contains(QStringLiteral("--again"))) << twice.Err.toStdString();
+        EXPECT_TRUE(twice.Out.isEmpty());
+        EXPECT_EQ(ProcessCount(DbA), processes);
+
+        EXPECT_GT(NewId(OnA(import + QStringList{QStringLiteral("--again")})), first);
+        EXPECT_EQ(ProcessCount(DbA), ++processes);
+    }
+    const TRun help = Cli({QStringLiteral("--help")});
+    EXPECT_TRUE(help.Out.contains(QStringLiteral("--again"))) << help.Out.toStdString();
+}
+
 // Arguments a script can get wrong: each is refused with its exit code and a message that
 // names what is wrong, and nothing is stored.
 TEST_F(CliTest, RefusesBadArgumentsWithTheirExitCodes)

@@ -6,6 +6,8 @@
 #include "db/reference_store.h"
 #include "db/win1251_text.h"
 #include "model/codes.h"
+#include "model/datetime.h"
+#include "process/archive_read_import.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 #include "support/test_database.h"
@@ -594,3 +596,67 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
     }
     EXPECT_GT(imported, 0);
 }
+
+// A record read from the archive again is known by its calibrator, origin, sensor, date and
+// time: it is named with the process it became, refused, and stored again only when asked.
+TEST_F(ProcessActionTest, ARecordReadAgainIsNamedAndStoredAgainOnlyWhenAsked)
+{
+    const TDateTime when = ToDayCount(QDateTime(QDate(2024, 2, 3), QTime(11, 12, 13)));
+    auto read = [&](const std::function<void(TCalibrator&)>& change) {
+        TCalibrator process;
+        FillArchiveRecord(process);
+        process.PartyDateTime = when;
+        change(process);
+        return process;
+    };
+    TCalibrator first = read([](TCalibrator&) {});
+    TArchiveReadImport firstImport(Db(), first);
+    EXPECT_FALSE(firstImport.StoredBefore());
+    EXPECT_TRUE(firstImport.AgainQuestion().isEmpty());
+    ASSERT_TRUE(firstImport.Store(false)) << Db().LastError().toStdString();
+
+    struct TCase {
+        const char* What;
+        std::function<void(TCalibrator&)> Change;
+        bool StoredBefore;
+    };
+    const std::vector<TCase> cases = {
+        {"the same record", [](TCalibrator&) {}, true},
+        {"a second later", [](TCalibrator& p) { p.PartyDateTime += 1.0 / 86400.0; }, false},
+        {"another sensor", [](TCalibrator& p) { p.Channels[0].Serial = QStringLiteral("999"); }, false},
+        {"a series", [](TCalibrator& p) { p.General.ArchiveKind = 1; }, false},
+        {"another calibrator family", [](TCalibrator& p) { p.DeviceType = 2; }, false},
+    };
+    for (const TCase& c : cases) {
+        TCalibrator again = read(c.Change);
+        const TArchiveReadImport import(Db(), again);
+        EXPECT_EQ(bool(import.StoredBefore()), c.StoredBefore) << c.What;
+        if (!c.StoredBefore)
+            continue;
+        EXPECT_EQ(import.StoredBefore().PartyId, first.PartyId);
+        EXPECT_EQ(import.AgainQuestion(), QStringLiteral("Запись архива (датчик %1, 03.02.2024 11:12:13) уже считана "
+                                                         "(процесс № %2).\nСчитать еще раз?")
+                                              .arg(first.Channels[0].Serial)
+                                              .arg(first.PartyNumber));
+    }
+
+    // Not asked to: refused, nothing stored. Asked to: a second process of its own.
+    TCalibrator same = read([](TCalibrator&) {});
+    TArchiveReadImport import(Db(), same);
+    const QStringList before = DatabaseDump(Db());
+    const TStoreOutcome refused = import.Store(false);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.Refused);
+    EXPECT_TRUE(refused.What.contains(QStringLiteral("(процесс № %1)").arg(first.PartyNumber))) << refused.What.toStdString();
+    EXPECT_EQ(DatabaseDump(Db()), before);
+    ASSERT_TRUE(import.Store(true)) << Db().LastError().toStdString();
+    EXPECT_NE(same.PartyId, first.PartyId);
+
+    // A deleted process no longer holds the record; the newest one left names it.
+    ASSERT_TRUE(DeleteStoredProcess(Db(), same.PartyId));
+    TCalibrator third = read([](TCalibrator&) {});
+    EXPECT_EQ(TArchiveReadImport(Db(), third).StoredBefore().PartyId, first.PartyId);
+    ASSERT_TRUE(DeleteStoredProcess(Db(), first.PartyId));
+    EXPECT_FALSE(TArchiveReadImport(Db(), third).StoredBefore());
+}
+

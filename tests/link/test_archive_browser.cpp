@@ -98,6 +98,39 @@ protected:
 
 } // namespace
 
+// A thermometer is listed with its standard, in the words of the process kinds; other
+// signals by their name.
+TEST_F(Browser, ListsEachThermometerWithItsStandard)
+{
+    struct TCase {
+        uint8_t Signal;
+        uint8_t ArchiveRtdCode;
+        QString Listed;
+    };
+    const QString y1994 = QStringLiteral("ТС(ГОСТ 6651-94)");
+    const QString y2009 = QStringLiteral("ТС(ГОСТ 6651-2009)");
+    const std::vector<TCase> cases = {
+        {Codes::Sig1Rtd, 0, y1994},  {Codes::Sig1Rtd, 1, y2009}, {Codes::Sig1Rtd, 2, y1994},
+        {Codes::Sig1Rtd, 4, y2009},  {Codes::Sig1Rtd, 6, y2009}, {Codes::Sig1Rtd, 99, QStringLiteral("ТС")},
+        {Codes::Sig1Tc, 1, QStringLiteral("ТП")},
+    };
+    TSimArchive archive;
+    for (size_t r = 0; r < cases.size(); ++r) {
+        TSimArchive::TRecord record;
+        record.Header = Header(int32_t(1000 + r), 1, cases[r].Signal, Codes::Sig1Current);
+        record.Header.OutputDetail1 = cases[r].ArchiveRtdCode;
+        record.Points.push_back({4.0f, 0.0f});
+        archive.Records[int(r)] = record;
+    }
+    Begin(archive);
+    TScriptedMessages messages;
+    ASSERT_NO_FATAL_FAILURE(ShowAndList());
+    for (size_t r = 0; r < cases.size(); ++r) {
+        EXPECT_EQ(Logic->Rows[r].value(3), cases[r].Listed) << r;
+        EXPECT_EQ(Logic->Rows[r].value(4), QStringLiteral("ток")) << r;
+    }
+}
+
 TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
 {
     Begin(MakeArchive(3, 3));
@@ -122,7 +155,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 8)), (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
 
     ASSERT_EQ(Logic->Rows.size(), 25u);
-    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС", "ТС", "3"}));
+    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-94)", "3"}));
     for (size_t r = 3; r < 25; ++r)
         EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Пусто", "", "", "", ""}));
     EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));

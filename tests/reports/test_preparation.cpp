@@ -8,6 +8,7 @@
 #include "db/sample_process.h"
 #include "evaluation/result_keys.h"
 #include "metrology/reference_texts.h"
+#include "process/process_actions.h"
 #include "reports/engine/template_io.h"
 #include "reports/report_variables.h"
 #include "support/test_database.h"
@@ -378,7 +379,7 @@ TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
 {
     TCalibrator process;     // the main window's process object and result store
     auto results = std::make_unique<TChannelDataStore>();
-    ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));
+    ASSERT_TRUE(LoadProcess(Database.Db(), process, PartyId, TLoadFor::Report));
     EXPECT_EQ(process.PartyId, PartyId);
     EXPECT_EQ(process.ArchiveOpened, 1);      // stored from the archive: its channels are printed
 
@@ -396,8 +397,11 @@ TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
 TEST_F(StoredProcess, MissingProcessesAreNotLoaded)
 {
     TCalibrator process;
-    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, PartyId + 100));
-    EXPECT_FALSE(LoadProcessForReport(Database.Db(), process, 0));
+    for (const TRowId missing : {TRowId(PartyId + 100), TRowId(0)}) {
+        const TStoreOutcome loaded = LoadProcess(Database.Db(), process, missing, TLoadFor::Report);
+        EXPECT_FALSE(loaded) << missing;
+        EXPECT_TRUE(loaded.NotFound) << missing;
+    }
     EXPECT_EQ(process.ArchiveOpened, 0);
 }
 
@@ -421,7 +425,7 @@ TEST_F(StoredProcess, LoadBringsTheReferenceInstrumentsItsChannelsName)
     ASSERT_TRUE(TChannelStore(Database.Db()).InsertChannel(reference, Stored));
 
     TCalibrator process;
-    ASSERT_TRUE(LoadProcessForReport(Database.Db(), process, PartyId));
+    ASSERT_TRUE(LoadProcess(Database.Db(), process, PartyId, TLoadFor::Report));
     const TEtalon* loaded = FindEtcById(process, certificate.EtcId);
     ASSERT_NE(loaded, nullptr);
     // the protocol's sets "Параметры ЭТП" and "Градуировка ЭТП" read the first entry

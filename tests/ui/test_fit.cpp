@@ -28,6 +28,7 @@
 #include "link/diagnostic_log.h"
 #include "model/codes.h"
 #include "model/datetime.h"
+#include "process/process_actions.h"
 #include "reports/report_preparation.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"
@@ -238,7 +239,7 @@ TEST_P(Fit, SetupWizardPagesAndEditors)
 TEST_P(Fit, ReportPreviewAndDesigner)
 {
     TChannelDataStore results;
-    ASSERT_TRUE(LoadProcessForReport(Db(), Process, Process.PartyId));
+    ASSERT_TRUE(LoadProcess(Db(), Process, Process.PartyId, TLoadFor::Report));
     const QString shipped = QStringLiteral(PELICOR_SOURCE_DIR) + QStringLiteral("/templates/Протокол ТС ГОСТ 6651-2009.fr3");
     EXPECT_TRUE(ReportCommands::PreviewProtocol(Process, results, shipped, nullptr,
                                                 [this](TReportPreviewForm& preview) { Expect(preview); }));

@@ -674,14 +674,45 @@ TEST_F(ProcessList, LeavingAContinuedProcessWithoutSavingKeepsIt)
     EXPECT_EQ(live(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Chan_ID"), genChannel), 1);
     EXPECT_EQ(live(QStringLiteral("ETR_Type_Table"), QStringLiteral("ETR_Type_ID"), thermometer), 1);
 
-    // A record just read and left without saving is not kept.
+    // A record just read and left without saving is not kept (the same record, read again).
     WhenModal<TConfigForm>([](TConfigForm* wizard) { wizard->ExitClicked(); });
+    Messages.Answer(TMessageAnswer::Yes);
     Messages.Answer(TMessageAnswer::No);
     List().ImportArchive();
     const TRowId discarded = Form->Calibrator().PartyId;
     ASSERT_NE(discarded, id);
     EXPECT_FALSE(TProcessStore(Seeder).PartyExists(discarded));
     EXPECT_TRUE(TProcessStore(Seeder).PartyExists(id));
+}
+
+// The same record read again: the operator is asked, naming the process it became, with
+// "Нет" as default; "Нет" stores nothing, "Да" stores it again.
+TEST_F(ProcessList, ARecordReadBeforeIsStoredAgainOnlyWhenTheOperatorSaysSo)
+{
+    Start();
+    Hooks.Archive = ConvertVerificationRecord;
+    List().ImportArchive();
+    ASSERT_TRUE(Messages.Log.empty()) << Messages.Texts().join(QLatin1Char('|')).toStdString();
+    const int number = Form->Calibrator().PartyNumber;
+    ASSERT_NE(Form->Calibrator().PartyId, 0);
+
+    struct TCase {
+        TMessageAnswer Answer;
+        int Rows;
+        int Wizards;
+    };
+    for (const TCase& c : {TCase{TMessageAnswer::No, 1, 1}, TCase{TMessageAnswer::Yes, 2, 2}}) {
+        Messages.Clear();
+        Messages.Answer(c.Answer);
+        List().ImportArchive();
+        ASSERT_EQ(Messages.Log.size(), 1u);
+        EXPECT_EQ(Messages.Log.front().Text, QStringLiteral("Запись архива (датчик 1001, 03.02.2024 11:12:13) уже считана "
+                                                            "(процесс № %1).\nСчитать еще раз?")
+                                                 .arg(number));
+        EXPECT_EQ(Messages.Log.front().Buttons, TMessageButtons::YesNoDefaultNo);
+        EXPECT_EQ(Model()->rowCount(), c.Rows);
+        EXPECT_EQ(Hooks.WizardParties.size(), c.Wizards);
+    }
 }
 
 TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothing)

@@ -21,6 +21,7 @@
 #include "model/laboratory.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
+#include "process/archive_read_import.h"
 #include "process/process_actions.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/engine/render.h"
@@ -100,13 +101,15 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       процессы списка, новые сверху (N — тип прибора, по умолчанию 1)
   archive list --port УСТРОЙСТВО [--baud N]
       места архива поверок и архива серий прибора, в JSON
-  archive import --port УСТРОЙСТВО --place N --kind ВИД [--baud N] [--yes|--no]
+  archive import --port УСТРОЙСТВО --place N --kind ВИД [--baud N] [--yes|--no] [--again]
       читает запись N (1–25) архива поверок в новый процесс, как «Читать архив»;
       ВИД: rtd94 | rtd2009 | tc | unified; --yes или --no — ответ на вопрос,
       переносить ли запись без точки, на которую прибор ответил EMPTY
-  series import --port УСТРОЙСТВО --place N [--baud N]
+  series import --port УСТРОЙСТВО --place N [--baud N] [--again]
       читает серию N (1–25) архива серий в новый процесс
-      (обе команды печатают идентификатор нового процесса)
+      (обе команды печатают идентификатор нового процесса; запись или серию,
+      уже считанную в базу — тот же прибор, датчик, дата и время, — считывают
+      еще раз только с --again, иначе код 2 и номер прежнего процесса)
   show ID --json
       весь процесс: настройки, каналы, точки, показания, эталоны
   evaluate ID --json [--monte-carlo [--trials N]]
@@ -131,7 +134,7 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
 скорость в бит/с (2400 … 115200), по умолчанию из настроек.
 
 Коды завершения: 0 — выполнено; 2 — неверные аргументы или входной файл, запись
-архива не перенесена по ответу (или без ответа) на вопрос; 3 — ошибка базы данных;
+архива не перенесена по ответу (или без ответа) на вопрос или уже считана (без --again); 3 — ошибка базы данных;
 4 — ошибка связи с прибором (порт не открыт, прибор не отвечает или отключен).
 Диагностический журнал связи записывается в ~/.local/share/Pelicor/Log.txt.
 )";
@@ -417,11 +420,11 @@ int Update(const QString& db, const QStringList& args)
 // Loads a process as for a protocol.
 void LoadForReport(TOpenedDatabase& database, TRowId id, TCalibrator& process)
 {
-    if (!TProcessStore(*database).PartyExists(id))
+    const TStoreOutcome loaded = LoadProcess(*database, process, id, TLoadFor::Report);
+    if (loaded.NotFound)
         throw TStop{ExitBadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(id)};
-    if (!LoadProcessForReport(*database, process, id))
+    if (!loaded)
         throw TStop{ExitDatabase, database.Failed(QStringLiteral("процесс %1 не прочитан из базы").arg(id))};
-    process.PartyId = id;
 }
 
 int Evaluate(const QString& db, const QStringList& args)
@@ -755,7 +758,7 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     QStringList options{QStringLiteral("--port"), QStringLiteral("--place"), QStringLiteral("--baud")};
     if (!series)
         options << QStringLiteral("--kind");
-    const TArguments a(command, args, options, {QStringLiteral("--yes"), QStringLiteral("--no")});
+    const TArguments a(command, args, options, {QStringLiteral("--yes"), QStringLiteral("--no"), QStringLiteral("--again")});
     a.ExpectPlain(0, QString());
     if (a.Flag(QStringLiteral("--yes")) && a.Flag(QStringLiteral("--no")))
         throw TStop{ExitBadInput, QStringLiteral("%1: --yes и --no вместе").arg(command)};
@@ -782,8 +785,10 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
         session.Fail(QStringLiteral("место %1 архива не прочитано").arg(place));
 
     // The type and kind the program proposes; the operator's confirmation is the --kind
-    // given, which must suit what the calibrator measured.
-    ProposeArchiveProcessType(process);
+    // given, which must suit what the calibrator measured. A record stored before is stored
+    // again only with --again.
+    TArchiveReadImport import(*database, process);
+    const bool again = a.Flag(QStringLiteral("--again"));
     if (!series) {
         const uint8_t signal = process.Channels.empty() ? 0 : process.Channels.front().Signal1;
         if (!SignalSuitsKind(kind, signal))
@@ -795,8 +800,13 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
         throw TStop{ExitBadInput, QStringLiteral("вид процесса серии не определен; процесс не записан")};
     }
     // No wizard follows that would store a series' channels later: they go with the process.
-    if (const TStoreOutcome stored = StoreNewProcess(*database, process, true); !stored)
+    if (const TStoreOutcome stored = import.Store(again, true); !stored) {
+        if (stored.Refused && import.StoredBefore())
+            throw TStop{ExitBadInput, QStringLiteral("%1, идентификатор %2; процесс не записан (считать еще раз: --again)")
+                                          .arg(stored.What)
+                                          .arg(import.StoredBefore().PartyId)};
         throw TStop{ExitDatabase, stored.Text()};
+    }
     PrintLine(QString::number(process.PartyId));
     return ExitDone;
 }

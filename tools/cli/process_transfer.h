@@ -5,8 +5,8 @@
 // channel, reference thermometer and thermocouples), so it can move to another database;
 // identifiers are written for reference only and never read back.
 
-#include "db/directory_store.h"
 #include "model/calibrator.h"
+#include "process/process_document.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -23,14 +23,7 @@ constexpr int kOldestFormatVersion = 1;
 inline const QString kFormatName = QStringLiteral("pelicor-process");
 
 // What a document holds besides the process object: the directory entries by value.
-struct TRelations {
-    std::optional<TManagerNames> Operator;
-    std::optional<TDeviceTexts> Unit;
-    bool HasGenChannel = false;
-    std::optional<TRefThermistorRec> Thermometer;                        // the process's own
-    std::vector<std::optional<TRefThermistorRec>> ChannelThermometers;    // of "ЭТС" channels
-    std::vector<std::optional<TRefThermocoupleCertRec>> ChannelThermocouples;  // of "ЭТП" channels
-};
+using TRelations = TProcessRelations;
 
 // A number for a document: a value that went through single precision (as most stored
 // values do) with the fewest digits that give the same single back (0.1, not
@@ -56,15 +49,10 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations);
 // of the wrong type or out of range, or the format version that is not this one.
 TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& relations);
 
-// Stores the read document as a new process, in one transaction.
+// Stores the read document as a new process (ImportProcess).
 TResult Import(TDatabase& database, TCalibrator& process, const TRelations& relations);
 
-// Replaces the editable data of stored process `partyId` (comment, date, type and kind,
-// conditions and budget inputs, operator, calibrator unit, reference thermometer, the
-// parameters of every channel and point, a generation channel of its own) with the read
-// document's, in one transaction. The document must describe the same process: the same
-// device type and origin, the same channels and points in the same order, the same readings
-// (readings are what the calibrator measured and never change).
+// Applies the read document to stored process `partyId` (UpdateProcess).
 TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations);
 
 } // namespace ProcessTransfer
