@@ -291,12 +291,13 @@ void TakeOverEditable(TCalibrator& stored, const TCalibrator& document)
 
 // The directory entries, the process's own generation channel and reference thermometer,
 // channels, points, general settings and the process row of `stored` written over what is
-// stored, inside the caller's unit.
-bool WriteUpdated(TDatabase& database, TCalibrator& stored, const TCalibrator& document, const TProcessRelations& relations)
+// stored, inside the caller's unit. `ownedThermometer`: the process had a reference
+// thermometer copy of its own before the document changed its type or kind.
+bool WriteUpdated(TDatabase& database, TCalibrator& stored, const TCalibrator& document, const TProcessRelations& relations,
+                  bool ownedThermometer)
 {
     TGeneralSettings& g = stored.General;
     const bool ownsGen = OwnsGenChannel(stored) && stored.GenChannel.GenChanId != 0;
-    const bool ownedThermometer = OwnsReferenceCopy(stored) && g.EtrId != 0 && !stored.Etalons.empty();
     bool ok = ResolveOperatorAndUnit(database, stored, relations) && ResolveChannelReferences(database, stored, relations);
     if (ok && ownsGen) {
         const int32_t id = stored.GenChannel.GenChanId;
@@ -434,8 +435,9 @@ TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrat
             refused = Refusal(mismatch);
             return false;
         }
+        const bool ownedThermometer = OwnsReferenceCopy(stored) && stored.General.EtrId != 0 && !stored.Etalons.empty();
         TakeOverEditable(stored, document);
-        return WriteUpdated(database, stored, document, relations);
+        return WriteUpdated(database, stored, document, relations, ownedThermometer);
     });
     if (refused)
         return *refused;

@@ -735,8 +735,10 @@ TEST_F(CliTest, IdentifiersOfAnySizeStayWithTheirOwners)
                                         QStringLiteral("ALTER TABLE Channel_Table ALTER COLUMN Chan_ID RESTART WITH %1").arg(past),
                                         QStringLiteral("ALTER TABLE Point_Param_Table ALTER COLUMN ID RESTART WITH %1").arg(past)}));
 
+    // The first record once more (it was read above), into identifiers past 2^31 - 1.
     const TRun imported = OnA({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--port"), Sim->DevicePath(),
-                               QStringLiteral("--place"), QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("rtd94")});
+                               QStringLiteral("--place"), QStringLiteral("1"), QStringLiteral("--kind"), QStringLiteral("rtd94"),
+                               QStringLiteral("--again")});
     ASSERT_EQ(imported.Code, 0) << imported.Err.toStdString();
     const QString id = imported.Out.trimmed();
     EXPECT_GE(id.toLongLong(), past);

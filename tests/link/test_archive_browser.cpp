@@ -390,7 +390,7 @@ TEST_F(Browser, ARecordGoneSinceTheListingIsNotConverted)
     // Asked once more, as the first answer may have been a stray one; then refused with both.
     EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 I"}));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 5.3.2014, ТС/ТС, точек: 3.\n"
+        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
         "Прибор выдает: Пусто.\nЗапись не перенесена: обновите список и прочитайте ее снова.")});
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_FALSE(Logic->Accepted);
@@ -774,8 +774,8 @@ TEST_F(Browser, AnotherPlacesHeaderInTheListingMakesTheReadOfThatPlaceRefuse)
     EXPECT_FALSE(Logic->Accepted);
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 5.3.2014, ТС/ТС, точек: 3.\n"
-        "Прибор выдает: датчик 1002, 5.3.2014, ТС/ТС, точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
+        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
+        "Прибор выдает: датчик 1002, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
         "снова.")});
     EXPECT_TRUE(Process->Channels.empty());
 }
