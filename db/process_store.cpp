@@ -185,6 +185,16 @@ TRowId TProcessStore::LastPartyId(const TCalibrator& process)
     return last ? last->toLongLong() : 0;
 }
 
+TRowId TProcessStore::PreviousPartyId(const TCalibrator& process)
+{
+    const auto previous = Db.SelectValue(
+        QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
+                       "AND Device_Type = :DeviceType"),
+        {{QStringLiteral("PartyId"), process.PartyId}, {QStringLiteral("Deleted"), 0},
+         {QStringLiteral("DeviceType"), int(process.DeviceType)}});
+    return previous ? previous->toLongLong() : 0;
+}
+
 bool TProcessStore::GenChannelMatches(const TCalibrator& process)
 {
     std::optional<int> first;

@@ -99,6 +99,7 @@ TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticL
         Process.General.Stage = kOrdinaryStage;
     BuildWindow();
     BuildStepTree();
+    connect(&Notices, &TChangeNotices::Changed, this, &TConfigForm::ApplyChange);
     Open();
 }
 
