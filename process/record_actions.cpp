@@ -160,6 +160,11 @@ bool TRecordActions::LoadChannel(TRowId chanId, const TCalibrator& process, TMea
     return true;
 }
 
+bool TRecordActions::LoadChannels(TCalibrator& process)
+{
+    return TChannelStore(Database).LoadChannels(process);
+}
+
 TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel& channel)
 {
     const TRowId before = channel.ChanId;

@@ -89,6 +89,9 @@ public:
     TMeasureChannel NewChannel(const TCalibrator& process);
     // A stored channel as an editor opens it; `withoutReadings` for a copy.
     bool LoadChannel(TRowId chanId, const TCalibrator& process, TMeasureChannel& channel, bool withoutReadings = false);
+    // The stored channels of the process, into the process (the channels page of a process
+    // that holds none yet).
+    bool LoadChannels(TCalibrator& process);
     TRecordOutcome AddChannel(TCalibrator& process, TMeasureChannel& channel);
     // A copy that replaces the stored channel `replaced` of the same number: it takes the
     // copied parameters and keeps its own readings.
