@@ -103,7 +103,8 @@ public:
     TAdditionalParameterEntry& ParameterEntry() { return *Entry; }
     void SetParameterEntry(TAdditionalParameterEntry* entry) { Entry = entry ? entry : &OwnEntry; }
     const TResultTree& Results() const { return Tree; }
-    TWizardSession& Session() { return Rules; }
+    // The wizard's rules over the process (what each page checks and proposes).
+    TWizardSession& WizardRules() { return Rules; }
     QString StatusText() const;
 
     struct TFields {

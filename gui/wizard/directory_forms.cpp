@@ -4,6 +4,7 @@
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/record_list_panel.h"
 #include "gui/widgets/text_guard.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
@@ -84,30 +85,18 @@ TDirectoryForm::TDirectoryForm(TDirectorySpec spec, QWidget* parent)
     , Spec(std::move(spec))
 {
     setWindowTitle(Spec.Title);
-    List = new TRecordGrid(this);
-    List->Bind(Rows, Spec.Columns);
-    Add = new QPushButton(QStringLiteral("Добавить"), this);
-    Edit = new QPushButton(QStringLiteral("Изменить"), this);
-    Remove = new QPushButton(QStringLiteral("Удалить"), this);
-    Exit = new QPushButton(QStringLiteral("Выход"), this);
+    auto* panel = new TRecordListPanel(Rows, Spec.Columns, TRecordListPanel::TButtons::Below, this);
+    panel->AddEditDelete([this] { AddRecord(); }, [this] { EditRecord(); }, [this] { DeleteRecord(); });
+    panel->AddSpace();
+    Exit = panel->AddAction(QStringLiteral("Выход"), [this] { accept(); });
     Exit->setToolTip(Spec.ExitHint);
-    for (QPushButton* button : {Add, Edit, Remove, Exit})
-        button->setAutoDefault(false);
-    connect(Add, &QPushButton::clicked, this, &TDirectoryForm::AddRecord);
-    connect(Edit, &QPushButton::clicked, this, &TDirectoryForm::EditRecord);
-    connect(Remove, &QPushButton::clicked, this, &TDirectoryForm::DeleteRecord);
-    connect(Exit, &QPushButton::clicked, this, &QDialog::accept);
+    List = panel->Grid();
+    Add = panel->Buttons()[0];
+    Edit = panel->Buttons()[1];
+    Remove = panel->Buttons()[2];
     connect(Spec.Notices.get(), &TChangeNotices::Changed, this, &TDirectoryForm::ApplyChange);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Add);
-    buttons->addWidget(Edit);
-    buttons->addWidget(Remove);
-    buttons->addStretch();
-    buttons->addWidget(Exit);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(List);
-    layout->addLayout(buttons);
+    layout->addWidget(panel);
     Reopen();
 }
 
