@@ -212,6 +212,16 @@ bool TProcessStore::FindArchiveRecord(const TCalibrator& process, TRowId& partyI
         });
 }
 
+TRowId TProcessStore::PreviousPartyId(const TCalibrator& process)
+{
+    const auto previous = Db.SelectValue(
+        QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
+                       "AND Device_Type = :DeviceType"),
+        {{QStringLiteral("PartyId"), process.PartyId}, {QStringLiteral("Deleted"), 0},
+         {QStringLiteral("DeviceType"), int(process.DeviceType)}});
+    return previous ? previous->toLongLong() : 0;
+}
+
 bool TProcessStore::GenChannelMatches(const TCalibrator& process)
 {
     std::optional<int> first;

@@ -56,6 +56,8 @@ public:
     bool LoadParty(TCalibrator& process, TRowId partyId);
     bool PartyExists(TRowId partyId);
     TRowId LastPartyId(const TCalibrator& process);
+    // The latest live process of the same device type stored before `process`; 0 when none.
+    TRowId PreviousPartyId(const TCalibrator& process);
     bool GenChannelMatches(const TCalibrator& process);
     // The newest process (not deleted) stored from the same archive record or series as
     // `process`: the same device type and origin, date and time, and first channel's serial

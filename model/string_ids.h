@@ -79,6 +79,7 @@
     X(kMsgDeleteFailed, 381)                                                            \
     X(kAskSaveAndExit, 800)                                                             \
     X(kAskSaveAndPrint, 801)                                                            \
+    X(kMsgStoreFailed, 1200)            /* a record or a page could not be stored */    \
     X(kMsgSavedNotCompleted, 1728)
 
 namespace StringId {

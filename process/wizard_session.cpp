@@ -13,7 +13,6 @@
 #include "model/string_table.h"
 #include "process/parameter_entry.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -237,12 +236,7 @@ TProposal TWizardSession::Propose(TDatabase& database) const
 void TWizardSession::ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const
 {
     // The latest live process of the same device type stored before this one.
-    TRowId previousId = 0;
-    database.Select(QStringLiteral("SELECT MAX(ID) FROM Party_Table WHERE ID < :PartyId AND Deleted = :Deleted "
-                                   "AND Device_Type = :DeviceType"),
-                    {{QStringLiteral("PartyId"), Process.PartyId}, {QStringLiteral("Deleted"), 0},
-                     {QStringLiteral("DeviceType"), int(Process.DeviceType)}},
-                    [&previousId](const QSqlQuery& row) { previousId = row.value(0).toLongLong(); });
+    const TRowId previousId = TProcessStore(database).PreviousPartyId(Process);
     if (previousId <= 0)
         return;
     TCalibrator previous;

@@ -1,6 +1,6 @@
 #include "gui/main/database_dialog.h"
 
-#include "db/database.h"
+#include "db/database_check.h"
 #include "db/database_file.h"
 #include "db/database_open.h"
 #include "gui/main/workflow_hooks.h"
@@ -33,13 +33,10 @@ QString DatabaseProblem(const QString& path, const TDatabaseLogin& login)
         if (info.exists() && !info.isReadable())
             return QStringLiteral("Нет прав на чтение файла: %1").arg(path);
     }
-    // A connection of its own: the program's connection stays as it is.
-    TDatabase probe;
-    if (server)
-        probe.SetLogin(login);
-    if (!probe.OpenDatabase(path))
-        return DatabaseOpenText(probe.LastOpenResult(), path);
-    if (!probe.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table"), {}))
+    const TDatabaseCheck check = CheckDatabase(path, login);
+    if (check.Open.Kind != TDatabaseOpenKind::Opened)
+        return DatabaseOpenText(check.Open, path);
+    if (!check.HasProgramTables)
         return QStringLiteral("В этой базе данных нет таблиц программы. Создайте новую базу кнопкой «Создать новую...».");
     return QString();
 }

@@ -1,5 +1,6 @@
-// The record buttons of the setup wizard's pages: they act on the stores directly and
-// reopen their lists afterwards.
+// The record buttons of the setup wizard's pages: each opens its editor on a draft the
+// record actions read, has the action store it, and tells the operator when that failed.
+// The lists follow the change notices (ApplyChange).
 #include "gui/wizard/config_form.h"
 
 #include "db/channel_store.h"
@@ -15,127 +16,125 @@
 #include "gui/wizard/point_dialog.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
-
-#include <algorithm>
+#include "model/string_table.h"
 
 namespace {
 
-TEtalon ResetEtalon()
+void Report(const TRecordOutcome& outcome)
 {
-    TEtalon record;
-    record.ResetThermistor();
-    record.ResetThermocouple();
-    return record;
+    if (!outcome)
+        ShowError(StringText(outcome.MessageId));
 }
 
-// Position of the process channel stored under `chanId`; -1 when the process holds none.
-int ChannelPosition(const TCalibrator& process, TRowId chanId)
+void ReportUnread()
 {
-    const auto found = std::find_if(process.Channels.begin(), process.Channels.end(),
-                                    [chanId](const TMeasureChannel& channel) { return channel.ChanId == chanId; });
-    return found == process.Channels.end() ? -1 : int(found - process.Channels.begin());
-}
-
-// A new channel made from a stored one carries its parameters, never the readings of the
-// other sensor.
-void ForgetReadings(TMeasureChannel& channel)
-{
-    channel.Measures.clear();
-}
-
-void Report(bool stored)
-{
-    if (!stored)
-        ShowError(StoreFailedText());
+    ShowError(StoreFailedText());
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// reference thermometers and thermocouples
+// what changed
 
-void TConfigForm::ShowStoredReference(bool stored, TBrowseQuery& list, int id)
+void TConfigForm::ApplyChange(const TRecordChange& change)
 {
-    Report(stored);
-    TReferenceStore(Database).ListEtrs(EtrList);
-    TReferenceStore(Database).ListEtcs(EtcList);
-    list.Locate(id);
-    FillChoiceLists();
+    const bool deleted = change.Kind == TChangeKind::Deleted;
+    switch (change.Record) {
+    case TRecordKind::Thermometer:
+    case TRecordKind::Thermocouple: {
+        TBrowseQuery& list = change.Record == TRecordKind::Thermometer ? EtrList : EtcList;
+        if (change.Record == TRecordKind::Thermometer)
+            TReferenceStore(Database).ListEtrs(list);
+        else
+            TReferenceStore(Database).ListEtcs(list);
+        if (!deleted) {
+            list.Locate(change.Id);
+            FillChoiceLists();
+        }
+        break;
+    }
+    case TRecordKind::Channel:
+        TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
+        if (!deleted)
+            ChannelList.Locate(change.Id);
+        ShowChannelParameters();
+        break;
+    case TRecordKind::GenChannel:
+        TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
+        if (deleted) {
+            FillGenChannelChoice();
+        } else {
+            GenChannelList.Locate(change.Id);
+            FillChoiceLists();
+        }
+        break;
+    case TRecordKind::Point:
+        TChannelStore(Database).ListPoints(PointList, Process);
+        if (change.Kind == TChangeKind::Edited)
+            PointList.Locate(change.Id);
+        break;
+    case TRecordKind::Manager: FillManagers(); break;
+    case TRecordKind::Device: FillDevices(); break;
+    case TRecordKind::GeneralSettings: break;
+    }
 }
+
+// ---------------------------------------------------------------------------
+// reference thermometers and thermocouples
 
 void TConfigForm::AddEtr()
 {
     // A new thermometer starts from the values of the one added last.
-    TEtalon record = ResetEtalon();
-    if (const int last = TReferenceStore(Database).LastEtrId(record))
-        TReferenceStore(Database).LoadEtr(record, last, Process);
-    record.EtrId = 0;
+    TEtalon record = Records.NewThermometer(Process);
     TEtrDialogForm editor(Process, record, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TReferenceStore(Database).InsertEtr(record);   // gives the record its id
-    ShowStoredReference(stored, EtrList, record.EtrId);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.AddThermometer(record));
 }
 
 void TConfigForm::EditEtr()
 {
     if (EtrList.RowCount() == 0)
         return;
-    const int id = int(EtrList.CurrentId());
-    TEtalon record = ResetEtalon();
-    if (!TReferenceStore(Database).LoadEtr(record, id, Process)) {
-        Report(false);
-        return;
-    }
+    TEtalon record;
+    if (!Records.LoadThermometer(int(EtrList.CurrentId()), Process, record))
+        return ReportUnread();
     TEtrDialogForm editor(Process, record, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    ShowStoredReference(TReferenceStore(Database).UpdateEtr(record), EtrList, id);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.EditThermometer(record));
 }
 
 void TConfigForm::DeleteEtr()
 {
     if (EtrList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    Report(TReferenceStore(Database).DeleteEtr(int(EtrList.CurrentId())));
-    TReferenceStore(Database).ListEtrs(EtrList);
+    Report(Records.DeleteThermometer(int(EtrList.CurrentId())));
 }
 
 void TConfigForm::AddEtc()
 {
-    TEtalon record = ResetEtalon();
-    if (const int last = TReferenceStore(Database).LastEtcId(record))
-        TReferenceStore(Database).LoadEtc(record, last, Process);
-    record.EtcId = 0;
+    TEtalon record = Records.NewThermocouple(Process);
     TEtcDialogForm editor(record, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TReferenceStore(Database).InsertEtc(record);   // gives the record its id
-    ShowStoredReference(stored, EtcList, record.EtcId);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.AddThermocouple(record));
 }
 
 void TConfigForm::EditEtc()
 {
     if (EtcList.RowCount() == 0)
         return;
-    const int id = int(EtcList.CurrentId());
-    TEtalon record = ResetEtalon();
-    if (!TReferenceStore(Database).LoadEtc(record, id, Process)) {
-        Report(false);
-        return;
-    }
+    TEtalon record;
+    if (!Records.LoadThermocouple(int(EtcList.CurrentId()), Process, record))
+        return ReportUnread();
     TEtcDialogForm editor(record, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    ShowStoredReference(TReferenceStore(Database).UpdateEtc(record), EtcList, id);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.EditThermocouple(record));
 }
 
 void TConfigForm::DeleteEtc()
 {
     if (EtcList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    Report(TReferenceStore(Database).DeleteEtc(int(EtcList.CurrentId())));
-    TReferenceStore(Database).ListEtcs(EtcList);
+    Report(Records.DeleteThermocouple(int(EtcList.CurrentId())));
 }
 
 // ---------------------------------------------------------------------------
@@ -144,22 +143,10 @@ void TConfigForm::DeleteEtc()
 void TConfigForm::AddChannel()
 {
     // The template: the newest channel of this stage, else the newest of all.
-    TMeasureChannel channel;
-    if (const TRowId templateId = TChannelStore(Database).LastChannelId(Process.PartyId, Process.General.Stage, channel))
-        TChannelStore(Database).LoadChannel(channel, Process, templateId);
-    ForgetReadings(channel);
-    if (channel.ChannelNumber < 255)
-        ++channel.ChannelNumber;
+    TMeasureChannel channel = Records.NewChannel(Process);
     TChannelDialogForm editor(TChannelDialogMode::Add, Process, channel, Database, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TChannelStore(Database).InsertChannel(channel, Process);
-    if (stored)
-        Process.Channels.push_back(channel);
-    Report(stored);
-    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
-    ChannelList.Locate(channel.ChanId);
-    ShowChannelParameters();
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.AddChannel(Process, channel));
 }
 
 void TConfigForm::CopyChannel()
@@ -167,78 +154,35 @@ void TConfigForm::CopyChannel()
     if (ChannelList.RowCount() == 0)
         return;
     TMeasureChannel channel;
-    if (!TChannelStore(Database).LoadChannel(channel, Process, ChannelList.CurrentId())) {
-        Report(false);
-        return;
-    }
-    ForgetReadings(channel);
+    if (!Records.LoadChannel(ChannelList.CurrentId(), Process, channel, true))
+        return ReportUnread();
     TChannelDialogForm editor(TChannelDialogMode::Copy, Process, channel, Database, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    bool stored = false;
-    if (const TRowId replaced = editor.ReplacedChanId()) {
-        // The operator chose to replace the channel of that number: it takes the copied
-        // parameters and keeps its own readings.
-        TMeasureChannel existing;
-        TChannelStore(Database).LoadChannel(existing, Process, replaced);
-        channel.ChanId = replaced;
-        channel.Measures = existing.Measures;
-        channel.ChanDateTime = existing.ChanDateTime;
-        stored = TChannelStore(Database).UpdateChannel(channel, Process);
-        const int position = ChannelPosition(Process, replaced);
-        if (stored && position >= 0)
-            Process.Channels[size_t(position)] = channel;
-        else if (stored)
-            Process.Channels.push_back(channel);
-    } else {
-        stored = TChannelStore(Database).InsertChannel(channel, Process);
-        if (stored)
-            Process.Channels.push_back(channel);
-    }
-    Report(stored);
-    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
-    ChannelList.Locate(channel.ChanId);
-    ShowChannelParameters();
+    // The operator may have chosen to replace the channel of that number.
+    if (const TRowId replaced = editor.ReplacedChanId())
+        Report(Records.ReplaceChannel(Process, channel, replaced));
+    else
+        Report(Records.AddChannel(Process, channel));
 }
 
 void TConfigForm::EditChannel()
 {
     if (ChannelList.RowCount() == 0)
         return;
-    const TRowId chanId = ChannelList.CurrentId();
     TMeasureChannel channel;
-    if (!TChannelStore(Database).LoadChannel(channel, Process, chanId)) {
-        Report(false);
-        return;
-    }
+    if (!Records.LoadChannel(ChannelList.CurrentId(), Process, channel))
+        return ReportUnread();
     TChannelDialogForm editor(TChannelDialogMode::Edit, Process, channel, Database, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TChannelStore(Database).UpdateChannel(channel, Process);
-    // Only the process's own copy of that channel follows; no other channel is touched.
-    const int position = ChannelPosition(Process, chanId);
-    if (stored && position >= 0)
-        Process.Channels[size_t(position)] = channel;
-    Report(stored);
-    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
-    ChannelList.Locate(chanId);
-    ShowChannelParameters();
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.EditChannel(Process, channel));
 }
 
 void TConfigForm::DeleteChannel()
 {
     if (ChannelList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    const TRowId chanId = ChannelList.CurrentId();
-    const bool stored = TChannelStore(Database).DeleteChannel(chanId);
-    const int position = ChannelPosition(Process, chanId);
-    if (stored && position >= 0) {
-        Process.Channels[size_t(position)].Keep = 0;
-        RemoveChannel(Process.Channels, size_t(position));
-    }
-    Report(stored);
-    TChannelStore(Database).ListChannels(ChannelList, Process.PartyId, Process.General.Stage);
-    ShowChannelParameters();
+    Report(Records.DeleteChannel(Process, ChannelList.CurrentId()));
 }
 
 // ---------------------------------------------------------------------------
@@ -248,16 +192,10 @@ void TConfigForm::AddGenChannel()
 {
     // Edited apart from the process: which generation channel the process uses is chosen
     // in the list and settled when the channels step is left.
-    TChannelGenerate genChannel = Process.GenChannel;
-    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, Process.DeviceType))
-        TDirectoryStore(Database).LoadGenChannel(genChannel, last);
+    TChannelGenerate genChannel = Records.NewGenChannel(Process);
     TGenChannelDialogForm editor(Process, genChannel, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    Report(TDirectoryStore(Database).InsertGenChannel(genChannel, Process.DeviceType));
-    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
-    GenChannelList.Locate(genChannel.GenChanId);
-    FillChoiceLists();
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.AddGenChannel(Process, genChannel));
 }
 
 void TConfigForm::EditGenChannel()
@@ -265,31 +203,19 @@ void TConfigForm::EditGenChannel()
     if (GenChannelList.RowCount() == 0)
         return;
     const int id = int(GenChannelList.CurrentId());
-    TChannelGenerate genChannel = Process.GenChannel;
-    if (!TDirectoryStore(Database).LoadGenChannel(genChannel, id)) {
-        Report(false);
-        return;
-    }
+    TChannelGenerate genChannel;
+    if (!Records.LoadGenChannel(id, Process, genChannel))
+        return ReportUnread();
     TGenChannelDialogForm editor(Process, genChannel, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TDirectoryStore(Database).UpdateGenChannel(genChannel, Process.DeviceType, id);
-    if (stored && id == Process.GenChannel.GenChanId)
-        Process.GenChannel = genChannel;
-    Report(stored);
-    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
-    GenChannelList.Locate(id);
-    FillChoiceLists();
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.EditGenChannel(Process, genChannel, id));
 }
 
 void TConfigForm::DeleteGenChannel()
 {
-    if (TDirectoryStore(Database).CountGenChannels(Process.DeviceType) == 0 || GenChannelList.RowCount() == 0
-        || !ConfirmDeletion())
+    if (GenChannelList.RowCount() == 0 || !ConfirmDeletion())
         return;
-    Report(TDirectoryStore(Database).DeleteGenChannel(int(GenChannelList.CurrentId())));
-    TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
-    FillGenChannelChoice();
+    Report(Records.DeleteGenChannel(int(GenChannelList.CurrentId())));
 }
 
 // ---------------------------------------------------------------------------
@@ -297,26 +223,11 @@ void TConfigForm::DeleteGenChannel()
 
 void TConfigForm::AddPoint()
 {
-    const int stage = Process.General.Stage;
-    const int count = TChannelStore(Database).CountPoints(Process.PartyId, stage);
     // A new point starts from the last one of the stage.
-    TTemperPointSettings point;
-    if (count > 0) {
-        const TRowId last = TChannelStore(Database).FindPointId(Process.PartyId, stage, TChannelStore(Database).LastPointNumber(Process));
-        if (last != 0)
-            TChannelStore(Database).LoadPoint(point, last);
-    }
-    point.PointNumber = int16_t(count + 1);
-    point.PartyId = Process.PartyId;
-    point.Stage = uint8_t(stage);
+    TTemperPointSettings point = Records.NewPoint(Process);
     TPointDialogForm editor(Process, point, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TChannelStore(Database).InsertPoint(point);
-    if (stored)
-        Process.Points.push_back(point);
-    Report(stored);
-    TChannelStore(Database).ListPoints(PointList, Process);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.AddPoint(Process, point));
 }
 
 void TConfigForm::EditPoint()
@@ -325,37 +236,20 @@ void TConfigForm::EditPoint()
         return;
     const TRowId id = PointList.CurrentId();
     TTemperPointSettings point;
-    if (!TChannelStore(Database).LoadPoint(point, id)) {
-        Report(false);
-        return;
-    }
+    if (!Records.LoadPoint(id, point))
+        return ReportUnread();
     TPointDialogForm editor(Process, point, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const bool stored = TChannelStore(Database).UpdatePoint(point, id);
-    const size_t position = size_t(std::max(0, point.PointNumber - 1));
-    if (stored && point.PointNumber >= 1 && position < Process.Points.size())
-        Process.Points[position] = point;
-    Report(stored);
-    TChannelStore(Database).ListPoints(PointList, Process);
-    PointList.Locate(id);
+    if (editor.exec() == QDialog::Accepted)
+        Report(Records.EditPoint(Process, point, id));
 }
 
 void TConfigForm::DeletePoint()
 {
-    if (PointList.RowCount() == 0)
-        return;
     // Points are positional (the readings of point k are the k-th of every channel), so
     // the last one goes, whatever row is selected.
-    const int stage = Process.General.Stage;
-    const int last = TChannelStore(Database).CountPoints(Process.PartyId, stage);
-    if (TChannelStore(Database).FindPointId(Process.PartyId, stage, last) == 0 || !ConfirmDeletion())
+    if (PointList.RowCount() == 0 || Records.LastPointId(Process) == 0 || !ConfirmDeletion())
         return;
-    const bool stored = TChannelStore(Database).DeletePoint(Process.PartyId, stage, last);
-    if (stored && !Process.Points.empty())
-        Process.Points.pop_back();
-    Report(stored);
-    TChannelStore(Database).ListPoints(PointList, Process);
+    Report(Records.DeleteLastPoint(Process));
 }
 
 // ---------------------------------------------------------------------------
@@ -363,12 +257,10 @@ void TConfigForm::DeletePoint()
 
 void TConfigForm::EditManagers()
 {
-    OpenManagerDirectory(Database, this);
-    FillManagers();
+    OpenManagerDirectory(Database, this, &Notices);
 }
 
 void TConfigForm::EditDevices()
 {
-    OpenDeviceDirectory(Database, Process, this);
-    FillDevices();
+    OpenDeviceDirectory(Database, Process, this, &Notices);
 }

@@ -7,6 +7,7 @@
 #include "gui/reports/deviation_panel.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_grid.h"
+#include "gui/widgets/record_list_panel.h"
 #include "gui/widgets/text_guard.h"
 #include "gui/wizard/channel_param_view.h"
 #include "gui/wizard/choice_lists.h"
@@ -99,6 +100,7 @@ TConfigForm::TConfigForm(TCalibrator& process, TDatabase& database, TDiagnosticL
         Process.General.Stage = kOrdinaryStage;
     BuildWindow();
     BuildStepTree();
+    connect(&Notices, &TChangeNotices::Changed, this, &TConfigForm::ApplyChange);
     Open();
 }
 
@@ -271,106 +273,89 @@ QWidget* TConfigForm::BuildProcessPage()
 QWidget* TConfigForm::BuildReferencePage()
 {
     auto* page = new QWidget(this);
+    using TButtons = TRecordListPanel::TButtons;
     auto* etrBox = new QGroupBox(StringText(StringId::kLabelEtrParameters), page);
-    Ui.Etrs = new TRecordGrid(etrBox);
-    Ui.Etrs->Bind(EtrList, {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
-                                       FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)});
-    Ui.EtrAdd = NewButton(QStringLiteral("Добавить"), etrBox);
-    Ui.EtrEdit = NewButton(QStringLiteral("Изменить"), etrBox);
-    Ui.EtrDelete = NewButton(QStringLiteral("Удалить"), etrBox);
-    auto* etrLayout = new QGridLayout(etrBox);
-    etrLayout->addWidget(Ui.Etrs, 0, 0, 4, 1);
-    etrLayout->addWidget(Ui.EtrAdd, 0, 1);
-    etrLayout->addWidget(Ui.EtrEdit, 1, 1);
-    etrLayout->addWidget(Ui.EtrDelete, 2, 1);
+    auto* etrs = new TRecordListPanel(EtrList,
+                                      {FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
+                                       FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)},
+                                      TButtons::Beside, etrBox);
+    etrs->AddEditDelete([this] { AddEtr(); }, [this] { EditEtr(); }, [this] { DeleteEtr(); });
+    Ui.Etrs = etrs->Grid();
+    Ui.EtrAdd = etrs->Buttons()[0];
+    Ui.EtrEdit = etrs->Buttons()[1];
+    Ui.EtrDelete = etrs->Buttons()[2];
+    (new QVBoxLayout(etrBox))->addWidget(etrs);
 
     auto* etcBox = new QGroupBox(StringText(StringId::kLabelEtcParameters), page);
-    Ui.Etcs = new TRecordGrid(etcBox);
-    Ui.Etcs->Bind(EtcList,
-                  {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
-                   {StringText(StringId::kLabelEtcType),
-                    [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
-                   FieldColumn(QStringLiteral("Название ЭТП"), QStringLiteral("ETC_NAME"), 200),
-                   FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))});
-    Ui.EtcAdd = NewButton(QStringLiteral("Добавить"), etcBox);
-    Ui.EtcEdit = NewButton(QStringLiteral("Изменить"), etcBox);
-    Ui.EtcDelete = NewButton(QStringLiteral("Удалить"), etcBox);
-    auto* etcLayout = new QGridLayout(etcBox);
-    etcLayout->addWidget(Ui.Etcs, 0, 0, 4, 1);
-    etcLayout->addWidget(Ui.EtcAdd, 0, 1);
-    etcLayout->addWidget(Ui.EtcEdit, 1, 1);
-    etcLayout->addWidget(Ui.EtcDelete, 2, 1);
+    auto* etcs = new TRecordListPanel(
+        EtcList,
+        {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
+         {StringText(StringId::kLabelEtcType),
+          [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
+         FieldColumn(QStringLiteral("Название ЭТП"), QStringLiteral("ETC_NAME"), 200),
+         FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))},
+        TButtons::Beside, etcBox);
+    etcs->AddEditDelete([this] { AddEtc(); }, [this] { EditEtc(); }, [this] { DeleteEtc(); });
+    Ui.Etcs = etcs->Grid();
+    Ui.EtcAdd = etcs->Buttons()[0];
+    Ui.EtcEdit = etcs->Buttons()[1];
+    Ui.EtcDelete = etcs->Buttons()[2];
+    (new QVBoxLayout(etcBox))->addWidget(etcs);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(etrBox);
     layout->addWidget(etcBox);
-    connect(Ui.EtrAdd, &QPushButton::clicked, this, &TConfigForm::AddEtr);
-    connect(Ui.EtrEdit, &QPushButton::clicked, this, &TConfigForm::EditEtr);
-    connect(Ui.EtrDelete, &QPushButton::clicked, this, &TConfigForm::DeleteEtr);
-    connect(Ui.EtcAdd, &QPushButton::clicked, this, &TConfigForm::AddEtc);
-    connect(Ui.EtcEdit, &QPushButton::clicked, this, &TConfigForm::EditEtc);
-    connect(Ui.EtcDelete, &QPushButton::clicked, this, &TConfigForm::DeleteEtc);
     return page;
 }
 
 QWidget* TConfigForm::BuildChannelPage()
 {
     auto* page = new QWidget(this);
+    using TButtons = TRecordListPanel::TButtons;
     auto* listBox = new QGroupBox(QStringLiteral("Список каналов измерения"), page);
-    Ui.Channels = new TRecordGrid(listBox);
-    Ui.Channels->Bind(ChannelList, {FieldColumn(QStringLiteral("№ Канала"), QStringLiteral("CHANNEL_NUMBER")),
-                                               FieldColumn(QStringLiteral("Серийный № датчика"), QStringLiteral("SERIAL"), 140)});
     Ui.Parameters = new QTableWidget(0, 2, listBox);
     Ui.Parameters->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     Ui.Parameters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Ui.Parameters->verticalHeader()->setVisible(false);
     Ui.Parameters->resizeColumnsToContents();   // the titles whole at any font
     GuardColumns(*Ui.Parameters);
-    auto* listLayout = new QHBoxLayout(listBox);
-    listLayout->addWidget(Ui.Channels);
-    listLayout->addWidget(Ui.Parameters);
-
-    auto* actions = new QGroupBox(QStringLiteral("Действия"), page);
-    Ui.ChannelAdd = NewButton(QStringLiteral("Добавить"), actions);
-    Ui.ChannelCopy = NewButton(QStringLiteral("Копия"), actions);
-    Ui.ChannelEdit = NewButton(QStringLiteral("Изменить"), actions);
-    Ui.ChannelDelete = NewButton(QStringLiteral("Удалить"), actions);
-    auto* actionLayout = new QHBoxLayout(actions);
-    for (QPushButton* button : {Ui.ChannelAdd, Ui.ChannelCopy, Ui.ChannelEdit, Ui.ChannelDelete})
-        actionLayout->addWidget(button);
+    auto* channels = new TRecordListPanel(ChannelList,
+                                          {FieldColumn(QStringLiteral("№ Канала"), QStringLiteral("CHANNEL_NUMBER")),
+                                           FieldColumn(QStringLiteral("Серийный № датчика"), QStringLiteral("SERIAL"), 140)},
+                                          TButtons::Below, listBox, Ui.Parameters);
+    Ui.Channels = channels->Grid();
+    Ui.ChannelAdd = channels->AddAction(QStringLiteral("Добавить"), [this] { AddChannel(); });
+    Ui.ChannelCopy = channels->AddAction(QStringLiteral("Копия"), [this] { CopyChannel(); });
+    Ui.ChannelEdit = channels->AddAction(QStringLiteral("Изменить"), [this] { EditChannel(); });
+    Ui.ChannelDelete = channels->AddAction(QStringLiteral("Удалить"), [this] { DeleteChannel(); });
+    (new QVBoxLayout(listBox))->addWidget(channels);
 
     auto* genBox = new QGroupBox(QStringLiteral("Канал генерации"), page);
-    Ui.GenChannels = new TRecordGrid(genBox);
-    Ui.GenChannels->Bind(GenChannelList,
-                         {FieldColumn(QStringLiteral("№ типа"), QStringLiteral("CHAN_ID")),
-                          {QStringLiteral("Тип прибора"),
-                           [](const QSqlRecord& row) { return Codes::DeviceLabel(row.value(QStringLiteral("DEVICE_TYPE")).toInt()); }},
-                          FieldColumn(QStringLiteral("Название типа"), QStringLiteral("SERIAL"), 200)});
+    auto* genChannels = new TRecordListPanel(
+        GenChannelList,
+        {FieldColumn(QStringLiteral("№ типа"), QStringLiteral("CHAN_ID")),
+         {QStringLiteral("Тип прибора"),
+          [](const QSqlRecord& row) { return Codes::DeviceLabel(row.value(QStringLiteral("DEVICE_TYPE")).toInt()); }},
+         FieldColumn(QStringLiteral("Название типа"), QStringLiteral("SERIAL"), 200)},
+        TButtons::Below, genBox);
+    genChannels->AddEditDelete([this] { AddGenChannel(); }, [this] { EditGenChannel(); }, [this] { DeleteGenChannel(); });
+    Ui.GenChannels = genChannels->Grid();
+    Ui.GenAdd = genChannels->Buttons()[0];
+    Ui.GenEdit = genChannels->Buttons()[1];
+    Ui.GenDelete = genChannels->Buttons()[2];
     Ui.GenChannelChoice = new QComboBox(genBox);
-    Ui.GenAdd = NewButton(QStringLiteral("Добавить"), genBox);
-    Ui.GenEdit = NewButton(QStringLiteral("Изменить"), genBox);
-    Ui.GenDelete = NewButton(QStringLiteral("Удалить"), genBox);
-    auto* genLayout = new QGridLayout(genBox);
-    genLayout->addWidget(Ui.GenChannels, 0, 0, 1, 3);
-    genLayout->addWidget(new QLabel(QStringLiteral("Используемый канал генерации:"), genBox), 1, 0);
-    genLayout->addWidget(Ui.GenChannelChoice, 1, 1, 1, 2);
-    genLayout->addWidget(Ui.GenAdd, 2, 0);
-    genLayout->addWidget(Ui.GenEdit, 2, 1);
-    genLayout->addWidget(Ui.GenDelete, 2, 2);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(new QLabel(QStringLiteral("Используемый канал генерации:"), genBox));
+    choiceRow->addWidget(Ui.GenChannelChoice, 1);
+    auto* genLayout = new QVBoxLayout(genBox);
+    genLayout->addWidget(genChannels, 1);
+    genLayout->addLayout(choiceRow);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(listBox, 1);
-    layout->addWidget(actions);
     layout->addWidget(genBox, 1);
 
     connect(Ui.Channels, &TRecordGrid::RowPicked, this, &TConfigForm::ShowChannelParameters);
-    connect(Ui.ChannelAdd, &QPushButton::clicked, this, &TConfigForm::AddChannel);
-    connect(Ui.ChannelCopy, &QPushButton::clicked, this, &TConfigForm::CopyChannel);
-    connect(Ui.ChannelEdit, &QPushButton::clicked, this, &TConfigForm::EditChannel);
-    connect(Ui.ChannelDelete, &QPushButton::clicked, this, &TConfigForm::DeleteChannel);
-    connect(Ui.GenAdd, &QPushButton::clicked, this, &TConfigForm::AddGenChannel);
-    connect(Ui.GenEdit, &QPushButton::clicked, this, &TConfigForm::EditGenChannel);
-    connect(Ui.GenDelete, &QPushButton::clicked, this, &TConfigForm::DeleteGenChannel);
     return page;
 }
 
@@ -385,8 +370,7 @@ QWidget* TConfigForm::BuildPointPage()
     commonForm->addRow(QStringLiteral("Единицы измерения"), Ui.Units);
 
     auto* pointBox = new QGroupBox(QStringLiteral("Точки работы"), page);
-    Ui.Points = new TRecordGrid(pointBox);
-    Ui.Points->Bind(
+    auto* points = new TRecordListPanel(
         PointList,
         {FieldColumn(QStringLiteral("№ точки"), QStringLiteral("POINT_NUMBER")),
          {StringText(StringId::kLabelTargetValue), [](const QSqlRecord& row) { return Number(row, "TARGET_VALUE", 4); }},
@@ -399,15 +383,15 @@ QWidget* TConfigForm::BuildPointPage()
          {StringText(StringId::kLabelTravel), [](const QSqlRecord& row) { return Number(row, "MAX_TRAVEL", 4); }},
          {StringText(StringId::kLabelEtrSensitivity), [](const QSqlRecord& row) { return Number(row, "ETR_SENSE", 6); }},
          {QStringLiteral("Случ. эфф. ТС"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_RTD", 6); }},
-         {QStringLiteral("Случ. эфф. термостата"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_THERMO", 6); }}});
-    Ui.PointAdd = NewButton(QStringLiteral("Добавить"), pointBox);
-    Ui.PointEdit = NewButton(QStringLiteral("Правка"), pointBox);
-    Ui.PointDelete = NewButton(QStringLiteral("Удалить"), pointBox);
-    auto* pointLayout = new QGridLayout(pointBox);
-    pointLayout->addWidget(Ui.Points, 0, 0, 4, 1);
-    pointLayout->addWidget(Ui.PointAdd, 0, 1);
-    pointLayout->addWidget(Ui.PointEdit, 1, 1);
-    pointLayout->addWidget(Ui.PointDelete, 2, 1);
+         {QStringLiteral("Случ. эфф. термостата"), [](const QSqlRecord& row) { return Number(row, "SLUCH_EFF_THERMO", 6); }}},
+        TRecordListPanel::TButtons::Beside, pointBox);
+    points->AddEditDelete([this] { AddPoint(); }, [this] { EditPoint(); }, [this] { DeletePoint(); },
+                          QStringLiteral("Правка"));
+    Ui.Points = points->Grid();
+    Ui.PointAdd = points->Buttons()[0];
+    Ui.PointEdit = points->Buttons()[1];
+    Ui.PointDelete = points->Buttons()[2];
+    (new QVBoxLayout(pointBox))->addWidget(points);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(common);
@@ -416,9 +400,6 @@ QWidget* TConfigForm::BuildPointPage()
         if (!Suppressed)
             ReferenceChosen();
     });
-    connect(Ui.PointAdd, &QPushButton::clicked, this, &TConfigForm::AddPoint);
-    connect(Ui.PointEdit, &QPushButton::clicked, this, &TConfigForm::EditPoint);
-    connect(Ui.PointDelete, &QPushButton::clicked, this, &TConfigForm::DeletePoint);
     return page;
 }
 
@@ -812,7 +793,7 @@ void TConfigForm::EnterChannels(int stage)
     if (!IsMultiFunction()) {
         ShowChannelParameters();
         if (Process.Channels.empty())
-            TChannelStore(Database).LoadChannels(Process);
+            Records.LoadChannels(Process);
     }
     TDirectoryStore(Database).ListGenChannels(GenChannelList, Process.DeviceType);
     Ui.Pages->setCurrentIndex(ChannelPage);

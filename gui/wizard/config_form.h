@@ -9,6 +9,7 @@
 #include "db/browse_query.h"
 #include "evaluation/result_tree.h"
 #include "gui/wizard/parameter_entry_form.h"
+#include "process/record_actions.h"
 #include "process/wizard_session.h"
 
 #include <QDialog>
@@ -102,7 +103,8 @@ public:
     TAdditionalParameterEntry& ParameterEntry() { return *Entry; }
     void SetParameterEntry(TAdditionalParameterEntry* entry) { Entry = entry ? entry : &OwnEntry; }
     const TResultTree& Results() const { return Tree; }
-    TWizardSession& Session() { return Rules; }
+    // The wizard's rules over the process (what each page checks and proposes).
+    TWizardSession& WizardRules() { return Rules; }
     QString StatusText() const;
 
     struct TFields {
@@ -231,9 +233,9 @@ private:
     void ShowChannelParameters();
     // The reference thermometers, thermocouples and generation channels read afresh.
     void RefreshReferenceLists();
-    // After a reference thermometer or thermocouple was stored: both lists reopened,
-    // the stored record selected in `list`, the choice lists filled afresh.
-    void ShowStoredReference(bool stored, TBrowseQuery& list, int id);
+    // A record action stored a change: the list it shows is read afresh with the changed
+    // row selected, and the choice lists that name such records follow.
+    void ApplyChange(const TRecordChange& change);
     bool IsMultiFunction() const;
     bool IsArchiveProcess() const;
     bool IsCompleted() const;
@@ -243,6 +245,8 @@ private:
     TCalibrator& Process;
     TDatabase& Database;
     TDiagnosticLog& Log;
+    TChangeNotices Notices;     // what the record actions of this wizard and its directories stored
+    TRecordActions Records{Database, &Notices};
     // The lists the pages show, with their cursors; the stores read them.
     TBrowseQuery EtrList, EtcList, ChannelList, ChannelParamList, GenChannelList, PointList;
     TWizardSession Rules;

@@ -3,8 +3,6 @@
 #include "gui/wizard/config_form.h"
 
 #include "db/channel_store.h"
-#include "db/directory_store.h"
-#include "db/process_store.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/store_progress.h"
 #include "gui/wizard/choice_lists.h"
@@ -99,8 +97,8 @@ bool TConfigForm::LeaveRoot()
     if (!check.Passed)
         return FailedCheck(check) == TCheck::Skipped;
     Ui.ConditionsProposed->hide();
-    if (!TProcessStore(Database).UpdateGeneralSettings(Process))
-        ShowError(StoreFailedText());
+    if (const TRecordOutcome stored = Records.StoreGeneralSettings(Process); !stored)
+        ShowError(StringText(stored.MessageId));
     return true;
 }
 
@@ -109,7 +107,7 @@ bool TConfigForm::LeaveChannels()
     const TLeaveCheck check = Rules.LeaveChannelsPage(Ui.GenChannelChoice->currentIndex() >= 0);
     if (!check.Passed)
         return FailedCheck(check) == TCheck::Skipped;
-    bool stored = TDirectoryStore(Database).LoadGenChannel(Process.GenChannel, SelectedData(Ui.GenChannelChoice, 0));
+    bool stored = Records.LoadGenChannel(SelectedData(Ui.GenChannelChoice, 0), Process, Process.GenChannel);
     stored = CollectReferenceInstruments(Database, Process) && stored;
 
     FillReferenceChoice();
@@ -155,8 +153,8 @@ bool TConfigForm::LeaveAdditional()
         return FailedCheck(question, status, field) == TCheck::Skipped;
     }
     Ui.UncertaintyProposed->hide();
-    if (!TProcessStore(Database).UpdateGeneralSettings(Process))
-        ShowError(StoreFailedText());
+    if (const TRecordOutcome stored = Records.StoreGeneralSettings(Process); !stored)
+        ShowError(StringText(stored.MessageId));
     return true;
 }
 

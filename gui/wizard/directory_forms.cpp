@@ -4,9 +4,11 @@
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/numeric_edit.h"
+#include "gui/widgets/record_list_panel.h"
 #include "gui/widgets/text_guard.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 
 #include <QDialogButtonBox>
@@ -22,11 +24,19 @@ constexpr int kManagerNameLength = 35;
 constexpr int kDeviceSerialLength = 15;
 constexpr int kDeviceCommentLength = 50;
 
+// The notices a directory announces on: the caller's, or its own when the caller has none.
+std::shared_ptr<TChangeNotices> NoticesOf(TChangeNotices* notices)
+{
+    if (notices)
+        return std::shared_ptr<TChangeNotices>(notices, [](TChangeNotices*) {});
+    return std::make_shared<TChangeNotices>();
+}
+
 } // namespace
 
 QString StoreFailedText()
 {
-    return QStringLiteral("Ошибка записи в БД");
+    return StringText(StringId::kMsgStoreFailed);
 }
 
 TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& labels, const std::vector<int>& maxLengths,
@@ -75,35 +85,33 @@ TDirectoryForm::TDirectoryForm(TDirectorySpec spec, QWidget* parent)
     , Spec(std::move(spec))
 {
     setWindowTitle(Spec.Title);
-    List = new TRecordGrid(this);
-    List->Bind(Rows, Spec.Columns);
-    Add = new QPushButton(QStringLiteral("Добавить"), this);
-    Edit = new QPushButton(QStringLiteral("Изменить"), this);
-    Remove = new QPushButton(QStringLiteral("Удалить"), this);
-    Exit = new QPushButton(QStringLiteral("Выход"), this);
+    auto* panel = new TRecordListPanel(Rows, Spec.Columns, TRecordListPanel::TButtons::Below, this);
+    panel->AddEditDelete([this] { AddRecord(); }, [this] { EditRecord(); }, [this] { DeleteRecord(); });
+    panel->AddSpace();
+    Exit = panel->AddAction(QStringLiteral("Выход"), [this] { accept(); });
     Exit->setToolTip(Spec.ExitHint);
-    for (QPushButton* button : {Add, Edit, Remove, Exit})
-        button->setAutoDefault(false);
-    connect(Add, &QPushButton::clicked, this, &TDirectoryForm::AddRecord);
-    connect(Edit, &QPushButton::clicked, this, &TDirectoryForm::EditRecord);
-    connect(Remove, &QPushButton::clicked, this, &TDirectoryForm::DeleteRecord);
-    connect(Exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Add);
-    buttons->addWidget(Edit);
-    buttons->addWidget(Remove);
-    buttons->addStretch();
-    buttons->addWidget(Exit);
+    List = panel->Grid();
+    Add = panel->Buttons()[0];
+    Edit = panel->Buttons()[1];
+    Remove = panel->Buttons()[2];
+    connect(Spec.Notices.get(), &TChangeNotices::Changed, this, &TDirectoryForm::ApplyChange);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(List);
-    layout->addLayout(buttons);
+    layout->addWidget(panel);
     Reopen();
 }
 
 void TDirectoryForm::Reopen()
 {
     Spec.List(Rows);
+}
+
+void TDirectoryForm::ApplyChange(const TRecordChange& change)
+{
+    if (change.Record != Spec.Record)
+        return;
+    Reopen();
+    if (change.Kind == TChangeKind::Edited)
+        Rows.Locate(change.Id);
 }
 
 int TDirectoryForm::CurrentId() const
@@ -125,9 +133,8 @@ void TDirectoryForm::AddRecord()
     QStringList texts;
     if (!EditTexts(texts))
         return;
-    if (!Spec.Insert(texts))
-        ShowError(StoreFailedText());
-    Reopen();
+    if (const TRecordOutcome stored = Spec.Insert(texts); !stored)
+        ShowError(StringText(stored.MessageId));
 }
 
 void TDirectoryForm::EditRecord()
@@ -142,24 +149,24 @@ void TDirectoryForm::EditRecord()
     }
     if (!EditTexts(texts))
         return;
-    if (!Spec.Update(texts, id))
-        ShowError(StoreFailedText());
-    Reopen();
-    Rows.Locate(id);
+    if (const TRecordOutcome stored = Spec.Update(texts, id); !stored)
+        ShowError(StringText(stored.MessageId));
 }
 
 void TDirectoryForm::DeleteRecord()
 {
     if (Rows.RowCount() == 0 || !ConfirmDeletion())
         return;
-    if (!Spec.Delete(CurrentId()))
-        ShowError(StoreFailedText());
-    Reopen();
+    if (const TRecordOutcome stored = Spec.Delete(CurrentId()); !stored)
+        ShowError(StringText(stored.MessageId));
 }
 
-TDirectorySpec ManagerDirectory(TDatabase& database)
+TDirectorySpec ManagerDirectory(TDatabase& database, TChangeNotices* notices)
 {
     TDirectorySpec spec;
+    spec.Record = TRecordKind::Manager;
+    spec.Notices = NoticesOf(notices);
+    TRecordActions records(database, spec.Notices.get());
     spec.Title = QStringLiteral("Список поверителей");
     spec.EditorTitle = QStringLiteral("Поверитель");
     spec.FieldLabels = {QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество")};
@@ -168,26 +175,29 @@ TDirectorySpec ManagerDirectory(TDatabase& database)
                     FieldColumn(QStringLiteral("Имя"), QStringLiteral("NAME")),
                     FieldColumn(QStringLiteral("Отчество"), QStringLiteral("PATRONYMIC"))};
     spec.List = [&database](TBrowseQuery& list) { return TDirectoryStore(database).ListManagers(list); };
-    spec.Load = [&database](int id, QStringList& texts) {
+    spec.Load = [records](int id, QStringList& texts) mutable {
         TManagerNames names;
-        if (!TDirectoryStore(database).LoadManager(id, names))
+        if (!records.LoadManager(id, names))
             return false;
         texts = {names.Family, names.Name, names.Patronymic};
         return true;
     };
-    spec.Insert = [&database](const QStringList& texts) {
-        return TDirectoryStore(database).InsertManager({texts.value(0), texts.value(1), texts.value(2)});
+    spec.Insert = [records](const QStringList& texts) mutable {
+        return records.AddManager({texts.value(0), texts.value(1), texts.value(2)});
     };
-    spec.Update = [&database](const QStringList& texts, int id) {
-        return TDirectoryStore(database).UpdateManager({texts.value(0), texts.value(1), texts.value(2)}, id);
+    spec.Update = [records](const QStringList& texts, int id) mutable {
+        return records.EditManager({texts.value(0), texts.value(1), texts.value(2)}, id);
     };
-    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteManager(id); };
+    spec.Delete = [records](int id) mutable { return records.DeleteManager(id); };
     return spec;
 }
 
-TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process)
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices)
 {
     TDirectorySpec spec;
+    spec.Record = TRecordKind::Device;
+    spec.Notices = NoticesOf(notices);
+    TRecordActions records(database, spec.Notices.get());
     spec.Title = QStringLiteral("Список приборов");
     spec.EditorTitle = QStringLiteral("Введите параметры прибора");
     spec.FieldLabels = {QStringLiteral("Серийный номер"), QStringLiteral("Комментарий")};
@@ -197,31 +207,31 @@ TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process)
                     FieldColumn(QStringLiteral("Комментарий"), QStringLiteral("COMMENTARY"))};
     const int deviceType = process.DeviceType;
     spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListDevices(list, deviceType); };
-    spec.Load = [&database](int id, QStringList& texts) {
+    spec.Load = [records](int id, QStringList& texts) mutable {
         TDeviceTexts device;
-        if (!TDirectoryStore(database).LoadDevice(id, device))
+        if (!records.LoadDevice(id, device))
             return false;
         texts = {device.Serial, device.Commentary};
         return true;
     };
-    spec.Insert = [&database, &process](const QStringList& texts) {
-        return TDirectoryStore(database).InsertDevice(process, {texts.value(0), texts.value(1)});
+    spec.Insert = [records, &process](const QStringList& texts) mutable {
+        return records.AddDevice(process, {texts.value(0), texts.value(1)});
     };
-    spec.Update = [&database](const QStringList& texts, int id) {
-        return TDirectoryStore(database).UpdateDevice({texts.value(0), texts.value(1)}, id);
+    spec.Update = [records](const QStringList& texts, int id) mutable {
+        return records.EditDevice({texts.value(0), texts.value(1)}, id);
     };
-    spec.Delete = [&database](int id) { return TDirectoryStore(database).DeleteDevice(id); };
+    spec.Delete = [records](int id) mutable { return records.DeleteDevice(id); };
     return spec;
 }
 
-void OpenManagerDirectory(TDatabase& database, QWidget* parent)
+void OpenManagerDirectory(TDatabase& database, QWidget* parent, TChangeNotices* notices)
 {
-    TDirectoryForm form(ManagerDirectory(database), parent);
+    TDirectoryForm form(ManagerDirectory(database, notices), parent);
     form.exec();
 }
 
-void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent)
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent, TChangeNotices* notices)
 {
-    TDirectoryForm form(DeviceDirectory(database, process), parent);
+    TDirectoryForm form(DeviceDirectory(database, process, notices), parent);
     form.exec();
 }

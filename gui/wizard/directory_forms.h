@@ -5,10 +5,12 @@
 
 #include "db/browse_query.h"
 #include "gui/widgets/record_grid.h"
+#include "process/record_actions.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLineEdit;
@@ -31,7 +33,8 @@ public:
     QStringList Labels;
 };
 
-// What a directory lists and how it stores its records.
+// What a directory lists and which record actions store its records. The form reads its
+// list afresh when the notices announce a change of its kind of record.
 struct TDirectorySpec {
     QString Title;
     QString EditorTitle;
@@ -39,12 +42,14 @@ struct TDirectorySpec {
     std::vector<int> MaxLengths;
     QString ExitHint;
     std::vector<TGridColumn> Columns;
+    TRecordKind Record = TRecordKind::Manager;
+    std::shared_ptr<TChangeNotices> Notices;
     // Reads the directory's rows into the form's list.
     std::function<bool(TBrowseQuery& list)> List;
     std::function<bool(int id, QStringList& texts)> Load;
-    std::function<bool(const QStringList& texts)> Insert;
-    std::function<bool(const QStringList& texts, int id)> Update;
-    std::function<bool(int id)> Delete;
+    std::function<TRecordOutcome(const QStringList& texts)> Insert;
+    std::function<TRecordOutcome(const QStringList& texts, int id)> Update;
+    std::function<TRecordOutcome(int id)> Delete;
 };
 
 class TDirectoryForm : public QDialog
@@ -65,6 +70,7 @@ public:
 
 private:
     void Reopen();
+    void ApplyChange(const TRecordChange& change);
     // Opens the editor on `texts`; true with the edited texts on "OK".
     bool EditTexts(QStringList& texts);
 
@@ -80,12 +86,15 @@ private:
     QPushButton* Exit;
 };
 
-TDirectorySpec ManagerDirectory(TDatabase& database);
-TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process);
+// The directories; their record actions announce what they stored on `notices`, or, without
+// one, on notices of the directory's own.
+TDirectorySpec ManagerDirectory(TDatabase& database, TChangeNotices* notices = nullptr);
+TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
 
 // Shows a directory; it always ends confirmed through "Выход".
-void OpenManagerDirectory(TDatabase& database, QWidget* parent);
-void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent);
+void OpenManagerDirectory(TDatabase& database, QWidget* parent, TChangeNotices* notices = nullptr);
+void OpenDeviceDirectory(TDatabase& database, const TCalibrator& process, QWidget* parent,
+                         TChangeNotices* notices = nullptr);
 
 // What the operator is told when a store operation of a setup page fails.
 QString StoreFailedText();

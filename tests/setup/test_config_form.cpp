@@ -11,9 +11,11 @@
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/channel_dialog.h"
 #include "gui/wizard/config_form.h"
+#include "gui/wizard/directory_forms.h"
 #include "gui/wizard/monte_carlo_dialog.h"
 #include "gui/wizard/point_dialog.h"
 #include "link/diagnostic_log.h"
+#include "model/string_ids.h"
 #include "process/parameter_entry.h"
 #include "setup_fixture.h"
 
@@ -475,6 +477,47 @@ TEST_F(Wizard, PointsAreAddedEditedAndDeletedFromTheEnd)
     Messages.Answer(TMessageAnswer::No);
     Form->DeletePoint();
     EXPECT_EQ(Form->Ui.Points->model()->rowCount(), 4);
+}
+
+// A point the store refuses is said and neither listed nor kept in the process; an
+// operator added in the directory the wizard opened is offered at once.
+TEST_F(Wizard, RecordButtonsShowWhatWasStoredAndOnlyThat)
+{
+    StoreWorkstationProcess();
+    AddPoints(2);
+    Open();
+    GoTo(StepPoints);
+    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 2);
+    WhenModal<TPointDialogForm>([this](TPointDialogForm* editor) {
+        Put(editor->Ui.Target, QStringLiteral("70"));
+        Db.FailStatementForTest(1);
+        editor->accept();
+    });
+    Form->AddPoint();
+    Db.FailStatementForTest(0);
+    EXPECT_EQ(Shown(), QStringList{StringText(StringId::kMsgStoreFailed)});
+    EXPECT_EQ(Form->Ui.Points->model()->rowCount(), 2);
+    EXPECT_EQ(Process.Points.size(), 2u);
+    EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Point_Number=3")), 0);
+
+    const int operators = Form->Ui.Manager->count();
+    WhenModal<TDirectoryForm>([](TDirectoryForm* directory) {
+        WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
+            Put(editor->Fields[0], QStringLiteral("Сидоров"));
+            Put(editor->Fields[1], QStringLiteral("Олег"));
+            Put(editor->Fields[2], QStringLiteral("Ильич"));
+            editor->accept();
+        });
+        directory->AddRecord();
+        EXPECT_EQ(directory->Grid()->model()->rowCount(), 2);
+        directory->accept();
+    });
+    Form->EditManagers();
+    ASSERT_EQ(Form->Ui.Manager->count(), operators + 1);
+    bool offered = false;
+    for (int i = 0; i < Form->Ui.Manager->count(); ++i)
+        offered = offered || Form->Ui.Manager->itemText(i).contains(QStringLiteral("Сидоров"));
+    EXPECT_TRUE(offered);
 }
 
 TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)

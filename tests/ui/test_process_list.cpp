@@ -633,7 +633,7 @@ TEST_F(ProcessList, LeavingAContinuedProcessWithoutSavingKeepsIt)
 
     // Read, then saved with "Выход" → "Да": no operator yet, so not completed.
     WhenModal<TConfigForm>([](TConfigForm* wizard) {
-        wizard->Session().ProcessObject().General.Humidity = 45.0f;
+        wizard->WizardRules().ProcessObject().General.Humidity = 45.0f;
         wizard->ExitClicked();
     });
     Messages.Answer(TMessageAnswer::Yes);
