@@ -270,8 +270,10 @@ bool TProcessStore::LoadWholeProcess(TCalibrator& process, TRowId partyId)
     if (ok && process.General.DeviceId != 0) {
         TDeviceTexts device;
         ok = TDirectoryStore(Db).LoadDevice(process.General.DeviceId, device);
-        if (ok)
+        if (ok) {
             process.General.DeviceSerial = device.Serial;
+            process.General.DeviceCertificate = device.Certificate;
+        }
     }
     // A process with no stored channels or points has none: those of the process opened
     // before must not show in its protocol or be saved under it.
