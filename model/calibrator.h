@@ -125,6 +125,7 @@ using TEtalonVector = std::vector<TEtalon>;
 // default one.
 struct TProtocolRecord {
     QString Number;
+    QDate IssueDate;    // the day the number was given: the date of issue
     QString Owner;
     QString Procedure;
 };

@@ -375,6 +375,8 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
     if (!refusal.isEmpty())
         return Refused(QStringLiteral("%1. %2 Исправьте шаблон в настройках «Лаборатория».").arg(notNumbered, refusal));
     const QDate date = FromDayCount(process.PartyDateTime).date();
+    // The day the number is given is the protocol's date of issue.
+    const QDate issued = QDate::currentDate();
 
     // Numbers written by an earlier pattern may coincide with what this one writes: such a
     // running number is passed over, a bounded number of times.
@@ -406,7 +408,7 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             if (*taken)
                 continue;
             int rows = 0;
-            if (!TProcessStore(database).SetProtocolNumber(process.PartyId, *serial, *text, &rows))
+            if (!TProcessStore(database).SetProtocolNumber(process.PartyId, *serial, *text, issued, &rows))
                 return false;
             if (rows != 1) {
                 why = QStringLiteral("процесс не найден в базе данных");
@@ -423,6 +425,8 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             return Refused(QStringLiteral("%1: %2.").arg(notNumbered, why));
         return Failed(database, notNumbered);
     }
+    if (process.Protocol.Number != number || !process.Protocol.IssueDate.isValid())
+        process.Protocol.IssueDate = issued;
     process.Protocol.Number = number;
     return Stored();
 }
