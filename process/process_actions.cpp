@@ -383,9 +383,11 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
     constexpr int kNumberAttempts = 100;
     QString number;
     QString why;
+    bool given = false;
     const bool stored = RunStoreUnit(database, nullptr, [&] {
         number.clear();
         why.clear();
+        given = false;
         const auto existing = TProcessStore(database).StoredProtocolNumber(process.PartyId);
         if (!existing)
             return false;
@@ -415,6 +417,7 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
                 return false;
             }
             number = *text;
+            given = true;
             return true;
         }
         why = QStringLiteral("все номера по шаблону «%1» уже выданы").arg(pattern);
@@ -425,7 +428,8 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             return Refused(QStringLiteral("%1: %2.").arg(notNumbered, why));
         return Failed(database, notNumbered);
     }
-    if (process.Protocol.Number != number || !process.Protocol.IssueDate.isValid())
+    // A number given meanwhile at another workstation keeps the date stored with it.
+    if (given)
         process.Protocol.IssueDate = issued;
     process.Protocol.Number = number;
     return Stored();
