@@ -31,6 +31,15 @@ void ApplyGenChannelParamValues(TChannelGenerate& g, const TParamValues& v)
     g.GenValue = v[9];
 }
 
+// `params` with the certificate columns of a reference standard bound.
+TSqlParams CertificateParams(const TReferenceCertificate& certificate, TSqlParams params)
+{
+    params.push_back({QStringLiteral("Certificate_Number"), certificate.Number.trimmed()});
+    params.push_back({QStringLiteral("Valid_Until"), StoredValidity(certificate.ValidUntil)});
+    params.push_back({QStringLiteral("Register_Number"), certificate.RegisterNumber.trimmed()});
+    return params;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -86,6 +95,7 @@ bool TDirectoryStore::LoadGenChannel(TChannelGenerate& genChannel, int genChanId
     if (!header)
         return false;
     genChannel.Serial = row.value(QStringLiteral("SERIAL")).toString();
+    genChannel.Certificate = CertificateOfRow(row);
     genChannel.GenChanId = genChanId;
     TParamValues values;
     if (!Db.LoadParamValues(QStringLiteral("SELECT * FROM Gen_Chan_Param_TABLE WHERE Gen_Chan_ID = :CurrentID ORDER BY Param_Number"),
@@ -102,9 +112,13 @@ bool TDirectoryStore::InsertGenChannel(TChannelGenerate& genChannel, int deviceT
     return Db.AsUnit([&] {
         std::optional<int> newId;
         const bool inserted = Db.Select(
-            QStringLiteral("INSERT INTO Gen_Chan_Table (Device_Type, Serial, Deleted) VALUES (:Device_Type, :Serial, :Deleted) "
-                           "RETURNING Chan_ID"),
-            {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("Deleted"), 0}},
+            QStringLiteral("INSERT INTO Gen_Chan_Table (Device_Type, Serial, Certificate_Number, Valid_Until, Register_Number, "
+                           "Deleted) VALUES (:Device_Type, :Serial, :Certificate_Number, :Valid_Until, :Register_Number, "
+                           ":Deleted) RETURNING Chan_ID"),
+            CertificateParams(genChannel.Certificate,
+                              {{QStringLiteral("Device_Type"), deviceType},
+                               {QStringLiteral("Serial"), genChannel.Serial},
+                               {QStringLiteral("Deleted"), 0}}),
             [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
         if (!inserted || !newId)
             return false;
@@ -127,8 +141,12 @@ bool TDirectoryStore::UpdateGenChannel(const TChannelGenerate& genChannel, int d
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return Db.AsUnit([&] {
         const bool header = Db.Execute(
-            QStringLiteral("UPDATE Gen_Chan_Table SET Device_Type=:Device_Type, Serial=:Serial where Chan_ID = :CurrentId"),
-            {{QStringLiteral("Device_Type"), deviceType}, {QStringLiteral("Serial"), genChannel.Serial}, {QStringLiteral("CurrentId"), genChanId}});
+            QStringLiteral("UPDATE Gen_Chan_Table SET Device_Type=:Device_Type, Serial=:Serial, Certificate_Number="
+                           ":Certificate_Number, Valid_Until=:Valid_Until, Register_Number=:Register_Number "
+                           "where Chan_ID = :CurrentId"),
+            CertificateParams(genChannel.Certificate, {{QStringLiteral("Device_Type"), deviceType},
+                                                       {QStringLiteral("Serial"), genChannel.Serial},
+                                                       {QStringLiteral("CurrentId"), genChanId}}));
         const auto values = GenChannelParamValues(genChannel);
         const bool params = Db.ExecuteForNumbers(
             QStringLiteral("UPDATE Gen_Chan_Param_Table SET Param_Value=:Parameter_Value where Gen_Chan_ID = :CurrentId AND "
@@ -242,26 +260,31 @@ bool TDirectoryStore::LoadDevice(int deviceId, TDeviceTexts& texts)
         return false;
     texts.Serial = row.value(QStringLiteral("DEVICE_SERIAL")).toString();
     texts.Commentary = row.value(QStringLiteral("COMMENTARY")).toString();
+    texts.Certificate = CertificateOfRow(row);
     return true;
 }
 
 bool TDirectoryStore::InsertDevice(const TCalibrator& process, const TDeviceTexts& texts, int* newId)
 {
-    return Db.InsertReturningId(QStringLiteral("INSERT INTO Device_Type_Table (Device_Type, Device_Serial, Commentary, Deleted) "
-                                            "VALUES (:Device_Type,:Device_Serial,:Commentary, :Deleted) RETURNING ID"),
-                             {{QStringLiteral("Device_Type"), process.DeviceType},
-                              {QStringLiteral("Device_Serial"), texts.Serial},
-                              {QStringLiteral("Commentary"), texts.Commentary},
-                              {QStringLiteral("Deleted"), 0}},
+    return Db.InsertReturningId(QStringLiteral("INSERT INTO Device_Type_Table (Device_Type, Device_Serial, Commentary, "
+                                            "Certificate_Number, Valid_Until, Register_Number, Deleted) VALUES (:Device_Type, "
+                                            ":Device_Serial, :Commentary, :Certificate_Number, :Valid_Until, :Register_Number, "
+                                            ":Deleted) RETURNING ID"),
+                             CertificateParams(texts.Certificate, {{QStringLiteral("Device_Type"), process.DeviceType},
+                                                                   {QStringLiteral("Device_Serial"), texts.Serial},
+                                                                   {QStringLiteral("Commentary"), texts.Commentary},
+                                                                   {QStringLiteral("Deleted"), 0}}),
                              newId);
 }
 
 bool TDirectoryStore::UpdateDevice(const TDeviceTexts& texts, int deviceId)
 {
-    return Db.Execute(QStringLiteral("UPDATE Device_Type_Table SET Device_Serial=:Device_Serial, Commentary=:Commentary where ID = :CurrentId"),
-                   {{QStringLiteral("Device_Serial"), texts.Serial},
-                    {QStringLiteral("Commentary"), texts.Commentary},
-                    {QStringLiteral("CurrentId"), deviceId}});
+    return Db.Execute(QStringLiteral("UPDATE Device_Type_Table SET Device_Serial=:Device_Serial, Commentary=:Commentary, "
+                                     "Certificate_Number=:Certificate_Number, Valid_Until=:Valid_Until, "
+                                     "Register_Number=:Register_Number where ID = :CurrentId"),
+                      CertificateParams(texts.Certificate, {{QStringLiteral("Device_Serial"), texts.Serial},
+                                                            {QStringLiteral("Commentary"), texts.Commentary},
+                                                            {QStringLiteral("CurrentId"), deviceId}}));
 }
 
 bool TDirectoryStore::DeleteDevice(int deviceId)

@@ -24,6 +24,7 @@ struct TManagerNames {
 struct TDeviceTexts {
     QString Serial;
     QString Commentary;
+    TReferenceCertificate Certificate;   // of the unit as a reference standard
 };
 
 class TDirectoryStore

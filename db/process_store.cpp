@@ -161,6 +161,7 @@ bool TProcessStore::LoadParty(TCalibrator& process, TRowId partyId)
     process.General.ArchiveKind = uint8_t((archive >> 4) & 0x0F);
     process.CommonEtalon = uint8_t(row.value(QStringLiteral("COMMON_ETALON")).toInt());
     process.Protocol.Number = row.value(QStringLiteral("PROTOCOL_NUMBER")).toString();
+    process.Protocol.IssueDate = row.value(QStringLiteral("PROTOCOL_DATE")).toDate();
     process.Protocol.Owner = row.value(QStringLiteral("INSTRUMENT_OWNER")).toString();
     process.Protocol.Procedure = row.value(QStringLiteral("VERIFICATION_PROCEDURE")).toString();
     if (process.ArchiveSource == 1)
@@ -307,8 +308,10 @@ bool TProcessStore::LoadWholeProcess(TCalibrator& process, TRowId partyId)
     if (ok && process.General.DeviceId != 0) {
         TDeviceTexts device;
         ok = TDirectoryStore(Db).LoadDevice(process.General.DeviceId, device);
-        if (ok)
+        if (ok) {
             process.General.DeviceSerial = device.Serial;
+            process.General.DeviceCertificate = device.Certificate;
+        }
     }
     // A process with no stored channels or points has none: those of the process opened
     // before must not show in its protocol or be saved under it.
@@ -369,11 +372,14 @@ std::optional<bool> TProcessStore::ProtocolNumberTaken(const QString& number)
     return count->toInt() > 0;
 }
 
-bool TProcessStore::SetProtocolNumber(TRowId partyId, int serial, const QString& number, int* rowsAffected)
+bool TProcessStore::SetProtocolNumber(TRowId partyId, int serial, const QString& number, const QDate& issued,
+                                      int* rowsAffected)
 {
-    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial WHERE "
-                                  "ID = :CurrentId AND (Protocol_Number IS NULL OR Protocol_Number = '')"),
+    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = :Number, Protocol_Serial = :Serial, "
+                                  "Protocol_Date = :Issued WHERE ID = :CurrentId AND (Protocol_Number IS NULL OR "
+                                  "Protocol_Number = '')"),
                    {{QStringLiteral("Number"), number},
+                    {QStringLiteral("Issued"), issued.isValid() ? QVariant(issued) : QVariant(QMetaType(QMetaType::QDate))},
                     {QStringLiteral("Serial"), serial > 0 ? QVariant(serial) : QVariant(QMetaType(QMetaType::Int))},
                     {QStringLiteral("CurrentId"), partyId}},
                    rowsAffected);

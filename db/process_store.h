@@ -80,8 +80,9 @@ public:
     // Whether any process, deleted ones too, has the protocol number `number`; empty on error.
     std::optional<bool> ProtocolNumberTaken(const QString& number);
     // Gives process `partyId` its protocol number unless it has one; `rowsAffected` says
-    // whether it was given (1) or the process already had one (0). `serial` 0 stores none.
-    bool SetProtocolNumber(TRowId partyId, int serial, const QString& number, int* rowsAffected);
+    // whether it was given (1) or the process already had one (0). `serial` 0 stores none;
+    // `issued` is the date of issue (null: not known).
+    bool SetProtocolNumber(TRowId partyId, int serial, const QString& number, const QDate& issued, int* rowsAffected);
     bool DeleteProcess(TRowId partyId);
     // Marks the process row deleted (the last step of DeleteProcess); its channels and
     // points stay.

@@ -38,16 +38,6 @@ TSqlParams EtcParamRow(int etcId, const TRefThermocoupleCertRec& cert, int numbe
             {QStringLiteral("Deleted"), 0}};
 }
 
-// A validity date as bound: an unknown one is stored as null.
-QVariant StoredValidity(const QDate& date)
-{
-    return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
-}
-
-TReferenceCertificate CertificateOfRow(const QVariantMap& row)
-{
-    return {row.value(QStringLiteral("CERTIFICATE_NUMBER")).toString(), row.value(QStringLiteral("VALID_UNTIL")).toDate()};
-}
 
 // The largest identifier of a directory and whether that row is marked deleted.
 std::optional<int> LastDirectoryId(TDatabase& db, const QString& maxSql, const QString& rowSql, bool& liveRow)
@@ -121,11 +111,13 @@ bool TReferenceStore::InsertEtr(TEtalon& record)
     return Db.AsUnit([&] {
         std::optional<int> newId;
         const bool inserted = Db.Select(
-            QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Certificate_Number, Valid_Until, Deleted) VALUES "
-                           "(:ETR_Type_Name, :Certificate_Number, :Valid_Until, :Deleted) RETURNING ETR_Type_ID"),
+            QStringLiteral("INSERT INTO ETR_Type_Table (ETR_TYPE_NAME, Certificate_Number, Valid_Until, Register_Number, Deleted) "
+                           "VALUES (:ETR_Type_Name, :Certificate_Number, :Valid_Until, :Register_Number, :Deleted) "
+                           "RETURNING ETR_Type_ID"),
             {{QStringLiteral("ETR_Type_Name"), record.Thermistor.Name},
              {QStringLiteral("Certificate_Number"), record.Thermistor.Certificate.Number.trimmed()},
              {QStringLiteral("Valid_Until"), StoredValidity(record.Thermistor.Certificate.ValidUntil)},
+             {QStringLiteral("Register_Number"), record.Thermistor.Certificate.RegisterNumber.trimmed()},
              {QStringLiteral("Deleted"), 0}},
             [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
         // The coefficients belong to the row just inserted, whatever else was inserted meanwhile.
@@ -149,10 +141,11 @@ bool TReferenceStore::UpdateEtr(const TEtalon& record)
     // One unit: stored whole or not at all, also as a step of a larger unit.
     return Db.AsUnit([&] {
         if (!Db.Execute(QStringLiteral("UPDATE ETR_Type_Table SET ETR_Type_Name=:Commentary, Certificate_Number=:Certificate_Number, "
-                                    "Valid_Until=:Valid_Until where ETR_Type_ID = :CurrentId"),
+                                    "Valid_Until=:Valid_Until, Register_Number=:Register_Number where ETR_Type_ID = :CurrentId"),
                      {{QStringLiteral("Commentary"), record.Thermistor.Name},
                       {QStringLiteral("Certificate_Number"), record.Thermistor.Certificate.Number.trimmed()},
                       {QStringLiteral("Valid_Until"), StoredValidity(record.Thermistor.Certificate.ValidUntil)},
+                      {QStringLiteral("Register_Number"), record.Thermistor.Certificate.RegisterNumber.trimmed()},
                       {QStringLiteral("CurrentId"), record.EtrId}}))
             return false;
         return Db.ExecuteForNumbers(
@@ -262,13 +255,14 @@ bool TReferenceStore::InsertEtc(TEtalon& record)
         std::optional<int> newId;
         const bool inserted = Db.Select(
             QStringLiteral("INSERT INTO ETC_Type_Table (ETC_TYPE, ETC_NAME, ETC_POINT_COUNT, Certificate_Number, Valid_Until, "
-                           "Deleted) VALUES (:ETC_Type, :ETC_Name, :ETC_Point_Count, :Certificate_Number, :Valid_Until, "
-                           ":Deleted) RETURNING ETC_ID"),
+                           "Register_Number, Deleted) VALUES (:ETC_Type, :ETC_Name, :ETC_Point_Count, :Certificate_Number, "
+                           ":Valid_Until, :Register_Number, :Deleted) RETURNING ETC_ID"),
             {{QStringLiteral("ETC_Type"), cert.Type},
              {QStringLiteral("ETC_Name"), cert.Serial},
              {QStringLiteral("ETC_Point_Count"), cert.PointCount},
              {QStringLiteral("Certificate_Number"), cert.Certificate.Number.trimmed()},
              {QStringLiteral("Valid_Until"), StoredValidity(cert.Certificate.ValidUntil)},
+             {QStringLiteral("Register_Number"), cert.Certificate.RegisterNumber.trimmed()},
              {QStringLiteral("Deleted"), 0}},
             [&](const QSqlQuery& row) { newId = row.value(0).toInt(); });
         if (!inserted || !newId)
@@ -285,12 +279,14 @@ bool TReferenceStore::UpdateEtc(const TEtalon& record)
     return Db.AsUnit([&] {
         const TRefThermocoupleCertRec& cert = record.Thermocouple;
         if (!Db.Execute(QStringLiteral("UPDATE ETC_Type_Table SET ETC_Type=:Type, ETC_Name=:Serial, ETC_Point_Count=:PointCount, "
-                                    "Certificate_Number=:Certificate_Number, Valid_Until=:Valid_Until where ETC_ID = :CurrentId"),
+                                    "Certificate_Number=:Certificate_Number, Valid_Until=:Valid_Until, Register_Number=:Register_Number "
+                                    "where ETC_ID = :CurrentId"),
                      {{QStringLiteral("Type"), cert.Type},
                       {QStringLiteral("Serial"), cert.Serial},
                       {QStringLiteral("PointCount"), cert.PointCount},
                       {QStringLiteral("Certificate_Number"), cert.Certificate.Number.trimmed()},
                       {QStringLiteral("Valid_Until"), StoredValidity(cert.Certificate.ValidUntil)},
+                      {QStringLiteral("Register_Number"), cert.Certificate.RegisterNumber.trimmed()},
                       {QStringLiteral("CurrentId"), record.EtcId}}))
             return false;
         // A grown point count has no rows yet for its new numbers: those are inserted, so that

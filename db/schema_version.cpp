@@ -64,6 +64,21 @@ const std::vector<TSchemaStep>& SchemaSteps()
           QStringLiteral("ALTER TABLE Chan_Param_Table ALTER COLUMN Chan_ID TYPE BIGINT"),
           QStringLiteral("ALTER TABLE Measure_Table ALTER COLUMN Chan_ID TYPE BIGINT"),
           QStringLiteral("ALTER TABLE Point_Param_Table ALTER COLUMN Party_ID TYPE BIGINT")}},
+        // Every reference standard a protocol may name carries its traceability: the
+        // certificate (number, last day valid) and the registration number in the national
+        // register. The calibrator units and their generation channels gain all three, the
+        // reference thermometers and thermocouples the registration number. A protocol
+        // keeps the day its number was given: its date of issue.
+        {5,
+         {QStringLiteral("ALTER TABLE Party_Table ADD Protocol_Date DATE"),
+          QStringLiteral("ALTER TABLE Gen_Chan_Table ADD Certificate_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE Gen_Chan_Table ADD Valid_Until DATE"),
+          QStringLiteral("ALTER TABLE Gen_Chan_Table ADD Register_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE Device_Type_Table ADD Certificate_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE Device_Type_Table ADD Valid_Until DATE"),
+          QStringLiteral("ALTER TABLE Device_Type_Table ADD Register_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE ETR_Type_Table ADD Register_Number VARCHAR(50)"),
+          QStringLiteral("ALTER TABLE ETC_Type_Table ADD Register_Number VARCHAR(50)")}},
     };
     return steps;
 }

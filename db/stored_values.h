@@ -1,6 +1,7 @@
 #pragma once
 // How members become column values and back.
 
+#include "model/calibrator.h"
 #include "model/datetime.h"
 
 #include <QSqlQuery>
@@ -60,4 +61,18 @@ inline QVariantMap RowValues(const QSqlQuery& query)
     for (int i = 0; i < record.count(); ++i)
         values.insert(record.fieldName(i).toUpper(), query.value(i));
     return values;
+}
+
+// A validity date as bound: an unknown one is stored as null.
+inline QVariant StoredValidity(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+// The certificate columns every directory of reference standards has (Certificate_Number,
+// Valid_Until, Register_Number), as read and as bound.
+inline TReferenceCertificate CertificateOfRow(const QVariantMap& row)
+{
+    return {row.value(QStringLiteral("CERTIFICATE_NUMBER")).toString(), row.value(QStringLiteral("VALID_UNTIL")).toDate(),
+            row.value(QStringLiteral("REGISTER_NUMBER")).toString()};
 }

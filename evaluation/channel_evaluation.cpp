@@ -181,6 +181,7 @@ void WriteRtdPoint(const TRtdPoint& p, TResultMap& map, TResultMap& channelMap)
     SetFamily(map, RtdTemperature, p.Temperature, 3, Celsius());
     if (p.HasBudget) {
         SetKey(map, BudgetU, TResultValue::NumberText(p.U, 3));
+        SetKey(map, BudgetUTemperature, TResultValue::NumberText(p.UTemperature, 3));
         SetKey(map, BudgetRnsh, TResultValue::NumberText(p.Rnsh, 3));
         SetKey(map, BudgetDeltaTUp, TResultValue::NumberText(p.DeltaTUp, 3));
         SetKey(map, BudgetDeltaTDown, TResultValue::NumberText(p.DeltaTDown, 3));

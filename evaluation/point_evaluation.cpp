@@ -210,6 +210,7 @@ void ComputeRtdBudget(const TCalibrator& process, int channelIndex, int pointInd
     const double slope = r0n * RtdSensitivity(channel.RtdType, tRef);
     point.DeltaTUp = CheckedDivide(point.Resistance - point.Rnsh + point.U, slope);
     point.DeltaTDown = CheckedDivide(point.Resistance - point.Rnsh - point.U, slope);
+    point.UTemperature = CheckedDivide(point.U, slope);
     point.HasBudget = true;
 }
 

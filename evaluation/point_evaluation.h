@@ -81,6 +81,7 @@ struct TRtdPoint {
     uint8_t RefSignal = 0;          // input 4 of the budget
     TUncertaintyBudgetRec Budget;
     double U = 0.0, Rnsh = 0.0, DeltaTUp = 0.0, DeltaTDown = 0.0;
+    double UTemperature = 0.0;      // U in °C, the unit of Δt it is judged with
 };
 
 // Point k of channel i of a kind-3 or kind-4 verification. The steps: the reference

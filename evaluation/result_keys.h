@@ -99,6 +99,7 @@ constexpr int BudgetDeltaTUp = 1168;
 constexpr int BudgetDeltaTDown = 1169;
 constexpr int BudgetCoverageFactor = 1170;      // "k = 2,00"
 constexpr int CoverageFactorText = 1990;        // its format
+constexpr int BudgetUTemperature = 1343;        // U in °C, beside BudgetU in Ω
 
 // Offsets inside a family.
 constexpr int Text = 1, TextUnit = 2, Decimals = 3, Unit = 4;

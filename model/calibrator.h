@@ -25,6 +25,16 @@ enum UncertaintyInput : int {
     UVerticalDifference = 4,        // vertical temperature difference
 };
 
+// The certificate of a reference standard: its number and the last day it is valid, and the
+// standard's registration number in the national register ("3.1.ZZZ.0001.2020"). Any of
+// them may be unknown (empty text, null date); an unknown validity is no fault.
+struct TReferenceCertificate {
+    QString Number;
+    QDate ValidUntil;
+    QString RegisterNumber;
+    bool operator==(const TReferenceCertificate&) const = default;
+};
+
 // General settings of a process (stored as general-settings parameters 0-12).
 struct TGeneralSettings {
     uint8_t Stage = 0;
@@ -37,6 +47,7 @@ struct TGeneralSettings {
     float Pressure = 0.0f;          // mm Hg
     int32_t DeviceId = 0;
     QString DeviceSerial;
+    TReferenceCertificate DeviceCertificate;   // of the calibrator unit DeviceId; not a parameter
     QString DeviceText = QStringLiteral("0");
     uint8_t SampleCount = 5;
     uint8_t ProcessType = 0;
@@ -61,18 +72,12 @@ struct TChannelGenerate {
     uint8_t TcType = 4;
     uint8_t TcjChannel = 0;
     float GenValue = 20.0f;
+    TReferenceCertificate Certificate;   // of the calibrator's output as a reference standard
 
     // Back to the defaults of type, signal, ranges and comment; the rest stays.
     void ResetDefaults();
 };
 
-// The certificate of a reference instrument: its number and the last day it is valid.
-// Either may be unknown (empty text, null date); an unknown validity is no fault.
-struct TReferenceCertificate {
-    QString Number;
-    QDate ValidUntil;
-    bool operator==(const TReferenceCertificate&) const = default;
-};
 
 // A reference platinum resistance thermometer ("ЭТС").
 constexpr int kRefThermistorCoeffCount = 7;
@@ -120,6 +125,7 @@ using TEtalonVector = std::vector<TEtalon>;
 // default one.
 struct TProtocolRecord {
     QString Number;
+    QDate IssueDate;    // the day the number was given: the date of issue
     QString Owner;
     QString Procedure;
 };

@@ -393,15 +393,19 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
     if (!refusal.isEmpty())
         return Refused(QStringLiteral("%1. %2 Исправьте шаблон в настройках «Лаборатория».").arg(notNumbered, refusal));
     const QDate date = FromDayCount(process.PartyDateTime).date();
+    // The day the number is given is the protocol's date of issue.
+    const QDate issued = QDate::currentDate();
 
     // Numbers written by an earlier pattern may coincide with what this one writes: such a
     // running number is passed over, a bounded number of times.
     constexpr int kNumberAttempts = 100;
     QString number;
     QString why;
+    bool given = false;
     const bool stored = RunStoreUnit(database, nullptr, [&] {
         number.clear();
         why.clear();
+        given = false;
         const auto existing = TProcessStore(database).StoredProtocolNumber(process.PartyId);
         if (!existing)
             return false;
@@ -424,13 +428,14 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             if (*taken)
                 continue;
             int rows = 0;
-            if (!TProcessStore(database).SetProtocolNumber(process.PartyId, *serial, *text, &rows))
+            if (!TProcessStore(database).SetProtocolNumber(process.PartyId, *serial, *text, issued, &rows))
                 return false;
             if (rows != 1) {
                 why = QStringLiteral("процесс не найден в базе данных");
                 return false;
             }
             number = *text;
+            given = true;
             return true;
         }
         why = QStringLiteral("все номера по шаблону «%1» уже выданы").arg(pattern);
@@ -441,6 +446,9 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             return Refused(QStringLiteral("%1: %2.").arg(notNumbered, why));
         return Failed(database, notNumbered);
     }
+    // A number given meanwhile at another workstation keeps the date stored with it.
+    if (given)
+        process.Protocol.IssueDate = issued;
     process.Protocol.Number = number;
     return Stored();
 }

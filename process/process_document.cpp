@@ -369,7 +369,8 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
                 process.Protocol.Number.clear();
             } else if (ok) {
                 int rows = 0;
-                ok = TProcessStore(database).SetProtocolNumber(process.PartyId, 0, process.Protocol.Number, &rows) && rows == 1;
+                ok = TProcessStore(database).SetProtocolNumber(process.PartyId, 0, process.Protocol.Number,
+                                                                    process.Protocol.IssueDate, &rows) && rows == 1;
             }
         }
         if (ok && relations.HasGenChannel) {

@@ -9,7 +9,9 @@
 
 #include "model/device_profile.h"
 #include "reports/engine/render.h"
+#include "reports/reference_standards.h"
 #include "reports/report_variables.h"
+#include "model/string_table.h"
 
 TProtocolReport::TProtocolReport(TCalibrator& process, TChannelDataStore& results)
     : ProcessObject(process), Store(results), Sets(std::make_unique<TReportDataSets>(process, results))
@@ -49,6 +51,7 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
     result.Fits = result.Scope.Fits(ProcessObject.General.ProcessType, ProcessObject.General.ProcessKind);
     PublishReportVariables(ProcessObject, Engine.Variables());
     PublishProtocolIdentity(Identity, Engine.Variables());
+    PublishProtocolStatements(ProcessObject, Engine.Variables());
     result.Evaluation = EvaluateProcess(ProcessObject, Store);
     PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
@@ -84,28 +87,18 @@ QString ProtocolFileBaseName(const TCalibrator& process, const QString& number)
 
 QString ExpiredReferenceQuestion(const TCalibrator& process)
 {
+    constexpr int kQuestionHead = 1334, kExpiredLine = 1335, kMissingLine = 1336, kQuestionTail = 1337;
     const QDate date = FromDayCount(process.PartyDateTime).date();
-    const auto expired = [&](const TReferenceCertificate& c) { return c.ValidUntil.isValid() && c.ValidUntil < date; };
     QStringList lines;
-    const auto add = [&](const QString& line) {
-        if (!lines.contains(line))
-            lines << line;
-    };
-    // "ЭТС 12", or the name as it is when it says what it is ("ЭТС-100 № 517").
-    const auto named = [](const QString& kind, const QString& name) {
-        const QString n = name.trimmed();
-        return n.startsWith(kind) ? n : (kind + QLatin1Char(' ') + n).trimmed();
-    };
-    for (const TEtalon& reference : process.Etalons) {
-        if (reference.EtrId != 0 && expired(reference.Thermistor.Certificate))
-            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТС"), reference.Thermistor.Name),
-                                             CertificateText(reference.Thermistor.Certificate)));
-        if (reference.EtcId != 0 && expired(reference.Thermocouple.Certificate))
-            add(QStringLiteral("%1: %2").arg(named(QStringLiteral("ЭТП"), reference.Thermocouple.Serial),
-                                             CertificateText(reference.Thermocouple.Certificate)));
+    for (const TUsedStandard& standard : UsedReferenceStandards(process)) {
+        const TReferenceCertificate& c = standard.Certificate;
+        if (c.Number.trimmed().isEmpty())
+            lines << StringFormat(kMissingLine, {UsedStandardLine(standard)});
+        else if (c.ValidUntil.isValid() && c.ValidUntil < date)
+            lines << StringFormat(kExpiredLine, {UsedStandardLine(standard)});
     }
     if (lines.isEmpty())
         return QString();
-    return QStringLiteral("На дату поверки %1 истёк срок действия свидетельства эталона:\n%2\nПечатать протокол?")
-        .arg(date.toString(QStringLiteral("dd.MM.yyyy")), lines.join(QLatin1Char('\n')));
+    return StringFormat(kQuestionHead, {date.toString(QStringLiteral("dd.MM.yyyy"))}) + QLatin1Char('\n') +
+           lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + StringText(kQuestionTail);
 }

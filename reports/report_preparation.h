@@ -83,8 +83,9 @@ QString ProtocolTitle(const TCalibrator& process, const QString& number);
 // the characters a file name cannot hold replaced: "Протокол 12-2025 от 2025-02-14".
 QString ProtocolFileBaseName(const TCalibrator& process, const QString& number);
 
-// The question before printing a protocol of `process` whose reference instrument's
-// certificate was no longer valid on the process date, naming each such instrument; empty
-// when every reference is valid then or its validity is unknown.
+// The question before printing a protocol of `process` when a reference standard its
+// points used had a certificate no longer valid on the process date, or none at all,
+// naming each such standard; empty when every standard used has a certificate valid then
+// or of unknown validity (and when no standard was used).
 QString ExpiredReferenceQuestion(const TCalibrator& process);
 

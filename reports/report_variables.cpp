@@ -5,6 +5,7 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "model/string_table.h"
+#include "reports/reference_standards.h"
 #include "reports/engine/template_model.h"
 #include "reports/engine/value_format.h"
 
@@ -77,6 +78,7 @@ const QString kThermometerCertificate = QStringLiteral("Свидетельств
 const QString kThermometerValidity = QStringLiteral("ЭТС действительно до");
 const QString kThermocoupleCertificate = QStringLiteral("Свидетельство ЭТП");
 const QString kThermocoupleValidity = QStringLiteral("ЭТП действительно до");
+const QString kIssueDate = QStringLiteral("Дата выдачи");
 
 QString DateText(const QDate& date)
 {
@@ -101,6 +103,7 @@ TProtocolIdentity ProtocolIdentityOf(const TCalibrator& process, const TLaborato
     identity.Number = process.Protocol.Number;
     identity.Owner = process.Protocol.Owner;
     identity.Procedure = process.Protocol.Procedure;
+    identity.IssueDate = process.Protocol.IssueDate;
     // The protocol prints the reference instruments of the first entry.
     if (!process.Etalons.empty()) {
         const TEtalon& reference = process.Etalons.front();
@@ -120,7 +123,7 @@ QString ProtocolIdentityCategory()
 QStringList ProtocolIdentityVariableNames()
 {
     return {kOrganisation, kLaboratory, kAccreditation, kAddress, kHead, kNumber, kOwner, kProcedure,
-            kThermometerCertificate, kThermometerValidity, kThermocoupleCertificate, kThermocoupleValidity};
+            kThermometerCertificate, kThermometerValidity, kThermocoupleCertificate, kThermocoupleValidity, kIssueDate};
 }
 
 void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables& variables)
@@ -138,11 +141,55 @@ void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables
                               CertificateText(identity.Thermometer),
                               DateText(identity.Thermometer.ValidUntil),
                               CertificateText(identity.Thermocouple),
-                              DateText(identity.Thermocouple.ValidUntil)};
+                              DateText(identity.Thermocouple.ValidUntil),
+                              DateText(identity.IssueDate)};
     const QStringList names = ProtocolIdentityVariableNames();
-    static_assert(std::size(values) == 12);
+    static_assert(std::size(values) == 13);
     variables.RemoveCategory(kIdentityCategory);
     variables.AddCategory(kIdentityCategory);
     for (qsizetype i = 0; i < names.size(); ++i)
         variables.AddVariable(kIdentityCategory, names[i], QuotedLiteral(values[i].trimmed()));
+}
+
+namespace {
+const QString kStatementsCategory = QStringLiteral("Эталоны и решение");
+const QString kStandards = QStringLiteral("Эталоны");
+const QString kDecisionRule = QStringLiteral("Правило принятия решения");
+const QString kUncertaintyNote = QStringLiteral("Неопределённость измерений");
+const QString kResultsScope = QStringLiteral("Область действия результатов");
+
+constexpr int kSimpleAcceptance = 1338;
+constexpr int kGuardBandedAcceptance = 1339;
+constexpr int kNoBudget = 1340;
+constexpr int kResultsRelateToItems = 1341;
+constexpr int kSeriesNoDecision = 1342;
+} // namespace
+
+QString ProtocolStatementsCategory()
+{
+    return kStatementsCategory;
+}
+
+QStringList ProtocolStatementNames()
+{
+    return {kStandards, kDecisionRule, kUncertaintyNote, kResultsScope};
+}
+
+void PublishProtocolStatements(const TCalibrator& process, TReportVariables& variables)
+{
+    // A series lists readings and judges nothing. Of the verifications, resistance
+    // thermometers after ГОСТ 6651-2009 are judged with the expanded uncertainty of each
+    // point (a guard band w = U); the other kinds judge the deviation alone and have no
+    // uncertainty budget.
+    const bool series = process.General.ProcessType == Codes::Series;
+    const bool guardBanded = !series && process.General.ProcessKind == Codes::Rtd2009;
+    const int rule = series ? kSeriesNoDecision : guardBanded ? kGuardBandedAcceptance : kSimpleAcceptance;
+    const QString values[] = {UsedStandardsText(process), StringText(rule),
+                              series || guardBanded ? QString() : StringText(kNoBudget),
+                              StringText(kResultsRelateToItems)};
+    const QStringList names = ProtocolStatementNames();
+    variables.RemoveCategory(kStatementsCategory);
+    variables.AddCategory(kStatementsCategory);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        variables.AddVariable(kStatementsCategory, names[i], QuotedLiteral(values[i]));
 }

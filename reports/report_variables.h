@@ -39,6 +39,7 @@ struct TProtocolIdentity {
     // The certificates of the reference thermometer and thermocouple the protocol names.
     TReferenceCertificate Thermometer;
     TReferenceCertificate Thermocouple;
+    QDate IssueDate;       // the day the number was given; null until then
 };
 
 // The identity of `process`'s protocol: the laboratory's, the process's own number, owner
@@ -54,3 +55,11 @@ QString ProtocolIdentityCategory();
 QStringList ProtocolIdentityVariableNames();
 // Replaces that category with the identity's texts (as quoted literals).
 void PublishProtocolIdentity(const TProtocolIdentity& identity, TReportVariables& variables);
+
+// What the protocol states of how its results were obtained and judged, from the process:
+// "Эталоны" (each standard its points used, one a line), "Правило принятия решения" (one
+// line), "Неопределённость измерений" (what is said of U where no budget is made; empty
+// where U is printed) and "Область действия результатов".
+QString ProtocolStatementsCategory();
+QStringList ProtocolStatementNames();
+void PublishProtocolStatements(const TCalibrator& process, TReportVariables& variables);

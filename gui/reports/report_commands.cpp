@@ -74,8 +74,10 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
             ShowError(numbered.Text());
             return false;
         }
-        if (protocol.Identity.Number != process.Protocol.Number) {
+        if (protocol.Identity.Number != process.Protocol.Number ||
+            protocol.Identity.IssueDate != process.Protocol.IssueDate) {
             protocol.Identity.Number = process.Protocol.Number;
+            protocol.Identity.IssueDate = process.Protocol.IssueDate;
             PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
         }
     }

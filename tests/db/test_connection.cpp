@@ -457,7 +457,7 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
     const auto serial = TProcessStore(db).TakeProtocolSerial();
     ASSERT_TRUE(serial);
     EXPECT_EQ(*serial, 1);
-    ASSERT_TRUE(TProcessStore(db).SetProtocolNumber(partyId, *serial, QStringLiteral("1/2026"), &rows));
+    ASSERT_TRUE(TProcessStore(db).SetProtocolNumber(partyId, *serial, QStringLiteral("1/2026"), QDate(2026, 1, 5), &rows));
     EXPECT_EQ(rows, 1);
     thermometer.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2026, 3, 1)};
     ASSERT_TRUE(TReferenceStore(db).UpdateEtr(thermometer));

@@ -415,6 +415,13 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
 
     ASSERT_TRUE(AssignProtocolNumber(Db(), first, pattern)) << Db().LastError().toStdString();
     EXPECT_EQ(first.Protocol.Number, QStringLiteral("1/2025"));
+    // The day the number was given is the protocol's date of issue, stored with it.
+    EXPECT_EQ(first.Protocol.IssueDate, QDate::currentDate());
+    {
+        TCalibrator reloaded;
+        load(reloaded, StoredId);
+        EXPECT_EQ(reloaded.Protocol.IssueDate, QDate::currentDate());
+    }
     // Re-printed, under another pattern too, and from a copy loaded before the number was
     // given: the stored number stays and the counter does not move.
     ASSERT_TRUE(AssignProtocolNumber(Db(), first, QStringLiteral("П-{N}")));
@@ -435,7 +442,7 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
         ASSERT_TRUE(StoreNewProcess(Db(), other));
         int rows = 0;
         if (*own) {
-            ASSERT_TRUE(TProcessStore(Db()).SetProtocolNumber(other.PartyId, 0, QString::fromUtf8(own), &rows));
+            ASSERT_TRUE(TProcessStore(Db()).SetProtocolNumber(other.PartyId, 0, QString::fromUtf8(own), QDate(), &rows));
             continue;
         }
         load(other, other.PartyId);
@@ -448,7 +455,7 @@ TEST_F(ProcessActionTest, TheFirstPrintNumbersTheProtocolOnceAndNeverTwice)
     FillArchiveRecord(twin);
     ASSERT_TRUE(StoreNewProcess(Db(), twin));
     int rows = 0;
-    EXPECT_FALSE(TProcessStore(Db()).SetProtocolNumber(twin.PartyId, 0, QStringLiteral("2"), &rows));
+    EXPECT_FALSE(TProcessStore(Db()).SetProtocolNumber(twin.PartyId, 0, QStringLiteral("2"), QDate(), &rows));
 
     // A series protocol, a process not stored and a pattern that cannot number apart get none.
     TCalibrator series;

@@ -89,11 +89,14 @@ TEST_F(ReferenceStoreTest, AThermocoupleCertificateGrowsWithItsPointCount)
 
 // The certificate of either instrument: stored with it, changed with it, and an unknown
 // validity stays unknown.
+// Every directory of reference standards keeps a certificate's number, validity and
+// register number: thermometers, thermocouples, generation channels and calibrator units.
 TEST_F(ReferenceStoreTest, ReferenceCertificatesKeepTheirNumberAndValidity)
 {
     TCalibrator process;
+    process.DeviceType = 1;
     const TReferenceCertificate certificates[] = {
-        {QStringLiteral("С-12/345"), QDate(2026, 3, 31)},
+        {QStringLiteral("С-12/345"), QDate(2026, 3, 31), QStringLiteral("3.1.ZZZ.0001.2020")},
         {QStringLiteral("Св-7"), QDate()},
         {QString(), QDate(2024, 1, 1)},
     };
@@ -122,6 +125,27 @@ TEST_F(ReferenceStoreTest, ReferenceCertificatesKeepTheirNumberAndValidity)
         ASSERT_TRUE(TReferenceStore(Db()).LoadEtc(loaded, thermocouple.EtcId, process));
         EXPECT_EQ(loaded.Thermistor.Certificate, thermometer.Thermistor.Certificate);
         EXPECT_EQ(loaded.Thermocouple.Certificate, TReferenceCertificate());
+
+        TChannelGenerate generation;
+        generation.Certificate = certificate;
+        ASSERT_TRUE(TDirectoryStore(Db()).InsertGenChannel(generation, 1));
+        TChannelGenerate loadedGeneration;
+        ASSERT_TRUE(TDirectoryStore(Db()).LoadGenChannel(loadedGeneration, generation.GenChanId));
+        EXPECT_EQ(loadedGeneration.Certificate, certificate);
+        generation.Certificate = {QStringLiteral("Г-1"), QDate(2027, 5, 1), QStringLiteral("3.1.ZZZ.0009.2024")};
+        ASSERT_TRUE(TDirectoryStore(Db()).UpdateGenChannel(generation, 1, generation.GenChanId));
+        ASSERT_TRUE(TDirectoryStore(Db()).LoadGenChannel(loadedGeneration, generation.GenChanId));
+        EXPECT_EQ(loadedGeneration.Certificate, generation.Certificate);
+
+        int unitId = 0;
+        ASSERT_TRUE(TDirectoryStore(Db()).InsertDevice(process, {QStringLiteral("1"), QString(), certificate}, &unitId));
+        TDeviceTexts unit;
+        ASSERT_TRUE(TDirectoryStore(Db()).LoadDevice(unitId, unit));
+        EXPECT_EQ(unit.Certificate, certificate);
+        unit.Certificate = TReferenceCertificate();
+        ASSERT_TRUE(TDirectoryStore(Db()).UpdateDevice(unit, unitId));
+        ASSERT_TRUE(TDirectoryStore(Db()).LoadDevice(unitId, unit));
+        EXPECT_EQ(unit.Certificate, TReferenceCertificate());
     }
 }
 

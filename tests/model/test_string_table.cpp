@@ -80,7 +80,7 @@ TEST(StringTable, FieldListsHaveTheirLineCount)
     // The data-set field lists are split at line feeds; their sizes are part of the
     // report interface.
     const struct { int Id; int Fields; const char* Last; } lists[] = {
-        {1130, 65, "Причина"}, {1131, 89, "Причина"}, {1132, 7, "M"}, {1133, 4, "Количество точек"},
+        {1130, 65, "Причина"}, {1131, 90, "Причина"}, {1132, 7, "M"}, {1133, 4, "Количество точек"},
         {1134, 4, "T"}, {1135, 12, "Ход ТЕ"}, {1136, 4, "Значение"}, {1137, 36, "ВариацияТЕ"},
         {1138, 57, "Причина"},
     };
@@ -112,7 +112,7 @@ TEST(StringTable, EveryNamedIdentifierIsInTheTable)
 TEST(StringTable, EveryIdentifierIsInRange)
 {
     const QList<int> ids = StringIds();
-    EXPECT_EQ(ids.size(), 759);
+    EXPECT_EQ(ids.size(), 783);
     EXPECT_EQ(ids.first(), 1);
     EXPECT_EQ(ids.last(), 2000);
 }

@@ -36,6 +36,8 @@ protected:
         process->General.ManagerName = QStringLiteral("Ирина");
         process->General.ManagerPatronymic = QStringLiteral("Павловна");
         process->General.DeviceSerial = QStringLiteral("ФР-0412");
+        process->General.DeviceCertificate = {QStringLiteral("С-0412/24"), QDate(2025, 12, 31),
+                                               QStringLiteral("3.1.ZZZ.0001.2020")};
         process->General.AirTemperature = 21.24f;
         process->General.Humidity = 48.0f;
         process->General.Pressure = 745.5f;

@@ -42,7 +42,7 @@ TEST_F(DataSets, NamesAndFieldListsComeFromTheStringTable)
     // "Каналы" adds the deviation chart and "Измерения" the residuals to the string table's lists.
     const int channelExtras = 1 + int(CharacteristicChannelFields().size());
     const int pointExtras = int(CharacteristicPointFields().size());
-    const std::vector<int> fieldCounts = {65 + channelExtras, 89 + pointExtras, 4, 7, 4, 4, 12, 36, 57};
+    const std::vector<int> fieldCounts = {65 + channelExtras, 90 + pointExtras, 4, 7, 4, 4, 12, 36, 57};
     auto process = UnifiedProcess();
     TProtocolReport protocol(*process);
     const std::vector<TReportDataSet*>& registered = protocol.Report().DataSets();

@@ -40,6 +40,7 @@ protected:
     {
         TProtocolReport protocol(process);
         protocol.Identity = LaboratoryFixture();
+        protocol.Identity.IssueDate = QDate(2025, 2, 17);   // the day the number was given
         protocol.Report().StartTime = QDateTime(QDate(2025, 2, 14), QTime(12, 0));
         const TReportPreparation r = protocol.PrepareReport(ShippedTemplate(templateName));
         ASSERT_TRUE(r.Prepared) << r.Error.toStdString();

@@ -62,8 +62,9 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
     TProtocolReport protocol(*process);
     ASSERT_TRUE(protocol.PrepareReport(QString()).Prepared);
     const std::vector<TReportVariable>& items = protocol.Report().Variables().Items;
-    // the category " Параметры поверки", then the protocol's identity
-    ASSERT_EQ(items.size(), 17u + 1u + 12u);
+    // the category " Параметры поверки", then the protocol's identity, then what the
+    // protocol states of its standards and its decision rule
+    ASSERT_EQ(items.size(), 17u + 1u + 13u + 1u + 4u);
     EXPECT_EQ(items[0].Name, QStringLiteral(" Параметры поверки"));
     EXPECT_EQ(items[17].Name, QStringLiteral(" Реквизиты протокола"));
     const QList<QPair<const char*, QVariant>> expected = {
@@ -163,7 +164,7 @@ TEST_F(Preparation, TemplateKeepsItsOwnVariablesWhileTheProgramsNamesAreReplaced
     EXPECT_EQ(variables.Find(u"Старое"), nullptr);
     EXPECT_EQ(variables.CategoryOf(QStringLiteral("Тип прибора")), QStringLiteral("Параметры поверки"));
     EXPECT_EQ(variables.Categories(),
-              QStringList({"Свои", "Параметры поверки", "Реквизиты протокола"}));
+              QStringList({"Свои", "Параметры поверки", "Реквизиты протокола", "Эталоны и решение"}));
     // a process without its own procedure follows the laboratory's default
     EXPECT_EQ(Printed(protocol), QStringLiteral("Ферида-Ранта/Сельва-7/x/ООО «Термо»/МП 12-2020"));
 
@@ -267,43 +268,51 @@ TEST(ProtocolNumberPattern, FieldsAreReplacedAndNothingElseIsRead)
     EXPECT_TRUE(ProtocolNumberPatternRefusal(QStringLiteral("{N}-{Q}")).contains(QStringLiteral("позиции 5")));
 }
 
-// Before a protocol is printed: a reference whose certificate ended before the process
-// date is named in the question; a certificate valid on that day, or of unknown validity,
-// asks nothing.
-TEST_F(Preparation, AnExpiredReferenceCertificateIsAskedAbout)
+// The question before printing covers each standard the points used, the calibrator
+// included, for an expired certificate and for a missing one; a standard no point used
+// asks nothing, nor does a certificate valid on the process day or of unknown validity.
+TEST_F(Preparation, AnExpiredOrMissingCertificateOfAStandardUsedIsAskedAbout)
 {
-    auto process = Rtd2009Process();   // the process date is 14.02.2025
-    TEtalon& reference = process->Etalons.front();
-    reference.EtrId = 4;
-    reference.EtcId = 0;
-    reference.Thermocouple.Serial = QStringLiteral("1");
+    auto process = ThermocoupleProcess();   // against the generation channel, on 14.02.2025
+    TEtalon unused;
+    unused.EtcId = 9;
+    unused.Thermocouple.Serial = QStringLiteral("ЭТП-1");
+    unused.Thermocouple.Certificate = {QStringLiteral("С-9"), QDate(2020, 1, 1)};
+    process->Etalons.push_back(unused);
     struct TCase {
-        QDate Thermometer, Thermocouple;
-        int EtcId;
+        TReferenceCertificate Unit, Channel;
         const char* Named;   // nullptr: no question
     };
     const TCase cases[] = {
-        {QDate(), QDate(), 0, nullptr},
-        {QDate(2025, 2, 14), QDate(), 0, nullptr},               // valid through the process day
-        {QDate(2025, 2, 13), QDate(), 0, "\nЭТС-100 № 517: свидетельство № С-1 действительно до 13.02.2025\n"},
-        {QDate(2026, 1, 1), QDate(2020, 1, 1), 0, nullptr},      // the thermocouple is not the process's
-        {QDate(2026, 1, 1), QDate(2020, 1, 1), 9, "\nЭТП 1: свидетельство № С-1 действительно до 01.01.2020\n"},
+        {{QStringLiteral("К-1"), QDate()}, {}, nullptr},
+        {{QStringLiteral("К-1"), QDate(2025, 2, 14)}, {}, nullptr},     // valid through the process day
+        {{QStringLiteral("К-1"), QDate(2025, 2, 13)}, {}, "свидетельство № К-1; действительно до 13.02.2025; рег. № не указан — срок действия истёк"},
+        {{}, {}, "зав. № ФР-0412; свидетельство не указано; срок действия не указан; рег. № не указан — свидетельство не указано"},
+        // the generation channel's own certificate stands for the calibrator
+        {{QStringLiteral("К-1"), QDate(2025, 2, 13)}, {QStringLiteral("Г-2"), QDate(2026, 1, 1), QStringLiteral("3.1.ZZZ.0001.2020")}, nullptr},
+        {{}, {QStringLiteral("Г-2"), QDate(2024, 1, 1), QStringLiteral("3.1.ZZZ.0001.2020")},
+         "Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-0412; свидетельство № Г-2; действительно до 01.01.2024; рег. № 3.1.ZZZ.0001.2020 — срок действия истёк"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Named ? c.Named : "none");
-        reference.Thermistor.Certificate = {QStringLiteral("С-1"), c.Thermometer};
-        reference.Thermocouple.Certificate = {QStringLiteral("С-1"), c.Thermocouple};
-        reference.EtcId = c.EtcId;
+        process->General.DeviceCertificate = c.Unit;
+        process->GenChannel.Certificate = c.Channel;
         const QString question = ExpiredReferenceQuestion(*process);
+        EXPECT_FALSE(question.contains(QStringLiteral("ЭТП-1"))) << question.toStdString();
         if (!c.Named) {
             EXPECT_TRUE(question.isEmpty()) << question.toStdString();
             continue;
         }
-        EXPECT_TRUE(question.startsWith(QStringLiteral("На дату поверки 14.02.2025 истёк срок действия свидетельства")))
+        EXPECT_TRUE(question.startsWith(QStringLiteral("На дату поверки 14.02.2025 свидетельство эталона истекло или не указано:\n")))
             << question.toStdString();
         EXPECT_TRUE(question.contains(QString::fromUtf8(c.Named))) << question.toStdString();
-        EXPECT_TRUE(question.endsWith(QStringLiteral("Печатать протокол?")));
+        EXPECT_TRUE(question.endsWith(QStringLiteral("\nПечатать протокол?")));
     }
+    // A virtual reference uses no standard: nothing to ask, whatever the process holds.
+    auto virtualReference = Rtd2009Process();
+    virtualReference->Etalons.front().EtrId = 4;
+    virtualReference->Etalons.front().Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2020, 1, 1)};
+    EXPECT_TRUE(ExpiredReferenceQuestion(*virtualReference).isEmpty());
 }
 
 TEST_F(Preparation, UnreadableTemplatesStopThePreparation)
@@ -389,7 +398,7 @@ TEST_F(StoredProcess, LoadedForItsProtocolAndPrinted)
     EXPECT_EQ(Walk(protocol.DataSets().Set(Id::Channels), {"ID"}).size(), 2u);
     EXPECT_FALSE((*results)[0].Channel.IsEmpty());     // the caller's store holds the results
     const QString text = PrintedText(protocol, Folder);
-    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "№ ЭТС отчет; Rттв = 25,5000 Ом; a = -0,001; b = 0,0002", "Канал № 1", process.Channels[0].Serial, "Заключение:",
+    EXPECT_TRUE(InOrder(text, {"SNотчет", "Ивановотчет П.С.", "Канал № 1", process.Channels[0].Serial, "Заключение:",
                                "Канал № 2", process.Channels[1].Serial, "Заключение:", "Сводные результаты"}))
         << text.toStdString();
 }

@@ -110,7 +110,9 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
     auto process = UnifiedProcess();
     const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталон:", "Виртуальный", "абсолютное значение"}));
+    EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталоны:", "не применялись", "абсолютное значение",
+                               "простая приёмка", "|Δ| ≤ допуск", "не оценивается"}))
+        << text.toStdString();
     // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA); the
     // units stand in the column titles, the cells hold numbers
     EXPECT_TRUE(InOrder(text, {"Канал № 1", "П-101", "4,0000 мА … 20,0000 мА", "0,000 °C … 100,000 °C", "±0,5 %",
@@ -123,7 +125,7 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
         << text.toStdString();
     // three rows per channel: the up-and-down pairs
     EXPECT_EQ(text.count("°C … 100,000 °C"), 2);
-    EXPECT_EQ(PdfPageCount(text), 1);
+    EXPECT_EQ(PdfPageCount(text), 2);
 
     // Wrapped lines keep the space the designer left below them.
     const TPreparedReport pages = Pages();
@@ -141,7 +143,7 @@ TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfToleranceAndTheReference)
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     // temperatures to 0.01 °C, the set point to 0.1 °C, EMF to 1 µV; each point's own
     // finding beside the channel's verdict
-    EXPECT_TRUE(InOrder(text, {"Эталонная термопара:", "не указана", "Канал № 1", "ТП-7", "K (ТХА)", "100,0",
+    EXPECT_TRUE(InOrder(text, {"Эталоны:", "Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-0412", "Канал № 1", "ТП-7", "K (ТХА)", "100,0",
                                "100,00", "4,096", "0,000", "4,096", "4,096", "0,000", PointNumber(0, 0, "ТП Tпов", 2),
                                PointNumber(0, 0, "ТП deltaT", 2), "2,50", "в допуске", "200,0", "200,00", "8,138",
                                "2,50", "в допуске", "Заключение: Годен"}))
@@ -151,18 +153,14 @@ TEST_F(ShippedTemplates, ThermocoupleProtocolShowsEmfToleranceAndTheReference)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("100,000"))) << text.toStdString();
 
-    // With a reference thermocouple its type, number and calibration are named.
+    // A reference thermocouple the points did not use is not named.
     TEtalon etalon;
+    etalon.EtcId = 7;
     etalon.Thermocouple.Type = 1;
     etalon.Thermocouple.Serial = QStringLiteral("ЭТП-10 № 88");
-    etalon.Thermocouple.PointCount = 2;
-    etalon.Thermocouple.Table[0] = {0.645f, 100.0f};
-    etalon.Thermocouple.Table[1] = {1.441f, 200.0f};
     process->Etalons.push_back(etalon);
     const QString named = Print(*process, "Протокол ТП.fr3");
-    EXPECT_TRUE(InOrder(named, {"Эталонная термопара:", "S (ТПП10), ЭТП-10 № 88", "t = 100,00 °C: E = 0,6450 мВ",
-                                "t = 200,00 °C: E = 1,4410 мВ", "Канал № 1"}))
-        << named.toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("ЭТП-10 № 88"))) << named.toStdString();
 }
 
 TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
@@ -170,9 +168,8 @@ TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
     auto process = Rtd1994Process();
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-94.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    // the thermometer's name carries its own "№"; coefficients in plain decimals
-    EXPECT_TRUE(InOrder(text, {"Эталонный термометр:", "ЭТС-100 № 517; Rттв = 25,4871 Ом; a = -0,00012; b = 0,000025; "
-                               "c = 0,0; M = 0,5", "Канал № 1", "ТС-31", "Заданная", "0,000", "0,000", "100,030",
+    // a virtual reference uses no standard; numbers in plain decimals
+    EXPECT_TRUE(InOrder(text, {"Эталоны:", "не применялись", "Канал № 1", "ТС-31", "Заданная", "0,000", "0,000", "100,030",
                                "100,000", "100,000", "138,550", "R0 = 100,030 Ом (ΔR0 = 0,030 Ом, допуск ±0,060 Ом);",
                                "138,550 Ом (ΔR100 = 0,000 Ом); W100 = 1,38508 (не менее 1,3845)",
                                "Заключение: Годен", "Сводные результаты", "ТС-31", "Годен"}))
@@ -189,7 +186,7 @@ TEST_F(ShippedTemplates, ResistanceThermometer1994ProtocolShowsTheR0W100Block)
     const QString plain = Print(*general, "Протокол ТС ГОСТ 6651-94.fr3");
     EXPECT_FALSE(plain.contains(QStringLiteral("Сопротивление при 0 °C"))) << plain.toStdString();
     EXPECT_FALSE(plain.contains(QStringLiteral("W100"))) << plain.toStdString();
-    EXPECT_TRUE(InOrder(plain, {"Эталонный термометр:", "не указан", "Канал № 1"})) << plain.toStdString();
+    EXPECT_TRUE(InOrder(plain, {"Эталоны:", "не применялись", "Канал № 1"})) << plain.toStdString();
     EXPECT_FALSE(plain.contains(QStringLiteral("Rттв"))) << plain.toStdString();
     const TPreparedReport pages = Pages();
     const auto rows = ObjectsNamedIn(pages, QStringLiteral("Memo36"));
@@ -204,11 +201,15 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     auto process = Rtd2009Process();
     const QString text = Print(*process, "Протокол ТС ГОСТ 6651-2009.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    // U takes two lines of its cell, the coverage factor under it
-    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "Канал № 1", "ТС-2009", "U, Ом", "0,009", "0,000", "0,000", "100,000",
-                               "100,000", "0,000", "0,000", "0,023", "-0,023", "0,150", "в допуске", "k = 2,00", "0,009",
-                               "100,000", "138,505", "0,350", "в допуске", "k = 2,00", "Заключение: Годен"}))
+    // The rule judged with U; U in °C, the unit of Δt, two lines of its cell with the
+    // coverage factor under it (0,009 Ом at 0,39 Ом/°C)
+    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "приёмка с защитной полосой", "|Δ| + U ≤ допуск", "Канал № 1",
+                               "ТС-2009", "U (k = 2),", "°C", "0,023", "0,000", "0,000", "100,000", "100,000", "0,000",
+                               "0,000", "0,023", "-0,023", "0,150", "в допуске", "k = 2,00", "0,023", "100,000", "138,505",
+                               "0,350", "в допуске", "k = 2,00", "Заключение: Годен"}))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("U, Ом"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("не оценивается"))) << text.toStdString();
 }
 
 // A thermocouple's characteristic is the deviation of its EMF from the reference function,
@@ -331,40 +332,46 @@ TEST_F(ShippedTemplates, TheLaboratoryAndTheProtocolNumberHeadEveryProtocol)
 }
 
 // The reference line names the instrument's certificate when one is known, and only then.
-TEST_F(ShippedTemplates, TheReferenceLineNamesItsCertificate)
+// "Эталоны:" names each standard the points used, with its type, serial, certificate,
+// validity and register number, and nothing the points did not use.
+TEST_F(ShippedTemplates, TheReferenceLineNamesEachStandardUsed)
 {
-    struct TCase {
-        const char* Template;
-        bool Thermocouple;
-        TReferenceCertificate Certificate;
-        const char* Printed;
-    };
-    const TCase cases[] = {
-        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {QStringLiteral("С-2024/517"), QDate(2026, 1, 31)},
-         "M = 0,5; свидетельство № С-2024/517 действительно до 31.01.2026 Канал"},
-        {"Протокол ТС ГОСТ 6651-94.fr3", false, {QString(), QDate(2026, 1, 31)},
-         "M = 0,5; свидетельство действительно до 31.01.2026 Канал"},
-        {"Протокол ТП.fr3", true, {QStringLiteral("С-88"), QDate()}, "№ 3; свидетельство № С-88"},
-        {"Протокол ТС ГОСТ 6651-2009.fr3", false, {}, "M = 0,5 Канал"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Printed);
-        auto process = c.Thermocouple ? ThermocoupleProcess() : Rtd2009Process();
-        if (c.Thermocouple) {
-            TEtalon reference;
-            reference.Thermocouple.Serial = QStringLiteral("ЭТП-10 № 3");
-            reference.Thermocouple.PointCount = 2;
-            reference.Thermocouple.Table[1] = {10.0f, 1000.0f};
-            process->Etalons = {reference};
-        }
-        Protocol = std::make_unique<TProtocolReport>(*process);
-        Protocol->Identity = LaboratoryFixture();
-        (c.Thermocouple ? Protocol->Identity.Thermocouple : Protocol->Identity.Thermometer) = c.Certificate;
-        ASSERT_TRUE(Protocol->PrepareReport(ShippedTemplate(QString::fromUtf8(c.Template))).Prepared);
-        const QString text = PrintedText(*Protocol, Folder).simplified();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Printed))) << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("свидетельство")), !(c.Certificate == TReferenceCertificate()));
-    }
+    const TReferenceCertificate calibrator{QStringLiteral("С-88"), QDate(2025, 12, 31), QStringLiteral("3.1.ZZZ.0001.2020")};
+    const TReferenceCertificate thermometer{QStringLiteral("С-2024/517"), QDate(2026, 1, 31), QStringLiteral("3.1.ZZZ.0002.2021")};
+    // against the generation channel: the calibrator
+    auto generation = ThermocoupleProcess();
+    generation->General.DeviceCertificate = calibrator;
+    TEtalon unusedTc;
+    unusedTc.EtcId = 3;
+    unusedTc.Thermocouple.Serial = QStringLiteral("ЭТП-10 № 3");
+    generation->Etalons = {unusedTc};
+    QString text = Print(*generation, "Протокол ТП.fr3").simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Эталоны: Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-0412; свидетельство № С-88; "
+                                             "действительно до 31.12.2025; рег. № 3.1.ZZZ.0001.2020")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ЭТП-10"))) << text.toStdString();
+
+    // against a measuring channel carrying the reference thermometer: that thermometer
+    auto measuring = Rtd2009Process();
+    measuring->CommonEtalon = Codes::EtalonMeasuring;
+    measuring->Etalons.front().EtrId = 4;
+    measuring->Etalons.front().Thermistor.Certificate = thermometer;
+    TMeasureChannel& reference = AddChannel(*measuring, Codes::Sig1RefRtd, {{25.4871f}, {35.5f}});
+    reference.EtalonRef = 4;
+    for (TTemperPointSettings& point : measuring->Points)
+        point.EtalonChannel = 1;
+    text = Print(*measuring, "Протокол ТС ГОСТ 6651-2009.fr3").simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Эталоны: Эталонный термометр ЭТС-100 № 517; свидетельство № С-2024/517; "
+                                             "действительно до 31.01.2026; рег. № 3.1.ZZZ.0002.2021")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Калибратор Ферида"))) << text.toStdString();
+
+    // a virtual reference: no standard, and the thermometer the process holds is not named
+    auto virtualReference = Rtd2009Process();
+    virtualReference->Etalons.front().Thermistor.Certificate = thermometer;
+    text = Print(*virtualReference, "Протокол ТС ГОСТ 6651-2009.fr3").simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Эталоны: не применялись"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ЭТС-100"))) << text.toStdString();
 }
 
 // A channel whose table runs over a page break repeats its title above the continued

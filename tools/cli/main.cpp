@@ -26,6 +26,7 @@
 #include "reports/engine/engine_texts.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"
+#include "reports/template_scope.h"
 #include "tools/cli/archive_session.h"
 #include "tools/cli/evaluation_json.h"
 #include "tools/cli/process_transfer.h"
@@ -117,10 +118,12 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       результаты каждого канала и каждой точки; --monte-carlo добавляет
       проверку неопределенностей методом Монте-Карло (адаптивно до точности
       двух значащих цифр u или ровно N испытаний, 10000 … 4000000)
-  print ID --template ФАЙЛ --pdf ВЫХОД.pdf [--allow-expired]
+  print ID --template ФАЙЛ --pdf ВЫХОД.pdf [--allow-expired] [--force]
       протокол по шаблону, как его экспортирует предварительный просмотр;
-      протоколу поверки при первой печати присваивается номер; с истекшим
-      свидетельством эталона печатается только с --allow-expired
+      протоколу поверки при первой печати присваивается номер; если у
+      примененного эталона свидетельство истекло или не указано, протокол
+      печатается только с --allow-expired; по шаблону для другого вида
+      процесса (или серии по шаблону поверки) — только с --force
   export ID --json ВЫХОД.json
       процесс в файл JSON (с версией формата и всеми связями)
   import-json ВХОД.json
@@ -470,7 +473,7 @@ int Evaluate(const QString& db, const QStringList& args)
 int Print(const QString& db, const QStringList& args)
 {
     const TArguments a(QStringLiteral("print"), args, {QStringLiteral("--template"), QStringLiteral("--pdf")},
-                       {QStringLiteral("--allow-expired")});
+                       {QStringLiteral("--allow-expired"), QStringLiteral("--force")});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
     const TRowId id = a.ProcessId();
     const QString templateFile = a.Required(QStringLiteral("--template"));
@@ -488,7 +491,19 @@ int Print(const QString& db, const QStringList& args)
     if (!r.Prepared)
         throw TStop{ExitBadInput, QStringLiteral("протокол готовится только для процессов прибора «%1»")
                                       .arg(DeviceNamesWith(&TDeviceProfile::HasResults))};
-    // An expired reference certificate stops the print unless the command says to go on,
+    // A template made for another kind of process, or a verification template over a
+    // series, prints a protocol that looks valid and is not: refused unless forced, as the
+    // program asks before printing one.
+    if (!r.Fits) {
+        const QString question = TemplateMismatchQuestion(QFileInfo(templateFile).fileName(), r.Scope,
+                                                          process.General.ProcessType, process.General.ProcessKind);
+        const QString mismatch = question.section(QLatin1Char('\n'), 0, 0);
+        if (!a.Flag(QStringLiteral("--force")))
+            throw TStop{ExitBadInput, mismatch + QStringLiteral("\nПротокол не напечатан; напечатать всё же: --force")};
+        Say(mismatch);
+    }
+    // A reference standard used whose certificate expired or is not known stops the print
+    // unless the command says to go on,
     // as the program's question does unless the operator answers "Да".
     if (const QString expired = ExpiredReferenceQuestion(process); !expired.isEmpty()) {
         if (!a.Flag(QStringLiteral("--allow-expired")))
@@ -499,8 +514,9 @@ int Print(const QString& db, const QStringList& args)
     const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
     if (!numbered)
         throw TStop{ExitDatabase, numbered.Text()};
-    if (protocol.Identity.Number != process.Protocol.Number) {
+    if (protocol.Identity.Number != process.Protocol.Number || protocol.Identity.IssueDate != process.Protocol.IssueDate) {
         protocol.Identity.Number = process.Protocol.Number;
+        protocol.Identity.IssueDate = process.Protocol.IssueDate;
         PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
     }
     if (r.Evaluation.Limited())
