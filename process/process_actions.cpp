@@ -254,10 +254,15 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
         if (!TProcessStore(database).LoadWholeProcess(before, process.PartyId))
             return false;
         before.PartyId = process.PartyId;
-        const std::vector<THistoryChange> changes = ProcessChanges(&before, process);
+        std::vector<THistoryChange> changes = ProcessChanges(&before, process);
         if (!AmendIssuedProtocol(database, process, changes, reason, needsReasonFor))
             return false;
-        if (!WriteProcessHistory(database, HistoryAction::Save, process, changes, reason))
+        const uint8_t condition = complete ? kCompleted : (process.Condition == kCompleted ? kCompleted : kSaved);
+        if (condition != before.Condition)
+            changes.push_back({ProcessRecordName(), QStringLiteral("Condition"), QString::number(before.Condition),
+                               QString::number(condition)});
+        // A save that changed nothing stored writes no history.
+        if (!changes.empty() && !WriteProcessHistory(database, HistoryAction::Save, process, changes, reason))
             return false;
         if (!TProcessStore(database).UpdateGeneralSettings(process))
             return false;
