@@ -574,3 +574,10 @@ QString ReplacementText(const TIssuedProtocol& replaced)
     return StringText(kTextReplaces)
         .arg(replaced.Number, replaced.IssuedAt.date().toString(QStringLiteral("dd.MM.yyyy")), replaced.ReplaceReason);
 }
+
+QString IssuedNumberText(const QString& number, const std::optional<TIssuedProtocol>& replaced)
+{
+    if (!replaced || number.isEmpty())
+        return number;
+    return number + QStringLiteral(". ") + ReplacementText(*replaced);
+}

@@ -106,6 +106,8 @@ bool IssuedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssued
 bool ReplacedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssuedProtocol>& replaced);
 // "Взамен протокола № N от dd.MM.yyyy. Причина: …" for a protocol issued in place of `replaced`.
 QString ReplacementText(const TIssuedProtocol& replaced);
+// The number as a protocol shows it: with the replacement text after it when it replaces one.
+QString IssuedNumberText(const QString& number, const std::optional<TIssuedProtocol>& replaced);
 
 // Continuing a stored process: loads it whole. The process keeps its identifier.
 TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId);

@@ -9,6 +9,7 @@
 #include "model/codes.h"
 #include "model/device_profile.h"
 #include "process/process_actions.h"
+#include "process/process_history.h"
 #include "model/laboratory.h"
 
 #include <QJsonArray>
@@ -910,7 +911,8 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
             point.PartyId = process.PartyId;
             ok = ok && TChannelStore(database).InsertPoint(point);
         }
-        return ok && TProcessStore(database).UpdateGeneralSettings(process);
+        return ok && TProcessStore(database).UpdateGeneralSettings(process) &&
+               WriteProcessHistory(database, HistoryAction::ImportJson, process, ProcessChanges(nullptr, process));
     });
     if (!stored) {
         process = document;
@@ -922,7 +924,8 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
     return result;
 }
 
-TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations)
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations,
+               const QString& reason)
 {
     if (const QString refusal = DocumentRefusal(document); !refusal.isEmpty())
         return Failure(TOutcome::BadInput, refusal);
@@ -939,6 +942,7 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
             refused = loaded;
             return false;
         }
+        const TCalibrator before = stored;
 
         // The document must describe this process.
         auto mismatch = [&refused](const QString& field, const QString& why) {
@@ -1044,7 +1048,19 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
                            PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
                            PartyColumnProcedure})
             ok = ok && TProcessStore(database).UpdatePartyColumn(stored, column, partyId);
-        return ok;
+        if (!ok)
+            return false;
+        const std::vector<THistoryChange> changes = ProcessChanges(&before, stored);
+        QString issued;
+        if (!AmendIssuedProtocol(database, stored, changes, reason, issued)) {
+            if (!issued.isEmpty())
+                refused = Failure(TOutcome::BadInput, QStringLiteral("протокол № %1 выдан; изменение того, что в нем "
+                                                                     "указано, сохраняется только с --reason \"причина\" "
+                                                                     "(выданный протокол будет заменен)")
+                                                          .arg(issued));
+            return false;
+        }
+        return changes.empty() || WriteProcessHistory(database, HistoryAction::Update, stored, changes, reason);
     });
     if (refused)
         return *refused;

@@ -65,6 +65,9 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
 // document's, in one transaction. The document must describe the same process: the same
 // device type and origin, the same channels and points in the same order, the same readings
 // (readings are what the calibrator measured and never change).
-TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations);
+// A change of what an issued protocol shows needs `reason`: it is refused (BadInput naming the
+// protocol) without one, and with one the issued protocol is marked replaced.
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations,
+               const QString& reason = QString());
 
 } // namespace ProcessTransfer
