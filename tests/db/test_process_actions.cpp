@@ -596,6 +596,10 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
         }
         const auto numbers = db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT Party_Number) - COUNT(*) FROM Party_Table"), {});
         EXPECT_EQ(numbers->toInt(), 0);
+        // A killed unit leaves no part of its history either: the chain holds to its end.
+        std::optional<THistoryBreak> broken;
+        EXPECT_TRUE(THistoryStore(db).VerifyChain(broken));
+        EXPECT_FALSE(broken) << broken->RowId;
     }
     EXPECT_GT(imported, 0);
 }
