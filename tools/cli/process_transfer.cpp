@@ -933,6 +933,7 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
     // stored meanwhile is what the document is checked against.
     std::optional<TResult> refused;
     TCalibrator stored;
+    QString numberBefore;   // an amendment takes the number from the process
     const bool updated = RunStoreUnit(database, nullptr, [&] {
         refused.reset();
         stored = TCalibrator();
@@ -943,6 +944,7 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
             return false;
         }
         const TCalibrator before = stored;
+        numberBefore = stored.Protocol.Number;
 
         // The document must describe this process.
         auto mismatch = [&refused](const QString& field, const QString& why) {
@@ -1069,10 +1071,10 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
     TResult result;
     result.PartyId = partyId;
     // A protocol number is given once, on the first print, and is not changed here.
-    if (!document.Protocol.Number.isEmpty() && document.Protocol.Number != stored.Protocol.Number)
+    if (!document.Protocol.Number.isEmpty() && document.Protocol.Number != numberBefore)
         result.Warnings << QStringLiteral("номер протокола не меняется: у процесса %1")
-                               .arg(stored.Protocol.Number.isEmpty() ? QStringLiteral("нет номера")
-                                                                     : QStringLiteral("номер ") + stored.Protocol.Number);
+                               .arg(numberBefore.isEmpty() ? QStringLiteral("нет номера")
+                                                           : QStringLiteral("номер ") + numberBefore);
     return result;
 }
 
