@@ -1,6 +1,7 @@
 // Storing and loading one process of 32 channels × 20 points × 10 readings on an embedded
 // database: the import and the wizard's save as the program runs them, against the floor
-// (the same rows in one transaction with prepared statements); the load of a whole process
+// (the same rows in one transaction with prepared statements); a re-save of one changed
+// value with its history; the load of a whole process
 // with 1 and with 1,000 such processes stored; the process list with 10,000 processes.
 // The large databases are built once and kept in the build folder.
 
@@ -112,6 +113,29 @@ void BM_WizardSave(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WizardSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A re-save that changes one reading: the save reads the stored process to tell what changed
+// and writes one history row (and the head of the history) besides the point's readings.
+void BM_ResaveOneValueWithHistory(benchmark::State& state)
+{
+    TBenchDatabase database;
+    TCalibrator process;
+    FillProcess(process);
+    if (!database.Ready || !SaveProcess(database.Db, process) ||
+        !SaveWholeProcess(database.Db, process, process.ArchiveSource)) {
+        state.SkipWithError("no stored process");
+        return;
+    }
+    float value = 50.0f;
+    for (auto _ : state) {
+        process.Channels[3].Measures[7].Samples[2].Value = (value += 1.0f);
+        const long long before = database.Db.StatementCount();
+        if (!SaveWholeProcess(database.Db, process, process.ArchiveSource))
+            state.SkipWithError("save failed");
+        state.counters["statements"] = double(database.Db.StatementCount() - before);
+    }
+}
+BENCHMARK(BM_ResaveOneValueWithHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows in one transaction: the floor the save is measured against.
 void BM_SaveSameRowsInOneTransaction(benchmark::State& state)

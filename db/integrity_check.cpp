@@ -1,5 +1,7 @@
 #include "db/integrity_check.h"
 
+#include "db/history_store.h"
+
 #include "db/database.h"
 #include "db/database_open.h"
 
@@ -87,6 +89,15 @@ TIntegrityReport CheckIntegrity(TDatabase& database)
                             QStringLiteral("Party_Table"), row.value(0).toLongLong(), row.value(1).toInt(),
                             row.value(2).toInt()});
         });
+    // The chain of the history and the issued protocols, as they were stored.
+    std::optional<THistoryBreak> broken;
+    std::vector<TIssuedProtocol> mismatched;
+    ok = ok && THistoryStore(database).VerifyChain(broken) && THistoryStore(database).VerifyIssued(mismatched);
+    if (broken)
+        report.Findings.push_back({QStringLiteral("history-chain"), QStringLiteral("History_Table"), broken->RowId, 0, 1});
+    for (const TIssuedProtocol& p : mismatched)
+        report.Findings.push_back(
+            {QStringLiteral("issued-protocol-hash"), QStringLiteral("Issued_Protocol_Table"), p.Id, 0, 1, p.Number});
     report.Read = ok;
     return report;
 }

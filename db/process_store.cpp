@@ -365,8 +365,11 @@ std::optional<QString> TProcessStore::StoredProtocolNumber(TRowId partyId)
 
 std::optional<bool> TProcessStore::ProtocolNumberTaken(const QString& number)
 {
-    const auto count = Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Party_Table WHERE Protocol_Number = :Number"),
-                                   {{QStringLiteral("Number"), number}});
+    // A number once issued stays taken, also after its protocol was replaced.
+    const auto count = Db.SelectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM Party_Table WHERE Protocol_Number = "
+                                                     ":Number) + (SELECT COUNT(*) FROM Issued_Protocol_Table WHERE "
+                                                     "Protocol_Number = :Issued) FROM RDB$DATABASE"),
+                                   {{QStringLiteral("Number"), number}, {QStringLiteral("Issued"), number}});
     if (!count)
         return std::nullopt;
     return count->toInt() > 0;
@@ -383,6 +386,24 @@ bool TProcessStore::SetProtocolNumber(TRowId partyId, int serial, const QString&
                     {QStringLiteral("Serial"), serial > 0 ? QVariant(serial) : QVariant(QMetaType(QMetaType::Int))},
                     {QStringLiteral("CurrentId"), partyId}},
                    rowsAffected);
+}
+
+bool TProcessStore::ClearProtocolNumber(TRowId partyId)
+{
+    int rows = 0;
+    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Protocol_Number = NULL, Protocol_Serial = NULL WHERE ID = "
+                                     ":CurrentId"),
+                      {{QStringLiteral("CurrentId"), partyId}}, &rows) &&
+           rows == 1;
+}
+
+bool TProcessStore::Annul(TRowId partyId, const QString& reason)
+{
+    int rows = 0;
+    return Db.Execute(QStringLiteral("UPDATE Party_Table SET Annulled = 1, Annul_Reason = :Reason WHERE ID = :CurrentId "
+                                     "AND Annulled = 0"),
+                      {{QStringLiteral("Reason"), reason}, {QStringLiteral("CurrentId"), partyId}}, &rows) &&
+           rows == 1;
 }
 
 bool TProcessStore::DeleteProcess(TRowId partyId)
@@ -413,7 +434,7 @@ TDateTime PartyFilterThresholdDate()
 QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params)
 {
     // Only fixed fragments make up the text; every value is bound.
-    QString sql = QStringLiteral("SELECT * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type");
+    QString sql = QStringLiteral("SELECT * from PARTY_TABLE where Deleted=:Deleted AND Annulled = 0 AND DEVICE_TYPE=:Device_Type");
     if (filter.PartyNumber != 0) {
         sql += QStringLiteral(" AND Party_Number=:Party_Number");
         params.push_back({QStringLiteral("Party_Number"), filter.PartyNumber});
@@ -454,7 +475,8 @@ QString PartyFilterStatement(TPartyFilter& filter, TSqlParams& params)
 bool TProcessStore::ListParties(TBrowseQuery& list, int deviceType)
 {
     return Db.OpenList(list,
-                      QStringLiteral("select * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type ORDER BY ID DESC"),
+                      QStringLiteral("select * from PARTY_TABLE where Deleted=:Deleted AND Annulled = 0 AND "
+                                     "DEVICE_TYPE=:Device_Type ORDER BY ID DESC"),
                       {{QStringLiteral("Deleted"), 0}, {QStringLiteral("Device_Type"), deviceType}}, QStringLiteral("ID"));
 }
 

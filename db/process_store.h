@@ -83,12 +83,18 @@ public:
     // whether it was given (1) or the process already had one (0). `serial` 0 stores none;
     // `issued` is the date of issue (null: not known).
     bool SetProtocolNumber(TRowId partyId, int serial, const QString& number, const QDate& issued, int* rowsAffected);
+    // Takes the protocol number from the process, whose issued protocol was replaced: its next
+    // print gives it a new one.
+    bool ClearProtocolNumber(TRowId partyId);
+    // Marks the process annulled with the reason: kept, out of the default list.
+    bool Annul(TRowId partyId, const QString& reason);
     bool DeleteProcess(TRowId partyId);
     // Marks the process row deleted (the last step of DeleteProcess); its channels and
     // points stay.
     bool MarkPartyDeleted(TRowId partyId);
 
-    // The process list of the main window into `list`, newest first; its key is the ID.
+    // The process list of the main window into `list`, newest first, annulled ones left out;
+    // its key is the ID.
     bool ListParties(TBrowseQuery& list, int deviceType);
     // Always reports success: a failed query leaves the list closed.
     bool ListPartiesFiltered(TBrowseQuery& list, TPartyFilter& filter, int deviceType);

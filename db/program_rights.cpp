@@ -29,6 +29,12 @@ const TTableRights kTableRights[] = {
     {QStringLiteral("CHAN_PARAM_TABLE"), QStringLiteral("SELECT, INSERT, UPDATE, DELETE")},
     {QStringLiteral("MEASURE_TABLE"), QStringLiteral("SELECT, INSERT, UPDATE, DELETE")},
     {QStringLiteral("POINT_PARAM_TABLE"), QStringLiteral("SELECT, INSERT, UPDATE, DELETE")},
+    // The history is only ever added to (its triggers refuse changes from anybody); its head
+    // row, which holds the end of the chain, is only moved on.
+    {QStringLiteral("HISTORY_TABLE"), QStringLiteral("SELECT, INSERT")},
+    {QStringLiteral("HISTORY_HEAD_TABLE"), QStringLiteral("SELECT, UPDATE")},
+    // An issued protocol is added and later marked replaced, never deleted.
+    {QStringLiteral("ISSUED_PROTOCOL_TABLE"), QStringLiteral("SELECT, INSERT, UPDATE")},
     // The version of the tables is written by pelicor-initdb alone.
     {QStringLiteral("SCHEMA_VERSION"), QStringLiteral("SELECT")},
 };
@@ -124,13 +130,16 @@ bool GrantProgramRights(QSqlDatabase& db, QString* error)
         return false;
 
     return InTransaction(db, [&](QSqlQuery& query) {
-        QStringList tables, sequences;
+        QStringList tables, sequences, exceptions;
         if (!Names(query, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) "
                                          "= 0 ORDER BY RDB$RELATION_NAME"),
                    {}, tables, error) ||
             !Names(query, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, "
                                          "0) = 0 ORDER BY RDB$GENERATOR_NAME"),
-                   {}, sequences, error))
+                   {}, sequences, error) ||
+            !Names(query, QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, "
+                                         "0) = 0 ORDER BY RDB$EXCEPTION_NAME"),
+                   {}, exceptions, error))
             return false;
         const QString role = Quoted(kProgramRole);
         QStringList statements;
@@ -141,6 +150,9 @@ bool GrantProgramRights(QSqlDatabase& db, QString* error)
         }
         for (const QString& sequence : sequences)
             statements << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(Quoted(sequence), role);
+        // The triggers' refusals raise these.
+        for (const QString& exception : exceptions)
+            statements << QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2").arg(Quoted(exception), role);
         return RunAll(query, statements, error);
     }, error);
 }

@@ -5,6 +5,8 @@
 #include "db/process_store.h"
 #include "db/reference_store.h"
 #include "db/win1251_text.h"
+#include "model/string_table.h"
+#include "process/process_history.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/laboratory.h"
@@ -24,6 +26,13 @@ constexpr uint8_t kCompleted = 2;     // "Завершен"
 // makes a unit fail with a conflict; the unit is run again from the start after a short
 // pause of random length, a bounded number of times.
 constexpr int kUnitAttempts = 20;
+
+constexpr int kMsgReasonNeeded = 1410;
+constexpr int kMsgIssuedNotDeleted = 1411;
+constexpr int kMsgNotAnnulled = 1412;
+constexpr int kMsgGiveReason = 1413;
+constexpr int kMsgNotIssued = 1414;
+constexpr int kTextReplaces = 1415;
 
 TStoreOutcome Failed(const TDatabase& database, const QString& what)
 {
@@ -228,7 +237,8 @@ TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool wi
             return false;
         // The general settings were stored empty; they take the type, kind and reference
         // thermometer now, so that the stored process is whole even before the wizard saves.
-        return TProcessStore(database).UpdateGeneralSettings(process);
+        return TProcessStore(database).UpdateGeneralSettings(process) &&
+               WriteProcessHistory(database, HistoryAction::Create, process, ProcessChanges(nullptr, process));
     });
     if (!stored) {
         process.PartyId = 0;
@@ -237,11 +247,30 @@ TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool wi
     return Stored();
 }
 
-TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete)
+TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete, const QString& reason)
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty())
         return Refused(refusal);
+    QString needsReasonFor;
+    const QString protocolNumber = process.Protocol.Number;
     const bool stored = RunStoreUnit(database, &process, [&] {
+        needsReasonFor.clear();
+        process.Protocol.Number = protocolNumber;
+        // What the process was before, read in the unit: the history keeps what changed.
+        TCalibrator before;
+        if (!TProcessStore(database).LoadWholeProcess(before, process.PartyId))
+            return false;
+        before.PartyId = process.PartyId;
+        std::vector<THistoryChange> changes = ProcessChanges(&before, process);
+        if (!AmendIssuedProtocol(database, process, changes, reason, needsReasonFor))
+            return false;
+        const uint8_t condition = complete ? kCompleted : (process.Condition == kCompleted ? kCompleted : kSaved);
+        if (condition != before.Condition)
+            changes.push_back({ProcessRecordName(), QStringLiteral("Condition"), QString::number(before.Condition),
+                               QString::number(condition)});
+        // A save that changed nothing stored writes no history.
+        if (!changes.empty() && !WriteProcessHistory(database, HistoryAction::Save, process, changes, reason))
+            return false;
         if (!TProcessStore(database).UpdateGeneralSettings(process))
             return false;
         if (!TDirectoryStore(database).UpdateGenChannel(process.GenChannel, process.DeviceType, process.GenChannel.GenChanId))
@@ -282,8 +311,15 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
         }
         return true;
     });
-    if (!stored)
+    if (!stored) {
+        process.Protocol.Number = protocolNumber;
+        if (!needsReasonFor.isEmpty()) {
+            TStoreOutcome outcome = Refused(StringText(kMsgReasonNeeded).arg(needsReasonFor));
+            outcome.ReasonNeededFor = needsReasonFor;
+            return outcome;
+        }
         return Failed(database, QStringLiteral("Процесс № %1 не сохранён").arg(process.PartyNumber));
+    }
     return Stored();
 }
 
@@ -292,6 +328,7 @@ TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
     TTemperPointSettingsVector points;
     const bool stored = RunStoreUnit(database, nullptr, [&] {
         points.clear();
+        TTemperPointSettingsVector loaded;
         const int stage = process.General.Stage;
         const int count = TChannelStore(database).CountPoints(process.PartyId, stage);
         for (int number = 1; number <= count; ++number) {
@@ -299,6 +336,7 @@ TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
             TTemperPointSettings point;
             if (id == 0 || !TChannelStore(database).LoadPoint(point, id))
                 return false;
+            loaded.push_back(point);
             if (process.CommonEtalon != Codes::EtalonPerPoint) {
                 point.EtalonType = process.CommonEtalon;
                 point.EtalonChannel = process.CommonEtalonChannel;
@@ -307,7 +345,12 @@ TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
             }
             points.push_back(point);
         }
-        return true;
+        TCalibrator before, after;
+        before.DeviceType = after.DeviceType = process.DeviceType;
+        before.Points = loaded;
+        after.Points = points;
+        std::vector<THistoryChange> changes = ProcessChanges(&before, after);
+        return changes.empty() || WriteProcessHistory(database, HistoryAction::Points, process, std::move(changes));
     });
     if (!stored)
         return Failed(database, QStringLiteral("Точки процесса № %1 не перестроены").arg(process.PartyNumber));
@@ -325,7 +368,8 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
         return (!ownsThermometer || TReferenceStore(database).DeleteEtr(process.General.EtrId)) &&
                TProcessStore(database).DeleteGeneralSettings(process.PartyId) &&
                (!ownsGenChannel || TDirectoryStore(database).DeleteGenChannel(process.GenChannel.GenChanId)) &&
-               TProcessStore(database).MarkPartyDeleted(process.PartyId);
+               TProcessStore(database).MarkPartyDeleted(process.PartyId) &&
+               WriteProcessHistory(database, HistoryAction::Discard, process, {});
     });
     if (!discarded)
         return Failed(database, QStringLiteral("Процесс № %1 не удалён").arg(process.PartyNumber));
@@ -335,13 +379,22 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
 TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
 {
     int number = 0;
+    QString refusal;
     const bool deleted = RunStoreUnit(database, nullptr, [&] {
+        refusal.clear();
         // The stored process is read on its own, so that the process in memory stays as it is.
         TCalibrator stored;
         stored.PartyId = partyId;
         if (!TProcessStore(database).LoadParty(stored, partyId) || !TProcessStore(database).LoadGeneralSettings(stored))
             return false;
         number = stored.PartyNumber;
+        std::vector<TIssuedProtocol> issued;
+        if (!THistoryStore(database).Issued(partyId, issued))
+            return false;
+        if (!issued.empty()) {
+            refusal = StringText(kMsgIssuedNotDeleted).arg(number).arg(issued.back().Number);
+            return false;
+        }
         // Only the process's own copy goes with it, and only while no other process uses
         // it: a thermometer of the directory stays in every pick list.
         if (OwnsReferenceCopy(stored) && stored.General.EtrId != 0) {
@@ -349,8 +402,11 @@ TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
             if (!used || (!*used && !TReferenceStore(database).DeleteEtr(stored.General.EtrId)))
                 return false;
         }
-        return TProcessStore(database).DeleteProcess(partyId);
+        return TProcessStore(database).DeleteProcess(partyId) &&
+               WriteProcessHistory(database, HistoryAction::Delete, stored, {});
     });
+    if (!refusal.isEmpty())
+        return Refused(refusal);
     if (!deleted)
         return Failed(database, number ? QStringLiteral("Процесс № %1 не удалён").arg(number)
                                        : QStringLiteral("Процесс не удалён"));
@@ -436,7 +492,10 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
             }
             number = *text;
             given = true;
-            return true;
+            TCalibrator numbered = process;
+            numbered.Protocol.Number = number;
+            return WriteProcessHistory(database, HistoryAction::Number, numbered,
+                                       {{ProcessRecordName(), QStringLiteral("ProtocolNumber"), QString(), number}});
         }
         why = QStringLiteral("все номера по шаблону «%1» уже выданы").arg(pattern);
         return false;
@@ -451,4 +510,100 @@ TStoreOutcome AssignProtocolNumber(TDatabase& database, TCalibrator& process, co
         process.Protocol.IssueDate = issued;
     process.Protocol.Number = number;
     return Stored();
+}
+
+bool AmendIssuedProtocol(TDatabase& database, TCalibrator& process, const std::vector<THistoryChange>& changes,
+                         const QString& reason, QString& needsReasonFor)
+{
+    needsReasonFor.clear();
+    if (changes.empty())
+        return true;
+    const auto current = THistoryStore(database).CurrentIssued(process.PartyId, false);
+    if (!current)
+        return false;
+    if (!*current)
+        return true;
+    if (reason.trimmed().isEmpty()) {
+        needsReasonFor = (*current)->Number;
+        return false;
+    }
+    if (!THistoryStore(database).MarkReplaced((*current)->Id, reason.trimmed()) ||
+        !TProcessStore(database).ClearProtocolNumber(process.PartyId))
+        return false;
+    process.Protocol.Number.clear();
+    return WriteProcessHistory(database, HistoryAction::Replace, process,
+                               {{ProcessRecordName(), QStringLiteral("ProtocolNumber"), (*current)->Number, QString()}},
+                               reason.trimmed());
+}
+
+TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason)
+{
+    if (reason.trimmed().isEmpty())
+        return Refused(StringText(kMsgGiveReason));
+    if (const QString refusal = CheckWin1251(StringText(kMsgGiveReason), reason); !refusal.isEmpty())
+        return Refused(refusal);
+    int number = 0;
+    const bool annulled = RunStoreUnit(database, nullptr, [&] {
+        TCalibrator stored;
+        stored.PartyId = partyId;
+        if (!TProcessStore(database).LoadParty(stored, partyId) || !TProcessStore(database).LoadGeneralSettings(stored))
+            return false;
+        number = stored.PartyNumber;
+        return TProcessStore(database).Annul(partyId, reason.trimmed()) &&
+               WriteProcessHistory(database, HistoryAction::Annul, stored, {}, reason.trimmed());
+    });
+    if (!annulled)
+        return Failed(database, StringText(kMsgNotAnnulled).arg(number));
+    return Stored();
+}
+
+TStoreOutcome StoreIssuedProtocol(TDatabase& database, const TCalibrator& process, const QByteArray& pdf)
+{
+    const bool stored = RunStoreUnit(database, nullptr, [&] {
+        std::optional<TIssuedProtocol> replaced;
+        qint64 id = 0;
+        return ReplacedProtocolOf(database, process.PartyId, replaced) &&
+               THistoryStore(database).StoreIssued(process.PartyId, process.Protocol.Number, pdf,
+                                                   ProcessOperatorName(process), replaced ? replaced->Id : 0, &id) &&
+               WriteProcessHistory(database, HistoryAction::Issue, process,
+                                   {{ProcessRecordName(), QStringLiteral("ProtocolNumber"),
+                                     replaced ? replaced->Number : QString(), process.Protocol.Number}});
+    });
+    if (!stored)
+        return Failed(database, StringText(kMsgNotIssued).arg(process.Protocol.Number));
+    return Stored();
+}
+
+bool IssuedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssuedProtocol>& issued)
+{
+    issued.reset();
+    const auto current = THistoryStore(database).CurrentIssued(partyId, true);
+    if (!current)
+        return false;
+    issued = *current;
+    return true;
+}
+
+bool ReplacedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssuedProtocol>& replaced)
+{
+    replaced.reset();
+    std::vector<TIssuedProtocol> issued;
+    if (!THistoryStore(database).Issued(partyId, issued))
+        return false;
+    if (!issued.empty() && issued.back().Replaced && issued.back().ReplacedByNumber.isEmpty())
+        replaced = issued.back();
+    return true;
+}
+
+QString ReplacementText(const TIssuedProtocol& replaced)
+{
+    return StringText(kTextReplaces)
+        .arg(replaced.Number, replaced.IssuedAt.date().toString(QStringLiteral("dd.MM.yyyy")), replaced.ReplaceReason);
+}
+
+QString IssuedNumberText(const QString& number, const std::optional<TIssuedProtocol>& replaced)
+{
+    if (!replaced || number.isEmpty())
+        return number;
+    return number + QStringLiteral(". ") + ReplacementText(*replaced);
 }

@@ -3,10 +3,14 @@
 // not at all, whatever fails and wherever the program is stopped. The window layer calls
 // them and tells the operator the outcome; nothing here shows anything.
 
+#include "db/history_store.h"
 #include "model/channel.h"
 
 #include <QString>
+#include <QByteArray>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TCalibrator;
 class TDatabase;
@@ -18,6 +22,10 @@ struct TStoreOutcome {
     QString EngineReason;   // the database engine's own message; never holds a password
     bool Refused = false;   // refused before anything was stored: what was asked cannot be stored
     bool NotFound = false;  // no stored process has the identifier asked for (or it was deleted)
+
+    // Not stored because the change alters what the issued protocol of this number shows:
+    // the action runs again with the operator's reason, as an amendment.
+    QString ReasonNeededFor;
     explicit operator bool() const { return Stored; }
     // "What: reason" for the operator and for Log.txt.
     QString Text() const;
@@ -55,7 +63,13 @@ bool InsertReadings(TDatabase& database, TCalibrator& process);
 // the process row. With `complete` the process becomes completed ("Завершен"): the wizard
 // decides that by its completion rule. On failure nothing
 // changes in the database and the process in memory keeps its condition and identifiers.
-TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete);
+//
+// Every storing action writes its history rows (process/process_history.h) in its unit. A
+// change of what an issued protocol shows is an amendment: without `reason` it is refused
+// (ReasonNeededFor names the protocol); with it the issued protocol is marked replaced and
+// the process loses its number, so that its next print issues a new protocol.
+TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete,
+                               const QString& reason = QString());
 
 // Reloads the process's points of its stage from the store, point number 1 upwards. Unless
 // the process's reference is chosen per point, every point gets the process's reference
@@ -71,6 +85,7 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process);
 // "Удалить процесс": the process row and its settings are marked deleted, its channels,
 // readings and points go, and so does the reference thermometer copy a verification record
 // brought with it. The process in memory is not touched.
+// A process with an issued protocol is not deleted: it may be annulled instead.
 TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId);
 
 // What a stored process is loaded for.
@@ -86,6 +101,34 @@ enum class TLoadFor {
 // the results and the protocol. NotFound when no process (not deleted) has `partyId`.
 TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId,
                           TLoadFor purpose = TLoadFor::Continue);
+
+// Annuls a process with the operator's reason: it stays in the database, marked, and leaves
+// the default list. Its issued protocols stay readable.
+TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason);
+
+// Inside a unit: when `changes` alter what the current issued protocol of the process shows,
+// marks that protocol replaced with `reason` and takes the number from the process (in
+// memory too). False with `needsReasonFor` set to the protocol's number when there is no
+// reason; false on a database error.
+bool AmendIssuedProtocol(TDatabase& database, TCalibrator& process, const std::vector<THistoryChange>& changes,
+                         const QString& reason, QString& needsReasonFor);
+
+// The protocol as issued: on the first print after numbering its PDF is stored with its hash,
+// the server's time and who issued it (one unit, with its history row). `replaces` gets the
+// protocol it replaces, when any.
+TStoreOutcome StoreIssuedProtocol(TDatabase& database, const TCalibrator& process, const QByteArray& pdf);
+
+// The stored PDF of the process's current issued protocol; nothing when there is none (to be
+// issued). False on a database error.
+bool IssuedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssuedProtocol>& issued);
+
+// The protocol a new issue of the process replaces (the last one replaced, not yet followed
+// by another), for "Взамен протокола № … от …"; nothing when none. False on a database error.
+bool ReplacedProtocolOf(TDatabase& database, TRowId partyId, std::optional<TIssuedProtocol>& replaced);
+// "Взамен протокола № N от dd.MM.yyyy. Причина: …" for a protocol issued in place of `replaced`.
+QString ReplacementText(const TIssuedProtocol& replaced);
+// The number as a protocol shows it: with the replacement text after it when it replaces one.
+QString IssuedNumberText(const QString& number, const std::optional<TIssuedProtocol>& replaced);
 
 // Before the first print of a verification protocol: gives the stored process its protocol
 // number, the next running number of the database written by `pattern`, in one unit. A

@@ -5,6 +5,7 @@
 #include "db/process_store.h"
 #include "db/reference_store.h"
 #include "evaluation/channel_data.h"
+#include "process/process_history.h"
 
 #include <set>
 
@@ -401,7 +402,8 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
                 process.Etalons = {record};
             }
         }
-        return ok && InsertReadings(database, process) && TProcessStore(database).UpdateGeneralSettings(process);
+        return ok && InsertReadings(database, process) && TProcessStore(database).UpdateGeneralSettings(process) &&
+               WriteProcessHistory(database, HistoryAction::ImportJson, process, ProcessChanges(nullptr, process));
     });
     if (!stored) {
         process = document;
@@ -414,7 +416,7 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
 }
 
 TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrator& document,
-                            const TProcessRelations& relations, QStringList& warnings)
+                            const TProcessRelations& relations, const QString& reason, QStringList& warnings)
 {
     if (const QString refusal = DocumentRefusal(document); !refusal.isEmpty())
         return Refusal(refusal);
@@ -422,6 +424,7 @@ TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrat
     // stored meanwhile is what the document is checked against.
     std::optional<TStoreOutcome> refused;
     TCalibrator stored;
+    QString numberBefore;   // an amendment takes the number from the process
     const bool updated = RunStoreUnit(database, nullptr, [&] {
         refused.reset();
         stored = TCalibrator();
@@ -436,19 +439,33 @@ TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrat
             refused = Refusal(mismatch);
             return false;
         }
+        const TCalibrator before = stored;
+        numberBefore = stored.Protocol.Number;
         const bool ownedThermometer = OwnsReferenceCopy(stored) && stored.General.EtrId != 0 && !stored.Etalons.empty();
         TakeOverEditable(stored, document);
-        return WriteUpdated(database, stored, document, relations, ownedThermometer);
+        if (!WriteUpdated(database, stored, document, relations, ownedThermometer))
+            return false;
+        const std::vector<THistoryChange> changes = ProcessChanges(&before, stored);
+        QString issued;
+        if (!AmendIssuedProtocol(database, stored, changes, reason, issued)) {
+            if (!issued.isEmpty()) {
+                TStoreOutcome needsReason;
+                needsReason.Refused = true;
+                needsReason.ReasonNeededFor = issued;
+                refused = needsReason;
+            }
+            return false;
+        }
+        return changes.empty() || WriteProcessHistory(database, HistoryAction::Update, stored, changes, reason);
     });
     if (refused)
         return *refused;
     if (!updated)
         return Failure(database, QStringLiteral("Процесс не изменен"));
     // A protocol number is given once, on the first print, and is not changed here.
-    if (!document.Protocol.Number.isEmpty() && document.Protocol.Number != stored.Protocol.Number)
+    if (!document.Protocol.Number.isEmpty() && document.Protocol.Number != numberBefore)
         warnings << QStringLiteral("номер протокола не меняется: у процесса %1")
-                        .arg(stored.Protocol.Number.isEmpty() ? QStringLiteral("нет номера")
-                                                              : QStringLiteral("номер ") + stored.Protocol.Number);
+                        .arg(numberBefore.isEmpty() ? QStringLiteral("нет номера") : QStringLiteral("номер ") + numberBefore);
     TStoreOutcome outcome;
     outcome.Stored = true;
     return outcome;

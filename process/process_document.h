@@ -41,6 +41,8 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
 // channels or points or their order, other readings (readings are what the calibrator
 // measured and never change), a shared generation channel changed. NotFound when there is
 // no such process. A protocol number is not changed (a warning says so when the document
-// has another).
+// has another). A change of what an issued protocol shows needs `reason`: without one it is
+// refused with ReasonNeededFor naming the protocol; with one the issued protocol is marked
+// replaced. Every changed field is written to the history with the reason.
 TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrator& document,
-                            const TProcessRelations& relations, QStringList& warnings);
+                            const TProcessRelations& relations, const QString& reason, QStringList& warnings);

@@ -5,6 +5,8 @@
 
 #include "charts/deviation_chart.h"
 #include "db/process_store.h"
+#include "db/history_store.h"
+#include "gui/main/history_windows.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
@@ -30,6 +32,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -58,6 +61,13 @@ const QString kSearchExpanded = QStringLiteral("Поиск [-]");
 const QString kSearchCollapsed = QStringLiteral("Поиск [+]");
 constexpr int kSearchHeight = 266;
 constexpr int kDeviationChartHint = 1978;
+constexpr int kHistoryTitle = 1420;
+constexpr int kIssuedTitle = 1421;
+constexpr int kHistoryHint = 1433;
+constexpr int kIssuedHint = 1434;
+constexpr int kAnnulTitle = 1436;
+constexpr int kAnnulReason = 1438;
+constexpr int kIssuedNotDeleted = 1411;
 } // namespace
 
 TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& results, TSession& session,
@@ -108,6 +118,15 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     actionLayout->addWidget(Chart);
     connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
     ActionHints << Chart->toolTip();
+    History = new QPushButton(StringText(kHistoryTitle), ActionBox);
+    History->setToolTip(StringText(kHistoryHint));
+    Issued = new QPushButton(StringText(kIssuedTitle), ActionBox);
+    Issued->setToolTip(StringText(kIssuedHint));
+    actionLayout->addWidget(History);
+    actionLayout->addWidget(Issued);
+    connect(History, &QPushButton::clicked, this, &TProcessListWindow::ShowHistory);
+    connect(Issued, &QPushButton::clicked, this, &TProcessListWindow::ShowIssuedProtocols);
+    ActionHints << History->toolTip() << Issued->toolTip();
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -287,6 +306,25 @@ void TProcessListWindow::DeleteProcess()
         return;
 
     const TRowId partyId = CurrentPartyId();
+    // A process with an issued protocol is kept: the operator may annul it with a reason.
+    std::vector<TIssuedProtocol> issued;
+    if (THistoryStore(Database).Issued(partyId, issued) && !issued.empty()) {
+        bool given = false;
+        const QString reason =
+            QInputDialog::getText(window(), StringText(kAnnulTitle),
+                                  StringText(kIssuedNotDeleted).arg(Parties.CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt()).arg(issued.back().Number) +
+                                      QStringLiteral("\n\n") + StringText(kAnnulReason),
+                                  QLineEdit::Normal, QString(), &given);
+        if (!given)
+            return;
+        const TStoreOutcome annulled = AnnulProcess(Database, partyId, reason);
+        if (!annulled) {
+            LogStoreFailure(Session.Log, Paths::LogFilePath(), annulled);
+            ShowError(annulled.Text());
+        }
+        Refresh(partyId);
+        return;
+    }
     const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
     if (!deleted) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
@@ -436,6 +474,22 @@ void TProcessListWindow::ShowDeviationChart()
         return;
     EvaluateForCharts(Process, Results);
     Hooks.ShowDeviationChart(Process, Results, window());
+}
+
+void TProcessListWindow::ShowHistory()
+{
+    if (Parties.RowCount() == 0)
+        return;
+    THistoryWindow window(Database, CurrentPartyId(), CurrentProcessName(), this->window());
+    window.exec();
+}
+
+void TProcessListWindow::ShowIssuedProtocols()
+{
+    if (Parties.RowCount() == 0)
+        return;
+    TIssuedProtocolsWindow window(Database, CurrentPartyId(), CurrentProcessName(), this->window());
+    window.exec();
 }
 
 void TProcessListWindow::PreviewSelected()

@@ -62,6 +62,8 @@ public:
     void ContinueProcess();     // "Продолжить процесс"
     void DeleteProcess();       // "Удалить процесс"
     void ShowDeviationChart();  // "График отклонений" of the chosen process
+    void ShowHistory();         // "История изменений" of the chosen process
+    void ShowIssuedProtocols(); // "Выданные протоколы" of the chosen process
     void RunSearch();           // "Поиск"
     void TitleClicked(int section);
     void ToggleSearchGroup();
@@ -88,6 +90,8 @@ public:
     QPushButton* ContinueButton() const { return Continue; }
     QPushButton* DeleteButton() const { return Delete; }
     QPushButton* ChartButton() const { return Chart; }
+    QPushButton* HistoryButton() const { return History; }
+    QPushButton* IssuedButton() const { return Issued; }
 
 Q_SIGNALS:
     // The main window is hidden while the setup wizard is open.
@@ -134,6 +138,8 @@ private:
     QPushButton* Delete;
     QStringList ActionHints;   // the hints of the buttons SetDatabaseAvailable disables
     QPushButton* Chart = nullptr;
+    QPushButton* History = nullptr;
+    QPushButton* Issued = nullptr;
     bool DatabaseAvailable = true;
     QString DatabaseReason;
 };

@@ -3,20 +3,28 @@
 #include "gui/reports/report_designer.h"
 #include "gui/reports/report_preview.h"
 #include "gui/reports/report_window_texts.h"
+#include "db/database.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
 #include "model/laboratory.h"
 #include "model/messages.h"
+#include "model/string_table.h"
+#include "reports/engine/render.h"
 #include "process/process_actions.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/report_preparation.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace ReportCommands {
 
 namespace {
+
+// "копия": the title of a protocol shown again after it was issued.
+constexpr int kCopyWord = 1416;
 
 // Prepares the protocol; false (the operator told why) when the template could not be
 // read. `remarks` gets what the operator should know beside the pages.
@@ -68,27 +76,66 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
             return false;
     }
     // The number is given only when a prepared protocol is about to be shown, and stays once given.
+    // An issued protocol is shown as a copy; its PDF is the one issued.
+    std::optional<TIssuedProtocol> issued;
+    bool issuing = false;
     if (database && DeviceProfileOf(process.DeviceType).HasResults) {
+        if (!IssuedProtocolOf(*database, process.PartyId, issued)) {
+            ShowError(database->LastError());
+            return false;
+        }
+        if (issued && issued->Number != process.Protocol.Number)
+            issued.reset();
         const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
         if (!numbered) {
             ShowError(numbered.Text());
             return false;
         }
-        if (protocol.Identity.Number != process.Protocol.Number ||
-            protocol.Identity.IssueDate != process.Protocol.IssueDate) {
-            protocol.Identity.Number = process.Protocol.Number;
+        std::optional<TIssuedProtocol> replaced;
+        if (!issued && !process.Protocol.Number.isEmpty() && !ReplacedProtocolOf(*database, process.PartyId, replaced)) {
+            ShowError(database->LastError());
+            return false;
+        }
+        issuing = !issued && !process.Protocol.Number.isEmpty();
+        const QString numberText = IssuedNumberText(process.Protocol.Number, replaced);
+        if (protocol.Identity.Number != numberText || protocol.Identity.IssueDate != process.Protocol.IssueDate) {
+            protocol.Identity.Number = numberText;
             protocol.Identity.IssueDate = process.Protocol.IssueDate;
             PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
         }
     }
     TPreparedReport prepared = protocol.Report().Prepare();
+    const QString title = ProtocolTitle(process, process.Protocol.Number);
+    QByteArray issuedPdf;
+    if (issued) {
+        issuedPdf = issued->Pdf;
+    } else if (issuing) {
+        // The protocol as issued now: its PDF is stored, and every later print gives it back.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("issued.pdf"));
+        QString error;
+        QFile file(path);
+        if (!folder.isValid() || !ExportPdf(prepared, path, &error, title) || !file.open(QIODevice::ReadOnly)) {
+            ShowError(error.isEmpty() ? file.errorString() : error);
+            return false;
+        }
+        issuedPdf = file.readAll();
+        const TStoreOutcome stored = StoreIssuedProtocol(*database, process, issuedPdf);
+        if (!stored) {
+            ShowError(stored.Text());
+            return false;
+        }
+    }
     for (const QString& w : prepared.Warnings)
         if (!remarks.contains(w))
             remarks.append(w);
     prepared.Warnings = remarks;
-    TReportPreviewForm form(std::move(prepared), QFileInfo(templateFile).completeBaseName(), parent);
-    form.SetDocument(ProtocolTitle(process, protocol.Identity.Number),
-                     ProtocolFileBaseName(process, protocol.Identity.Number));
+    QString windowName = QFileInfo(templateFile).completeBaseName();
+    if (issued)
+        windowName += QStringLiteral(" (") + StringText(kCopyWord) + QLatin1Char(')');
+    TReportPreviewForm form(std::move(prepared), windowName, parent);
+    form.SetDocument(title, ProtocolFileBaseName(process, process.Protocol.Number));
+    form.SetIssuedPdf(issuedPdf);
     if (show)
         show(form);
     else

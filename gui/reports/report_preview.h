@@ -82,6 +82,8 @@ public:
     // The document: its title (written into a PDF) and the name proposed when it is
     // exported (without extension). Without them the window title serves.
     void SetDocument(const QString& title, const QString& fileBaseName);
+    // The protocol as issued: its PDF export writes exactly these bytes.
+    void SetIssuedPdf(const QByteArray& pdf) { IssuedPdf = pdf; }
     QString DocumentTitle() const;
     QString ProposedFileName(TReportExportFormat format) const;
     // The name the print dialog proposes for "print to file": the file name without its
@@ -114,5 +116,6 @@ private:
     QStatusBar* Status = nullptr;
     QString SearchText;
     QString Title, FileBaseName;
+    QByteArray IssuedPdf;
     int MatchPage = -1, MatchObject = -1;
 };

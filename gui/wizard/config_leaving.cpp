@@ -22,9 +22,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
+
+namespace {
+// "Причина изменения выданного протокола:"
+constexpr int kAmendReason = 1437;
+} // namespace
 
 TConfigForm::TCheck TConfigForm::FailedCheck(const TLeaveCheck& check)
 {
@@ -227,6 +233,17 @@ bool TConfigForm::SaveProcess()
     {
         TStoreProgress progress(Database, QStringLiteral("Сохранение процесса № %1…").arg(Process.PartyNumber), this);
         saved = SaveWholeProcess(Database, Process, complete);
+    }
+    // A change of what an issued protocol shows is stored as an amendment, with its reason.
+    if (!saved && !saved.ReasonNeededFor.isEmpty()) {
+        bool given = false;
+        const QString reason = QInputDialog::getText(this, windowTitle(),
+                                                     saved.Text() + QStringLiteral("\n\n") + StringText(kAmendReason),
+                                                     QLineEdit::Normal, QString(), &given);
+        if (!given || reason.trimmed().isEmpty())
+            return false;
+        TStoreProgress progress(Database, QStringLiteral("Сохранение процесса № %1…").arg(Process.PartyNumber), this);
+        saved = SaveWholeProcess(Database, Process, complete, reason);
     }
     if (!saved) {
         LogStoreFailure(Log, Paths::LogFilePath(), saved);

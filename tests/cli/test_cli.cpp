@@ -948,3 +948,81 @@ TEST_F(CliTest, BrokenDatabaseFilesAndKeptDuplicatesAreToldAsWhatTheyAre)
     EXPECT_EQ(text.Code, 0);
     EXPECT_TRUE(text.Out.contains(QStringLiteral("примечание: номер процесса 2"))) << text.Out.toStdString();
 }
+
+// An issued protocol is frozen: a reprint, through another template too, writes the bytes as
+// issued; a change of what it shows is refused without a reason and, with one, the next print
+// issues a new number that says which protocol it replaces. The history tells all of it, and
+// a history row changed behind the program's back is named by `check`.
+TEST_F(CliTest, AnIssuedProtocolIsGivenBackAsIssuedAndReplacedOnlyWithAReason)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    const int rtd = ImportRecord(1, QStringLiteral("rtd94"));
+    ASSERT_GT(rtd, 0);
+    const QString id = QString::number(rtd);
+    const QString template94 = QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3");
+    const QString template2009 = QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-2009.fr3");
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    };
+    const QString first = Folder.File(QStringLiteral("first.pdf"));
+    const QString again = Folder.File(QStringLiteral("again.pdf"));
+    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), first}).Code, 0);
+    const TRun reprinted =
+        OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template2009, QStringLiteral("--pdf"), again});
+    ASSERT_EQ(reprinted.Code, 0) << reprinted.Err.toStdString();
+    EXPECT_TRUE(reprinted.Err.contains(QStringLiteral("копия"))) << reprinted.Err.toStdString();
+    EXPECT_EQ(bytesOf(again), bytesOf(first));
+    const QString extracted = Folder.File(QStringLiteral("extracted.pdf"));
+    const QJsonObject shown = Json(OnA({QStringLiteral("show"), id, QStringLiteral("--json")}));
+    const QString number = Text(shown[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]);
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_EQ(OnA({QStringLiteral("protocols"), id, QStringLiteral("--extract"), number, QStringLiteral("--pdf"), extracted}).Code, 0);
+    EXPECT_EQ(bytesOf(extracted), bytesOf(first));
+
+    // A change of what the protocol shows: refused without a reason, naming the protocol.
+    const QString document = Folder.File(QStringLiteral("process.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), id, QStringLiteral("--json"), document}).Code, 0);
+    QJsonObject changed = ReadJson(document);
+    QJsonObject process = changed[QStringLiteral("process")].toObject();
+    process[QStringLiteral("commentary")] = QStringLiteral("исправлено");
+    changed[QStringLiteral("process")] = process;
+    WriteJson(document, changed);
+    const TRun refused = OnA({QStringLiteral("update"), id, QStringLiteral("--json"), document});
+    EXPECT_EQ(refused.Code, 2);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("протокол № %1 выдан").arg(number))) << refused.Err.toStdString();
+    const TRun amended = OnA({QStringLiteral("update"), id, QStringLiteral("--json"), document, QStringLiteral("--reason"),
+                              QStringLiteral("ошибка в комментарии")});
+    ASSERT_EQ(amended.Code, 0) << amended.Err.toStdString();
+    const QString second = Folder.File(QStringLiteral("second.pdf"));
+    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), second}).Code, 0);
+    QString error;
+    const QString text = PdfToText(second, &error).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Взамен протокола № %1 от").arg(number))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ошибка в комментарии"))) << text.toStdString();
+    const QStringList protocols = OnA({QStringLiteral("protocols"), id}).Out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(protocols.size(), 2);
+    EXPECT_TRUE(protocols[0].startsWith(number + QLatin1Char('\t')));
+    EXPECT_TRUE(protocols[0].contains(QStringLiteral("заменен протоколом №"))) << protocols[0].toStdString();
+    EXPECT_NE(bytesOf(second), bytesOf(first));
+
+    QStringList actions;
+    for (const QJsonValue row : QJsonDocument::fromJson(OnA({QStringLiteral("history"), id, QStringLiteral("--json")}).Out.toUtf8()).array())
+        actions << row[QStringLiteral("action")].toString();
+    actions.removeDuplicates();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("create"), QStringLiteral("number"), QStringLiteral("issue"),
+                                    QStringLiteral("replace"), QStringLiteral("update")}));
+    EXPECT_EQ(OnA({QStringLiteral("check")}).Code, 0);
+
+    // A row changed outside the program (its trigger switched off first) breaks the chain.
+    RunOn(DbA, {QStringLiteral("ALTER TRIGGER History_No_Change INACTIVE"),
+                QStringLiteral("UPDATE History_Table SET New_Value = 'x' WHERE ID = 5")});
+    const TRun check = OnA({QStringLiteral("check"), QStringLiteral("--json")});
+    EXPECT_EQ(check.Code, 3);
+    QStringList findings;
+    for (const QJsonValue f : Json(check)[QStringLiteral("findings")].toArray())
+        findings << f[QStringLiteral("kind")].toString() + QLatin1Char(':') + QString::number(f[QStringLiteral("id")].toInt());
+    EXPECT_EQ(findings, QStringList{QStringLiteral("history-chain:5")});
+    EXPECT_TRUE(OnA({QStringLiteral("check")}).Out.contains(QStringLiteral("цепочка нарушена на записи 5")));
+}

@@ -115,9 +115,9 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
                             {}, [&](const QSqlQuery& row) { tables << row.value(0).toString(); }));
     EXPECT_EQ(tables, (QStringList{"CHANNEL_TABLE", "CHAN_PARAM_TABLE", "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE",
                                    "ETC_TYPE_TABLE", "ETR_PARAM_TABLE", "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE",
-                                   "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "MANAGER_TABLE", "MEASURE_TABLE",
-                                   "PARTY_NUMBER_TABLE", "PARTY_TABLE", "POINT_PARAM_TABLE", "PROTOCOL_NUMBER_TABLE",
-                                   "SCHEMA_VERSION"}));
+                                   "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "HISTORY_HEAD_TABLE", "HISTORY_TABLE",
+                                   "ISSUED_PROTOCOL_TABLE", "MANAGER_TABLE", "MEASURE_TABLE", "PARTY_NUMBER_TABLE",
+                                   "PARTY_TABLE", "POINT_PARAM_TABLE", "PROTOCOL_NUMBER_TABLE", "SCHEMA_VERSION"}));
     const auto version = Db().SelectValue(QStringLiteral("SELECT Version FROM Schema_Version"), {});
     ASSERT_TRUE(version);
     EXPECT_EQ(version->toInt(), CurrentSchemaVersion());
@@ -128,7 +128,9 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
     const auto identities = Db().SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$IDENTITY_TYPE IS NOT NULL"), {});
     ASSERT_TRUE(identities);
-    EXPECT_EQ(identities->toInt(), 10);   // four parameter tables have no identifier of their own
+    // Four parameter tables have no identifier of their own; the history numbers its rows
+    // itself, consecutively, and so does the head of the history.
+    EXPECT_EQ(identities->toInt(), 11);
 }
 
 TEST_F(SchemaTest, TextLengthsCountCharactersAndOneTooManyIsRefused)
@@ -602,6 +604,10 @@ TEST(DatabaseUpgrade, StatementsThatMakeAnObjectAreRecognisedForARerun)
         {"ALTER TABLE Channel_Table ALTER COLUMN Party_ID TYPE BIGINT",
          TSchemaObject{TKind::BigIntColumn, "CHANNEL_TABLE", "PARTY_ID"}},
         {"alter table measure_table alter chan_id type bigint", TSchemaObject{TKind::BigIntColumn, "MEASURE_TABLE", "CHAN_ID"}},
+        {"CREATE TRIGGER History_No_Change FOR History_Table ACTIVE BEFORE UPDATE",
+         TSchemaObject{TKind::Trigger, "", "HISTORY_NO_CHANGE"}},
+        {"create exception history_is_frozen 'never'", TSchemaObject{TKind::Exception, "", "HISTORY_IS_FROZEN"}},
+        {"CREATE OR ALTER TRIGGER T FOR History_Table BEFORE DELETE AS BEGIN END", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Statement);

@@ -8,6 +8,9 @@
 #include "model/codes.h"
 #include "model/datetime.h"
 #include "process/archive_read_import.h"
+#include "db/browse_query.h"
+#include "db/history_store.h"
+#include "db/schema_version.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 #include "support/test_database.h"
@@ -216,7 +219,9 @@ TEST_F(ProcessActionTest, ACompletedProcessResavedKeepsEveryReadingAndRewritesOn
     int changedRows = 0;
     for (const QString& row : after)
         changedRows += before.contains(row) ? 0 : 1;
-    EXPECT_EQ(changedRows, 3 + 2);   // the point's three readings, cold junction, max deviation
+    // The point's three readings, cold junction, max deviation; one history row and the head
+    // of the history.
+    EXPECT_EQ(changedRows, 3 + 2 + 1 + 1);
 }
 
 // Deleting a process takes its own thermometer copy with it, never a thermometer of the
@@ -600,6 +605,10 @@ TEST(KilledWorkstation, LeavesNoHalfWrittenProcessAndNoChangedCompletedOne)
         }
         const auto numbers = db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT Party_Number) - COUNT(*) FROM Party_Table"), {});
         EXPECT_EQ(numbers->toInt(), 0);
+        // A killed unit leaves no part of its history either: the chain holds to its end.
+        std::optional<THistoryBreak> broken;
+        EXPECT_TRUE(THistoryStore(db).VerifyChain(broken));
+        EXPECT_FALSE(broken) << broken->RowId;
     }
     EXPECT_GT(imported, 0);
 }
@@ -667,3 +676,247 @@ TEST_F(ProcessActionTest, ARecordReadAgainIsNamedAndStoredAgainOnlyWhenAsked)
     EXPECT_FALSE(TArchiveReadImport(Db(), third).StoredBefore());
 }
 
+
+// ---- the history of stored changes, issued protocols, amendment and annulment
+
+namespace {
+
+// The rows of the history from `fromId` on, as "action|record|field|old|new".
+QStringList HistorySince(TDatabase& db, qint64 fromId)
+{
+    std::vector<THistoryRow> rows;
+    EXPECT_TRUE(THistoryStore(db).Rows(0, rows));
+    QStringList texts;
+    for (const THistoryRow& row : rows) {
+        if (row.Id >= fromId)
+            texts << QStringList{row.Action, row.Record, row.Field, row.Old, row.New}.join(QLatin1Char('|'));
+    }
+    return texts;
+}
+
+qint64 NextHistoryId(TDatabase& db)
+{
+    return db.SelectValue(QStringLiteral("SELECT Last_ID + 1 FROM History_Head_Table"), {})->toLongLong();
+}
+
+bool ChainHolds(TDatabase& db)
+{
+    std::optional<THistoryBreak> broken;
+    EXPECT_TRUE(THistoryStore(db).VerifyChain(broken));
+    return !broken;
+}
+
+} // namespace
+
+// Every storing action writes its rows (who, what, old and new value) in its unit; what it did
+// not change writes none. (That a failed action writes none is in the test above: the
+// history is part of the database it compares.)
+TEST_F(ProcessActionTest, EveryStoringActionWritesItsHistoryRows)
+{
+    struct TCase {
+        const char* Name;
+        std::function<bool(TDatabase&, TCalibrator&)> Run;
+        QStringList Expected;   // rows, or their beginning with a trailing "*"
+    };
+    const TCase cases[] = {
+        {"import", [](TDatabase& db, TCalibrator& p) { p = TCalibrator(); FillArchiveRecord(p); return bool(StoreNewProcess(db, p)); },
+         {QStringLiteral("create|процесс|Number||*")}},
+        {"re-save, one reading changed",
+         [](TDatabase& db, TCalibrator& p) {
+             p.Channels[1].Measures[0].Samples[2].Value = 7.25f;
+             return bool(SaveWholeProcess(db, p, false));
+         },
+         {QStringLiteral("save|канал 2, точка 1|Reading[3]|200.25|7.25"), QStringLiteral("save|процесс|Condition|0|1")}},
+        {"re-save, nothing changed", [](TDatabase& db, TCalibrator& p) { return bool(SaveWholeProcess(db, p, false)); }, {}},
+        {"re-save, commentary changed",
+         [](TDatabase& db, TCalibrator& p) {
+             p.Commentary = QStringLiteral("новый");
+             return bool(SaveWholeProcess(db, p, false));
+         },
+         {QStringLiteral("save|процесс|Commentary|архив|новый")}},
+        {"protocol numbered",
+         [](TDatabase& db, TCalibrator& p) { return bool(AssignProtocolNumber(db, p, QStringLiteral("{N}"))); },
+         {QStringLiteral("number|процесс|ProtocolNumber||1")}},
+        {"rebuilt points",
+         [](TDatabase& db, TCalibrator& p) {
+             p.CommonEtalon = Codes::EtalonGeneration;
+             return bool(RebuildPoints(db, p));
+         },
+         {QStringLiteral("points|точка 1|EtalonChannel|3|0"), QStringLiteral("points|точка 2|EtalonChannel|3|0")}},
+        {"annulled", [](TDatabase& db, TCalibrator& p) { return bool(AnnulProcess(db, p.PartyId, QStringLiteral("ошибка"))); },
+         {QStringLiteral("annul||||")}},
+        {"discarded", [](TDatabase& db, TCalibrator& p) { return bool(DiscardProcess(db, p)); }, {QStringLiteral("discard||||")}},
+        {"deleted", [](TDatabase& db, TCalibrator& p) { return bool(DeleteStoredProcess(db, p.PartyId)); },
+         {QStringLiteral("delete||||")}},
+    };
+    TCalibrator process;
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, StoredId));
+    process.PartyId = StoredId;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qint64 from = NextHistoryId(Db());
+        ASSERT_TRUE(c.Run(Db(), process)) << Db().LastError().toStdString();
+        const QStringList rows = HistorySince(Db(), from);
+        if (!c.Expected.isEmpty() && c.Expected.back().endsWith(QLatin1Char('*'))) {
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_TRUE(rows.front().startsWith(c.Expected.back().chopped(1))) << rows.front().toStdString();
+            EXPECT_GT(rows.size(), 30) << "every field of a new process, its reading included";
+        } else {
+            EXPECT_EQ(rows, c.Expected) << rows.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    std::vector<THistoryRow> rows;
+    ASSERT_TRUE(THistoryStore(Db()).Rows(StoredId, rows));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().WorkstationUser, WorkstationUserName());
+    EXPECT_FALSE(rows.back().WorkstationUser.isEmpty());
+    EXPECT_TRUE(rows.back().ChangedAt.isValid());
+    EXPECT_TRUE(ChainHolds(Db()));
+}
+
+// The database refuses to change or delete a history row, whoever asks; a row changed behind
+// the program's back (its trigger switched off) breaks the chain at that row, and so does a
+// row taken away.
+TEST_F(ProcessActionTest, HistoryRowsAreNeverChangedAndAChangedRowBreaksTheChain)
+{
+    TCalibrator process;
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, StoredId));
+    process.Commentary = QStringLiteral("второй");
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, false));
+    ASSERT_TRUE(ChainHolds(Db()));
+    const qint64 last = NextHistoryId(Db()) - 1;
+    ASSERT_GT(last, 3);
+
+    EXPECT_FALSE(Db().Execute(QStringLiteral("UPDATE History_Table SET New_Value = 'x' WHERE ID = 2"), {}));
+    EXPECT_TRUE(Db().LastError().contains(QStringLiteral("HISTORY_IS_FROZEN"), Qt::CaseInsensitive))
+        << Db().LastError().toStdString();
+    EXPECT_FALSE(Db().Execute(QStringLiteral("DELETE FROM History_Table WHERE ID = :Id"), {{QStringLiteral("Id"), last}}));
+    EXPECT_TRUE(ChainHolds(Db()));
+
+    ASSERT_TRUE(Db().Execute(QStringLiteral("ALTER TRIGGER History_No_Change INACTIVE"), {}));
+    const struct {
+        const char* Name;
+        const char* Statement;
+        qint64 BrokenAt;
+    } cases[] = {
+        {"a value changed", "UPDATE History_Table SET Old_Value = '199' WHERE ID = 3", 3},
+        {"the last row taken away", "DELETE FROM History_Table WHERE ID = (SELECT MAX(ID) FROM History_Table)", last},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Db().Execute(QString::fromLatin1(c.Statement), {})) << Db().LastError().toStdString();
+        std::optional<THistoryBreak> broken;
+        ASSERT_TRUE(THistoryStore(Db()).VerifyChain(broken));
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(broken->RowId, std::min<qint64>(c.BrokenAt, 3));
+    }
+}
+
+// An issued protocol is stored as issued and given back byte for byte; a change of what it
+// shows is refused without a reason and, with one, replaces it: the process is numbered anew,
+// the new protocol says which one it replaces, and the old one stays readable. A process
+// with an issued protocol is not deleted but may be annulled, and leaves the list.
+TEST_F(ProcessActionTest, AnIssuedProtocolIsFrozenAndAmendedOnlyWithAReason)
+{
+    TCalibrator process;
+    ASSERT_TRUE(TProcessStore(Db()).LoadWholeProcess(process, StoredId));
+    process.PartyId = StoredId;
+    ASSERT_TRUE(AssignProtocolNumber(Db(), process, QStringLiteral("П-{N}")));
+    const QByteArray first("%PDF-1.4 first protocol \x00\xff bytes", 33);
+    ASSERT_TRUE(StoreIssuedProtocol(Db(), process, first)) << Db().LastError().toStdString();
+    std::optional<TIssuedProtocol> issued;
+    ASSERT_TRUE(IssuedProtocolOf(Db(), StoredId, issued));
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->Pdf, first);
+    EXPECT_EQ(issued->Number, QStringLiteral("П-1"));
+    EXPECT_EQ(issued->PdfHash.size(), 64);
+
+    // A re-save that changes nothing needs no reason; a change does.
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, true));
+    const QStringList before = DatabaseDump(Db());
+    process.Channels[0].Measures[0].Samples[0].Value = 42.0f;
+    const TStoreOutcome refused = SaveWholeProcess(Db(), process, true);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.ReasonNeededFor, QStringLiteral("П-1"));
+    EXPECT_TRUE(refused.Text().contains(QStringLiteral("Протокол № П-1 выдан"))) << refused.Text().toStdString();
+    EXPECT_EQ(process.Protocol.Number, QStringLiteral("П-1"));
+    EXPECT_EQ(DatabaseDump(Db()), before);
+
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, true, QStringLiteral("опечатка в показании")));
+    EXPECT_TRUE(process.Protocol.Number.isEmpty());
+    ASSERT_TRUE(IssuedProtocolOf(Db(), StoredId, issued));
+    EXPECT_FALSE(issued) << "nothing current to reprint: the next print issues anew";
+    std::optional<TIssuedProtocol> replaced;
+    ASSERT_TRUE(ReplacedProtocolOf(Db(), StoredId, replaced));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->Number, QStringLiteral("П-1"));
+    EXPECT_TRUE(ReplacementText(*replaced).startsWith(QStringLiteral("Взамен протокола № П-1 от ")));
+    EXPECT_TRUE(ReplacementText(*replaced).endsWith(QStringLiteral("Причина: опечатка в показании")));
+
+    ASSERT_TRUE(AssignProtocolNumber(Db(), process, QStringLiteral("П-{N}")));
+    EXPECT_EQ(process.Protocol.Number, QStringLiteral("П-2"));
+    ASSERT_TRUE(StoreIssuedProtocol(Db(), process, QByteArray("%PDF second")));
+    std::vector<TIssuedProtocol> all;
+    ASSERT_TRUE(THistoryStore(Db()).Issued(StoredId, all, true));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].Replaced);
+    EXPECT_EQ(all[0].ReplacedByNumber, QStringLiteral("П-2"));
+    EXPECT_EQ(all[0].Pdf, first);
+    EXPECT_EQ(all[1].ReplacesId, all[0].Id);
+    EXPECT_FALSE(all[1].Replaced);
+    ASSERT_TRUE(ReplacedProtocolOf(Db(), StoredId, replaced));
+    EXPECT_FALSE(replaced);
+    std::vector<TIssuedProtocol> mismatched;
+    ASSERT_TRUE(THistoryStore(Db()).VerifyIssued(mismatched));
+    EXPECT_TRUE(mismatched.empty());
+
+    // Issued protocols are kept as they are.
+    EXPECT_FALSE(Db().Execute(QStringLiteral("DELETE FROM Issued_Protocol_Table"), {}));
+    EXPECT_FALSE(Db().Execute(QStringLiteral("UPDATE Issued_Protocol_Table SET Pdf_Hash = 'x'"), {}));
+
+    const TStoreOutcome notDeleted = DeleteStoredProcess(Db(), StoredId);
+    EXPECT_FALSE(notDeleted);
+    EXPECT_TRUE(notDeleted.Text().contains(QStringLiteral("П-2"))) << notDeleted.Text().toStdString();
+    EXPECT_TRUE(TProcessStore(Db()).PartyExists(StoredId));
+    EXPECT_FALSE(AnnulProcess(Db(), StoredId, QStringLiteral("  ")));
+    ASSERT_TRUE(AnnulProcess(Db(), StoredId, QStringLiteral("повторная поверка")));
+    EXPECT_EQ(CountRows(QStringLiteral("Party_Table"), QStringLiteral("ID = :Id AND Annulled = 1 AND Deleted = 0"),
+                        {{QStringLiteral("Id"), StoredId}}),
+              1);
+    TBrowseQuery list;
+    ASSERT_TRUE(TProcessStore(Db()).ListParties(list, 1));
+    for (int row = 0; row < list.RowCount(); ++row) {
+        ASSERT_TRUE(list.SetCurrentRow(row));
+        EXPECT_NE(list.CurrentId(), StoredId);
+    }
+    EXPECT_TRUE(ChainHolds(Db()));
+}
+
+// A database of version 4 keeps its processes through the upgrade and gains the history:
+// its first save after the upgrade starts the chain.
+TEST(HistoryUpgrade, AVersionFourDatabaseKeepsItsDataAndGainsTheHistory)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("v4.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error, 4)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(path, QString(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("INSERT INTO Party_Table (Device_Type, Party_Number, Commentary, Deleted) VALUES "
+                                     "(1, 7, 'old', 0)"));
+    }, &error)) << error.toStdString();
+    ASSERT_TRUE(WithConnection(path, QString(), [&](QSqlDatabase& db) { return ApplySchemaSteps(db, &error); }, &error))
+        << error.toStdString();
+    TDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    const auto id = db.SelectValue(QStringLiteral("SELECT ID FROM Party_Table WHERE Party_Number = 7 AND Commentary = 'old'"), {});
+    ASSERT_TRUE(id && !id->isNull());
+    TCalibrator process;
+    ASSERT_TRUE(TProcessStore(db).LoadWholeProcess(process, id->toLongLong()));
+    process.PartyId = id->toLongLong();
+    process.Commentary = QStringLiteral("new");
+    ASSERT_TRUE(SaveWholeProcess(db, process, false)) << db.LastError().toStdString();
+    EXPECT_EQ(HistorySince(db, 1).first(), QStringLiteral("save|процесс|Commentary|old|new"));
+    EXPECT_TRUE(ChainHolds(db));
+}

@@ -408,7 +408,7 @@ TEST(PartyFilterStatement, FragmentsFollowTheFilter)
     const TDateTime before = ToDayCount(QDate(2011, 12, 31));
     const TDateTime threshold = ToDayCount(QDate(2012, 1, 1));
     const TDateTime march = ToDayCount(QDate(2013, 3, 1));
-    const QString head = QStringLiteral("SELECT * from PARTY_TABLE where Deleted=:Deleted AND DEVICE_TYPE=:Device_Type");
+    const QString head = QStringLiteral("SELECT * from PARTY_TABLE where Deleted=:Deleted AND Annulled = 0 AND DEVICE_TYPE=:Device_Type");
     const struct {
         TPartyFilter Filter;
         const char* Tail;

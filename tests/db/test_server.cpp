@@ -8,6 +8,7 @@
 #include "db/process_store.h"
 #include "db/program_rights.h"
 #include "db/reference_store.h"
+#include "db/schema_version.h"
 #include "process/process_actions.h"
 #include "sample_process.h"
 #include "schema_fingerprint.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -24,6 +26,18 @@
 #include <algorithm>
 #include <numeric>
 #include <thread>
+
+namespace {
+
+// The version before the current one: that of the step before the last (versions need not
+// follow each other by one).
+int PreviousSchemaVersion()
+{
+    const auto& steps = SchemaSteps();
+    return steps.size() < 2 ? 1 : steps[steps.size() - 2].Version;
+}
+
+} // namespace
 
 namespace {
 
@@ -315,7 +329,7 @@ TEST(SharedServer, AnOlderDatabaseIsUpgradedInPlaceAfterABackupThatRestores)
     const auto server = ServerFromEnvironment();
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
-    const int previous = CurrentSchemaVersion() - 1;
+    const int previous = PreviousSchemaVersion();
     QString error;
     const auto old = MakeOldServerDatabase(*server, QStringLiteral("upgrade"), previous, &error);
     ASSERT_TRUE(old) << error.toStdString();
@@ -379,7 +393,7 @@ TEST(SharedServer, AnUpgradeIsRefusedWhileOtherConnectionsAreAttached)
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
     QString error;
-    const auto old = MakeOldServerDatabase(*server, QStringLiteral("attached"), CurrentSchemaVersion() - 1, &error);
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("attached"), PreviousSchemaVersion(), &error);
     ASSERT_TRUE(old) << error.toStdString();
     const QStringList before = ServerState(old->Path, server->Password);
     for (const int others : {1, 2}) {
@@ -556,7 +570,7 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministrators
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
     QString error;
-    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), CurrentSchemaVersion() - 1, &error);
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), PreviousSchemaVersion(), &error);
     ASSERT_TRUE(old) << error.toStdString();
     TTestFolder folder;
     const QString settingsFile = folder.File(QStringLiteral("config/Pelicor/Settings.conf"));
@@ -585,13 +599,13 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministrators
         EXPECT_TRUE(busyOutput.contains(QStringLiteral("1 other connection"))) << busyOutput.toStdString();
         return true;
     }, &error)) << error.toStdString();
-    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion() - 1);
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), PreviousSchemaVersion());
 
     const auto [code, output] = runTool(server->Password);
     EXPECT_EQ(code, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("upgraded %1 from version %2 to %3")
                                     .arg(old->Path)
-                                    .arg(CurrentSchemaVersion() - 1)
+                                    .arg(PreviousSchemaVersion())
                                     .arg(CurrentSchemaVersion())))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("backup: %1/tool-").arg(server->Folder))) << output.toStdString();
@@ -755,13 +769,16 @@ TEST(SharedServer, TheProgramUserDoesTheProgramsWorkAndCannotChangeTheDatabase)
         WithConnection(path, server->Password, [&](QSqlDatabase& db) {
             lines = SchemaFingerprint(db) + RowsOf(db, QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE "
                                                                       "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-                    + RowsOf(db, QStringLiteral("SELECT COUNT(*) FROM Party_Table"));
+                    + RowsOf(db, QStringLiteral("SELECT COUNT(*) FROM Party_Table"))
+                    + RowsOf(db, QStringLiteral("SELECT ID, Row_Hash FROM History_Table ORDER BY ID"));
             return true;
         });
         return lines;
     };
     const QStringList before = state();
     ASSERT_TRUE(before.contains(QStringLiteral("PARTY_GUARD|0")));
+    ASSERT_TRUE(before.contains(QStringLiteral("HISTORY_NO_CHANGE|0")));
+    ASSERT_GT(before.filter(QRegularExpression(QStringLiteral("^\\d+\\|[0-9a-f]{64}$"))).size(), 3) << "the work was kept in the history";
     const QString forbidden[] = {
         QStringLiteral("ALTER TABLE Party_Table ADD Extra INTEGER"),
         QStringLiteral("ALTER TABLE Measure_Table DROP Value_Type"),
@@ -780,6 +797,15 @@ TEST(SharedServer, TheProgramUserDoesTheProgramsWorkAndCannotChangeTheDatabase)
         QStringLiteral("DELETE FROM Party_Table"),
         QStringLiteral("UPDATE Schema_Version SET Version = 99"),
         QStringLiteral("CREATE USER Another PASSWORD 'x'"),
+        // The history of changes: only ever added to.
+        QStringLiteral("UPDATE History_Table SET New_Value = 'x'"),
+        QStringLiteral("DELETE FROM History_Table"),
+        QStringLiteral("DROP TRIGGER History_No_Change"),
+        QStringLiteral("ALTER TRIGGER History_No_Change INACTIVE"),
+        QStringLiteral("ALTER TABLE History_Table DROP Reason"),
+        QStringLiteral("DROP TABLE History_Table"),
+        QStringLiteral("DELETE FROM Issued_Protocol_Table"),
+        QStringLiteral("DROP EXCEPTION History_Is_Frozen"),
     };
     for (const QString& sql : forbidden) {
         SCOPED_TRACE(sql.toStdString());

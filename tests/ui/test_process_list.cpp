@@ -5,6 +5,8 @@
 #include "db/channel_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/history_store.h"
+#include "gui/main/history_windows.h"
 #include "gui/main/main_window.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/process_list_window.h"
@@ -15,6 +17,7 @@
 #include "gui/wizard/config_form.h"
 #include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
+#include "process/process_actions.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "sim_fixture.h"
@@ -28,6 +31,9 @@
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -978,4 +984,53 @@ TEST_F(ProcessList, ReadingTheSimulatorsArchiveStoresTheRecordAndTheSeries)
     EXPECT_EQ(stored.Channels[0].Serial, QStringLiteral("1002"));
     ASSERT_EQ(stored.Channels[0].Measures.size(), 4u);
     EXPECT_FLOAT_EQ(stored.Channels[0].Measures[3].Samples.at(0).Value, 30.02f);
+}
+
+// The history of the chosen process, filtered by action, and its issued protocols; a process
+// with an issued protocol is annulled with a reason instead of deleted, and leaves the list.
+TEST_F(ProcessList, HistoryAndIssuedProtocolsOfAProcessAndAnnulmentInsteadOfDeletion)
+{
+    const int id = Store(TSeed().Comment(QStringLiteral("первый")));
+    Store(TSeed());
+    TCalibrator process;
+    ASSERT_TRUE(LoadProcess(Seeder, process, id));
+    process.Commentary = QStringLiteral("второй");
+    ASSERT_TRUE(SaveWholeProcess(Seeder, process, false));
+    ASSERT_TRUE(AssignProtocolNumber(Seeder, process, QStringLiteral("П-{N}")));
+    ASSERT_TRUE(StoreIssuedProtocol(Seeder, process, QByteArray("%PDF issued")));
+    Start();
+    List().PartyList().Locate(id);
+
+    THistoryWindow history(Database, id, QStringLiteral("Процесс"));
+    ASSERT_TRUE(history.Loaded());
+    QStringList actions;
+    for (int row = 0; row < history.Table()->rowCount(); ++row)
+        actions << history.Table()->item(row, 2)->text();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("Сохранение"), QStringLiteral("Сохранение"),
+                                    QStringLiteral("Присвоение номера протокола"), QStringLiteral("Выдача протокола")}));
+    EXPECT_EQ(history.Table()->item(0, 3)->text(), QStringLiteral("процесс: Commentary"));
+    EXPECT_EQ(history.Table()->item(0, 4)->text(), QStringLiteral("первый → второй"));
+    history.ActionFilter()->setCurrentIndex(history.ActionFilter()->findText(QStringLiteral("Выдача протокола")));
+    EXPECT_EQ(history.Table()->rowCount(), 1);
+
+    TIssuedProtocolsWindow issued(Database, id, QStringLiteral("Процесс"));
+    ASSERT_EQ(issued.Table()->rowCount(), 1);
+    EXPECT_EQ(issued.Table()->item(0, 0)->text(), QStringLiteral("П-1"));
+    EXPECT_TRUE(issued.Table()->item(0, 3)->text().isEmpty());
+
+    // "Удалить процесс": asked for a reason, the process is annulled and leaves the list.
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            asked = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("поверен повторно"));
+            dialog->accept();
+        }
+    });
+    Messages.Answer(TMessageAnswer::Yes);
+    QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked.contains(QStringLiteral("выдан протокол № П-1"))) << asked.toStdString();
+    EXPECT_TRUE(TProcessStore(Database).PartyExists(id));
+    EXPECT_EQ(Model()->rowCount(), 1);
+    EXPECT_EQ(TestRowCount(Database, QStringLiteral("Party_Table"), QStringLiteral("ID = :Id AND Annulled = 1"), id), 1);
 }

@@ -8,6 +8,7 @@
 #include "archive/archive_import.h"
 #include "db/database_file.h"
 #include "db/database_open.h"
+#include "db/history_store.h"
 #include "db/integrity_check.h"
 #include "db/process_store.h"
 #include "evaluation/channel_evaluation.h"
@@ -23,6 +24,7 @@
 #include "model/settings_file.h"
 #include "process/archive_read_import.h"
 #include "process/process_actions.h"
+#include "process/process_history.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"
@@ -120,18 +122,27 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
       двух значащих цифр u или ровно N испытаний, 10000 … 4000000)
   print ID --template ФАЙЛ --pdf ВЫХОД.pdf [--allow-expired] [--force]
       протокол по шаблону, как его экспортирует предварительный просмотр;
-      протоколу поверки при первой печати присваивается номер; если у
-      примененного эталона свидетельство истекло или не указано, протокол
-      печатается только с --allow-expired; по шаблону для другого вида
-      процесса (или серии по шаблону поверки) — только с --force
+      протоколу поверки при первой печати присваивается номер, и протокол
+      сохраняется в базе как выданный; повторная печать записывает его
+      выданную копию (те же байты); если у примененного эталона
+      свидетельство истекло или не указано, протокол печатается только с
+      --allow-expired; по шаблону для другого вида процесса (или серии по
+      шаблону поверки) — только с --force
   export ID --json ВЫХОД.json
       процесс в файл JSON (с версией формата и всеми связями)
   import-json ВХОД.json
       новый процесс из файла export (печатает его идентификатор)
-  update ID --json ВХОД.json
-      заменяет изменяемые данные процесса данными из файла export
+  update ID --json ВХОД.json [--reason "ПРИЧИНА"]
+      заменяет изменяемые данные процесса данными из файла export; если по
+      процессу выдан протокол, изменение того, что в нем указано, сохраняется
+      только с причиной, а выданный протокол помечается замененным
+  history ID [--json]
+      история изменений процесса: время, кто, действие, поле, было → стало
+  protocols ID [--extract НОМЕР --pdf ВЫХОД.pdf]
+      выданные протоколы процесса; --extract записывает выданный PDF
   check [--json]
-      проверка целостности базы данных
+      проверка целостности базы данных, цепочки истории изменений и
+      выданных протоколов
 
 УСТРОЙСТВО: порт прибора, например ttyUSB0, pts/3 или /dev/pts/3; N для --baud —
 скорость в бит/с (2400 … 115200), по умолчанию из настроек.
@@ -405,7 +416,7 @@ int ImportJson(const QString& db, const QStringList& args)
 
 int Update(const QString& db, const QStringList& args)
 {
-    const TArguments a(QStringLiteral("update"), args, {QStringLiteral("--json")}, {});
+    const TArguments a(QStringLiteral("update"), args, {QStringLiteral("--json"), QStringLiteral("--reason")}, {});
     a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
     const TRowId id = a.ProcessId();
     const QString path = a.Required(QStringLiteral("--json"));
@@ -415,7 +426,8 @@ int Update(const QString& db, const QStringList& args)
     if (read.Outcome != ProcessTransfer::TOutcome::Done)
         throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, read.Message)};
     TOpenedDatabase database(db);
-    const ProcessTransfer::TResult updated = ProcessTransfer::Update(*database, id, document, relations);
+    const QString reason = a.Value(QStringLiteral("--reason")).value_or(QString()).trimmed();
+    const ProcessTransfer::TResult updated = ProcessTransfer::Update(*database, id, document, relations, reason);
     if (updated.Outcome == ProcessTransfer::TOutcome::BadInput)
         throw TStop{ExitBadInput, QStringLiteral("файл %1: %2").arg(path, updated.Message)};
     return Outcome(updated);
@@ -483,6 +495,16 @@ int Print(const QString& db, const QStringList& args)
     TOpenedDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
+    // An issued protocol is given back as it was issued, whatever changed since.
+    std::optional<TIssuedProtocol> issued;
+    if (!IssuedProtocolOf(*database, id, issued))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
+    if (issued && issued->Number == process.Protocol.Number) {
+        WriteFile(pdf, issued->Pdf);
+        Say(QStringLiteral("протокол № %1 выдан %2; записана его копия")
+                .arg(issued->Number, issued->IssuedAt.toString(QStringLiteral("dd.MM.yyyy hh:mm"))));
+        return ExitDone;
+    }
     TProtocolReport protocol(process);
     protocol.Identity = ProtocolIdentityOf(process, LoadLaboratoryIdentity());
     const TReportPreparation r = protocol.PrepareReport(templateFile);
@@ -514,8 +536,12 @@ int Print(const QString& db, const QStringList& args)
     const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
     if (!numbered)
         throw TStop{ExitDatabase, numbered.Text()};
-    if (protocol.Identity.Number != process.Protocol.Number || protocol.Identity.IssueDate != process.Protocol.IssueDate) {
-        protocol.Identity.Number = process.Protocol.Number;
+    std::optional<TIssuedProtocol> replaced;
+    if (!process.Protocol.Number.isEmpty() && !ReplacedProtocolOf(*database, id, replaced))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
+    const QString numberText = IssuedNumberText(process.Protocol.Number, replaced);
+    if (protocol.Identity.Number != numberText || protocol.Identity.IssueDate != process.Protocol.IssueDate) {
+        protocol.Identity.Number = numberText;
         protocol.Identity.IssueDate = process.Protocol.IssueDate;
         PublishProtocolIdentity(protocol.Identity, protocol.Report().Variables());
     }
@@ -532,11 +558,104 @@ int Print(const QString& db, const QStringList& args)
     QString error;
     if (!ExportPdf(prepared, pdf, &error, ProtocolTitle(process, process.Protocol.Number)))
         throw TStop{ExitBadInput, QStringLiteral("файл %1 не записан: %2").arg(pdf, error)};
+    if (!process.Protocol.Number.isEmpty()) {
+        QFile written(pdf);
+        if (!written.open(QIODevice::ReadOnly))
+            throw TStop{ExitBadInput, QStringLiteral("файл %1 не прочитан: %2").arg(pdf, written.errorString())};
+        const TStoreOutcome stored = StoreIssuedProtocol(*database, process, written.readAll());
+        if (!stored)
+            throw TStop{ExitDatabase, stored.Text()};
+    }
+    return ExitDone;
+}
+
+QString ChangedAtText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+int History(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("history"), args, {}, {QStringLiteral("--json")});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const TRowId id = a.ProcessId();
+    TOpenedDatabase database(db);
+    std::vector<THistoryRow> rows;
+    if (!THistoryStore(*database).Rows(id, rows))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("история процесса %1 не прочитана").arg(id))};
+    if (a.Flag(QStringLiteral("--json"))) {
+        QJsonArray array;
+        for (const THistoryRow& row : rows)
+            array.append(QJsonObject{{QStringLiteral("id"), row.Id},
+                                     {QStringLiteral("time"), row.ChangedAt.toString(Qt::ISODateWithMs)},
+                                     {QStringLiteral("operator"), row.Operator},
+                                     {QStringLiteral("user"), row.WorkstationUser},
+                                     {QStringLiteral("action"), row.Action},
+                                     {QStringLiteral("record"), row.Record},
+                                     {QStringLiteral("field"), row.Field},
+                                     {QStringLiteral("old"), row.Old},
+                                     {QStringLiteral("new"), row.New},
+                                     {QStringLiteral("reason"), row.Reason}});
+        PrintJson(QJsonDocument(array));
+        return ExitDone;
+    }
+    for (const THistoryRow& row : rows) {
+        QStringList cells{ChangedAtText(row.ChangedAt), row.Operator.isEmpty() ? row.WorkstationUser
+                                                                               : row.Operator + QStringLiteral(" (") +
+                                                                                     row.WorkstationUser + QLatin1Char(')'),
+                          HistoryActionName(row.Action)};
+        if (!row.Field.isEmpty())
+            cells << row.Record + QStringLiteral(": ") + row.Field << row.Old + QStringLiteral(" → ") + row.New;
+        if (!row.Reason.isEmpty())
+            cells << QStringLiteral("причина: ") + row.Reason;
+        PrintLine(cells.join(QLatin1Char('\t')));
+    }
+    return ExitDone;
+}
+
+int Protocols(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("protocols"), args, {QStringLiteral("--extract"), QStringLiteral("--pdf")}, {});
+    a.ExpectPlain(1, QStringLiteral("идентификатор процесса"));
+    const TRowId id = a.ProcessId();
+    const auto extract = a.Value(QStringLiteral("--extract"));
+    const QString pdf = extract ? a.Required(QStringLiteral("--pdf")) : QString();
+    if (!extract && a.Value(QStringLiteral("--pdf")))
+        throw TStop{ExitBadInput, QStringLiteral("protocols: --pdf задается только с --extract")};
+    TOpenedDatabase database(db);
+    std::vector<TIssuedProtocol> protocols;
+    if (!THistoryStore(*database).Issued(id, protocols, bool(extract)))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
+    if (extract) {
+        for (const TIssuedProtocol& p : protocols) {
+            if (p.Number == *extract) {
+                WriteFile(pdf, p.Pdf);
+                return ExitDone;
+            }
+        }
+        throw TStop{ExitBadInput, QStringLiteral("протокол № %1 по процессу %2 не выдавался").arg(*extract).arg(id)};
+    }
+    for (const TIssuedProtocol& p : protocols) {
+        QStringList cells{p.Number, ChangedAtText(p.IssuedAt),
+                          p.IssuedBy.isEmpty() ? p.WorkstationUser : p.IssuedBy + QStringLiteral(" (") + p.WorkstationUser + QLatin1Char(')')};
+        if (p.Replaced)
+            cells << (p.ReplacedByNumber.isEmpty() ? QStringLiteral("заменен") : QStringLiteral("заменен протоколом № ") + p.ReplacedByNumber)
+                  << QStringLiteral("причина: ") + p.ReplaceReason;
+        PrintLine(cells.join(QLatin1Char('\t')));
+    }
     return ExitDone;
 }
 
 QString FindingText(const TIntegrityFinding& f)
 {
+    if (f.Kind == QLatin1String("history-chain"))
+        return QStringLiteral("история изменений: цепочка нарушена на записи %1 (запись изменена или удалена помимо "
+                              "программы)")
+            .arg(f.Id);
+    if (f.Kind == QLatin1String("issued-protocol-hash"))
+        return QStringLiteral("выданный протокол № %1 (запись %2): PDF не совпадает с сохраненной контрольной суммой")
+            .arg(f.Name)
+            .arg(f.Id);
     if (f.Kind == QLatin1String("completed-without-channels"))
         return QStringLiteral("процесс %1 (№ %2) завершен, но не имеет каналов").arg(f.Id).arg(f.Number);
     if (f.Kind == QLatin1String("completed-without-points"))
@@ -860,6 +979,10 @@ int Run(QStringList args)
         return Update(db, args);
     if (command == QLatin1String("check"))
         return Check(db, args);
+    if (command == QLatin1String("history"))
+        return History(db, args);
+    if (command == QLatin1String("protocols"))
+        return Protocols(db, args);
     if (command == QLatin1String("archive") || command == QLatin1String("series")) {
         const QString action = args.isEmpty() ? QString() : args.takeFirst();
         if (command == QLatin1String("archive") && action == QLatin1String("list"))

@@ -674,12 +674,18 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
     return result;
 }
 
-TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations)
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations,
+               const QString& reason)
 {
     TResult result;
-    const TStoreOutcome updated = UpdateProcess(database, partyId, document, relations, result.Warnings);
+    const TStoreOutcome updated = UpdateProcess(database, partyId, document, relations, reason, result.Warnings);
     if (updated.NotFound)
         return Failure(TOutcome::BadInput, NotFoundText(partyId));
+    if (!updated.ReasonNeededFor.isEmpty())
+        return Failure(TOutcome::BadInput, QStringLiteral("протокол № %1 выдан; изменение того, что в нем указано, "
+                                                          "сохраняется только с --reason \"причина\" (выданный "
+                                                          "протокол будет заменен)")
+                                               .arg(updated.ReasonNeededFor));
     if (updated.Refused)
         return Failure(TOutcome::BadInput, updated.What);
     if (!updated)

@@ -52,7 +52,15 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
 // Stores the read document as a new process (ImportProcess).
 TResult Import(TDatabase& database, TCalibrator& process, const TRelations& relations);
 
-// Applies the read document to stored process `partyId` (UpdateProcess).
-TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations);
+// Applies the read document to stored process `partyId` (UpdateProcess): replaces the editable data of stored process `partyId` (comment, date, type and kind,
+// conditions and budget inputs, operator, calibrator unit, reference thermometer, the
+// parameters of every channel and point, a generation channel of its own) with the read
+// document's, in one transaction. The document must describe the same process: the same
+// device type and origin, the same channels and points in the same order, the same readings
+// (readings are what the calibrator measured and never change).
+// A change of what an issued protocol shows needs `reason`: it is refused (BadInput naming the
+// protocol) without one, and with one the issued protocol is marked replaced.
+TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const TRelations& relations,
+               const QString& reason = QString());
 
 } // namespace ProcessTransfer
