@@ -56,7 +56,7 @@ public:
 
     // The actions.
     void ImportArchive();       // "Читать архив"
-    void NewProcess();          // reached from the archive import only
+    void NewProcess();          // "Новый процесс" (disabled: new processes come from the archive)
     // After a new process was stored or not: the list, the message, the wizard.
     void AfterNewProcessStored(const TStoreOutcome& stored);
     void ContinueProcess();     // "Продолжить процесс"

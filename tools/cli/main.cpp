@@ -86,8 +86,10 @@ public:
         switch (buttons) {
         case TMessageButtons::Ok: return TMessageAnswer::Ok;
         case TMessageButtons::OkCancel:
-        case TMessageButtons::YesNoCancel: return TMessageAnswer::Cancel;
-        case TMessageButtons::YesNo: return TMessageAnswer::No;
+        case TMessageButtons::YesNoCancel:
+        case TMessageButtons::YesNoCancelDefaultNo: return TMessageAnswer::Cancel;
+        case TMessageButtons::YesNo:
+        case TMessageButtons::YesNoDefaultNo: return TMessageAnswer::No;
         }
         return TMessageAnswer::Cancel;
     }

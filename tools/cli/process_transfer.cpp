@@ -1,13 +1,10 @@
 #include "tools/cli/process_transfer.h"
 
-#include "db/channel_store.h"
 #include "db/database_open.h"
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
-#include "evaluation/channel_data.h"
 #include "model/codes.h"
-#include "model/device_profile.h"
 #include "process/process_actions.h"
 #include "process/process_document.h"
 #include "model/laboratory.h"
@@ -17,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace ProcessTransfer {
 
