@@ -4,6 +4,7 @@
 #include "model/string_table.h"
 #include "reports/template_scope.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ constexpr int kUnitGigabytes = 1605;
 constexpr int kFmtTemplateScope = 1606;
 
 // The columns of Qt's file model.
-enum { kNameColumn = 0, kSizeColumn = 1, kTypeColumn = 2 };
+enum { kNameColumn = 0, kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };
 
 QString KindKey(TFileKind kind)
 {
@@ -74,6 +75,8 @@ public:
         }
         if (role == Qt::DisplayRole && index.column() == kSizeColumn)
             return info.isDir() ? QString() : SizeText(info.size());
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            return info.lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
         if (role == Qt::ToolTipRole && index.column() == kNameColumn) {
             QString tip = info.fileName();
             if (info.isFile() && info.suffix().compare(QStringLiteral("fr3"), Qt::CaseInsensitive) == 0) {

@@ -21,7 +21,7 @@ QString StartFolder(TFileKind kind);
 void RememberFolder(TFileKind kind, const QString& chosenFile);
 
 // Makes `dialog` Qt's own dialog in detail view: folders are "Папка", files "Файл FR3",
-// sizes in байт/КБ/МБ; the name column as wide as the longest name; a tooltip with the
+// sizes in байт/КБ/МБ, dates dd.MM.yyyy hh:mm; the name column as wide as the longest name; a tooltip with the
 // whole name and, for a template, the processes it is made for.
 void PrepareFileDialog(QFileDialog& dialog);
 

@@ -5,6 +5,7 @@
 #include "support/gui_env.h"
 
 #include <QAbstractProxyModel>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -44,7 +45,7 @@ TEST(FileDialogs, EachKindOfFileOpensWhereItWasLastChosen)
     const QString chosen = user.Folder.File(QStringLiteral("Экспорт.csv"));
     WhenModal<QFileDialog>([&chosen](QFileDialog* shown) {
         shown->selectFile(chosen);
-        static_cast<QDialog*>(shown)->accept();   // as "Сохранить" does
+        static_cast<QDialog*>(shown)->done(QDialog::Accepted);   // as "Сохранить" ends it
     });
     EXPECT_EQ(RunFileDialog(dialog, TFileKind::Chart), chosen);
     EXPECT_EQ(StartFolder(TFileKind::Chart), user.Folder.Path());
@@ -82,6 +83,9 @@ TEST(FileDialogs, TypesAndSizesAreRussianAndTemplateNamesWhole)
     EXPECT_EQ(row(name, 2), QStringLiteral("Файл FR3"));
     EXPECT_EQ(row(QStringLiteral("заметка.txt"), 1), QStringLiteral("100 байт"));
     EXPECT_TRUE(row(name, 1).endsWith(QStringLiteral(" КБ"))) << row(name, 1).toStdString();
+    // Dates as every date of the program, not in the system's language.
+    EXPECT_EQ(row(QStringLiteral("заметка.txt"), 3),
+              QFileInfo(folder + QStringLiteral("/заметка.txt")).lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     // The tooltip names the template whole and the processes it is made for.
     const QString tip = row(name, 0, Qt::ToolTipRole);
     EXPECT_TRUE(tip.startsWith(name)) << tip.toStdString();

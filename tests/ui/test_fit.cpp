@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -279,6 +280,9 @@ TEST_P(Fit, PicturesOfTheManual)
         TMainForm main;
         main.FormShow();
         main.resize(1000, 640);
+        // The status bar names the test's temporary database: a picture that changed on
+        // every run would hide the changes that matter.
+        main.statusBar()->hide();
         take(main, "main_window");
         main.hide();
     }
