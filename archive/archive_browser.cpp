@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kCannotRead = 370;                // "Архив считать невозможно"
+constexpr int kListNotLoaded = 1610;            // "Список архивов не загружен: нажмите «Обновить» ..."
+constexpr int kNoRowChosen = 1611;              // "Запись не выбрана: ..."
+constexpr int kEmptyPlace = 1612;               // "Это место архива пусто: ..."
 constexpr int kRecordColumns = 490;             // 490..495
 constexpr int kSeriesColumns = 500;             // 500..503
 constexpr int kLogOpenOk = 1519;                // "Открытие коммуникатора. ОК"
@@ -267,9 +270,17 @@ void TArchiveBrowser::Begin()
 
 void TArchiveBrowser::Read(int selectedRow)
 {
-    if (Rows.empty() || selectedRow < 0 || selectedRow >= int(Rows.size())
-        || Rows[size_t(selectedRow)].value(1) == EmptyPlaceText()) {
-        Say(TMessageIcon::Error, StringText(kCannotRead));
+    // Nothing was wrong with the link: the operator is told what to do instead.
+    if (Rows.empty()) {
+        Say(TMessageIcon::Information, StringText(kListNotLoaded));
+        return;
+    }
+    if (selectedRow < 0 || selectedRow >= int(Rows.size())) {
+        Say(TMessageIcon::Information, StringText(kNoRowChosen));
+        return;
+    }
+    if (Rows[size_t(selectedRow)].value(1) == EmptyPlaceText()) {
+        Say(TMessageIcon::Information, StringText(kEmptyPlace));
         return;
     }
     if (HasLink()) {

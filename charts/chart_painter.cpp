@@ -19,16 +19,53 @@ namespace Id {
 constexpr int Passed = 261, Failed = 262;
 constexpr int Tolerance = 1964, Undetermined = 1965, PlusMinusU = 1966, NoPoints = 1968;
 constexpr int SaveFailed = 1973;
+constexpr int Channels = 1607;      // "Каналы:" before a legend of channel numbers
 } // namespace Id
+
+// Up to this many channels the legend names each ("Канал 2"); beyond, the numbers alone.
+constexpr size_t kTitledLegendEntries = 8;
 
 // Colours of the channels when several share one chart.
 const QColor kSeriesColors[] = {{40, 40, 40}, {30, 80, 200}, {150, 40, 160}, {0, 130, 130}, {120, 90, 30}, {90, 90, 220}};
 
-QFont ChartFont(const QRectF& target, double factor = 1.0)
+QFont ChartFont(const QRectF& target, int minimumPixels)
 {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(std::max(8, int(std::min(target.height() / 28, target.width() / 45) * factor)));
+    font.setPixelSize(std::max({8, minimumPixels, int(std::min(target.height() / 28, target.width() / 45))}));
     return font;
+}
+
+// The channels' part of the legend, under the row of verdicts: one cell per channel in as
+// many columns as the width holds and as many rows as the channels need, so that every
+// channel of a chart of many keeps its entry.
+struct TChannelLegend {
+    bool NumbersOnly = false;       // a leading "Каналы:" cell, then the numbers
+    int Cells = 0;
+    int Columns = 1;
+    int Rows = 0;
+    double CellWidth = 0;
+};
+
+QString LegendEntry(const TChartSeries& series, bool numbersOnly)
+{
+    return numbersOnly ? QString::number(series.ChannelIndex + 1) : series.Title;
+}
+
+TChannelLegend ChannelLegend(const TDeviationChart& chart, const QRectF& target, const QFontMetricsF& fm)
+{
+    TChannelLegend legend;
+    if (chart.Series.size() < 2)
+        return legend;
+    const double line = fm.height();
+    legend.NumbersOnly = chart.Series.size() > kTitledLegendEntries;
+    double widest = legend.NumbersOnly ? fm.horizontalAdvance(StringText(Id::Channels)) - line * 1.3 : 0.0;
+    for (const TChartSeries& s : chart.Series)
+        widest = std::max(widest, fm.horizontalAdvance(LegendEntry(s, legend.NumbersOnly)));
+    legend.CellWidth = line * 1.3 + widest + line * 0.7;
+    legend.Cells = int(chart.Series.size()) + (legend.NumbersOnly ? 1 : 0);
+    legend.Columns = std::max(1, int((target.width() - 2 * line) / legend.CellWidth));
+    legend.Rows = (legend.Cells + legend.Columns - 1) / legend.Columns;
+    return legend;
 }
 
 // Steps of 1, 2 or 5 times a power of ten, about `count` of them over the span.
@@ -119,15 +156,16 @@ QPointF TChartFrame::Map(double x, double y) const
     return QPointF(Plot.left() + fx * Plot.width(), Plot.bottom() - fy * Plot.height());
 }
 
-TChartFrame ChartFrame(const TDeviationChart& chart, const QRectF& target)
+TChartFrame ChartFrame(const TDeviationChart& chart, const QRectF& target, int minimumTextPixels)
 {
     TChartFrame frame;
     chart.Bounds(frame.XMin, frame.XMax, frame.YMin, frame.YMax);
-    const QFontMetricsF fm(ChartFont(target));
+    const QFontMetricsF fm(ChartFont(target, minimumTextPixels));
     const double line = fm.height();
     // Title and legend above, tick labels and the axis label below and to the left.
+    const TChannelLegend legend = ChannelLegend(chart, target, fm);
     frame.Plot = QRectF(target.left() + fm.horizontalAdvance(QStringLiteral("-0000,000")) + line * 1.5,
-                        target.top() + line * 2.8, 0, 0);
+                        target.top() + line * (2.8 + legend.Rows), 0, 0);
     frame.Plot.setRight(target.right() - line);
     frame.Plot.setBottom(target.bottom() - line * 2.6);
     if (frame.Plot.width() < 10 || frame.Plot.height() < 10)
@@ -135,17 +173,18 @@ TChartFrame ChartFrame(const TDeviationChart& chart, const QRectF& target)
     return frame;
 }
 
-void PaintDeviationChart(QPainter& p, const TDeviationChart& chart, const QRectF& target, bool textAsOutlines)
+void PaintDeviationChart(QPainter& p, const TDeviationChart& chart, const QRectF& target, bool textAsOutlines,
+                         int minimumTextPixels)
 {
     const TTextWriter write{p, textAsOutlines};
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(target, Qt::white);
-    const QFont font = ChartFont(target);
+    const QFont font = ChartFont(target, minimumTextPixels);
     const QFontMetricsF fm(font);
     const double line = fm.height();
     const double pen = std::max(1.0, line / 14);
-    const TChartFrame f = ChartFrame(chart, target);
+    const TChartFrame f = ChartFrame(chart, target, minimumTextPixels);
 
     QFont titleFont = font;
     titleFont.setBold(true);
@@ -215,6 +254,13 @@ void PaintDeviationChart(QPainter& p, const TDeviationChart& chart, const QRectF
             trace << f.Map(pt.X, pt.Y);
         p.setPen(QPen(several ? color : QColor(150, 150, 150), pen));
         p.drawPolyline(trace);
+    }
+    const double r = std::max(2.5, line / 3);
+    for (const TChartSeries& s : chart.Series)
+        for (const TChartPoint& pt : s.Points)
+            DrawMarker(p, f.Map(pt.X, pt.Y), r, pt.Verdict);
+    // ±U over the markers, so that a bar shorter than a marker still shows.
+    for (const TChartSeries& s : chart.Series) {
         for (const TChartPoint& pt : s.Points) {
             if (!pt.HasBar)
                 continue;
@@ -226,10 +272,21 @@ void PaintDeviationChart(QPainter& p, const TDeviationChart& chart, const QRectF
             p.drawLine(hi - QPointF(line / 3, 0), hi + QPointF(line / 3, 0));
         }
     }
-    const double r = std::max(2.5, line / 3);
-    for (const TChartSeries& s : chart.Series)
-        for (const TChartPoint& pt : s.Points)
-            DrawMarker(p, f.Map(pt.X, pt.Y), r, pt.Verdict);
+    // With several channels a failed point carries its channel's number: colours repeat,
+    // the number does not.
+    if (several) {
+        p.setPen(ChartColor::Failed);
+        for (const TChartSeries& s : chart.Series) {
+            const QString number = QString::number(s.ChannelIndex + 1);
+            for (const TChartPoint& pt : s.Points) {
+                if (pt.Verdict != TChartVerdict::Failed)
+                    continue;
+                const QPointF at = f.Map(pt.X, pt.Y);
+                write(QRectF(at.x() + r, at.y() - r - line, fm.horizontalAdvance(number) + 2, line),
+                      Qt::AlignLeft | Qt::AlignBottom, number);
+            }
+        }
+    }
     p.restore();
 
     if (!chart.HasPoints()) {
@@ -263,13 +320,25 @@ void PaintDeviationChart(QPainter& p, const TDeviationChart& chart, const QRectF
         x += line;
         text(StringText(Id::PlusMinusU));
     }
-    if (several)
-        for (size_t si = 0; si < chart.Series.size(); ++si) {
-            p.setPen(QPen(kSeriesColors[si % std::size(kSeriesColors)], pen * 2));
-            p.drawLine(QPointF(x, y + line / 2), QPointF(x + line, y + line / 2));
-            x += line * 1.3;
-            text(chart.Series[si].Title);
+    // The channels in columns under that row.
+    const TChannelLegend legend = ChannelLegend(chart, target, fm);
+    for (int cell = 0; cell < legend.Cells; ++cell) {
+        x = target.left() + line + (cell % legend.Columns) * legend.CellWidth;
+        const double rowY = y + line * (1 + cell / legend.Columns);
+        const auto cellText = [&](const QString& t) {
+            p.setPen(Qt::black);
+            write(QRectF(x, rowY, fm.horizontalAdvance(t) + 2, line), Qt::AlignLeft | Qt::AlignVCenter, t);
+        };
+        if (legend.NumbersOnly && cell == 0) {
+            cellText(StringText(Id::Channels));
+            continue;
         }
+        const size_t si = size_t(cell - (legend.NumbersOnly ? 1 : 0));
+        p.setPen(QPen(kSeriesColors[si % std::size(kSeriesColors)], pen * 2));
+        p.drawLine(QPointF(x, rowY + line / 2), QPointF(x + line, rowY + line / 2));
+        x += line * 1.3;
+        cellText(LegendEntry(chart.Series[si], legend.NumbersOnly));
+    }
     p.restore();
 }
 

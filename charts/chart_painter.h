@@ -5,7 +5,9 @@
 //
 // What is drawn, so that a printed chart reads without colour: passed points are filled
 // circles, failed points filled squares, undetermined points hollow circles; the
-// permissible deviation is a dashed envelope above and below zero; ±U is a bar with caps.
+// permissible deviation is a dashed envelope above and below zero; ±U is a bar with caps,
+// drawn over the markers. Several channels on one chart: a legend of channels in columns
+// and each failed point labelled with its channel's number.
 
 #include "charts/deviation_chart.h"
 
@@ -33,11 +35,13 @@ struct TChartFrame {
     double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
     QPointF Map(double x, double y) const;
 };
-TChartFrame ChartFrame(const TDeviationChart& chart, const QRectF& target);
+// `minimumTextPixels`: the texts are at least this tall (a window passes its own font's
+// size, so that the chart's texts follow the screen's scale); 0 sizes them by the target.
+TChartFrame ChartFrame(const TDeviationChart& chart, const QRectF& target, int minimumTextPixels = 0);
 
 // `textAsOutlines` draws the texts as filled outlines (for pictures replayed elsewhere).
 void PaintDeviationChart(QPainter& painter, const TDeviationChart& chart, const QRectF& target,
-                         bool textAsOutlines = false);
+                         bool textAsOutlines = false, int minimumTextPixels = 0);
 
 // The chart as the protocols get it: a vector picture of `size` (px at 96 dpi), its texts
 // as outlines so that they keep their size on a printer or in a PDF.

@@ -24,6 +24,8 @@ constexpr int SetValue = 1961;          // "Заданное значение"
 constexpr int DeltaT = 1962;            // "ΔT, °C"
 constexpr int Error = 1963;             // "Погрешность, %"
 constexpr int AllChannels = 1967;       // "Все каналы"
+constexpr int Sensor = 1608;            // "датчик %s"
+constexpr int Protocol = 1609;          // "протокол № %s"
 } // namespace Id
 
 constexpr int kEnvelopeSteps = 80;
@@ -202,6 +204,12 @@ TDeviationChart BuildDeviationChart(const TCalibrator& process, const TChannelDa
         chart.Title += QStringLiteral(": ") + StringText(Id::AllChannels);
     else
         chart.Title += QStringLiteral(": ") + StringFormat(StringId::kFmtChannel, {unsigned(channelIndex + 1)});
+    // Which sensor and which protocol, so that a saved or printed chart names its source.
+    if (channelIndex >= 0 && channelIndex < int(process.Channels.size())
+        && !process.Channels[size_t(channelIndex)].Serial.trimmed().isEmpty())
+        chart.Title += QStringLiteral(", ") + StringFormat(Id::Sensor, {process.Channels[size_t(channelIndex)].Serial.trimmed()});
+    if (!process.Protocol.Number.trimmed().isEmpty())
+        chart.Title += QStringLiteral(", ") + StringFormat(Id::Protocol, {process.Protocol.Number.trimmed()});
 
     chart.YLabel = StringText(process.General.ProcessKind == Codes::UnifiedInput ? Id::Error : Id::DeltaT);
     chart.XLabel = StringText(Id::SetValue);

@@ -2,6 +2,7 @@
 
 #include "link/crc16.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -103,7 +104,9 @@ bool TPackedDateTime::IsValid() const
 
 std::string TPackedDateTime::DateText() const
 {
-    return std::to_string(Day) + '.' + std::to_string(Month) + '.' + std::to_string(Year);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", Day, Month, Year);
+    return text;
 }
 
 TByteVector EncodeHeader(const TArchiveHeader& h, bool lineEnd)

@@ -44,7 +44,7 @@ struct TPackedDateTime {
     uint32_t Pack() const;
     // Whether the fields name a real calendar date and time of day.
     bool IsValid() const;
-    // day.month.year without leading zeros, for example 5.3.2014, as the calibrator holds it.
+    // dd.mm.yyyy with leading zeros, for example 05.03.2014, as every date the operator reads.
     std::string DateText() const;
 };
 

@@ -20,6 +20,8 @@ inline const QString DefaultDeviceStopBit = QStringLiteral("DefaultDeviceStopBit
 inline const QString DBUser = QStringLiteral("DBUser");
 // Password of that user; embedded access needs none. Never logged or shown.
 inline const QString DBPassword = QStringLiteral("DBPassword");
+// Group of the folders last used per kind of file (LastFolder/Report, LastFolder/Chart, ...).
+inline const QString LastFolder = QStringLiteral("LastFolder");
 } // namespace SettingNames
 
 // The program's own settings as read at start and changed by the operator's choices;

@@ -2,6 +2,7 @@
 
 #include "metrology/number_format.h"
 #include "model/codes.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/signal_kinds.h"
 
@@ -16,10 +17,8 @@ enum : int {
     kNoSerial = 353,
     kSignalLimits = 354,        // "НП сигнала больше, чем ВП"
     kMeasureLimits = 355,
-    kNoMaxError = 356,
     kNoPrecision = 357,
     kRtdTypeForKind = 358,      // "Тип ТС не соответствует виду работы"
-    kNoClass = 359,
     kNoEtalon = 366,
     kZeroSensitivity = 367,
     kMissingValue = 374,        // "Параметр не задан"
@@ -144,7 +143,7 @@ TFieldCheck CheckChannelEditor(const TCalibrator& process, const TChannelEditorI
         if (!(v.HighMeasure > v.LowMeasure))
             return TFieldCheck::Fail(ChannelLowMeasureField, StringText(kMeasureLimits));
         if (Empty(in.MaxError))
-            return TFieldCheck::Fail(ChannelMaxErrorField, StringText(kNoMaxError));
+            return TFieldCheck::Fail(ChannelMaxErrorField, MissingValueText(FieldName(label(ChannelMaxErrorField))));
         check = ReadNumbers({{ChannelMaxErrorField, label(ChannelMaxErrorField), in.MaxError, false, v.MaxError}});
         if (!check.Passed)
             return check;
@@ -300,6 +299,11 @@ QString EntryToleranceLabel()
     return QStringLiteral("Допуск, %");
 }
 
+QString EntryClassLabel(bool thermocouple)
+{
+    return StringText(thermocouple ? StringId::kLabelTcClass : StringId::kLabelRtdClass);
+}
+
 TFieldCheck LeaveEntryChannelPage(const TCalibrator& process, TMeasureChannel& channel, const TEntryChannelInput& in)
 {
     const TEntryChannelLayout shown = EntryChannelLayout(process, channel);
@@ -307,7 +311,7 @@ TFieldCheck LeaveEntryChannelPage(const TCalibrator& process, TMeasureChannel& c
     double tolerance = 0.0;
     if (shown.Tolerance) {
         if (Empty(in.Tolerance))
-            return TFieldCheck::Fail(EntryToleranceField, StringText(kNoMaxError));
+            return TFieldCheck::Fail(EntryToleranceField, MissingValueText(FieldName(toleranceLabel)));
         if (!ParseNumberText(in.Tolerance, tolerance) || tolerance < 0.0)
             return TFieldCheck::Fail(EntryToleranceField, NotANumberText(toleranceLabel, in.Tolerance));
         if (tolerance == 0.0)
@@ -316,7 +320,7 @@ TFieldCheck LeaveEntryChannelPage(const TCalibrator& process, TMeasureChannel& c
     if (shown.RtdType && (in.RtdType < kFirst2009Type || in.RtdType >= kRtdTypeCodes))
         return TFieldCheck::Fail(EntryRtdTypeField, StringText(kRtdTypeForKind));
     if (shown.Class && in.Class < 0)
-        return TFieldCheck::Fail(EntryClassField, StringText(kNoClass));
+        return TFieldCheck::Fail(EntryClassField, MissingValueText(FieldName(EntryClassLabel(shown.ThermocoupleClass))));
 
     if (shown.Tolerance)
         channel.MaxError = tolerance;

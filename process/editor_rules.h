@@ -127,6 +127,8 @@ struct TEntryChannelInput {
 
 // The label of the entry's tolerance field, as the page shows it.
 QString EntryToleranceLabel();
+// "Класс ТП" or "Класс ТС": the class field as the entry page names it.
+QString EntryClassLabel(bool thermocouple);
 
 // Checks the tolerance (required, a number above 0), the type (a 2009 type) and the class
 // (chosen) and takes the page over into `channel`.

@@ -34,13 +34,13 @@ constexpr TWizardField kUncertaintyFields[kUncertaintyCount] = {
     TWizardField::Uncertainty3, TWizardField::Uncertainty4,
 };
 
-bool IsChannelPageGap(TInputGapKind kind)
+} // namespace
+
+bool AskedOnChannelEntry(TInputGapKind kind)
 {
     return kind == TInputGapKind::TcClass || kind == TInputGapKind::RtdClass || kind == TInputGapKind::Tolerance
            || kind == TInputGapKind::ToleranceZero || kind == TInputGapKind::Rtd1994Type;
 }
-
-} // namespace
 
 QString TCompletion::QuestionText() const
 {
@@ -133,9 +133,15 @@ std::vector<TWizardQuestion> TWizardSession::Questions(bool changeAll) const
         });
     };
     const TInputGapVector gaps = MissingInputs();
-    // the channels' pages first, then the points', then the uncertainty page
+    // What the uncertainty page lacks first: the operator is on that page and fixes it
+    // there before any entry opens; then the channels' pages, then the points'.
     for (const TInputGap& gap : gaps)
-        if (IsChannelPageGap(gap.Kind) && gap.Channel >= 0 && !has(gap.Channel, -1))
+        if (gap.Kind == TInputGapKind::MeterErrorLimit) {
+            questions.push_back({0, -1, TWizardField::Uncertainty1, gap.ListText()});
+            break;
+        }
+    for (const TInputGap& gap : gaps)
+        if (AskedOnChannelEntry(gap.Kind) && gap.Channel >= 0 && !has(gap.Channel, -1))
             questions.push_back({gap.Channel, -1, TWizardField::None, gap.ListText()});
     if (changeAll) {
         for (size_t i = 0; i < Process.Channels.size(); ++i)
@@ -158,11 +164,6 @@ std::vector<TWizardQuestion> TWizardSession::Questions(bool changeAll) const
                 points.insert(int(k));
     for (int k : points)
         questions.push_back({0, k, TWizardField::None, why[size_t(k)]});
-    for (const TInputGap& gap : gaps)
-        if (gap.Kind == TInputGapKind::MeterErrorLimit) {
-            questions.push_back({0, -1, TWizardField::Uncertainty1, gap.ListText()});
-            break;
-        }
     return questions;
 }
 

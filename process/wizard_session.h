@@ -91,6 +91,10 @@ struct TCompletion {
     QString BlockersText() const;
 };
 
+// Whether the channel's parameter entry asks for what the gap lacks (class, tolerance,
+// type); the others are asked on their own pages or shown in the results.
+bool AskedOnChannelEntry(TInputGapKind kind);
+
 class TWizardSession
 {
 public:
@@ -120,8 +124,9 @@ public:
     // Every input the evaluation of this process will lack; reads the process only.
     TInputGapVector MissingInputs() const;
     // What the wizard asks for, in order, before the results of an archive record: the
-    // gaps it can fill (a class or tolerance on the channel's page, a reference
-    // sensitivity on the point's page, the meter's error limit on the uncertainty page),
+    // gaps it can fill (the meter's error limit on the uncertainty page the operator is
+    // leaving, first; a class or tolerance on the channel's page, a reference sensitivity
+    // on the point's page),
     // and, when `changeAll` (a completed process whose inputs the operator wants to
     // change), every channel page and every point page of a generation-channel reference.
     std::vector<TWizardQuestion> Questions(bool changeAll) const;

@@ -73,6 +73,8 @@ TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& l
     ProgressBar1->setValue(0);
     ProgressLabel = new QLabel(this);
     ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    // A long state ("Запись 2 архива прибора не совпадает ...") wraps instead of being cut.
+    ProgressLabel->setWordWrap(true);
 
     ReadArchiveTimer = new QTimer(this);
     ReadArchiveTimer->setObjectName(QStringLiteral("ReadArchiveTimer"));

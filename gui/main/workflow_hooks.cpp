@@ -3,6 +3,7 @@
 #include "gui/main/archive_dialog.h"
 #include "gui/reports/deviation_panel.h"
 #include "gui/reports/report_commands.h"
+#include "gui/widgets/file_dialogs.h"
 #include "gui/wizard/config_form.h"
 #include "gui/wizard/process_type_form.h"
 #include "model/messages.h"
@@ -61,12 +62,8 @@ QString TWorkflowHooks::ChooseFile(TFileChoice choice, const QString& nameFilter
     }
     if (choice == TFileChoice::ReportTemplate)
         dialog.setDefaultSuffix(QStringLiteral("fr3"));
-    // Wide enough for the name, size, type and date columns of a folder.
-    dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110,
-                                                     dialog.fontMetrics().height() * 28)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    PrepareFileDialog(dialog);
+    return RunFileDialog(dialog, choice == TFileChoice::ReportTemplate ? TFileKind::Template : TFileKind::Database);
 }
 
 bool TWorkflowHooks::OpenDocument(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "charts/chart_painter.h"
 #include "evaluation/individual_characteristic.h"
+#include "gui/widgets/file_dialogs.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -46,7 +48,8 @@ void TDeviationChartView::SetChart(const TDeviationChart& chart)
 void TDeviationChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    PaintDeviationChart(painter, Shown, QRectF(rect()));
+    // The chart's texts are never smaller than the window's own: they follow the screen's scale.
+    PaintDeviationChart(painter, Shown, QRectF(rect()), false, QFontInfo(font()).pixelSize());
 }
 
 TDeviationPanel::TDeviationPanel(QWidget* parent)
@@ -77,7 +80,10 @@ TDeviationPanel::TDeviationPanel(QWidget* parent)
     connect(AllChoice, &QCheckBox::toggled, this, [this] { Update(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Save(); });
     ChooseFile = [this](const QString& filter) {
-        return QFileDialog::getSaveFileName(window(), StringText(StringId::kDeviationChartTitle), QString(), filter);
+        QFileDialog dialog(window(), StringText(StringId::kDeviationChartTitle), StartFolder(TFileKind::Chart), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        PrepareFileDialog(dialog);
+        return RunFileDialog(dialog, TFileKind::Chart);
     };
     Clear();
 }

@@ -185,9 +185,14 @@ void TReportDesignerForm::BuildMenus(QVBoxLayout* layout)
 {
     auto* bar = new QMenuBar(this);
     layout->setMenuBar(bar);
+    // Two rows, so that no command folds into the "»" menu at a large font: saving, preview,
+    // undo and redo above; deleting, inserting and zoom below.
     auto* tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(tools);
+    auto* insertTools = new QToolBar(this);
+    insertTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(insertTools);
 
     const auto make = [this](QMenu* menu, const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key,
                              auto slot) {
@@ -231,7 +236,9 @@ void TReportDesignerForm::BuildMenus(QVBoxLayout* layout)
 
     tools->addActions({save, preview});
     tools->addSeparator();
-    tools->addActions({undo, redo, remove});
+    tools->addActions({undo, redo});
+    tools = insertTools;
+    tools->addAction(remove);
     tools->addSeparator();
     tools->addActions({memo, line, shape});
     auto* bandButton = new QToolButton(tools);

@@ -1,5 +1,6 @@
 #include "gui/reports/report_file_dialogs.h"
 
+#include "gui/widgets/file_dialogs.h"
 #include "gui/widgets/name_filter.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
@@ -12,7 +13,6 @@ QString ChooseTemplateFileToSave(QWidget* parent, const QString& start)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("fr3"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    PrepareFileDialog(dialog);
+    return RunFileDialog(dialog, TFileKind::Template);
 }

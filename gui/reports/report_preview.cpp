@@ -2,6 +2,7 @@
 
 #include "gui/reports/report_page_view.h"
 #include "gui/reports/report_window_texts.h"
+#include "gui/widgets/file_dialogs.h"
 #include "model/messages.h"
 #include "reports/engine/prepared_file.h"
 #include "reports/engine/render.h"
@@ -20,7 +21,6 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -138,8 +138,12 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, const QString& ti
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Two rows, so that nothing folds into the tool bar's "»" menu on a narrow screen: the
+    // file commands and "Закрыть" above, zoom, pages and search below.
     auto* tools = new QToolBar(this);
     layout->addWidget(tools);
+    auto* navigation = new QToolBar(this);
+    layout->addWidget(navigation);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     Outline = new QListWidget(split);
@@ -167,7 +171,7 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, const QString& ti
     Status->setSizeGripEnabled(false);
     layout->addWidget(Status);
 
-    BuildActions(tools);
+    BuildActions(tools, navigation);
 
     connect(View, &TReportPageView::CurrentPageChanged, this, &TReportPreviewForm::PageChanged);
     connect(View, &TReportPageView::ZoomChanged, this, &TReportPreviewForm::ZoomChanged);
@@ -199,11 +203,12 @@ void TReportPreviewForm::ShowReport()
 
 TReportPreviewForm::~TReportPreviewForm() = default;
 
-void TReportPreviewForm::BuildActions(QToolBar* tools)
+void TReportPreviewForm::BuildActions(QToolBar* tools, QToolBar* navigation)
 {
     namespace T = ReportWindowText;
-    const auto add = [this, tools](const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key,
-                                   auto slot) {
+    QToolBar* const fileRow = tools;
+    const auto add = [this, &tools](const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key,
+                                    auto slot) {
         QAction* a = tools->addAction(style()->standardIcon(icon), text);
         a->setToolTip(Caption(text));
         if (!key.isEmpty())
@@ -217,9 +222,16 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     QAction* print = add(T::Print(), QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { Print(); });
     QAction* pdf =
         add(T::ExportPdf(), QStyle::SP_DialogSaveButton, QKeySequence(), [this] { Export(TReportExportFormat::Pdf); });
-    add(T::ExportCsv(), QStyle::SP_FileDialogListView, QKeySequence(), [this] { Export(TReportExportFormat::Csv); });
-    add(T::ExportText(), QStyle::SP_FileIcon, QKeySequence(), [this] { Export(TReportExportFormat::Text); });
+    QAction* csv =
+        add(T::ExportCsv(), QStyle::SP_FileDialogListView, QKeySequence(), [this] { Export(TReportExportFormat::Csv); });
+    QAction* text =
+        add(T::ExportText(), QStyle::SP_FileIcon, QKeySequence(), [this] { Export(TReportExportFormat::Text); });
+    // Beside their icons the two exports carry short captions; the tooltip keeps the whole name.
+    csv->setIconText(T::ExportCsvCaption());
+    text->setIconText(T::ExportTextCaption());
     tools->addSeparator();
+    QAction* close = add(T::Close(), QStyle::SP_DialogCloseButton, QKeySequence(), [this] { reject(); });
+    tools = navigation;
 
     ZoomBox = new QComboBox(tools);
     ZoomBox->setEditable(true);
@@ -267,7 +279,11 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     FindEdit->setObjectName(QStringLiteral("Find"));
     FindEdit->setPlaceholderText(T::FindPlaceholder());
     FindEdit->setClearButtonEnabled(true);
-    FindEdit->setMaximumWidth(220);
+    // Wide enough for its placeholder and the clear button, however large the font.
+    const int findRoom = FindEdit->fontMetrics().horizontalAdvance(T::FindPlaceholder())
+                         + FindEdit->fontMetrics().height() * 3;
+    FindEdit->setMinimumWidth(findRoom);
+    FindEdit->setMaximumWidth(std::max(220, findRoom));
     tools->addWidget(FindEdit);
     connect(FindEdit, &QLineEdit::returnPressed, this, &TReportPreviewForm::FindFromEdit);
     add(T::FindNext(), QStyle::SP_FileDialogContentsView, QKeySequence::FindNext, [this] { FindFromEdit(); });
@@ -285,11 +301,9 @@ void TReportPreviewForm::BuildActions(QToolBar* tools)
     });
     outline->setCheckable(true);
     outline->setChecked(true);
-    tools->addSeparator();
-    QAction* close = add(T::Close(), QStyle::SP_DialogCloseButton, QKeySequence(), [this] { reject(); });
     // The commands the operator came for carry their names beside the icons.
-    for (QAction* a : {print, pdf, close})
-        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(a)))
+    for (QAction* a : {print, pdf, csv, text, close})
+        if (auto* button = qobject_cast<QToolButton*>(fileRow->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
@@ -484,14 +498,12 @@ bool TReportPreviewForm::PrintTo(QPrinter& printer)
 
 QString TReportPreviewForm::RunExportDialog(TReportExportFormat format)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, Caption(ExportCaption(format)), QDir(folder).filePath(ProposedFileName(format)),
-                       ExportFilter(format));
+    QFileDialog dialog(this, Caption(ExportCaption(format)),
+                       QDir(StartFolder(TFileKind::Report)).filePath(ProposedFileName(format)), ExportFilter(format));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultExtension(format));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    PrepareFileDialog(dialog);
+    return RunFileDialog(dialog, TFileKind::Report);
 }
 
 bool TReportPreviewForm::Export(TReportExportFormat format)
@@ -544,13 +556,11 @@ QString TReportPreviewForm::PrintDocumentName() const
 QString TReportPreviewForm::RunOpenDialog()
 {
     QFileDialog dialog(this, Caption(ReportWindowText::OpenPrepared()),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       ReportWindowText::PreparedFilter());
+                       StartFolder(TFileKind::Report), ReportWindowText::PreparedFilter());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    PrepareFileDialog(dialog);
+    return RunFileDialog(dialog, TFileKind::Report);
 }
 
 bool TReportPreviewForm::Open()

@@ -94,7 +94,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildActions(QToolBar* tools);
+    void BuildActions(QToolBar* tools, QToolBar* navigation);
     void PageChanged(int page);
     void ZoomChanged(double factor);
     void ZoomChosen(int index);

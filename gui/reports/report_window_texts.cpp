@@ -17,6 +17,8 @@ QString Print() { return QStringLiteral("&Печать..."); }
 QString ExportPdf() { return QStringLiteral("Экспорт в &PDF..."); }
 QString ExportCsv() { return QStringLiteral("Экспорт в &CSV..."); }
 QString ExportText() { return QStringLiteral("Экспорт в &текст..."); }
+QString ExportCsvCaption() { return QStringLiteral("CSV"); }
+QString ExportTextCaption() { return QStringLiteral("Текст"); }
 QString OpenPrepared() { return QStringLiteral("&Открыть отчет..."); }
 QString SavePrepared() { return QStringLiteral("&Сохранить отчет..."); }
 QString PreparedFilter() { return QStringLiteral("Сохраненный отчет (*.%1)").arg(QLatin1String(kPreparedReportSuffix)); }

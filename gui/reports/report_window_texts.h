@@ -18,6 +18,9 @@ QString Print();
 QString ExportPdf();
 QString ExportCsv();
 QString ExportText();
+// The short captions beside the CSV and text export icons.
+QString ExportCsvCaption();
+QString ExportTextCaption();
 QString OpenPrepared();
 QString SavePrepared();
 QString PreparedFilter();

@@ -11,6 +11,7 @@
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
+#include "process/wizard_session.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -66,7 +67,12 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     if (position != Process.Channels.end()) {
         const int i = int(position - Process.Channels.begin());
         const QString heading = StringFormat(StringId::kFmtChannel, {i + 1});     // "Канал N"
-        const QString gaps = JoinGapTexts(ChannelInputGaps(Process, i));
+        // Only what this page asks for: a budget input of the laboratory has its own page.
+        TInputGapVector asked;
+        for (const TInputGap& gap : ChannelInputGaps(Process, i))
+            if (AskedOnChannelEntry(gap.Kind))
+                asked.push_back(gap);
+        const QString gaps = JoinGapTexts(asked);
         Ui.Heading->setText(gaps.isEmpty() ? heading : heading + QStringLiteral(": ") + gaps);
     } else {
         Ui.Heading->hide();
@@ -84,11 +90,11 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
     Ui.ClassLabel = new QLabel(this);
     Ui.Class = new QComboBox(this);
     if (layout.ThermocoupleClass) {
-        Ui.ClassLabel->setText(StringText(StringId::kLabelTcClass));
+        Ui.ClassLabel->setText(EntryClassLabel(true));
         FillCodeList(Ui.Class, Codes::TcClassBase, 3);
         Ui.Class->setCurrentIndex(Channel.TcClass == kClassUnset ? -1 : Channel.TcClass);
     } else {
-        Ui.ClassLabel->setText(StringText(StringId::kLabelRtdClass));
+        Ui.ClassLabel->setText(EntryClassLabel(false));
         FillCodeList(Ui.Class, Codes::RtdClassBase, 4);
         Ui.Class->setCurrentIndex(Channel.RtdClass == kClassUnset ? -1 : Channel.RtdClass);
     }

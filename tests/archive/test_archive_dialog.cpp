@@ -124,7 +124,9 @@ TEST_F(ArchiveDialog, SeriesTypeHasItsOwnColumnsAndEmptyRowsCannotBeRead)
     EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("ток"));
     list->selectRow(7);
     Button(dialog, "Button2")->click();     // an empty place
-    EXPECT_EQ(messages.Texts(), QStringList(2, QStringLiteral("Архив считать невозможно")));
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{QStringLiteral("Список архивов не загружен: нажмите «Обновить», чтобы прочитать его из прибора."),
+                           QStringLiteral("Это место архива пусто: выберите в списке запись.")}));
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject();
 }

@@ -257,6 +257,68 @@ TEST_F(DeviationChart, ThePainterDrawsEveryPointWhereTheFrameMapsItWithItsVerdic
     }
 }
 
+TEST_F(DeviationChart, UncertaintyBarsAreDrawnOverTheMarkersAndTheTitleNamesSensorAndProtocol)
+{
+    auto process = RtdProcess(Codes::Rtd2009);
+    process->Channels[0].Serial = QStringLiteral("1002");
+    process->Protocol.Number = QStringLiteral("15/24");
+    const TDeviationChart chart = BuildDeviationChart(*process, *Store, 0);
+    EXPECT_EQ(chart.Title, QStringLiteral("График отклонений: Канал 1, датчик 1002, протокол № 15/24"));
+    EXPECT_EQ(BuildDeviationChart(*process, *Store, -1).Title,
+              QStringLiteral("График отклонений: Все каналы, протокол № 15/24"));
+
+    const QImage image = DeviationChartImage(chart, QSize(800, 400));
+    const TChartFrame frame = ChartFrame(chart, QRectF(0, 0, 800, 400));
+    for (const TChartPoint& p : chart.Series[0].Points) {
+        SCOPED_TRACE(p.PointIndex);
+        ASSERT_TRUE(p.HasBar);
+        // Across the marker's centre the bar's blue shows, not the marker's fill.
+        const QPoint at = frame.Map(p.X, p.Y).toPoint();
+        bool blue = false;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(at + QPoint(dx, 0));
+            blue = blue || (c.blue() > c.red() + 40 && c.blue() > c.green() + 40);
+        }
+        EXPECT_TRUE(blue);
+    }
+}
+
+TEST_F(DeviationChart, ManyChannelsKeepEveryEntryAndNumberTheirFailedPoints)
+{
+    // 128 channels of one point each, every fourth failing.
+    TDeviationChart chart;
+    chart.Title = QStringLiteral("График отклонений: Все каналы");
+    for (int c = 0; c < 128; ++c) {
+        TChartSeries s;
+        s.ChannelIndex = c;
+        s.Title = QStringLiteral("Канал %1").arg(c + 1);
+        TChartPoint p;
+        p.X = 1000.0;   // tick labels far from the channel numbers
+        p.Y = 0.01 * (c % 16) - 0.08;
+        p.Verdict = c % 4 == 3 ? TChartVerdict::Failed : TChartVerdict::Passed;
+        s.Points.push_back(p);
+        chart.Series.push_back(s);
+    }
+    TRecordingDevice device(kProtocolChartSize);
+    {
+        QPainter painter(&device);
+        PaintDeviationChart(painter, chart, QRectF(QPointF(0, 0), kProtocolChartSize));
+    }
+    const QStringList& texts = device.Engine.Texts;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Каналы:")));
+    for (int c = 0; c < 128; ++c) {
+        SCOPED_TRACE(c + 1);
+        // Its legend entry, and on the plot its failed point's label.
+        EXPECT_EQ(texts.count(QString::number(c + 1)), c % 4 == 3 ? 2 : 1);
+    }
+    // The legend's rows take their room above the plot, which keeps a usable height.
+    const TChartFrame many = ChartFrame(chart, QRectF(QPointF(0, 0), kProtocolChartSize));
+    chart.Series.resize(2);
+    const TChartFrame two = ChartFrame(chart, QRectF(QPointF(0, 0), kProtocolChartSize));
+    EXPECT_GT(many.Plot.top(), two.Plot.top());
+    EXPECT_GT(many.Plot.height(), kProtocolChartSize.height() / 3);
+}
+
 TEST_F(DeviationChart, ExportsAsPngAndSvgAndRefusesAnUnwritableFile)
 {
     auto process = RtdProcess(Codes::Rtd1994);

@@ -155,7 +155,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 8)), (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
 
     ASSERT_EQ(Logic->Rows.size(), 25u);
-    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "5.3.2014", "ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-94)", "3"}));
+    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "05.03.2014", "ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-94)", "3"}));
     for (size_t r = 3; r < 25; ++r)
         EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Пусто", "", "", "", ""}));
     EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
@@ -206,7 +206,7 @@ TEST_F(Browser, ListsAndReadsAFiveItemSeries)
     Logic->Refresh();
     Drive();
     ASSERT_EQ(Logic->Rows.size(), 25u);
-    EXPECT_EQ(Logic->Rows[0], (QStringList{"1", "500", "5.3.2014", "ток"}));
+    EXPECT_EQ(Logic->Rows[0], (QStringList{"1", "500", "05.03.2014", "ток"}));
     EXPECT_EQ(Logic->Rows[2], (QStringList{"3", "Пусто", "", ""}));
     EXPECT_EQ(Sim->Requests().value(25), QByteArray("SERIESR 24 0"));
 
@@ -371,7 +371,12 @@ TEST_F(Browser, ReadIsRefusedWithoutAUsableRow)
     Logic->Read(-1);                      // no row selected
     Logic->Read(5);                       // an empty place
     Logic->Read(25);                      // past the list
-    EXPECT_EQ(messages.Texts(), QStringList(4, kCannotRead));
+    // Each says what to do; none blames the link.
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{QStringLiteral("Список архивов не загружен: нажмите «Обновить», чтобы прочитать его из прибора."),
+                           QStringLiteral("Запись не выбрана: выберите в списке запись, которую нужно прочитать."),
+                           QStringLiteral("Это место архива пусто: выберите в списке запись."),
+                           QStringLiteral("Запись не выбрана: выберите в списке запись, которую нужно прочитать.")}));
     EXPECT_EQ(Sim->RequestCount(), 0);
     EXPECT_TRUE(Logic->ControlsEnabled);
 }
@@ -390,7 +395,7 @@ TEST_F(Browser, ARecordGoneSinceTheListingIsNotConverted)
     // Asked once more, as the first answer may have been a stray one; then refused with both.
     EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 I"}));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
+        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
         "Прибор выдает: Пусто.\nЗапись не перенесена: обновите список и прочитайте ее снова.")});
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_FALSE(Logic->Accepted);
@@ -408,14 +413,14 @@ TEST_F(Browser, ConversionNoticesAreShownBeforeTheDialogCloses)
     archive.Records[0].Header.PackedDateTime = date.Pack();
     Begin(archive);
     ShowAndList();
-    EXPECT_EQ(Logic->Rows[0].value(2), QStringLiteral("31.4.2014"));
+    EXPECT_EQ(Logic->Rows[0].value(2), QStringLiteral("31.04.2014"));
     TScriptedMessages messages;
     Logic->Read(0);
     Drive();
     EXPECT_TRUE(Logic->Accepted);
     ASSERT_EQ(messages.Log.size(), 2u);
     EXPECT_EQ(messages.Log[0].Icon, TMessageIcon::Warning);
-    EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("31.4.2014")));
+    EXPECT_TRUE(messages.Log[0].Text.contains(QStringLiteral("31.04.2014")));
     EXPECT_TRUE(messages.Log[1].Text.contains(QStringLiteral("кодом 11")));
     // The notices shown are the ones kept in the diagnostic log.
     for (const auto& shown : messages.Log)
@@ -774,8 +779,8 @@ TEST_F(Browser, AnotherPlacesHeaderInTheListingMakesTheReadOfThatPlaceRefuse)
     EXPECT_FALSE(Logic->Accepted);
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
-        "Прибор выдает: датчик 1002, 5.3.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
+        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
+        "Прибор выдает: датчик 1002, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
         "снова.")});
     EXPECT_TRUE(Process->Channels.empty());
 }

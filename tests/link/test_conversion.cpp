@@ -281,10 +281,10 @@ TEST(ArchiveConversion, DatesThatDoNotExistTakeTheReadingTimeAndAreReported)
 {
     struct Case { uint32_t packed; const char* shown; };
     const Case cases[] = {
-        {Packed(2014, 0, 5), "5.0.2014 0:00:00"},
-        {Packed(2014, 4, 31, 12, 5, 9), "31.4.2014 12:05:09"},
-        {Packed(2015, 2, 29), "29.2.2015 0:00:00"},
-        {Packed(2014, 3, 5, 25, 0, 0), "5.3.2014 25:00:00"},
+        {Packed(2014, 0, 5), "05.00.2014 0:00:00"},
+        {Packed(2014, 4, 31, 12, 5, 9), "31.04.2014 12:05:09"},
+        {Packed(2015, 2, 29), "29.02.2015 0:00:00"},
+        {Packed(2014, 3, 5, 25, 0, 0), "05.03.2014 25:00:00"},
     };
     for (const Case& c : cases) {
         TDateTime value = 1.0;

@@ -84,7 +84,7 @@ TEST(PackedDateTime, FieldsTextAndValidity)
     EXPECT_EQ(t.Hour, 10);
     EXPECT_EQ(t.Minute, 20);
     EXPECT_EQ(t.Second, 30);
-    EXPECT_EQ(t.DateText(), "5.3.2014");
+    EXPECT_EQ(t.DateText(), "05.03.2014");
     EXPECT_EQ(t.Pack(), packed);
     EXPECT_EQ(TPackedDateTime::Unpack(0xFFFFFFFFu).Year, 2063);
 

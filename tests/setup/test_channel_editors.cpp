@@ -61,7 +61,7 @@ TEST_F(ChannelEditor, ChecksRunInOrderAndKeepTheEditorOpenOnTheField)
         {"measured limits reversed", Codes::UnifiedInput, Codes::Sig1Voltage,
          [](Form& f) { Put(f.Ui.LowMeasure, QStringLiteral("200")); }, StringText(355), [](Form& f) { return f.Ui.LowMeasure; }},
         {"no error limit", Codes::UnifiedInput, Codes::Sig1Current, [](Form& f) { Put(f.Ui.MaxError, QString()); },
-         StringText(356), [](Form& f) { return f.Ui.MaxError; }},
+         QStringLiteral("Параметр не задан: «Допустимая ошибка»"), [](Form& f) { return f.Ui.MaxError; }},
         {"no decimals", Codes::UnifiedInput, Codes::Sig1Current, [](Form& f) { Put(f.Ui.Precision, QString()); },
          StringText(357), [](Form& f) { return f.Ui.Precision; }},
         {"a limit that is no number", Codes::UnifiedInput, Codes::Sig1Current,
@@ -100,6 +100,8 @@ TEST_F(ChannelEditor, ChecksRunInOrderAndKeepTheEditorOpenOnTheField)
         EXPECT_EQ(Messages.Log[0].Icon, TMessageIcon::Error);
         EXPECT_EQ(Messages.Log[0].Caption, ApplicationTitle());
         EXPECT_EQ(form.focusWidget(), c.field(form));
+        // A field the message names is one the editor shows under that name.
+        EXPECT_EQ(FieldNamedButNotShown(form, c.message), QString());
         EXPECT_EQ(channel.Serial, before.Serial);
         EXPECT_EQ(channel.LowSignal, before.LowSignal);
     }

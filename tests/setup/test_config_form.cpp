@@ -9,6 +9,7 @@
 #include "evaluation/result_keys.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_grid.h"
+#include "gui/widgets/window_fit.h"
 #include "gui/wizard/channel_dialog.h"
 #include "gui/wizard/config_form.h"
 #include "gui/wizard/directory_forms.h"
@@ -797,6 +798,47 @@ TEST_F(Wizard, ResultLinesAreShownWhole)
     ASSERT_NE(view->topLevelItem(0), nullptr);
     check(view->topLevelItem(0));
     EXPECT_GT(lines, 20);
+}
+
+TEST_F(Wizard, VerdictsAndReasonsAreReadableWithoutScrollingOnAWorkstationScreen)
+{
+    // 1280×1024 at the default font and at one and a half times it (a desktop at 150 %
+    // leaves 853×683): the wizard opens as large as the screen allows, and every verdict
+    // and reason of the results page lies within the tree's visible width.
+    StoreArchiveProcess();
+    Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};
+    Entry.ClassGiven = 1;
+    const QFont defaultFont = QApplication::font();
+    for (double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = defaultFont;
+        font.setPointSizeF(defaultFont.pointSizeF() * scale);
+        QApplication::setFont(font);
+        Open();
+        Form->show();
+        FitIntoArea(*Form, QRect(0, 0, int(1280 / scale), int(1024 / scale)));
+        GoTo(StepResults);
+        QApplication::processEvents();
+        QTreeWidget* view = Form->Ui.ResultView;
+        int read = 0;
+        std::function<void(QTreeWidgetItem*)> check = [&](QTreeWidgetItem* item) {
+            const QString text = item->text(0);
+            if (text.startsWith(QStringLiteral("Заключение")) || text.startsWith(QStringLiteral("Причина"))) {
+                ++read;
+                const QRect shown = view->visualItemRect(item);
+                const int textEnd = shown.left() + view->fontMetrics().horizontalAdvance(text) + 8;
+                EXPECT_LE(textEnd, view->viewport()->width()) << text.toStdString();
+            }
+            for (int i = 0; i < item->childCount(); ++i)
+                check(item->child(i));
+        };
+        if (view->topLevelItem(0))
+            check(view->topLevelItem(0));
+        EXPECT_GE(read, 2);
+        Form->hide();
+        Form.reset();
+    }
+    QApplication::setFont(defaultFont);
 }
 
 TEST_F(Wizard, ExitSavesTheWholeProcess)

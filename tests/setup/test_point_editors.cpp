@@ -157,7 +157,8 @@ TEST_F(PointEditor, EntryChannelPageChecksAndTakesOver)
     EXPECT_TRUE(form.Ui.Tolerance->text().isEmpty());
     EXPECT_FALSE(form.Ui.Units->isEnabled());
     form.accept();
-    EXPECT_EQ(Shown(), QStringList{StringText(356)});
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Параметр не задан: «Допуск, %»")});
+    EXPECT_EQ(FieldNamedButNotShown(form, Shown().value(0)), QString());
     Put(form.Ui.Tolerance, QStringLiteral("0,5,"));
     Messages.Clear();
     form.accept();
@@ -216,7 +217,8 @@ TEST_F(PointEditor, EntryChannelPageChecksAndTakesOver)
     EXPECT_EQ(classForm.Ui.Class->currentIndex(), -1);
     Messages.Clear();
     classForm.accept();
-    EXPECT_EQ(Shown(), QStringList{StringText(359)});
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("Параметр не задан: «Класс ТС»")});
+    EXPECT_EQ(FieldNamedButNotShown(classForm, Shown().value(0)), QString());
     EXPECT_EQ(classForm.focusWidget(), classForm.Ui.Class);
     Choose(classForm.Ui.Class, 0);
     EXPECT_EQ(classForm.Ui.Class->currentText(), QStringLiteral("A"));

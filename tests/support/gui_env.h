@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -61,6 +63,25 @@ public:
 
     TTestFolder Folder;
 };
+
+// The field a message names ("Поле «Допуск, %»: ...", "Параметр не задан: «Класс ТС»")
+// when `dialog` shows no label of that name; empty when it does or the message names none.
+inline QString FieldNamedButNotShown(QWidget& dialog, const QString& message)
+{
+    static const QRegularExpression named(QStringLiteral("^(?:Поле|Параметр не задан:) «([^»]*)»"));
+    const QRegularExpressionMatch match = named.match(message);
+    if (!match.hasMatch())
+        return QString();
+    const QString name = match.captured(1);
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        QString text = label->text().simplified().remove(QLatin1Char('&'));
+        while (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        if (label->isVisibleTo(&dialog) && text.trimmed() == name)
+            return QString();
+    }
+    return name;
+}
 
 // Acts on the next modal dialog of type T once it is shown. When none of that type
 // appears within the bound, every modal dialog is rejected so that the test cannot hang,

@@ -35,11 +35,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -83,8 +86,18 @@ QStringList CutTexts(QWidget* window)
             if (!fits)
                 cut << QStringLiteral("надпись «%1»").arg(label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A tool bar folds what does not fit into its "»" menu, where the operator
+            // does not look for "Закрыть".
+            if (button->objectName() == QStringLiteral("qt_toolbar_ext_button")) {
+                if (button->isVisible())
+                    cut << QStringLiteral("панель инструментов «%3…» прячет команды в «»» (%1 px из %2)")
+                               .arg(button->parentWidget()->width())
+                               .arg(button->parentWidget()->sizeHint().width())
+                               .arg(button->parentWidget()->actions().value(0) ? Plain(button->parentWidget()->actions().value(0)->text()) : QString());
+                continue;
+            }
             if (button->text().isEmpty() || qobject_cast<QToolButton*>(button))
-                continue;   // tool bars fold what does not fit into their extension menu
+                continue;
             if (button->width() < button->minimumSizeHint().width())
                 cut << QStringLiteral("кнопка «%1»").arg(Plain(button->text()));
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
@@ -245,6 +258,50 @@ TEST_P(Fit, ReportPreviewAndDesigner)
                                                 [this](TReportPreviewForm& preview) { Expect(preview); }));
     EXPECT_TRUE(ReportCommands::DesignTemplate(Process, results, shipped, nullptr,
                                                [this](TReportDesignerForm& designer) { Expect(designer); }));
+}
+
+// The pictures of the operator's manual, taken from the windows as they are, at the default
+// font, so that the manual never shows a window that has changed since.
+TEST_P(Fit, PicturesOfTheManual)
+{
+    if (GetParam() != 1.0)
+        GTEST_SKIP() << "the manual shows the default font";
+    const QString folder = QStringLiteral(PELICOR_SOURCE_DIR "/docs/manual/images/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto take = [&folder](QWidget& window, const char* name) {
+        window.show();
+        QApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        EXPECT_FALSE(picture.isNull()) << name;
+        EXPECT_TRUE(picture.save(folder + QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
+    };
+    User.Store(SettingNames::DefaultDevice, 1);
+    User.Store(SettingNames::DBPath, Database.Path());
+    {
+        TMainForm main;
+        main.FormShow();
+        main.resize(1000, 640);
+        // The status bar names the test's temporary database: a picture that changed on
+        // every run would hide the changes that matter.
+        main.statusBar()->hide();
+        take(main, "main_window");
+        main.hide();
+    }
+    {
+        TConfigForm wizard(Process, Db(), Log);
+        wizard.resize(1000, 640);
+        take(wizard, "wizard_process");
+        wizard.hide();
+    }
+    TChannelDataStore results;
+    ASSERT_TRUE(LoadProcessForReport(Db(), Process, Process.PartyId));
+    const QString shipped = QStringLiteral(PELICOR_SOURCE_DIR) + QStringLiteral("/templates/Протокол ТС ГОСТ 6651-2009.fr3");
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(Process, results, shipped, nullptr, [&take](TReportPreviewForm& preview) {
+        preview.resize(1000, 700);
+        take(preview, "preview");
+        preview.hide();
+    }));
+    Messages.Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(FontSizes, Fit, ::testing::Values(1.0, 1.5), [](const auto& info) {

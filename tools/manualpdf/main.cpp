@@ -9,13 +9,55 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFormat>
 #include <QTextStream>
+#include <QUrl>
 
 #include <cstdio>
+
+namespace {
+
+// The width of the text on an A4 page with the margins below, in the document's units.
+constexpr double kTextWidth = 500.0;
+
+// Each picture is loaded into the document (printing works on a copy that keeps the
+// document's resources); a window's picture is as wide as the program's window, on the page
+// it takes the width of the text at most, its proportions kept.
+void FitPicturesToPage(QTextDocument& document, const QString& folder)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QImage picture(QDir(folder).filePath(image.name()));
+            if (picture.isNull()) {
+                std::fprintf(stderr, "missing picture %s\n", qPrintable(image.name()));
+                continue;
+            }
+            document.addResource(QTextDocument::ImageResource, QUrl(image.name()), picture);
+            if (picture.width() <= kTextWidth)
+                continue;
+            image.setWidth(kTextWidth);
+            image.setHeight(kTextWidth * picture.height() / picture.width());
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,7 +90,10 @@ int main(int argc, char** argv)
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(10);
         document.setDefaultFont(font);
+        // Pictures are named relative to the manual ("images/main_window.png").
+        document.setMetaInformation(QTextDocument::DocumentUrl, QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath()).toString());
         document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+        FitPicturesToPage(document, QFileInfo(args.at(1)).absolutePath());
         document.print(&writer);
     }
     QFile::remove(output);
