@@ -294,7 +294,7 @@ TEST_P(Fit, PicturesOfTheManual)
         wizard.hide();
     }
     TChannelDataStore results;
-    ASSERT_TRUE(LoadProcessForReport(Db(), Process, Process.PartyId));
+    ASSERT_TRUE(LoadProcess(Db(), Process, Process.PartyId, TLoadFor::Report));
     const QString shipped = QStringLiteral(PELICOR_SOURCE_DIR) + QStringLiteral("/templates/Протокол ТС ГОСТ 6651-2009.fr3");
     EXPECT_TRUE(ReportCommands::PreviewProtocol(Process, results, shipped, nullptr, [&take](TReportPreviewForm& preview) {
         preview.resize(1000, 700);
