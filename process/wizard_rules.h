@@ -91,10 +91,10 @@ struct TCompletion {
     QString BlockersText() const;
 };
 
-class TWizardSession
+class TWizardRules
 {
 public:
-    explicit TWizardSession(TCalibrator& process, TWizardOpening opening = TWizardOpening::Continued)
+    explicit TWizardRules(TCalibrator& process, TWizardOpening opening = TWizardOpening::Continued)
         : Process(process), Opening(opening)
     {}
 
