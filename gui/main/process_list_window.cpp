@@ -23,7 +23,7 @@
 #include "process/archive_read_import.h"
 #include "process/process_actions.h"
 #include "process/store_log.h"
-#include "process/wizard_session.h"
+#include "process/wizard_rules.h"
 #include "reports/report_preparation.h"
 #include "session/session.h"
 

@@ -10,7 +10,7 @@
 #include "evaluation/result_tree.h"
 #include "gui/wizard/parameter_entry_form.h"
 #include "process/record_actions.h"
-#include "process/wizard_session.h"
+#include "process/wizard_rules.h"
 
 #include <QDialog>
 #include <array>
@@ -104,7 +104,7 @@ public:
     void SetParameterEntry(TAdditionalParameterEntry* entry) { Entry = entry ? entry : &OwnEntry; }
     const TResultTree& Results() const { return Tree; }
     // The wizard's rules over the process (what each page checks and proposes).
-    TWizardSession& WizardRules() { return Rules; }
+    TWizardRules& WizardRules() { return Rules; }
     QString StatusText() const;
 
     struct TFields {
@@ -249,7 +249,7 @@ private:
     TRecordActions Records{Database, &Notices};
     // The lists the pages show, with their cursors; the stores read them.
     TBrowseQuery EtrList, EtcList, ChannelList, ChannelParamList, GenChannelList, PointList;
-    TWizardSession Rules;
+    TWizardRules Rules;
     TProposal Proposal;                     // what the previous process suggests
     TWizardField PendingFocus = TWizardField::None;
     TParameterEntryDialogs OwnEntry;

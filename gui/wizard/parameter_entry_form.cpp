@@ -11,7 +11,7 @@
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
-#include "process/wizard_session.h"
+#include "process/wizard_rules.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

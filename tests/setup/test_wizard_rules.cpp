@@ -5,7 +5,7 @@
 #include "model/codes.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
-#include "process/wizard_session.h"
+#include "process/wizard_rules.h"
 #include "support/qstring_printer.h"
 
 #include <QLocale>
@@ -356,7 +356,7 @@ TEST_F(WizardRules, EntryPointPageNeedsEveryValueAndASensitivity)
 
 TEST_F(WizardRules, PagesLeavingChecks)
 {
-    TWizardSession session(*Process);
+    TWizardRules session(*Process);
     EXPECT_TRUE(session.LeaveChannelsPage(true).Passed);
     const TLeaveCheck noGen = session.LeaveChannelsPage(false);
     EXPECT_EQ(noGen.QuestionId, 362);
@@ -395,7 +395,7 @@ TEST_F(WizardRules, CompletionListsWhatHasNoVerdict)
     Process->General.DeviceId = 1;
     Process->General.Humidity = 45.0f;
     Process->General.Pressure = 750.0f;
-    TWizardSession session(*Process);
+    TWizardRules session(*Process);
     EXPECT_EQ(session.CheckCompletion().Undetermined, QStringList{QStringLiteral("нет каналов")});
 
     AddChannel(Codes::Sig1None);

@@ -95,10 +95,10 @@ struct TCompletion {
 // type); the others are asked on their own pages or shown in the results.
 bool AskedOnChannelEntry(TInputGapKind kind);
 
-class TWizardSession
+class TWizardRules
 {
 public:
-    explicit TWizardSession(TCalibrator& process, TWizardOpening opening = TWizardOpening::Continued)
+    explicit TWizardRules(TCalibrator& process, TWizardOpening opening = TWizardOpening::Continued)
         : Process(process), Opening(opening)
     {}
 

@@ -1,4 +1,4 @@
-#include "process/wizard_session.h"
+#include "process/wizard_rules.h"
 
 #include "db/process_store.h"
 #include "evaluation/channel_data.h"
@@ -54,7 +54,7 @@ QString TCompletion::BlockersText() const
            + Blockers.join(QLatin1Char('\n'));
 }
 
-TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
+TLeaveCheck TWizardRules::LeaveProcessPage(const TProcessPageInput& input)
 {
     if (!input.ManagerId)
         return TLeaveCheck::Fail(StringId::kAskNoOperator, StringId::kMsgNoOperator, TWizardField::Manager);
@@ -91,14 +91,14 @@ TLeaveCheck TWizardSession::LeaveProcessPage(const TProcessPageInput& input)
     return {};
 }
 
-TLeaveCheck TWizardSession::LeaveChannelsPage(bool genChannelChosen) const
+TLeaveCheck TWizardRules::LeaveChannelsPage(bool genChannelChosen) const
 {
     if (!genChannelChosen)
         return TLeaveCheck::Fail(StringId::kAskBadGenChannel, StringId::kMsgBadGenChannel, TWizardField::GenChannel);
     return {};
 }
 
-TLeaveCheck TWizardSession::LeaveUncertaintyPage(const std::array<QString, kUncertaintyCount>& texts)
+TLeaveCheck TWizardRules::LeaveUncertaintyPage(const std::array<QString, kUncertaintyCount>& texts)
 {
     std::array<double, kUncertaintyCount> values{};
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -117,12 +117,12 @@ TLeaveCheck TWizardSession::LeaveUncertaintyPage(const std::array<QString, kUnce
     return {};
 }
 
-TInputGapVector TWizardSession::MissingInputs() const
+TInputGapVector TWizardRules::MissingInputs() const
 {
     return ProcessInputGaps(Process);
 }
 
-std::vector<TWizardQuestion> TWizardSession::Questions(bool changeAll) const
+std::vector<TWizardQuestion> TWizardRules::Questions(bool changeAll) const
 {
     std::vector<TWizardQuestion> questions;
     if (Process.Channels.empty())
@@ -167,7 +167,7 @@ std::vector<TWizardQuestion> TWizardSession::Questions(bool changeAll) const
     return questions;
 }
 
-bool TWizardSession::Ask(TAdditionalParameterEntry& entry, bool changeAll, std::optional<TWizardQuestion>& pageQuestion)
+bool TWizardRules::Ask(TAdditionalParameterEntry& entry, bool changeAll, std::optional<TWizardQuestion>& pageQuestion)
 {
     pageQuestion.reset();
     for (const TWizardQuestion& q : Questions(changeAll)) {
@@ -183,13 +183,13 @@ bool TWizardSession::Ask(TAdditionalParameterEntry& entry, bool changeAll, std::
     return true;
 }
 
-bool TWizardSession::DiscardsWithoutSaving() const
+bool TWizardRules::DiscardsWithoutSaving() const
 {
     constexpr uint8_t kCompleted = 2;   // "Завершен"
     return Opening == TWizardOpening::JustStored && Process.ArchiveSource != 0 && Process.Condition != kCompleted;
 }
 
-TCompletion TWizardSession::CheckCompletion()
+TCompletion TWizardRules::CheckCompletion()
 {
     TCompletion completion;
     if (Process.ManagerId <= 0)
@@ -217,7 +217,7 @@ TCompletion TWizardSession::CheckCompletion()
     return completion;
 }
 
-TProposal TWizardSession::Propose(TDatabase& database) const
+TProposal TWizardRules::Propose(TDatabase& database) const
 {
     TProposal proposal;
     const auto& general = Process.General;
@@ -234,7 +234,7 @@ TProposal TWizardSession::Propose(TDatabase& database) const
     return proposal;
 }
 
-void TWizardSession::ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const
+void TWizardRules::ProposeFromPrevious(TDatabase& database, bool conditions, bool inputs, TProposal& proposal) const
 {
     // The latest live process of the same device type stored before this one.
     const TRowId previousId = TProcessStore(database).PreviousPartyId(Process);
