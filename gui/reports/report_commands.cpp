@@ -25,6 +25,8 @@ namespace {
 
 // "копия": the title of a protocol shown again after it was issued.
 constexpr int kCopyWord = 1416;
+// "Протокол № %1 не сохранён как выданный"
+constexpr int kMsgNotIssued = 1414;
 
 // Prepares the protocol; false (the operator told why) when the template could not be
 // read. `remarks` gets what the operator should know beside the pages.
@@ -80,22 +82,20 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
     std::optional<TIssuedProtocol> issued;
     bool issuing = false;
     if (database && DeviceProfileOf(process.DeviceType).HasResults) {
-        if (!IssuedProtocolOf(*database, process.PartyId, issued)) {
-            ShowError(database->LastError());
-            return false;
-        }
-        if (issued && issued->Number != process.Protocol.Number)
-            issued.reset();
         const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
         if (!numbered) {
             ShowError(numbered.Text());
             return false;
         }
         std::optional<TIssuedProtocol> replaced;
-        if (!issued && !process.Protocol.Number.isEmpty() && !ReplacedProtocolOf(*database, process.PartyId, replaced)) {
-            ShowError(database->LastError());
+        if (!process.Protocol.Number.isEmpty() &&
+            (!IssuedProtocolOf(*database, process.PartyId, issued) ||
+             (!issued && !ReplacedProtocolOf(*database, process.PartyId, replaced)))) {
+            ShowError(StringText(kMsgNotIssued).arg(process.Protocol.Number) + QStringLiteral(": ") + database->LastError());
             return false;
         }
+        if (issued && issued->Number != process.Protocol.Number)
+            issued.reset();
         issuing = !issued && !process.Protocol.Number.isEmpty();
         const QString numberText = IssuedNumberText(process.Protocol.Number, replaced);
         if (protocol.Identity.Number != numberText || protocol.Identity.IssueDate != process.Protocol.IssueDate) {

@@ -519,7 +519,17 @@ bool TReportPreviewForm::ExportTo(TReportExportFormat format, const QString& pat
     QString error;
     bool written = false;
     switch (format) {
-    case TReportExportFormat::Pdf: written = ExportPdf(Prepared, path, &error, DocumentTitle()); break;
+    case TReportExportFormat::Pdf:
+        // An issued protocol is exported as it was issued.
+        if (!IssuedPdf.isEmpty()) {
+            QSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly) && file.write(IssuedPdf) == IssuedPdf.size() && file.commit();
+            if (!written)
+                error = file.errorString();
+        } else {
+            written = ExportPdf(Prepared, path, &error, DocumentTitle());
+        }
+        break;
     case TReportExportFormat::Csv: written = ExportCsv(Prepared, path, &error); break;
     case TReportExportFormat::Text: written = ExportText(Prepared, path, &error); break;
     case TReportExportFormat::Prepared: written = SavePreparedReport(Prepared, path, &error); break;

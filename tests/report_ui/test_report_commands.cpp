@@ -246,6 +246,33 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     EXPECT_TRUE(QFileInfo::exists(Folder.File(printName + QStringLiteral(".pdf"))));
     EXPECT_TRUE(pages.contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № 1/2025"))) << pages.toStdString();
 
+    // Shown again, it is a copy of the protocol as issued: the exported PDF is the stored one,
+    // whatever the owner says now.
+    QFile first(Folder.File(QStringLiteral("numbered.pdf")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray issuedBytes = first.readAll();
+    first.close();
+    std::optional<TIssuedProtocol> issued;
+    ASSERT_TRUE(IssuedProtocolOf(database.Db(), process->PartyId, issued));
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->Pdf, issuedBytes);
+    process->Protocol.Owner = QStringLiteral("другой владелец");
+    QString windowTitle;
+    const auto again = [&](TReportPreviewForm& form) {
+        windowTitle = form.windowTitle();
+        show(form);
+    };
+    Messages.Answer(TMessageAnswer::Yes);
+    EXPECT_TRUE(ReportCommands::PreviewProtocol(*process, *Results, rtd, nullptr, again, &database.Db()));
+    EXPECT_TRUE(windowTitle.contains(QStringLiteral("(копия)"))) << windowTitle.toStdString();
+    QFile copy(Folder.File(QStringLiteral("numbered.pdf")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray copied = copy.readAll();
+    EXPECT_EQ(copied.size(), issuedBytes.size());
+    EXPECT_TRUE(copied == issuedBytes);
+    Messages.Clear();
+    shown = 1;
+
     // Another process whose numbering fails: an error, no window, no number.
     auto other = Rtd2009Process();
     ASSERT_TRUE(TProcessStore(database.Db()).InsertPartyWithSettings(*other));
