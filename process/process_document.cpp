@@ -31,7 +31,7 @@ bool SameGenChannel(const TChannelGenerate& a, const TChannelGenerate& b)
     return a.ChannelType == b.ChannelType && a.Signal == b.Signal && a.Serial == b.Serial && a.VoltRange == b.VoltRange
         && a.CurrentType == b.CurrentType && a.ResistRange == b.ResistRange && a.RtdType == b.RtdType
         && a.RtdNominal == b.RtdNominal && a.TcType == b.TcType && a.TcjChannel == b.TcjChannel
-        && a.GenValue == b.GenValue;
+        && a.GenValue == b.GenValue && a.Certificate == b.Certificate;
 }
 
 bool SameMeasures(const TMIRTMeasureVector& a, const TMIRTMeasureVector& b)
@@ -67,7 +67,8 @@ int UnitId(TDatabase& db, const TCalibrator& process, const TDeviceTexts& texts)
 {
     for (int id : TDirectoryStore(db).DevicePickList(process).Ids) {
         TDeviceTexts stored;
-        if (TDirectoryStore(db).LoadDevice(id, stored) && stored.Serial == texts.Serial && stored.Commentary == texts.Commentary)
+        if (TDirectoryStore(db).LoadDevice(id, stored) && stored.Serial == texts.Serial && stored.Commentary == texts.Commentary &&
+            stored.Certificate == texts.Certificate)
             return id;
     }
     int id = 0;

@@ -260,7 +260,8 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
                      {QStringLiteral("c"), 0}, {QStringLiteral("m"), 0.5}, {QStringLiteral("instability"), 0.01},
                      {QStringLiteral("graduation_uncertainty"), 0.02}}},
         {QStringLiteral("certificate"), QJsonObject{{QStringLiteral("number"), QStringLiteral("С-2024/517")},
-                                                    {QStringLiteral("valid_until"), QStringLiteral("2099-01-31")}}}};
+                                                    {QStringLiteral("valid_until"), QStringLiteral("2099-01-31")}}},
+        {QStringLiteral("register_number"), QStringLiteral("3.1.ZZZ.0002.2021")}};
     document[QStringLiteral("process")] = process;
     WriteJson(file, document);
     const TRun updated = OnA({QStringLiteral("update"), QString::number(rtd), QStringLiteral("--json"), file});
@@ -270,6 +271,8 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_EQ(Text(shown[QStringLiteral("process")][QStringLiteral("operator")][QStringLiteral("family")]), QStringLiteral("Петрова"));
     EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("channels")][0][QStringLiteral("rtd_class")].toInt(), 1);
     EXPECT_EQ(shown[QStringLiteral("process")][QStringLiteral("settings")][QStringLiteral("humidity")].toDouble(), 45.0);
+    EXPECT_EQ(Text(shown[QStringLiteral("process")][QStringLiteral("reference_thermometer")][QStringLiteral("register_number")]),
+              QStringLiteral("3.1.ZZZ.0002.2021"));
 
     // Class A: 0,03 / 0,05 / −0,09 °C are within the permissible deviation at every point.
     const QJsonObject results = Json(OnA({QStringLiteral("evaluate"), QString::number(rtd), QStringLiteral("--json")}));
@@ -329,11 +332,54 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
         EXPECT_NE(Text(v[QStringLiteral("verdict")]), QStringLiteral("не определено"));
     }
 
-    // The protocol through a shipped template.
+    // The protocol through a shipped template. The points were measured against the
+    // calibrator's generation channel: without the calibrator's certificate the print is
+    // refused unless allowed; a template made for another kind of process, or a series
+    // under a verification template, unless forced.
     const QString pdf = Folder.File(QStringLiteral("protocol.pdf"));
-    const TRun printed = OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
-                              QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"),
-                              QStringLiteral("--pdf"), pdf});
+    const QString rtdTemplate = QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3");
+    const QString tcTemplate = QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТП.fr3");
+    const auto print = [&](int id, const QString& templateFile, QStringList flags) {
+        return OnA(QStringList{QStringLiteral("print"), QString::number(id), QStringLiteral("--template"), templateFile,
+                               QStringLiteral("--pdf"), pdf} + flags);
+    };
+    const TRun uncertified = print(rtd, rtdTemplate, {});
+    EXPECT_EQ(uncertified.Code, 2);
+    EXPECT_TRUE(uncertified.Err.contains(QStringLiteral("свидетельство не указано"))) << uncertified.Err.toStdString();
+    EXPECT_TRUE(uncertified.Err.contains(QStringLiteral("--allow-expired"))) << uncertified.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const TRun otherKind = print(rtd, tcTemplate, {QStringLiteral("--allow-expired")});
+    EXPECT_EQ(otherKind.Code, 2);
+    EXPECT_TRUE(InOrder(otherKind.Err, {QStringLiteral("Протокол ТП.fr3"), QStringLiteral("Поверка ТП"),
+                                        QStringLiteral("ТС(ГОСТ 6651-94)"), QStringLiteral("--force")}))
+        << otherKind.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const TRun seriesAsVerification = print(series, rtdTemplate, {QStringLiteral("--allow-expired")});
+    EXPECT_EQ(seriesAsVerification.Code, 2);
+    EXPECT_TRUE(seriesAsVerification.Err.contains(QStringLiteral("Серия измерений"))) << seriesAsVerification.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // The calibrator's certificate and register number, given through the document.
+    const QString rtdFile = Folder.File(QStringLiteral("rtd.json"));
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(rtd), QStringLiteral("--json"), rtdFile}).Code, 0);
+    QJsonObject rtdDoc = ReadJson(rtdFile);
+    QJsonObject rtdProcess = rtdDoc[QStringLiteral("process")].toObject();
+    rtdProcess[QStringLiteral("calibrator_unit")] =
+        QJsonObject{{QStringLiteral("serial"), QStringLiteral("ФР-1402")},
+                    {QStringLiteral("commentary"), QString()},
+                    {QStringLiteral("certificate"), QJsonObject{{QStringLiteral("number"), QStringLiteral("К-77")},
+                                                                {QStringLiteral("valid_until"), QStringLiteral("2099-12-31")}}},
+                    {QStringLiteral("register_number"), QStringLiteral("3.1.ZZZ.0001.2020")}};
+    rtdDoc[QStringLiteral("process")] = rtdProcess;
+    WriteJson(rtdFile, rtdDoc);
+    const TRun certified = OnA({QStringLiteral("update"), QString::number(rtd), QStringLiteral("--json"), rtdFile});
+    ASSERT_EQ(certified.Code, 0) << certified.Err.toStdString();
+    ASSERT_EQ(OnA({QStringLiteral("export"), QString::number(rtd), QStringLiteral("--json"), rtdFile}).Code, 0);
+    const QJsonObject unitBack = ReadJson(rtdFile)[QStringLiteral("process")][QStringLiteral("calibrator_unit")].toObject();
+    EXPECT_EQ(Text(unitBack[QStringLiteral("certificate")][QStringLiteral("number")]), QStringLiteral("К-77"));
+    EXPECT_EQ(Text(unitBack[QStringLiteral("certificate")][QStringLiteral("valid_until")]), QStringLiteral("2099-12-31"));
+    EXPECT_EQ(Text(unitBack[QStringLiteral("register_number")]), QStringLiteral("3.1.ZZZ.0001.2020"));
+    const TRun printed = print(rtd, rtdTemplate, {});
     ASSERT_EQ(printed.Code, 0) << printed.Err.toStdString();
     QString error;
     const QString text = PdfToText(pdf, &error);
@@ -351,8 +397,18 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     const QJsonObject numbered = Json(OnA({QStringLiteral("show"), QString::number(rtd), QStringLiteral("--json")}));
     EXPECT_EQ(Text(numbered[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), number);
     EXPECT_TRUE(InOrder(text, {QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № ") + number, QStringLiteral("АО «Уралхим»"),
-                               QStringLiteral("ГОСТ 8.461-2009"), QStringLiteral("свидетельство № С-2024/517")}))
+                               QStringLiteral("ГОСТ 8.461-2009")}))
         << text.toStdString();
+    // The standard used, read back from the PDF: the calibrator with its certificate and
+    // register number, not the reference thermometer the process also holds; the rule.
+    EXPECT_TRUE(InOrder(text.simplified(), {QStringLiteral("Эталоны:"), QStringLiteral("Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-1402"),
+                                            QStringLiteral("свидетельство № К-77"), QStringLiteral("действительно до 31.12.2099"),
+                                            QStringLiteral("рег. № 3.1.ZZZ.0001.2020"),
+                                            QStringLiteral("простая приёмка — соответствует, если |Δ| ≤ допуск"),
+                                            QStringLiteral("не оценивается")}))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("С-2024/517"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Результаты поверки относятся только к поверенным средствам измерений")));
     ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
                    QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"), QStringLiteral("--pdf"),
                    pdf})

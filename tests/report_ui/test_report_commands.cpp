@@ -77,18 +77,21 @@ protected:
         }
         // The string table's lists, then the chart and the fitted characteristic.
         EXPECT_EQ(Children(tree.topLevelItem(0)).size(), 65 + 1 + CharacteristicChannelFields().size());
-        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 89 + CharacteristicPointFields().size());
+        EXPECT_EQ(Children(tree.topLevelItem(1)).size(), 90 + CharacteristicPointFields().size());
         const QTreeWidgetItem* variables = tree.topLevelItem(kReportDataSetCount);
-        // the process's category and the protocol's identity last, after the template's own
+        // the process's category, the protocol's identity and its statements last, after the
+        // template's own
         const int count = variables->childCount();
-        ASSERT_GE(count, 2);
-        EXPECT_EQ(variables->child(count - 2)->text(0), StringText(kReportVariableCategoryId));
+        ASSERT_GE(count, 3);
+        EXPECT_EQ(variables->child(count - 3)->text(0), StringText(kReportVariableCategoryId));
         QStringList names;
         for (int id = kFirstReportVariableId; id <= kLastReportVariableId; ++id)
             names << StringText(id);
-        EXPECT_EQ(Children(variables->child(count - 2)), names);
-        EXPECT_EQ(variables->child(count - 1)->text(0), ProtocolIdentityCategory());
-        EXPECT_EQ(Children(variables->child(count - 1)), ProtocolIdentityVariableNames());
+        EXPECT_EQ(Children(variables->child(count - 3)), names);
+        EXPECT_EQ(variables->child(count - 2)->text(0), ProtocolIdentityCategory());
+        EXPECT_EQ(Children(variables->child(count - 2)), ProtocolIdentityVariableNames());
+        EXPECT_EQ(variables->child(count - 1)->text(0), ProtocolStatementsCategory());
+        EXPECT_EQ(Children(variables->child(count - 1)), ProtocolStatementNames());
     }
 };
 
@@ -202,8 +205,9 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     ASSERT_TRUE(database.Ready());
     auto process = Rtd2009Process();   // of 14.02.2025
     ASSERT_TRUE(TProcessStore(database.Db()).InsertPartyWithSettings(*process));
-    process->Etalons.front().EtrId = 1;
-    process->Etalons.front().Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2025, 1, 31)};
+    // measured against the generation channel: the calibrator is the standard used
+    process->CommonEtalon = Codes::EtalonGeneration;
+    process->General.DeviceCertificate = {QStringLiteral("С-1"), QDate(2025, 1, 31)};
     const QString rtd = ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
     int shown = 0;
     QString title, pages, printName, exportName;
@@ -228,7 +232,7 @@ TEST_F(TReportCommandsTest, TheFirstPreviewNumbersTheProtocolAfterAnExpiredRefer
     EXPECT_FALSE(ReportCommands::PreviewProtocol(*process, *Results, rtd, nullptr, show, &database.Db()));
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNoDefaultNo);
-    EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("ЭТС-100 № 517: свидетельство № С-1 действительно до 31.01.2025")))
+    EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("зав. № ФР-0412; свидетельство № С-1; действительно до 31.01.2025")))
         << Messages.Log[0].Text.toStdString();
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(process->Protocol.Number.isEmpty());

@@ -70,7 +70,8 @@ QJsonObject ThermometerJson(const TRefThermistorRec& t)
         coefficients.insert(QLatin1String(names[i]), Number(t.Coeffs[size_t(i)]));
     return {{QStringLiteral("name"), t.Name},
             {QStringLiteral("coefficients"), coefficients},
-            {QStringLiteral("certificate"), CertificateJson(t.Certificate)}};
+            {QStringLiteral("certificate"), CertificateJson(t.Certificate)},
+            {QStringLiteral("register_number"), t.Certificate.RegisterNumber}};
 }
 
 QJsonObject ThermocoupleJson(const TRefThermocoupleCertRec& t)
@@ -81,7 +82,8 @@ QJsonObject ThermocoupleJson(const TRefThermocoupleCertRec& t)
     return {{QStringLiteral("type"), t.Type},
             {QStringLiteral("serial"), t.Serial},
             {QStringLiteral("table"), table},
-            {QStringLiteral("certificate"), CertificateJson(t.Certificate)}};
+            {QStringLiteral("certificate"), CertificateJson(t.Certificate)},
+            {QStringLiteral("register_number"), t.Certificate.RegisterNumber}};
 }
 
 QJsonValue Optional(const std::optional<QJsonObject>& value)
@@ -96,7 +98,9 @@ QJsonObject GenChannelJson(const TChannelGenerate& g)
             {QStringLiteral("current_type"), g.CurrentType},   {QStringLiteral("resist_range"), g.ResistRange},
             {QStringLiteral("rtd_type"), g.RtdType},           {QStringLiteral("rtd_nominal"), g.RtdNominal},
             {QStringLiteral("tc_type"), g.TcType},             {QStringLiteral("tcj_channel"), g.TcjChannel},
-            {QStringLiteral("gen_value"), Number(g.GenValue)}};
+            {QStringLiteral("gen_value"), Number(g.GenValue)},
+            {QStringLiteral("certificate"), CertificateJson(g.Certificate)},
+            {QStringLiteral("register_number"), g.Certificate.RegisterNumber}};
 }
 
 QJsonObject ChannelJson(const TCalibrator& process, const TMeasureChannel& c, const std::optional<TRefThermistorRec>& etr,
@@ -193,6 +197,8 @@ public:
         return Object.value(key);
     }
     bool IsNull(const QString& key) const { return Value(key).isNull(); }
+    // A field later format revisions added: absent or null reads as not given.
+    bool Given(const QString& key) const { return Object.contains(key) && !Object.value(key).isNull(); }
 
     double Real(const QString& key, double low, double high) const { return Checked(PathOf(key), Value(key), low, high); }
     float Single(const QString& key) const
@@ -281,11 +287,17 @@ uint8_t Code(const TReader& r, const QString& key, int high = 255)
     return uint8_t(r.Integer(key, 0, high));
 }
 
-// A certificate, from format version 2 on; an older document has none.
+// A certificate, from format version 2 on; an older document has none. The register
+// number of the standard stands beside it; a document without one has none either, and so
+// does a calibrator unit or a generation channel without a certificate.
 TReferenceCertificate ReadCertificate(const TReader& r, int formatVersion)
 {
     TReferenceCertificate c;
     if (formatVersion < 2)
+        return c;
+    if (r.Given(QStringLiteral("register_number")))
+        c.RegisterNumber = r.Text(QStringLiteral("register_number"), kCertificateNumberLength);
+    if (!r.Given(QStringLiteral("certificate")))
         return c;
     const TReader certificate = r.Child(QStringLiteral("certificate"));
     c.Number = certificate.Text(QStringLiteral("number"), kCertificateNumberLength);
@@ -335,9 +347,10 @@ TRefThermocoupleCertRec ReadThermocouple(const TReader& r, int formatVersion)
     return t;
 }
 
-TChannelGenerate ReadGenChannel(const TReader& r)
+TChannelGenerate ReadGenChannel(const TReader& r, int formatVersion)
 {
     TChannelGenerate g;
+    g.Certificate = ReadCertificate(r, formatVersion);
     g.ChannelType = Code(r, QStringLiteral("channel_type"), 1);
     g.Signal = Code(r, QStringLiteral("signal"));
     g.Serial = r.Text(QStringLiteral("serial"), 50);
@@ -540,7 +553,9 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations)
                          {QStringLiteral("patronymic"), relations.Operator->Patronymic}};
     if (relations.Unit)
         unit = QJsonObject{{QStringLiteral("serial"), relations.Unit->Serial},
-                           {QStringLiteral("commentary"), relations.Unit->Commentary}};
+                           {QStringLiteral("commentary"), relations.Unit->Commentary},
+                           {QStringLiteral("certificate"), CertificateJson(relations.Unit->Certificate)},
+                           {QStringLiteral("register_number"), relations.Unit->Certificate.RegisterNumber}};
     if (relations.HasGenChannel)
         gen = GenChannelJson(process.GenChannel);
     if (relations.Thermometer)
@@ -629,12 +644,13 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
         }
         if (!p.IsNull(QStringLiteral("calibrator_unit"))) {
             const TReader u = p.Child(QStringLiteral("calibrator_unit"));
-            relations.Unit = TDeviceTexts{u.Text(QStringLiteral("serial"), 15), u.Text(QStringLiteral("commentary"), 50)};
+            relations.Unit = TDeviceTexts{u.Text(QStringLiteral("serial"), 15), u.Text(QStringLiteral("commentary"), 50),
+                                          ReadCertificate(u, formatVersion)};
             g.DeviceSerial = relations.Unit->Serial;
         }
         if (!p.IsNull(QStringLiteral("generation_channel"))) {
             relations.HasGenChannel = true;
-            process.GenChannel = ReadGenChannel(p.Child(QStringLiteral("generation_channel")));
+            process.GenChannel = ReadGenChannel(p.Child(QStringLiteral("generation_channel")), formatVersion);
         }
         if (!p.IsNull(QStringLiteral("reference_thermometer")))
             relations.Thermometer = ReadThermometer(p.Child(QStringLiteral("reference_thermometer")), formatVersion);
