@@ -7,6 +7,7 @@
 
 #include "model/channel.h"
 #include "model/datetime.h"
+#include "model/registry_record.h"
 
 #include <QDate>
 #include <QString>
@@ -38,6 +39,7 @@ struct TGeneralSettings {
     int32_t DeviceId = 0;
     QString DeviceSerial;
     QString DeviceText = QStringLiteral("0");
+    TReferenceRegistry DeviceRegistry;  // the calibrator unit, as the registry knows it
     uint8_t SampleCount = 5;
     uint8_t ProcessType = 0;
     uint8_t ProcessKind = 0;
@@ -61,6 +63,7 @@ struct TChannelGenerate {
     uint8_t TcType = 4;
     uint8_t TcjChannel = 0;
     float GenValue = 20.0f;
+    TReferenceRegistry Registry;    // the generation channel, as the registry knows it
 
     // Back to the defaults of type, signal, ranges and comment; the rest stays.
     void ResetDefaults();
@@ -89,6 +92,7 @@ struct TRefThermistorRec {
     QString Name;           // serial number
     std::array<double, kRefThermistorCoeffCount> Coeffs{};
     TReferenceCertificate Certificate;
+    TReferenceRegistry Registry;
 };
 
 // A reference thermocouple certificate ("ЭТП"): up to ten pairs of EMF (mV) and temperature (°C).
@@ -99,6 +103,7 @@ struct TRefThermocoupleCertRec {
     uint8_t PointCount = 0; // 2..10 meaningful pairs
     std::array<std::array<float, 2>, kRefTcMaxPoints> Table{};   // {EMF mV, temperature °C}
     TReferenceCertificate Certificate;
+    TReferenceRegistry Registry;
 };
 
 // The reference instruments of a process.
@@ -143,6 +148,7 @@ public:
     TDateTime PartyDateTime = 0.0;
     uint8_t Condition = 0;
     TProtocolRecord Protocol;
+    TProcessRegistry Registry;      // kind of verification and marks, for the registry
     TGeneralSettings General;
     TMeasureChannelVector Channels;
     TChannelGenerate GenChannel;
