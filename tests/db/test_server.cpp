@@ -251,6 +251,13 @@ struct TOldServerDatabase {
     int EtrId = 0;
 };
 
+// The version before the current one: that of the step before the last (versions may jump).
+int PreviousSchemaVersion()
+{
+    const auto& steps = SchemaSteps();
+    return steps.size() > 1 ? steps[steps.size() - 2].Version : 1;
+}
+
 std::optional<TOldServerDatabase> MakeOldServerDatabase(const TServer& server, const QString& name, int version,
                                                         QString* error)
 {
@@ -315,7 +322,7 @@ TEST(SharedServer, AnOlderDatabaseIsUpgradedInPlaceAfterABackupThatRestores)
     const auto server = ServerFromEnvironment();
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
-    const int previous = CurrentSchemaVersion() - 1;
+    const int previous = PreviousSchemaVersion();
     QString error;
     const auto old = MakeOldServerDatabase(*server, QStringLiteral("upgrade"), previous, &error);
     ASSERT_TRUE(old) << error.toStdString();
@@ -379,7 +386,7 @@ TEST(SharedServer, AnUpgradeIsRefusedWhileOtherConnectionsAreAttached)
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
     QString error;
-    const auto old = MakeOldServerDatabase(*server, QStringLiteral("attached"), CurrentSchemaVersion() - 1, &error);
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("attached"), PreviousSchemaVersion(), &error);
     ASSERT_TRUE(old) << error.toStdString();
     const QStringList before = ServerState(old->Path, server->Password);
     for (const int others : {1, 2}) {
@@ -556,7 +563,7 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministrators
     if (!server)
         GTEST_SKIP() << "no Firebird server for the test (scripts/test starts one)";
     QString error;
-    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), CurrentSchemaVersion() - 1, &error);
+    const auto old = MakeOldServerDatabase(*server, QStringLiteral("tool"), PreviousSchemaVersion(), &error);
     ASSERT_TRUE(old) << error.toStdString();
     TTestFolder folder;
     const QString settingsFile = folder.File(QStringLiteral("config/Pelicor/Settings.conf"));
@@ -585,13 +592,13 @@ TEST(SharedServer, TheDeploymentToolUpgradesAServerDatabaseWithTheAdministrators
         EXPECT_TRUE(busyOutput.contains(QStringLiteral("1 other connection"))) << busyOutput.toStdString();
         return true;
     }, &error)) << error.toStdString();
-    EXPECT_EQ(ServerVersion(old->Path, server->Password), CurrentSchemaVersion() - 1);
+    EXPECT_EQ(ServerVersion(old->Path, server->Password), PreviousSchemaVersion());
 
     const auto [code, output] = runTool(server->Password);
     EXPECT_EQ(code, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("upgraded %1 from version %2 to %3")
                                     .arg(old->Path)
-                                    .arg(CurrentSchemaVersion() - 1)
+                                    .arg(PreviousSchemaVersion())
                                     .arg(CurrentSchemaVersion())))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("backup: %1/tool-").arg(server->Folder))) << output.toStdString();
