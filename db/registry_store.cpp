@@ -156,30 +156,32 @@ bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
 
 bool TRegistryStore::SaveChannelRegistry(const TMeasureChannel& channel)
 {
+    // The export mark is the export's alone: a save of the channel leaves it as it is.
     const TChannelRegistry& r = channel.Registry;
-    return Db.Execute(
-        QStringLiteral("UPDATE OR INSERT INTO Channel_Registry_Table (Chan_ID, Instrument_Type_ID, Modification, Exported_On, "
-                       "Export_File) VALUES (:Chan_ID, :Instrument_Type_ID, :Modification, :Exported_On, :Export_File) "
-                       "MATCHING (Chan_ID)"),
-        {{QStringLiteral("Chan_ID"), channel.ChanId},
-         {QStringLiteral("Instrument_Type_ID"), r.Type.Id},
-         {QStringLiteral("Modification"), NullableText(r.Modification)},
-         {QStringLiteral("Exported_On"), r.ExportedOn.isValid() ? QVariant(r.ExportedOn) : QVariant(QMetaType(QMetaType::QDate))},
-         {QStringLiteral("Export_File"), NullableText(r.ExportFile)}});
+    return Db.Execute(QStringLiteral("UPDATE OR INSERT INTO Channel_Registry_Table (Chan_ID, Instrument_Type_ID, Modification) "
+                                     "VALUES (:Chan_ID, :Instrument_Type_ID, :Modification) MATCHING (Chan_ID)"),
+                      {{QStringLiteral("Chan_ID"), channel.ChanId},
+                       {QStringLiteral("Instrument_Type_ID"), r.Type.Id},
+                       {QStringLiteral("Modification"), NullableText(r.Modification)}});
+}
+
+bool TRegistryStore::SaveKindAndMarks(const TCalibrator& process)
+{
+    const TProcessRegistry& r = process.Registry;
+    return Db.Execute(QStringLiteral("UPDATE OR INSERT INTO Party_Registry_Table (Party_ID, Verification_Kind, Mark_Passport, "
+                                     "Mark_Instrument, Sticker_Number) VALUES (:Party_ID, :Verification_Kind, :Mark_Passport, "
+                                     ":Mark_Instrument, :Sticker_Number) MATCHING (Party_ID)"),
+                      {{QStringLiteral("Party_ID"), process.PartyId},
+                       {QStringLiteral("Verification_Kind"), r.Kind == TVerificationKind::Primary ? 1 : 0},
+                       {QStringLiteral("Mark_Passport"), r.MarkPassport ? 1 : 0},
+                       {QStringLiteral("Mark_Instrument"), r.MarkInstrument ? 1 : 0},
+                       {QStringLiteral("Sticker_Number"), NullableText(r.Sticker)}});
 }
 
 bool TRegistryStore::SaveProcessRegistry(const TCalibrator& process)
 {
     return Db.AsUnit([&] {
-        const TProcessRegistry& r = process.Registry;
-        if (!Db.Execute(QStringLiteral("UPDATE OR INSERT INTO Party_Registry_Table (Party_ID, Verification_Kind, Mark_Passport, "
-                                       "Mark_Instrument, Sticker_Number) VALUES (:Party_ID, :Verification_Kind, :Mark_Passport, "
-                                       ":Mark_Instrument, :Sticker_Number) MATCHING (Party_ID)"),
-                        {{QStringLiteral("Party_ID"), process.PartyId},
-                         {QStringLiteral("Verification_Kind"), r.Kind == TVerificationKind::Primary ? 1 : 0},
-                         {QStringLiteral("Mark_Passport"), r.MarkPassport ? 1 : 0},
-                         {QStringLiteral("Mark_Instrument"), r.MarkInstrument ? 1 : 0},
-                         {QStringLiteral("Sticker_Number"), NullableText(r.Sticker)}}))
+        if (!SaveKindAndMarks(process))
             return false;
         for (const TMeasureChannel& channel : process.Channels)
             if (channel.ChanId != 0 && !SaveChannelRegistry(channel))

@@ -41,6 +41,9 @@ public:
     bool LoadProcessRegistry(TCalibrator& process);
     // Stores the kind and marks of the process and the type of every channel (one unit).
     bool SaveProcessRegistry(const TCalibrator& process);
+    // The kind and marks alone.
+    bool SaveKindAndMarks(const TCalibrator& process);
+    // The type and modification of a channel; its export mark stays.
     bool SaveChannelRegistry(const TMeasureChannel& channel);
     // The register number of one reference instrument.
     std::optional<TReferenceRegistry> ReferenceRegistry(TReferenceKind kind, int id);

@@ -1,5 +1,7 @@
 #include "tools/cli/process_transfer.h"
 
+#include "tools/cli/registry_json.h"
+
 #include "db/channel_store.h"
 #include "db/database_open.h"
 #include "db/directory_store.h"
@@ -10,6 +12,7 @@
 #include "model/device_profile.h"
 #include "process/process_actions.h"
 #include "model/laboratory.h"
+#include "tools/cli/registry_json.h"
 
 #include <QJsonArray>
 #include <QStringEncoder>
@@ -694,6 +697,8 @@ TResult Load(TDatabase& database, TRowId partyId, TCalibrator& process, TRelatio
         relations.ChannelThermometers.push_back(etr);
         relations.ChannelThermocouples.push_back(etc);
     }
+    if (!LoadChannelReferenceRegistries(database, relations, process))
+        return Failure(TOutcome::DatabaseError, kDatabaseFailed);
     result.PartyId = partyId;
     return result;
 }
@@ -751,9 +756,11 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations)
                            {QStringLiteral("reference_thermometer"), Optional(etr)},
                            {QStringLiteral("channels"), channels},
                            {QStringLiteral("points"), points}};
-    return {{QStringLiteral("format"), kFormatName},
-            {QStringLiteral("format_version"), kFormatVersion},
-            {QStringLiteral("process"), body}};
+    QJsonObject document{{QStringLiteral("format"), kFormatName},
+                         {QStringLiteral("format_version"), kFormatVersion},
+                         {QStringLiteral("process"), body}};
+    AddRegistryJson(process, relations, document);
+    return document;
 }
 
 TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& relations)
@@ -840,6 +847,8 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
     } catch (const TFieldError& e) {
         return Failure(TOutcome::BadInput, e.Text);
     }
+    if (const QString bad = ReadRegistryJson(document, process, relations); !bad.isEmpty())
+        return Failure(TOutcome::BadInput, bad);
     return {};
 }
 
@@ -910,7 +919,7 @@ TResult Import(TDatabase& database, TCalibrator& process, const TRelations& rela
             point.PartyId = process.PartyId;
             ok = ok && TChannelStore(database).InsertPoint(point);
         }
-        return ok && TProcessStore(database).UpdateGeneralSettings(process);
+        return ok && TProcessStore(database).UpdateGeneralSettings(process) && StoreRegistryParts(database, process, relations);
     });
     if (!stored) {
         process = document;
@@ -1044,7 +1053,8 @@ TResult Update(TDatabase& database, TRowId partyId, TCalibrator& document, const
                            PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
                            PartyColumnProcedure})
             ok = ok && TProcessStore(database).UpdatePartyColumn(stored, column, partyId);
-        return ok;
+        stored.Registry = document.Registry;
+        return ok && StoreRegistryParts(database, stored, relations);
     });
     if (refused)
         return *refused;
