@@ -67,6 +67,7 @@ constexpr int kFieldStandardNumber = 1579;
 constexpr int kNoReferences = 1581;
 constexpr int kProtocolNotPrepared = 1592;
 constexpr int kNotMarked = 1593;
+constexpr int kWithUncertainty = 1594;
 
 // The lengths the registry's schema allows.
 constexpr int kShortText = 32;
@@ -149,8 +150,11 @@ QString ReasonsOf(const TCalibrator& process, const TMeasureChannel& channel, co
         if (tolerance.isEmpty())
             tolerance = FormatValue(channel.Precision, channel.MaxError) +
                         (process.ToleranceMode == 1 ? QStringLiteral(" %") : QString());
-        const QString line = StringFormat(
+        QString line = StringFormat(
             kFailedPoint, {int(k + 1), target, TextOf(map, keys.Deviation + ResultKey::TextUnit), tolerance});
+        // A point judged with its expanded uncertainty says so: the deviation alone may be within.
+        if (const QString u = TextOf(map, ResultKey::BudgetDeltaTUp); !u.isEmpty())
+            line = StringFormat(kWithUncertainty, {line, u, StringText(ResultText::Celsius)});
         // Room is kept for the count of the points left out.
         const int room = kReasonsText - 2 - int(StringFormat(kMoreFailedPoints, {9999}).size());
         if (left == 0 && length + int(line.size()) + 2 <= room) {

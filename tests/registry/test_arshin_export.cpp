@@ -153,7 +153,7 @@ TEST(ArshinExport, ResultsOfBothKindsWithFitAndUnfitChannelsMakeAValidDocument)
               (QStringList{QStringLiteral("2028-12-09"), QStringLiteral("2028-12-10")}));
     const QStringList reasons = ElementTexts(document, QStringLiteral("reasons"));
     ASSERT_EQ(reasons.size(), 2);
-    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral("Точка 1 (0,000 °C): отклонение 0,140 °C при допускаемом"))) << reasons[0].toStdString();
+    EXPECT_EQ(reasons[0], QStringLiteral("Точка 1 (0,000 °C): отклонение 0,140 °C при допускаемом 0,150 °C (с учетом расширенной неопределенности — до 0,163 °C)")) << reasons[0].toStdString();
     EXPECT_EQ(ElementTexts(document, QStringLiteral("stickerNum")).size(), 2);
     EXPECT_EQ(ElementTexts(document, QStringLiteral("signMi")), (QStringList{QStringLiteral("true"), QStringLiteral("true")}));
     // Both references: the thermometer by its register number, the calibrator by its type.

@@ -49,6 +49,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -881,8 +882,12 @@ int Arshin(const QString& db, const QStringList& args)
     const TArshinWriteOutcome written = WriteArshinFile(*database, batch.Results, out, QDate::currentDate());
     if (!written.Written)
         throw TStop{ExitBadInput, written.Text};
-    if (!batch.Refusals.empty())
-        Say(StringFormat(StringId::kFmtArshinSkipped, {int(batch.Refusals.size())}));
+    // Counted by result: a channel refused for two reasons is one result left out.
+    std::set<std::pair<int, int>> skipped;
+    for (const TArshinRefusal& refusal : batch.Refusals)
+        skipped.insert({refusal.PartyNumber, refusal.ChannelNumber});
+    if (!skipped.empty())
+        Say(StringFormat(StringId::kFmtArshinSkipped, {int(skipped.size())}));
     PrintLine(written.Text);
     return ExitDone;
 }
