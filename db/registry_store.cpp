@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <map>
+
 namespace {
 
 TInstrumentType TypeOfRow(const QSqlQuery& row)
@@ -117,25 +119,26 @@ bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
                             r.Sticker = row.value(QStringLiteral("STICKER_NUMBER")).toString();
                             r.Stored = true;
                         });
+    // One read for every channel of the process, whatever their number.
+    std::map<TRowId, TChannelRegistry> stored;
+    ok = ok && Db.Select(
+                   QStringLiteral("SELECT r.Chan_ID, r.Instrument_Type_ID, r.Modification, r.Exported_On, r.Export_File, "
+                                  "t.ID, t.Type_Name, t.Register_Number, t.Modifications, t.Interval_Months FROM "
+                                  "Channel_Registry_Table r LEFT JOIN Instrument_Type_Table t ON t.ID = r.Instrument_Type_ID "
+                                  "WHERE r.Chan_ID IN (SELECT Chan_ID FROM Channel_Table WHERE Party_ID = :Party_ID)"),
+                   {{QStringLiteral("Party_ID"), process.PartyId}}, [&](const QSqlQuery& row) {
+                       TChannelRegistry r;
+                       r.Modification = row.value(QStringLiteral("MODIFICATION")).toString();
+                       r.ExportedOn = row.value(QStringLiteral("EXPORTED_ON")).toDate();
+                       r.ExportFile = row.value(QStringLiteral("EXPORT_FILE")).toString();
+                       if (!row.value(QStringLiteral("ID")).isNull())
+                           r.Type = TypeOfRow(row);
+                       stored[row.value(QStringLiteral("CHAN_ID")).toLongLong()] = r;
+                   });
     for (TMeasureChannel& channel : process.Channels) {
-        if (!ok)
-            break;
-        if (channel.ChanId == 0)
-            continue;
-        int32_t typeId = 0;
-        ok = Db.Select(QStringLiteral("SELECT * FROM Channel_Registry_Table WHERE Chan_ID = :Chan_ID"),
-                       {{QStringLiteral("Chan_ID"), channel.ChanId}}, [&](const QSqlQuery& row) {
-                           typeId = row.value(QStringLiteral("INSTRUMENT_TYPE_ID")).toInt();
-                           channel.Registry.Modification = row.value(QStringLiteral("MODIFICATION")).toString();
-                           channel.Registry.ExportedOn = row.value(QStringLiteral("EXPORTED_ON")).toDate();
-                           channel.Registry.ExportFile = row.value(QStringLiteral("EXPORT_FILE")).toString();
-                       });
-        if (ok && typeId != 0) {
-            const auto type = InstrumentType(typeId);
-            ok = type.has_value();
-            if (type)
-                channel.Registry.Type = *type;
-        }
+        const auto it = stored.find(channel.ChanId);
+        if (channel.ChanId != 0 && it != stored.end())
+            channel.Registry = it->second;
     }
     const auto load = [&](TReferenceKind kind, int id, TReferenceRegistry& into) {
         if (!ok || id <= 0)

@@ -1,5 +1,7 @@
 #include "model/registry_record.h"
 
+#include "model/calibrator.h"
+
 #include <QRegularExpression>
 
 bool IsSignCipher(const QString& cipher)
@@ -30,4 +32,19 @@ QStringList ModificationsOf(const QString& text)
             list << trimmed;
     }
     return list;
+}
+
+TChannelRegistry ProposedChannelRegistry(const TCalibrator& previous, uint8_t signalType)
+{
+    for (const TMeasureChannel& channel : previous.Channels) {
+        if (!channel.Keep || previous.SignalType(channel) != signalType)
+            continue;
+        if (channel.Registry.Type.Id == 0 && channel.Registry.Type.Name.isEmpty())
+            continue;
+        TChannelRegistry proposed;
+        proposed.Type = channel.Registry.Type;
+        proposed.Modification = channel.Registry.Modification;
+        return proposed;
+    }
+    return TChannelRegistry();
 }

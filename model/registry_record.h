@@ -70,3 +70,9 @@ QDate ValidUntil(const QDate& verified, int intervalMonths);
 // The modifications as one text, one per line, and back (blank lines dropped, each trimmed).
 QString ModificationsText(const QStringList& modifications);
 QStringList ModificationsOf(const QString& text);
+
+class TCalibrator;
+// The type and modification proposed for a channel with signal `signalType` (the slot of
+// the process's device type): those of the first channel of `previous` with the same signal
+// that has a type; nothing chosen when none has. Never an export mark.
+TChannelRegistry ProposedChannelRegistry(const TCalibrator& previous, uint8_t signalType);

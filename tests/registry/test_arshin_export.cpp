@@ -244,6 +244,20 @@ TEST(ArshinExport, ACipherIsOneToThreeCapitalCyrillicLetters)
     EXPECT_FALSE(ValidUntil(QDate(2026, 12, 10), 0).isValid());
 }
 
+// A new channel is offered the type of the previous process's channel with its signal.
+TEST(ArshinExport, AChannelIsProposedTheTypeOfThePreviousChannelWithItsSignal)
+{
+    TCalibrator previous = Verification(12, QDate(2026, 12, 10), TVerificationKind::Periodic);
+    previous.Channels[0].Registry = {};                               // the first has none
+    previous.Channels[1].Registry.Modification = QStringLiteral("ТСП-100/2");
+    previous.Channels[1].Registry.ExportedOn = QDate(2026, 12, 12);
+    const TChannelRegistry proposed = ProposedChannelRegistry(previous, Codes::Sig1Rtd);
+    EXPECT_EQ(proposed.Type.RegisterNumber, QStringLiteral("12345-06"));
+    EXPECT_EQ(proposed.Modification, QStringLiteral("ТСП-100/2"));
+    EXPECT_FALSE(proposed.ExportedOn.isValid());
+    EXPECT_EQ(ProposedChannelRegistry(previous, Codes::Sig1Tc), TChannelRegistry());
+}
+
 TEST(ArshinExport, TheEmbeddedProtocolDecodesToTheProtocolsPdf)
 {
     EnsureGuiApplication();
