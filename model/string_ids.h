@@ -82,7 +82,9 @@
     X(kMsgSavedNotCompleted, 1728)                                                      \
     /* the upload to the national registry */                                           \
     X(kLabelArshinExport, 1540)         /* "Выгрузка во ФГИС «Аршин»…" */               \
+    X(kFmtBadSignCipher, 1551)                                                          \
     X(kFmtArshinSkipped, 1561)                                                          \
+    X(kLabelArshinWrite, 1595)                                                          \
     X(kMsgArshinIncomplete, 1563)                                                       \
     X(kAskArshinAgain, 1567)                                                            \
     X(kMsgArshinNothing, 1582)                                                          \
@@ -112,7 +114,12 @@
     X(kLabelReferenceRegisterNumber, 1674)                                              \
     X(kLabelReferenceTypeNumber, 1675)                                                  \
     X(kMsgTypeWithoutName, 1676)                                                        \
-    X(kMsgTypeInterval, 1677)
+    X(kMsgTypeInterval, 1677)                                                           \
+    X(kLabelTypeAdd, 1678)                                                              \
+    X(kLabelTypeSave, 1679)                                                             \
+    X(kLabelTypeDelete, 1680)                                                           \
+    X(kLabelDirectoriesMenu, 1681)                                                      \
+    X(kLabelInstrumentTypesAction, 1682)
 
 namespace StringId {
 #define PELICOR_STRING_ID_CONSTANT(name, id) constexpr int name = id;

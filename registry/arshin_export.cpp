@@ -7,6 +7,7 @@
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
+#include "model/string_ids.h"
 #include "model/string_table.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"
@@ -38,7 +39,6 @@ constexpr int kNoInterval = 1547;
 constexpr int kNoSerial = 1548;
 constexpr int kNoOwner = 1549;
 constexpr int kNoCipher = 1550;
-constexpr int kBadCipher = 1551;
 constexpr int kNoProcedure = 1552;
 constexpr int kNoConditions = 1553;
 constexpr int kExpiredReference = 1554;
@@ -250,7 +250,7 @@ void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, 
     if (cipher.isEmpty())
         processReasons << StringText(kNoCipher);
     else if (!IsSignCipher(cipher))
-        processReasons << StringFormat(kBadCipher, {cipher});
+        processReasons << StringFormat(StringId::kFmtBadSignCipher, {cipher});
     const QString owner = process.Protocol.Owner.trimmed();
     if (owner.isEmpty())
         processReasons << StringText(kNoOwner);

@@ -6,6 +6,7 @@
 #include "archive/archive_import.h"
 #include "charts/deviation_chart.h"
 #include "db/process_store.h"
+#include "gui/main/arshin_export_dialog.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
@@ -108,6 +109,9 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     actionLayout->addWidget(Chart);
     connect(Chart, &QPushButton::clicked, this, &TProcessListWindow::ShowDeviationChart);
     ActionHints << Chart->toolTip();
+    Arshin = new QPushButton(StringText(StringId::kLabelArshinExport), ActionBox);
+    actionLayout->addWidget(Arshin);
+    connect(Arshin, &QPushButton::clicked, this, &TProcessListWindow::ExportToRegistry);
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -330,6 +334,17 @@ void TProcessListWindow::UpdateActionStates()
                                   : !DatabaseAvailable ? DatabaseReason
                                                        : ShellTexts::NoProcessChosen());
     }
+}
+
+void TProcessListWindow::ExportToRegistry()
+{
+    if (!DatabaseAvailable) {
+        ShowWarning(DatabaseReason);
+        return;
+    }
+    TArshinExportDialog dialog(Database, CurrentPartyId(), SearchFields->BeginEdit()->date(),
+                               SearchFields->EndEdit()->date(), window());
+    dialog.exec();
 }
 
 void TProcessListWindow::ShowListedDateRange()

@@ -59,6 +59,7 @@ public:
     void ContinueProcess();     // "Продолжить процесс"
     void DeleteProcess();       // "Удалить процесс"
     void ShowDeviationChart();  // "График отклонений" of the chosen process
+    void ExportToRegistry();    // "Выгрузка во ФГИС «Аршин»…"
     void RunSearch();           // "Поиск"
     void TitleClicked(int section);
     void ToggleSearchGroup();
@@ -85,6 +86,7 @@ public:
     QPushButton* ContinueButton() const { return Continue; }
     QPushButton* DeleteButton() const { return Delete; }
     QPushButton* ChartButton() const { return Chart; }
+    QPushButton* ArshinButton() const { return Arshin; }
 
 Q_SIGNALS:
     // The main window is hidden while the setup wizard is open.
@@ -131,6 +133,7 @@ private:
     QPushButton* Delete;
     QStringList ActionHints;   // the hints of the buttons SetDatabaseAvailable disables
     QPushButton* Chart = nullptr;
+    QPushButton* Arshin = nullptr;
     bool DatabaseAvailable = true;
     QString DatabaseReason;
 };
