@@ -7,6 +7,7 @@
 #include "db/channel_store.h"
 #include "db/directory_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "db/stored_values.h"
 
 #include <QSqlQuery>
@@ -333,7 +334,8 @@ bool TProcessStore::LoadWholeProcess(TCalibrator& process, TRowId partyId)
     if (!TReferenceStore(Db).LoadEtr(etalon, process.General.EtrId, process))
         return false;
     process.Etalons.push_back(etalon);
-    return true;
+    process.Registry = TProcessRegistry();
+    return TRegistryStore(Db).LoadProcessRegistry(process);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "evaluation/result_keys.h"
 
+#include "model/codes.h"
 #include "model/string_table.h"
 
 #include <vector>
@@ -37,4 +38,16 @@ void SetUndefinedFamily(TResultMap& map, int baseId)
     SetKey(map, baseId, TResultValue());
     SetKey(map, baseId + ResultKey::Text, undefined);
     SetKey(map, baseId + ResultKey::TextUnit, undefined);
+}
+
+TPointKeys PointKeysOf(uint8_t kind)
+{
+    using namespace ResultKey;
+    switch (kind) {
+    case Codes::UnifiedInput: return {Reference, Signal, Error, 0};
+    case Codes::Thermocouple: return {TcRefTemperature, TcTemperature, TcDeltaT, TcTolerance};
+    case Codes::Rtd1994:
+    case Codes::Rtd2009: return {RtdRefTemperature, RtdTemperature, RtdDeltaT, RtdTolerance};
+    default: return {};
+    }
 }

@@ -118,6 +118,16 @@ constexpr int Ohm = 252;
 constexpr int CelsiusPerMinute = 253;
 } // namespace ResultText
 
+// The result keys that hold a point's reference, measured value, deviation and permissible
+// deviation, by process kind; 0 where the kind has no such key.
+struct TPointKeys {
+    int Reference = 0;
+    int Measured = 0;
+    int Deviation = 0;
+    int Tolerance = 0;
+};
+TPointKeys PointKeysOf(uint8_t kind);
+
 // The key of an id, with its hash (kept for the program's lifetime).
 const TResultKey& Key(int id);
 

@@ -54,6 +54,7 @@ void TCalibrator::StartNewProcess()
     PartyDateTime = NowDayCount();
     Condition = 0;
     Protocol = TProtocolRecord();
+    Registry = TProcessRegistry();
     General = TGeneralSettings();
     Channels.clear();
     GenChannel = TChannelGenerate();

@@ -7,6 +7,7 @@
 
 #include "model/channel.h"
 #include "model/datetime.h"
+#include "model/registry_record.h"
 
 #include <QDate>
 #include <QString>
@@ -49,6 +50,7 @@ struct TGeneralSettings {
     QString DeviceSerial;
     TReferenceCertificate DeviceCertificate;   // of the calibrator unit DeviceId; not a parameter
     QString DeviceText = QStringLiteral("0");
+    TReferenceRegistry DeviceRegistry;  // the calibrator unit, as the registry knows it
     uint8_t SampleCount = 5;
     uint8_t ProcessType = 0;
     uint8_t ProcessKind = 0;
@@ -73,6 +75,7 @@ struct TChannelGenerate {
     uint8_t TcjChannel = 0;
     float GenValue = 20.0f;
     TReferenceCertificate Certificate;   // of the calibrator's output as a reference standard
+    TReferenceRegistry Registry;    // the generation channel, as the registry knows it
 
     // Back to the defaults of type, signal, ranges and comment; the rest stays.
     void ResetDefaults();
@@ -94,6 +97,7 @@ struct TRefThermistorRec {
     QString Name;           // serial number
     std::array<double, kRefThermistorCoeffCount> Coeffs{};
     TReferenceCertificate Certificate;
+    TReferenceRegistry Registry;
 };
 
 // A reference thermocouple certificate ("ЭТП"): up to ten pairs of EMF (mV) and temperature (°C).
@@ -104,6 +108,7 @@ struct TRefThermocoupleCertRec {
     uint8_t PointCount = 0; // 2..10 meaningful pairs
     std::array<std::array<float, 2>, kRefTcMaxPoints> Table{};   // {EMF mV, temperature °C}
     TReferenceCertificate Certificate;
+    TReferenceRegistry Registry;
 };
 
 // The reference instruments of a process.
@@ -149,6 +154,7 @@ public:
     TDateTime PartyDateTime = 0.0;
     uint8_t Condition = 0;
     TProtocolRecord Protocol;
+    TProcessRegistry Registry;      // kind of verification and marks, for the registry
     TGeneralSettings General;
     TMeasureChannelVector Channels;
     TChannelGenerate GenChannel;

@@ -3,6 +3,7 @@
 // Channels and points are positional: measurement set k of a channel belongs to point k.
 
 #include "model/datetime.h"
+#include "model/registry_record.h"
 
 #include <QString>
 #include <cstdint>
@@ -73,6 +74,7 @@ struct TMeasureChannel {
     uint8_t SkipCount = 0;          // par. 1 "Пропуск измерений"
     TMIRTMeasureVector Measures;    // one record per point position
     TDateTime ChanDateTime = 0.0;
+    TChannelRegistry Registry;      // type and modification of the instrument, its export
 
     // The slot of the given device type; any other device type reads 0 and writes nothing.
     uint8_t SignalType(int deviceType) const;

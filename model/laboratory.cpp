@@ -9,6 +9,9 @@ namespace {
 
 const QString kGroup = QStringLiteral("Laboratory");
 const QString kPatternKey = QStringLiteral("ProtocolNumberPattern");
+const QString kCipherKey = QStringLiteral("SignCipher");
+const QString kMarkPassportKey = QStringLiteral("MarkPassport");
+const QString kMarkInstrumentKey = QStringLiteral("MarkInstrument");
 
 struct TField {
     const char* Key;
@@ -31,6 +34,9 @@ TLaboratoryIdentity LoadLaboratoryIdentity(QSettings& settings)
     identity.NumberPattern = settings.value(kPatternKey).toString().trimmed();
     if (identity.NumberPattern.isEmpty())
         identity.NumberPattern = kDefaultProtocolNumberPattern;
+    identity.SignCipher = settings.value(kCipherKey).toString().trimmed();
+    identity.MarkPassport = settings.value(kMarkPassportKey, true).toBool();
+    identity.MarkInstrument = settings.value(kMarkInstrumentKey, false).toBool();
     settings.endGroup();
     return identity;
 }
@@ -41,6 +47,9 @@ void SaveLaboratoryIdentity(QSettings& settings, const TLaboratoryIdentity& iden
     for (const TField& f : kFields)
         settings.setValue(QLatin1String(f.Key), (identity.*f.Member).trimmed());
     settings.setValue(kPatternKey, identity.NumberPattern.trimmed());
+    settings.setValue(kCipherKey, identity.SignCipher.trimmed());
+    settings.setValue(kMarkPassportKey, identity.MarkPassport);
+    settings.setValue(kMarkInstrumentKey, identity.MarkInstrument);
     settings.endGroup();
     settings.sync();
 }

@@ -24,6 +24,11 @@ struct TLaboratoryIdentity {
     // How protocol numbers are written: a plain text with the fields {N} (the running
     // number), {YYYY}, {YY} and {MM} (year and month of the process date).
     QString NumberPattern = kDefaultProtocolNumberPattern;
+    // The verification-mark cipher the registry knows the laboratory by (setting
+    // SignCipher), and the marks a fit instrument gets unless its process says otherwise.
+    QString SignCipher;
+    bool MarkPassport = true;
+    bool MarkInstrument = false;
     bool operator==(const TLaboratoryIdentity&) const = default;
 };
 

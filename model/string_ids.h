@@ -80,7 +80,47 @@
     X(kAskSaveAndExit, 800)                                                             \
     X(kAskSaveAndPrint, 801)                                                            \
     X(kMsgStoreFailed, 1200)            /* a record or a page could not be stored */    \
-    X(kMsgSavedNotCompleted, 1728)
+    X(kMsgSavedNotCompleted, 1728)                                                      \
+    /* the upload to the national registry */                                           \
+    X(kLabelArshinExport, 1540)         /* "Выгрузка во ФГИС «Аршин»…" */               \
+    X(kFmtBadSignCipher, 1551)                                                          \
+    X(kFmtArshinSkipped, 1561)                                                          \
+    X(kLabelArshinWrite, 1595)                                                          \
+    X(kMsgArshinIncomplete, 1563)                                                       \
+    X(kAskArshinAgain, 1567)                                                            \
+    X(kMsgArshinNothing, 1582)                                                          \
+    X(kFmtArshinNoProcesses, 1583)                                                      \
+    X(kLabelArshinTitle, 1584)                                                          \
+    X(kLabelArshinSelected, 1585)                                                       \
+    X(kLabelArshinPeriod, 1586)                                                         \
+    X(kLabelArshinFrom, 1587)                                                           \
+    X(kLabelArshinTo, 1588)                                                             \
+    X(kLabelArshinWithProtocol, 1589)                                                   \
+    X(kLabelArshinSkipIncomplete, 1590)                                                 \
+    X(kArshinFileFilter, 1591)                                                          \
+    X(kLabelInstrumentTypes, 1660)      /* "Типы СИ" */                                  \
+    X(kLabelTypeName, 1661)                                                             \
+    X(kLabelTypeRegisterNumber, 1662)                                                   \
+    X(kLabelTypeModifications, 1663)                                                    \
+    X(kLabelTypeInterval, 1664)                                                         \
+    X(kLabelInstrumentType, 1665)                                                       \
+    X(kLabelModification, 1666)                                                         \
+    X(kLabelVerificationKind, 1667)                                                     \
+    X(kLabelKindPeriodic, 1668)                                                         \
+    X(kLabelKindPrimary, 1669)                                                          \
+    X(kLabelMarkPassport, 1670)                                                         \
+    X(kLabelMarkInstrument, 1671)                                                       \
+    X(kLabelSticker, 1672)                                                              \
+    X(kLabelSignCipher, 1673)                                                           \
+    X(kLabelReferenceRegisterNumber, 1674)                                              \
+    X(kLabelReferenceTypeNumber, 1675)                                                  \
+    X(kMsgTypeWithoutName, 1676)                                                        \
+    X(kMsgTypeInterval, 1677)                                                           \
+    X(kLabelTypeAdd, 1678)                                                              \
+    X(kLabelTypeSave, 1679)                                                             \
+    X(kLabelTypeDelete, 1680)                                                           \
+    X(kLabelDirectoriesMenu, 1681)                                                      \
+    X(kLabelInstrumentTypesAction, 1682)
 
 namespace StringId {
 #define PELICOR_STRING_ID_CONSTANT(name, id) constexpr int name = id;

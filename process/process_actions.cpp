@@ -4,6 +4,7 @@
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "db/win1251_text.h"
 #include "model/string_table.h"
 #include "process/process_history.h"
@@ -295,6 +296,8 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
         }
         if (process.General.ProcessType == Codes::Verification && process.General.ProcessKind == Codes::Rtd2009 &&
             !process.Etalons.empty() && !TReferenceStore(database).UpdateEtr(process.Etalons.front()))
+            return false;
+        if (!TRegistryStore(database).SaveProcessRegistry(process))
             return false;
 
         // The list tells a process the operator saved from one only read in.

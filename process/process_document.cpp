@@ -4,6 +4,7 @@
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "evaluation/channel_data.h"
 #include "process/process_history.h"
 
@@ -335,7 +336,8 @@ bool WriteUpdated(TDatabase& database, TCalibrator& stored, const TCalibrator& d
                        PartyColumnCommonEtalon, PartyColumnProcessType, PartyColumnProcessKind, PartyColumnOwner,
                        PartyColumnProcedure})
         ok = ok && TProcessStore(database).UpdatePartyColumn(stored, column, stored.PartyId);
-    return ok;
+    stored.Registry = document.Registry;
+    return ok && StoreRegistryParts(database, stored, relations);
 }
 
 } // namespace
@@ -404,6 +406,7 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
             }
         }
         return ok && InsertReadings(database, process) && TProcessStore(database).UpdateGeneralSettings(process) &&
+               StoreRegistryParts(database, process, relations) &&
                WriteProcessHistory(database, HistoryAction::ImportJson, process, ProcessChanges(nullptr, process));
     });
     if (!stored) {
@@ -470,4 +473,31 @@ TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrat
     TStoreOutcome outcome;
     outcome.Stored = true;
     return outcome;
+}
+
+bool StoreRegistryParts(TDatabase& database, TCalibrator& process, const TProcessRelations& relations)
+{
+    TRegistryStore store(database);
+    if (process.Registry.Stored && !store.SaveKindAndMarks(process))
+        return false;
+    for (TMeasureChannel& channel : process.Channels) {
+        if (channel.Registry.Type.Name.isEmpty())
+            continue;
+        if (!store.FindOrAddInstrumentType(channel.Registry.Type) || !store.SaveChannelRegistry(channel))
+            return false;
+    }
+    const auto save = [&store](TReferenceKind kind, int id, const TReferenceRegistry& registry) {
+        return id <= 0 || !registry.Known() || store.SaveReferenceRegistry(kind, id, registry);
+    };
+    bool ok = true;
+    if (relations.Thermometer)
+        ok = save(TReferenceKind::Thermometer, process.General.EtrId, relations.Thermometer->Registry);
+    for (size_t i = 0; ok && i < process.Channels.size(); ++i) {
+        if (i < relations.ChannelThermometers.size() && relations.ChannelThermometers[i])
+            ok = save(TReferenceKind::Thermometer, process.Channels[i].EtalonRef, relations.ChannelThermometers[i]->Registry);
+        if (ok && i < relations.ChannelThermocouples.size() && relations.ChannelThermocouples[i])
+            ok = save(TReferenceKind::Thermocouple, process.Channels[i].EtalonNumber, relations.ChannelThermocouples[i]->Registry);
+    }
+    return ok && save(TReferenceKind::GenerationChannel, process.GenChannel.GenChanId, process.GenChannel.Registry) &&
+           save(TReferenceKind::CalibratorUnit, process.General.DeviceId, process.General.DeviceRegistry);
 }

@@ -46,3 +46,9 @@ TStoreOutcome ImportProcess(TDatabase& database, TCalibrator& process, const TPr
 // replaced. Every changed field is written to the history with the reason.
 TStoreOutcome UpdateProcess(TDatabase& database, TRowId partyId, const TCalibrator& document,
                             const TProcessRelations& relations, const QString& reason, QStringList& warnings);
+
+// The registry's parts of a document (instrument types, kind and marks of the verification,
+// register numbers), stored for a process just stored or updated from it (within its unit): the types into
+// the directory "Типы СИ" (found or added), the kind and marks, each channel's type, the
+// register numbers the document gives. A channel's export mark stays as it was stored.
+bool StoreRegistryParts(TDatabase& database, TCalibrator& process, const TProcessRelations& relations);

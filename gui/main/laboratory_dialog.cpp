@@ -4,8 +4,12 @@
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/text_guard.h"
 #include "model/messages.h"
+#include "model/registry_record.h"
+#include "model/string_ids.h"
+#include "model/string_table.h"
 #include "model/settings_file.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -46,6 +50,16 @@ TLaboratoryDialog::TLaboratoryDialog(const TLaboratoryIdentity& identity, QWidge
     GuardDatabaseText(pattern, QStringLiteral("Шаблон номера протокола"));
     pattern->setToolTip(QStringLiteral("{N} — порядковый номер протокола, {YYYY} или {YY} — год, {MM} — месяц даты "
                                        "процесса. Например: {N}/{YYYY}"));
+    // What the national registry knows the laboratory by, and the marks it puts by default.
+    Cipher = new QLineEdit(identity.SignCipher);
+    Cipher->setMaxLength(3);
+    form->addRow(StringText(StringId::kLabelSignCipher) + QLatin1Char(':'), Cipher);
+    MarkPassport = new QCheckBox(StringText(StringId::kLabelMarkPassport));
+    MarkPassport->setChecked(identity.MarkPassport);
+    MarkInstrument = new QCheckBox(StringText(StringId::kLabelMarkInstrument));
+    MarkInstrument->setChecked(identity.MarkInstrument);
+    form->addRow(QString(), MarkPassport);
+    form->addRow(QString(), MarkInstrument);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeDialogButtons(this, QStringLiteral("ОК")));
@@ -58,6 +72,9 @@ void TLaboratoryDialog::accept()
     QString refusal = CheckWin1251(QStringLiteral("Шаблон номера протокола"), pattern);
     if (refusal.isEmpty())
         refusal = ProtocolNumberPatternRefusal(pattern);
+    const QString cipher = Cipher->text().trimmed();
+    if (refusal.isEmpty() && !cipher.isEmpty() && !IsSignCipher(cipher))
+        refusal = StringFormat(StringId::kFmtBadSignCipher, {cipher});
     if (!refusal.isEmpty()) {
         ShowWarning(refusal);
         return;
@@ -70,6 +87,9 @@ TLaboratoryIdentity TLaboratoryDialog::Identity() const
     TLaboratoryIdentity identity;
     for (int i = 0; i < kFieldCount; ++i)
         identity.*kFieldTexts[i].Member = Fields[i]->text().trimmed();
+    identity.SignCipher = Cipher->text().trimmed();
+    identity.MarkPassport = MarkPassport->isChecked();
+    identity.MarkInstrument = MarkInstrument->isChecked();
     return identity;
 }
 

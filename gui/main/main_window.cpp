@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
+#include "gui/main/instrument_types_dialog.h"
 #include "gui/main/laboratory_dialog.h"
 #include "gui/main/port_dialog.h"
 #include "gui/main/process_list_window.h"
@@ -121,6 +122,10 @@ void TMainForm::CreateActions()
     QAction* database = make(QStringLiteral("&База данных"), QString(), &TMainForm::ChooseDatabase);
     QAction* laboratory = make(QStringLiteral("&Лаборатория..."), QStringLiteral("Реквизиты лаборатории в протоколах"),
                                [this] { EditLaboratoryIdentity(this); });
+    QAction* instrumentTypes = make(StringText(StringId::kLabelInstrumentTypesAction), QString(), [this] {
+        TInstrumentTypesDialog dialog(RunSession.Database, this);
+        dialog.exec();
+    });
     QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
     QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
                                    [list] { list->PreviewSelected(); });
@@ -132,13 +137,14 @@ void TMainForm::CreateActions()
     QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
 
     // These need the database; without one they are disabled (see ShowDatabaseState).
-    DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate};
+    DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate, instrumentTypes};
 
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
     menu->addActions({changeDevice, archive, database, laboratory});
     menu->addSeparator();
     menu->addAction(exit);
     menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});
+    menuBar()->addMenu(StringText(StringId::kLabelDirectoriesMenu))->addAction(instrumentTypes);
     menuBar()->addMenu(QStringLiteral("По&рты"))->addAction(port);
     menuBar()->addMenu(QStringLiteral("С&правка"))->addActions({manual, about});
 

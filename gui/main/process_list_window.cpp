@@ -7,6 +7,7 @@
 #include "db/process_store.h"
 #include "db/history_store.h"
 #include "gui/main/history_windows.h"
+#include "gui/main/arshin_export_dialog.h"
 #include "gui/main/process_grid.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
@@ -127,6 +128,9 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     connect(History, &QPushButton::clicked, this, &TProcessListWindow::ShowHistory);
     connect(Issued, &QPushButton::clicked, this, &TProcessListWindow::ShowIssuedProtocols);
     ActionHints << History->toolTip() << Issued->toolTip();
+    Arshin = new QPushButton(StringText(StringId::kLabelArshinExport), ActionBox);
+    actionLayout->addWidget(Arshin);
+    connect(Arshin, &QPushButton::clicked, this, &TProcessListWindow::ExportToRegistry);
 
     SearchBox->setToolTip(QStringLiteral("Свернуть/развернуть панель поиска"));
     auto* searchLayout = new QVBoxLayout(SearchBox);
@@ -384,6 +388,17 @@ void TProcessListWindow::UpdateActionStates()
                                   : !DatabaseAvailable ? DatabaseReason
                                                        : ShellTexts::NoProcessChosen());
     }
+}
+
+void TProcessListWindow::ExportToRegistry()
+{
+    if (!DatabaseAvailable) {
+        ShowWarning(DatabaseReason);
+        return;
+    }
+    TArshinExportDialog dialog(Database, CurrentPartyId(), SearchFields->BeginEdit()->date(),
+                               SearchFields->EndEdit()->date(), window());
+    dialog.exec();
 }
 
 void TProcessListWindow::ShowListedDateRange()

@@ -64,6 +64,7 @@ public:
     void ShowDeviationChart();  // "График отклонений" of the chosen process
     void ShowHistory();         // "История изменений" of the chosen process
     void ShowIssuedProtocols(); // "Выданные протоколы" of the chosen process
+    void ExportToRegistry();    // "Выгрузка во ФГИС «Аршин»…"
     void RunSearch();           // "Поиск"
     void TitleClicked(int section);
     void ToggleSearchGroup();
@@ -92,6 +93,7 @@ public:
     QPushButton* ChartButton() const { return Chart; }
     QPushButton* HistoryButton() const { return History; }
     QPushButton* IssuedButton() const { return Issued; }
+    QPushButton* ArshinButton() const { return Arshin; }
 
 Q_SIGNALS:
     // The main window is hidden while the setup wizard is open.
@@ -140,6 +142,7 @@ private:
     QPushButton* Chart = nullptr;
     QPushButton* History = nullptr;
     QPushButton* Issued = nullptr;
+    QPushButton* Arshin = nullptr;
     bool DatabaseAvailable = true;
     QString DatabaseReason;
 };

@@ -228,7 +228,7 @@ TEST(MainMenu, CommandsCaptionsAndHints)
     QStringList menus;
     for (QAction* menu : form.menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"&Меню", "&Отчет", "По&рты", "С&правка"}));
+    EXPECT_EQ(menus, QStringList({"&Меню", "&Отчет", "&Справочники", "По&рты", "С&правка"}));
     struct Hint {
         const char* action;
         const char* hint;
@@ -244,7 +244,7 @@ TEST(MainMenu, CommandsCaptionsAndHints)
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(h.hint));
         EXPECT_TRUE(form.ToolBar()->actions().contains(action)) << h.action;
     }
-    for (const char* name : {"&База данных", "Выход", "&Изменить шаблон", "С&оздать шаблон", "&О программе"})
+    for (const char* name : {"&База данных", "Выход", "&Изменить шаблон", "С&оздать шаблон", "&О программе", "&Типы СИ..."})
         EXPECT_NE(form.Action(QString::fromUtf8(name)), nullptr) << name;
     EXPECT_EQ(form.Action(QStringLiteral("Справка"))->shortcut(), QKeySequence(Qt::Key_F1));
 }

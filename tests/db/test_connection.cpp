@@ -113,11 +113,13 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
     ASSERT_TRUE(Db().Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 "
                                            "ORDER BY RDB$RELATION_NAME"),
                             {}, [&](const QSqlQuery& row) { tables << row.value(0).toString(); }));
-    EXPECT_EQ(tables, (QStringList{"CHANNEL_TABLE", "CHAN_PARAM_TABLE", "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE",
-                                   "ETC_TYPE_TABLE", "ETR_PARAM_TABLE", "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE",
-                                   "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE", "HISTORY_HEAD_TABLE", "HISTORY_TABLE",
+    EXPECT_EQ(tables, (QStringList{"CHANNEL_REGISTRY_TABLE", "CHANNEL_TABLE", "CHAN_PARAM_TABLE",
+                                   "DEVICE_TYPE_TABLE", "ETC_PARAM_TABLE", "ETC_TYPE_TABLE", "ETR_PARAM_TABLE",
+                                   "ETR_TYPE_TABLE", "GENERAL_SETT_TABLE", "GEN_CHAN_PARAM_TABLE", "GEN_CHAN_TABLE",
+                                   "HISTORY_HEAD_TABLE", "HISTORY_TABLE", "INSTRUMENT_TYPE_TABLE",
                                    "ISSUED_PROTOCOL_TABLE", "MANAGER_TABLE", "MEASURE_TABLE", "PARTY_NUMBER_TABLE",
-                                   "PARTY_TABLE", "POINT_PARAM_TABLE", "PROTOCOL_NUMBER_TABLE", "SCHEMA_VERSION"}));
+                                   "PARTY_REGISTRY_TABLE", "PARTY_TABLE", "POINT_PARAM_TABLE",
+                                   "PROTOCOL_NUMBER_TABLE", "REFERENCE_REGISTRY_TABLE", "SCHEMA_VERSION"}));
     const auto version = Db().SelectValue(QStringLiteral("SELECT Version FROM Schema_Version"), {});
     ASSERT_TRUE(version);
     EXPECT_EQ(version->toInt(), CurrentSchemaVersion());
@@ -128,8 +130,9 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
     const auto identities = Db().SelectValue(
         QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$IDENTITY_TYPE IS NOT NULL"), {});
     ASSERT_TRUE(identities);
-    // Four parameter tables have no identifier of their own; the history numbers its rows
-    // itself, consecutively, and so does the head of the history.
+    // Four parameter tables and the registry tables keyed by the rows they describe have no
+    // identifier of their own; the history numbers its rows itself, consecutively, and so
+    // does the head of the history.
     EXPECT_EQ(identities->toInt(), 11);
 }
 

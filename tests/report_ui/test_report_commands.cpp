@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -311,6 +312,26 @@ TEST_F(TReportCommandsTest, TheLaboratoryRefusesANumberPatternThatCannotNumberAp
     dialog.accept();
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.Identity().NumberPattern, QStringLiteral("ТК-{N}/{YY}"));
+}
+
+// The verification-mark cipher is one to three capital Cyrillic letters or nothing yet.
+TEST_F(TReportCommandsTest, TheLaboratoryRefusesACipherTheRegistryDoesNotTake)
+{
+    TLaboratoryDialog dialog(LaboratoryFixture().Laboratory);
+    for (const QString& bad : {QStringLiteral("AB"), QStringLiteral("аб"), QStringLiteral("А1")}) {
+        dialog.CipherField()->setText(bad);
+        Messages.Log.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected)) << bad.toStdString();
+        ASSERT_EQ(Messages.Log.size(), 1u);
+        EXPECT_TRUE(Messages.Log[0].Text.contains(QStringLiteral("шифр поверительного клейма"))) << Messages.Log[0].Text.toStdString();
+    }
+    dialog.CipherField()->setText(QStringLiteral("АБВ"));
+    dialog.MarkInstrumentBox()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.Identity().SignCipher, QStringLiteral("АБВ"));
+    EXPECT_TRUE(dialog.Identity().MarkInstrument);
 }
 
 TEST_F(TReportCommandsTest, AShippedTemplateIsChangedSavedAndPreviewedInTheDesigner)

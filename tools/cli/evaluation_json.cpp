@@ -16,27 +16,6 @@
 
 namespace {
 
-// The result keys that hold a point's reference, measured value, deviation and permissible
-// deviation, by process kind; 0 where the kind has no such key.
-struct TPointKeys {
-    int Reference = 0;
-    int Measured = 0;
-    int Deviation = 0;
-    int Tolerance = 0;
-};
-
-TPointKeys PointKeysOf(uint8_t kind)
-{
-    using namespace ResultKey;
-    switch (kind) {
-    case Codes::UnifiedInput: return {Reference, Signal, Error, 0};
-    case Codes::Thermocouple: return {TcRefTemperature, TcTemperature, TcDeltaT, TcTolerance};
-    case Codes::Rtd1994:
-    case Codes::Rtd2009: return {RtdRefTemperature, RtdTemperature, RtdDeltaT, RtdTolerance};
-    default: return {};
-    }
-}
-
 QJsonValue NumberOf(const TResultMap& map, int id)
 {
     if (id == 0)

@@ -23,12 +23,15 @@
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "process/archive_read_import.h"
+#include "model/string_ids.h"
+#include "model/string_table.h"
 #include "process/process_actions.h"
 #include "process/process_history.h"
 #include "reports/engine/engine_texts.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"
 #include "reports/template_scope.h"
+#include "registry/arshin_export.h"
 #include "tools/cli/archive_session.h"
 #include "tools/cli/evaluation_json.h"
 #include "tools/cli/process_transfer.h"
@@ -50,6 +53,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +149,14 @@ const char* const kHelp = R"(Использование: pelicor-cli [--db ПУ�
   check [--json]
       проверка целостности базы данных, цепочки истории изменений и
       выданных протоколов
+  arshin (--from ДАТА --to ДАТА | ID…) --xml ВЫХОД.xml [--with-protocol]
+         [--skip-incomplete] [--again]
+      результаты поверки для ФГИС «Аршин»: по одному на канал с выводом
+      «Годен» или «Не годен»; файл проверяется по схеме ФГИС до записи.
+      С неполными данными не пишется ничего (код 2), с --skip-incomplete
+      пишутся полные, остальные перечисляются. Выгруженные каналы отмечаются;
+      повторно — только с --again. --with-protocol прикладывает протокол (PDF).
+      ДАТА: ДД.ММ.ГГГГ или ГГГГ-ММ-ДД
 
 УСТРОЙСТВО: порт прибора, например ttyUSB0, pts/3 или /dev/pts/3; N для --baud —
 скорость в бит/с (2400 … 115200), по умолчанию из настроек.
@@ -949,6 +961,85 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     return ExitDone;
 }
 
+// A date of the command line: 13.12.2026 or 2026-12-13.
+QDate CommandDate(const QString& text, const QString& option)
+{
+    QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        throw TStop{ExitBadInput, QStringLiteral("arshin: %1 «%2» — дата ДД.ММ.ГГГГ или ГГГГ-ММ-ДД").arg(option, text)};
+    return date;
+}
+
+// The shipped protocol templates: installed beside the program, else in the source tree.
+QString ShippedTemplateFolder()
+{
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                              QStringLiteral(PELICOR_DATA_FROM_BIN) + QStringLiteral("/Template"));
+    return QFileInfo(installed).isDir() ? installed : QStringLiteral(PELICOR_SOURCE_DIR "/templates");
+}
+
+int Arshin(const QString& db, const QStringList& args)
+{
+    const TArguments a(QStringLiteral("arshin"), args,
+                       {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--xml")},
+                       {QStringLiteral("--with-protocol"), QStringLiteral("--skip-incomplete"), QStringLiteral("--again")});
+    const QString out = a.Required(QStringLiteral("--xml"));
+    const auto from = a.Value(QStringLiteral("--from"));
+    const auto to = a.Value(QStringLiteral("--to"));
+    std::vector<TRowId> ids;
+    for (int i = 0; !a.PlainAt(i).isEmpty(); ++i)
+        ids.push_back(a.ProcessId(i));
+    if (bool(from) != bool(to))
+        throw TStop{ExitBadInput, QStringLiteral("arshin: период задается двумя параметрами --from и --to")};
+    if (from && !ids.empty())
+        throw TStop{ExitBadInput, QStringLiteral("arshin: укажите либо период --from … --to, либо идентификаторы процессов")};
+    if (!from && ids.empty())
+        throw TStop{ExitBadInput, QStringLiteral("arshin: не указаны ни период --from … --to, ни идентификаторы процессов")};
+    TOpenedDatabase database(db);
+    if (from) {
+        const QDate first = CommandDate(*from, QStringLiteral("--from"));
+        const QDate last = CommandDate(*to, QStringLiteral("--to"));
+        const auto found = VerificationsBetween(*database, first, last);
+        if (!found)
+            throw TStop{ExitDatabase, database.Failed(QStringLiteral("список процессов не прочитан"))};
+        if (found->empty())
+            throw TStop{ExitBadInput, StringFormat(StringId::kFmtArshinNoProcesses, {first.toString(QStringLiteral("dd.MM.yyyy")),
+                                                          last.toString(QStringLiteral("dd.MM.yyyy"))})};
+        ids = *found;
+    } else {
+        for (const TRowId id : ids)
+            if (!TProcessStore(*database).PartyExists(id))
+                throw TStop{ExitBadInput, QStringLiteral("процесса с идентификатором %1 нет в базе").arg(id)};
+    }
+    TArshinOptions options;
+    options.Laboratory = LoadLaboratoryIdentity();
+    options.WithProtocol = a.Flag(QStringLiteral("--with-protocol"));
+    options.TemplateFolder = ShippedTemplateFolder();
+    options.Again = a.Flag(QStringLiteral("--again"));
+    const TArshinBatch batch = CollectArshinResults(*database, ids, options);
+    if (!batch.DatabaseError.isEmpty())
+        throw TStop{ExitDatabase, QStringLiteral("процесс не прочитан из базы: %1").arg(batch.DatabaseError)};
+    for (const TArshinRefusal& refusal : batch.Refusals)
+        Say(refusal.ExportedBefore ? refusal.Text() + QStringLiteral(" (повторно: --again)") : refusal.Text());
+    if (!batch.Refusals.empty() && !a.Flag(QStringLiteral("--skip-incomplete")))
+        throw TStop{ExitBadInput, StringText(StringId::kMsgArshinIncomplete)};
+    if (batch.Results.empty())
+        throw TStop{ExitBadInput, StringText(StringId::kMsgArshinNothing)};
+    const TArshinWriteOutcome written = WriteArshinFile(*database, batch.Results, out, QDate::currentDate());
+    if (!written.Written)
+        throw TStop{ExitBadInput, written.Text};
+    // Counted by result: a channel refused for two reasons is one result left out.
+    std::set<std::pair<int, int>> skipped;
+    for (const TArshinRefusal& refusal : batch.Refusals)
+        skipped.insert({refusal.PartyNumber, refusal.ChannelNumber});
+    if (!skipped.empty())
+        Say(StringFormat(StringId::kFmtArshinSkipped, {int(skipped.size())}));
+    PrintLine(written.Text);
+    return ExitDone;
+}
+
 int Run(QStringList args)
 {
     // The database option may stand anywhere before the command's own arguments.
@@ -985,6 +1076,8 @@ int Run(QStringList args)
         return History(db, args);
     if (command == QLatin1String("protocols"))
         return Protocols(db, args);
+    if (command == QLatin1String("arshin"))
+        return Arshin(db, args);
     if (command == QLatin1String("archive") || command == QLatin1String("series")) {
         const QString action = args.isEmpty() ? QString() : args.takeFirst();
         if (command == QLatin1String("archive") && action == QLatin1String("list"))

@@ -1,5 +1,7 @@
 #include "tools/cli/process_transfer.h"
 
+#include "tools/cli/registry_json.h"
+
 #include "db/database_open.h"
 #include "db/directory_store.h"
 #include "db/process_store.h"
@@ -8,6 +10,7 @@
 #include "process/process_actions.h"
 #include "process/process_document.h"
 #include "model/laboratory.h"
+#include "tools/cli/registry_json.h"
 
 #include <QJsonArray>
 #include <QStringEncoder>
@@ -522,6 +525,8 @@ TResult Load(TDatabase& database, TRowId partyId, TCalibrator& process, TRelatio
         relations.ChannelThermometers.push_back(etr);
         relations.ChannelThermocouples.push_back(etc);
     }
+    if (!LoadChannelReferenceRegistries(database, relations, process))
+        return Failure(TOutcome::DatabaseError, kDatabaseFailed);
     result.PartyId = partyId;
     return result;
 }
@@ -581,9 +586,11 @@ QJsonObject ToJson(const TCalibrator& process, const TRelations& relations)
                            {QStringLiteral("reference_thermometer"), Optional(etr)},
                            {QStringLiteral("channels"), channels},
                            {QStringLiteral("points"), points}};
-    return {{QStringLiteral("format"), kFormatName},
-            {QStringLiteral("format_version"), kFormatVersion},
-            {QStringLiteral("process"), body}};
+    QJsonObject document{{QStringLiteral("format"), kFormatName},
+                         {QStringLiteral("format_version"), kFormatVersion},
+                         {QStringLiteral("process"), body}};
+    AddRegistryJson(process, relations, document);
+    return document;
 }
 
 TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& relations)
@@ -671,6 +678,8 @@ TResult FromJson(const QJsonObject& document, TCalibrator& process, TRelations& 
     } catch (const TFieldError& e) {
         return Failure(TOutcome::BadInput, e.Text);
     }
+    if (const QString bad = ReadRegistryJson(document, process, relations); !bad.isEmpty())
+        return Failure(TOutcome::BadInput, bad);
     return {};
 }
 
