@@ -3,7 +3,7 @@
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/string_table.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <algorithm>
 

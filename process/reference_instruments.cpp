@@ -3,7 +3,7 @@
 #include "db/reference_store.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 bool CollectReferenceInstruments(TDatabase& database, TCalibrator& process)
 {

@@ -532,7 +532,7 @@ bool TReportDataSets::IsChannelIncluded(int position) const
     if (!process.ArchiveOpened || !DeviceProfileOf(process.DeviceType).HasResults || position < 0
         || position >= int(process.Channels.size()) || position >= kMaxResultChannels)
         return false;
-    return SignalSuitsKind(process.General.ProcessKind, process.Channels[size_t(position)].Signal1);
+    return SignalSuitsKind(process.General.ProcessKind, process.KindOf(process.Channels[size_t(position)]));
 }
 
 void TReportDataSets::SetRowCounts()

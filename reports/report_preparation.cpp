@@ -69,8 +69,8 @@ void LoadReferenceInstruments(TDatabase& db, TCalibrator& process)
     for (const TMeasureChannel& channel : process.Channels) {
         if (!channel.Keep)
             continue;
-        const bool thermometer = channel.Signal1 == Codes::Sig1RefRtd;
-        const bool thermocouple = channel.Signal1 == Codes::Sig1RefTc;
+        const bool thermometer = process.KindOf(channel) == TSignalKind::RefRtd;
+        const bool thermocouple = process.KindOf(channel) == TSignalKind::RefTc;
         if (!thermometer && !thermocouple)
             continue;
         const int id = thermometer ? channel.EtalonRef : channel.EtalonNumber;

@@ -785,7 +785,7 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     // given, which must suit what the calibrator measured.
     ProposeArchiveProcessType(process);
     if (!series) {
-        const uint8_t signal = process.Channels.empty() ? 0 : process.Channels.front().Signal1;
+        const TSignalKind signal = process.Channels.empty() ? TSignalKind::None : process.KindOf(process.Channels.front());
         if (!SignalSuitsKind(kind, signal))
             throw TStop{ExitBadInput, QStringLiteral("вид процесса %1 не подходит к записи (предлагается «%2»); процесс не записан")
                                           .arg(a.Required(QStringLiteral("--kind")),
