@@ -25,6 +25,7 @@ constexpr TDeviceProfile kProfiles[] = {
         .SignalKinds = kFeridaSignals,
         .NominalOhms = kFeridaNominals,
         .HasLink = true,
+        .LinkCodec = TLinkCodec::ArchiveRecords,
         .HasRecordArchive = true,
         .HasSeriesArchive = true,
         .HasResults = true,

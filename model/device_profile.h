@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+// The frame codec a family's link speaks (link/frame_codec.h holds each codec).
+enum class TLinkCodec : uint8_t { None, ArchiveRecords };
+
 struct TDeviceProfile {
     uint8_t DeviceType = Codes::NoDevice;
 
@@ -26,8 +29,10 @@ struct TDeviceProfile {
     const TSignalKind* SignalKinds = nullptr;
     const double* NominalOhms = nullptr;
 
-    // The program talks to this family's calibrator over the serial link and reads its archive.
+    // The program talks to this family's calibrator over the serial link and reads its archive,
+    // in the commands and frames of LinkCodec.
     bool HasLink = false;
+    TLinkCodec LinkCodec = TLinkCodec::None;
     // The archives its calibrator keeps: the verification records and the series records.
     bool HasRecordArchive = false;
     bool HasSeriesArchive = false;

@@ -55,7 +55,7 @@ struct TSeed {
 class TRecordingHooks : public TWorkflowHooks
 {
 public:
-    bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent) override
+    bool BrowseArchive(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent) override
     {
         ++ArchiveRuns;
         if (UseRealArchive)
