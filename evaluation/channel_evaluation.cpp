@@ -560,6 +560,14 @@ TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore
     evaluation.PointCount = int(process.Points.size());
     if (!DeviceProfileOf(process.DeviceType).HasResults)
         return evaluation;
+    evaluation.Points.resize(process.Points.size());
+    for (size_t k = 0; k < process.Points.size(); ++k) {
+        TPointPlan& plan = evaluation.Points[k];
+        plan.Reference = PointReferenceKind(process, int(k));
+        plan.HasTargetForm = !process.Channels.empty();
+        if (plan.HasTargetForm)
+            plan.TargetForm = TargetValueForm(process, process.Channels.front());
+    }
     const int count = std::min(evaluation.ChannelCount, kMaxResultChannels);
     evaluation.Results.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

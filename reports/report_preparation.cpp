@@ -52,6 +52,7 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
     PublishReportVariables(ProcessObject, Engine.Variables());
     PublishProtocolIdentity(Identity, Engine.Variables());
     result.Evaluation = EvaluateProcess(ProcessObject, Store);
+    Sets->TakePointPlans(result.Evaluation.Points);
     PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
     return result;

@@ -1044,6 +1044,30 @@ class ProcessEvaluation : public EvaluationTest
 {
 };
 
+// The evaluation says of every point where its reference comes from and how its set value
+// is written (after the first channel); the protocol's point list prints that.
+TEST_F(ProcessEvaluation, DecidesEachPointsReferenceAndSetValueForm)
+{
+    auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonPerPoint);
+    AddPoint(*process, 10.0f).EtalonType = Codes::EtalonMeasuring;
+    AddPoint(*process, 20.0f).EtalonType = Codes::EtalonVirtual;
+    auto store = std::make_unique<TChannelDataStore>();
+    TProcessEvaluation result = EvaluateProcess(*process, *store);
+    ASSERT_EQ(result.Points.size(), 2u);
+    EXPECT_FALSE(result.Points[0].HasTargetForm);   // no channel to write it after
+
+    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Current, {});
+    ch.MeasureType = 1;
+    ch.Precision = 2;
+    result = EvaluateProcess(*process, *store);
+    ASSERT_EQ(result.Points.size(), 2u);
+    EXPECT_EQ(result.Points[0].Reference, TReferenceKind::Measuring);
+    EXPECT_EQ(result.Points[1].Reference, TReferenceKind::Virtual);
+    EXPECT_TRUE(result.Points[1].HasTargetForm);
+    EXPECT_EQ(result.Points[1].TargetForm.Decimals, 2);
+    EXPECT_TRUE(result.Points[1].TargetForm.Unit.isEmpty());
+}
+
 TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
 {
     auto process = Process(Codes::Verification, Codes::Rtd1994, Codes::EtalonGeneration);
