@@ -121,7 +121,7 @@ QString FailureText(const TLinkReply& reply)
 
 } // namespace
 
-TArchiveBrowser::TArchiveBrowser(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log)
+TArchiveBrowser::TArchiveBrowser(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log)
     : Process(process)
     , Link(link)
     , Log(log)
@@ -184,7 +184,7 @@ void TArchiveBrowser::Show()
         Notify();
         return;
     }
-    TRDLCommunicator& link = Link;
+    TCalibratorLink& link = Link;
     if (!link.Open()) {
         // The reason stays in the window under its disabled controls.
         ControlsEnabled = false;
@@ -229,7 +229,7 @@ void TArchiveBrowser::Refresh()
         Notify();
         return;
     }
-    TRDLCommunicator& link = Link;
+    TCalibratorLink& link = Link;
     const bool opened = link.Open();
     if (link.Diagnostics)
         Log.Append(StringText(opened ? kLogOpenOk : kLogOpenFailed));
@@ -307,7 +307,7 @@ void TArchiveBrowser::Send(TRequest request, int number, int item)
     LastRequest = request;
     LastNumber = number;
     LastItem = item;
-    TRDLCommunicator& link = Link;
+    TCalibratorLink& link = Link;
     switch (request) {
     case TRequest::Header:
         Awaited = QStringLiteral("ARCHR %1 I").arg(number);
@@ -426,7 +426,7 @@ void TArchiveBrowser::Taint()
 
 void TArchiveBrowser::Fail(const TLinkReply& reply)
 {
-    TRDLCommunicator& link = Link;
+    TCalibratorLink& link = Link;
     if (RetryBudget > 0) {
         --RetryBudget;
         Progress = kRetryBudget - RetryBudget;

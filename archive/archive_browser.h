@@ -52,7 +52,7 @@ public:
 
     // Reads through `link` into `process`; what went wrong and the conversion's notices go
     // to `log`. All three outlive the browser.
-    TArchiveBrowser(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log);
+    TArchiveBrowser(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log);
     ~TArchiveBrowser();
     TArchiveBrowser(const TArchiveBrowser&) = delete;
     TArchiveBrowser& operator=(const TArchiveBrowser&) = delete;
@@ -152,7 +152,7 @@ private:
     void Say(TMessageIcon icon, const QString& text, bool portFailed = false);
 
     TCalibrator& Process;
-    TRDLCommunicator& Link;
+    TCalibratorLink& Link;
     TDiagnosticLog& Log;
     TRequest LastRequest = TRequest::Header;
     int LastNumber = 0;

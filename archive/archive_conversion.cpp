@@ -2,6 +2,7 @@
 
 #include "model/calibrator.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <QDate>
@@ -21,13 +22,37 @@ const QString kUnknownRtdCode = QStringLiteral(
 const QString kInvalidDate = QStringLiteral(
     "Дата в архиве прибора (%s) не существует, взята дата чтения архива. Проверьте дату.");
 
-// The detail bytes of one side of a record, or of a series item.
+// The detail bytes of one side of a record, or of a series item. The signal is a code of
+// the family whose calibrator kept the archive; Kind is what it means.
 struct TSide {
     uint8_t Signal = 0;
     uint8_t Detail1 = 0;
     uint8_t Detail2 = 0;
     uint8_t Detail3 = 0;
+    int Family = Codes::NoDevice;
+    TSignalKind Kind = TSignalKind::None;
+
+    TSide(int family, uint8_t signal, uint8_t detail1, uint8_t detail2, uint8_t detail3)
+        : Signal(signal), Detail1(detail1), Detail2(detail2), Detail3(detail3), Family(family),
+          Kind(SignalKindOf(family, signal))
+    {
+    }
 };
+
+// The family whose numbering the archive's codes follow: the process's, or else the first
+// family the program reads over a link.
+int RecordFamily(const TCalibrator& process)
+{
+    if (DeviceProfileOf(process.DeviceType).HasLink)
+        return process.DeviceType;
+    const std::vector<uint8_t> linked = DeviceTypesWith(&TDeviceProfile::HasLink);
+    return linked.empty() ? Codes::NoDevice : linked.front();
+}
+
+double ScaledValue(const TSide& side, double value)
+{
+    return Scale(side.Kind, side.Detail1, value);
+}
 
 void AddWarning(QStringList& warnings, const QString& text)
 {
@@ -60,19 +85,19 @@ TDateTime ArchiveDate(uint32_t packed, QStringList& warnings)
 // Units and display settings of a channel by the signal it measures.
 void SetDisplay(TMeasureChannel& channel, const TSide& side)
 {
-    channel.Units = Codes::Text(Codes::SignalUnitBase1, side.Signal);
-    switch (side.Signal) {
-    case Codes::Sig1Current:
+    channel.Units = Codes::SignalUnit(side.Family, side.Signal);
+    switch (side.Kind) {
+    case TSignalKind::Current:
         channel.MeasureType = 1; channel.View = 1; channel.Precision = 3;
         break;
-    case Codes::Sig1Voltage:
+    case TSignalKind::Voltage:
         channel.MeasureType = 1; channel.View = 1; channel.Precision = side.Detail1 <= 1 ? 6 : 3;
         break;
-    case Codes::Sig1Resistance:
+    case TSignalKind::Resistance:
         channel.MeasureType = 1; channel.View = 1; channel.Precision = side.Detail1 == 1 ? 3 : 2;
         break;
-    case Codes::Sig1Rtd:
-    case Codes::Sig1Tc:
+    case TSignalKind::Rtd:
+    case TSignalKind::Tc:
         channel.MeasureType = 0; channel.View = 0; channel.Precision = 2;
         break;
     default:
@@ -85,13 +110,13 @@ void SetDisplay(TMeasureChannel& channel, const TSide& side)
 // unit; the set values and the range of the record are in it.
 void SetMeasuredQuantity(TMeasureChannel& channel, const TSide& in)
 {
-    const bool temperature = in.Signal == Codes::Sig1Rtd || in.Signal == Codes::Sig1Tc;
+    const bool temperature = in.Kind == TSignalKind::Rtd || in.Kind == TSignalKind::Tc;
     channel.MeasureType = temperature ? 0 : 1;
-    channel.Units = Codes::Text(Codes::SignalUnitBase1, temperature ? uint8_t(Codes::Sig1Tc) : in.Signal);
-    switch (in.Signal) {
-    case Codes::Sig1Current: channel.Precision = 3; break;
-    case Codes::Sig1Voltage: channel.Precision = in.Detail1 <= 1 ? 6 : 3; break;
-    case Codes::Sig1Resistance: channel.Precision = in.Detail1 == 1 ? 3 : 2; break;
+    channel.Units = Codes::SignalUnit(in.Family, temperature ? SignalCodeOf(in.Family, TSignalKind::Tc) : in.Signal);
+    switch (in.Kind) {
+    case TSignalKind::Current: channel.Precision = 3; break;
+    case TSignalKind::Voltage: channel.Precision = in.Detail1 <= 1 ? 6 : 3; break;
+    case TSignalKind::Resistance: channel.Precision = in.Detail1 == 1 ? 3 : 2; break;
     default: channel.Precision = 2; break;
     }
 }
@@ -99,22 +124,22 @@ void SetMeasuredQuantity(TMeasureChannel& channel, const TSide& in)
 // The members that depend on the measured signal.
 void SetSignalMembers(TMeasureChannel& channel, const TSide& side, QStringList& warnings)
 {
-    channel.Signal1 = side.Signal;
-    switch (side.Signal) {
-    case Codes::Sig1Voltage:
+    channel.SetSignalType(side.Family, side.Signal);
+    switch (side.Kind) {
+    case TSignalKind::Voltage:
         channel.VoltRange = side.Detail1;
         break;
-    case Codes::Sig1Resistance:
+    case TSignalKind::Resistance:
         channel.ResistRange = side.Detail1;
         channel.WireScheme = side.Detail3;
         break;
-    case Codes::Sig1Rtd:
+    case TSignalKind::Rtd:
         channel.RtdType = MappedRtdType(side.Detail1, warnings);
-        channel.RtdNominal1 = side.Detail2;
+        channel.SetRtdNominal(side.Family, side.Detail2);
         channel.WireScheme = side.Detail3;
         break;
-    case Codes::Sig1Tc:
-        channel.TcType1 = side.Detail1;
+    case TSignalKind::Tc:
+        channel.SetTcType(side.Family, side.Detail1);
         channel.TcjChannel = 0;
         break;
     default:
@@ -153,11 +178,11 @@ uint8_t RtdTypeOf(uint8_t archiveCode, bool* known)
     return inTable ? kRtdTypeOfArchiveCode[archiveCode] : 0;
 }
 
-double Scale(uint8_t signal, uint8_t detail1, double value)
+double Scale(TSignalKind signal, uint8_t detail1, double value)
 {
-    if (signal == Codes::Sig1Voltage && detail1 <= 1)
+    if (signal == TSignalKind::Voltage && detail1 <= 1)
         return value * 0.001;
-    if (signal == Codes::Sig1Resistance && detail1 == 1)
+    if (signal == TSignalKind::Resistance && detail1 == 1)
         return value * 1000.0;
     return value;
 }
@@ -175,8 +200,9 @@ bool DateTimeOf(uint32_t packed, TDateTime& dateTime)
 QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const TCheckItemDataVector& points)
 {
     QStringList warnings;
-    const TSide out{header.OutputSignal, header.OutputDetail1, header.OutputDetail2, header.OutputDetail3};
-    const TSide in{header.InputSignal, header.InputDetail1, header.InputDetail2, 0};
+    const int family = RecordFamily(process);
+    const TSide out{family, header.OutputSignal, header.OutputDetail1, header.OutputDetail2, header.OutputDetail3};
+    const TSide in{family, header.InputSignal, header.InputDetail1, header.InputDetail2, 0};
 
     process.Channels.clear();
     process.Points.clear();
@@ -185,24 +211,22 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
     TMeasureChannel channel = NewChannel(1, header.SensorNumber);
     channel.TransferFunction = header.TransferFunction;
     SetDisplay(channel, out);
-    const bool unifiedOutput = out.Signal == Codes::Sig1Current || out.Signal == Codes::Sig1Voltage
-                            || out.Signal == Codes::Sig1Resistance;
-    if (unifiedOutput)
+    if (IsScaledSignal(out.Kind))
         SetMeasuredQuantity(channel, in);
     channel.MaxError = -1.0;
-    channel.LowSignal = Scale(out.Signal, out.Detail1, header.OutputLow);
-    channel.HighSignal = Scale(out.Signal, out.Detail1, header.OutputHigh);
-    channel.LowMeasure = Scale(in.Signal, in.Detail1, header.InputLow);
-    channel.HighMeasure = Scale(in.Signal, in.Detail1, header.InputHigh);
+    channel.LowSignal = ScaledValue(out, header.OutputLow);
+    channel.HighSignal = ScaledValue(out, header.OutputHigh);
+    channel.LowMeasure = ScaledValue(in, header.InputLow);
+    channel.HighMeasure = ScaledValue(in, header.InputHigh);
     SetSignalMembers(channel, out, warnings);
     channel.TcClass = kNoClass;
     channel.RtdClass = kNoClass;
     channel.ChanDateTime = 0.0;
     for (size_t i = 0; i < points.size(); ++i) {
-        channel.Measures.push_back(OneSample(Scale(out.Signal, out.Detail1, points[i].Measured)));
+        channel.Measures.push_back(OneSample(ScaledValue(out, points[i].Measured)));
         TTemperPointSettings point;
         point.PointNumber = int16_t(i + 1);
-        point.TargetValue = float(Scale(in.Signal, in.Detail1, points[i].Generated));
+        point.TargetValue = float(ScaledValue(in, points[i].Generated));
         // The record carries no budget inputs: none is made up; the wizard asks for them.
         point.EtrSense = 0.0;
         point.SluchEffRtd = 0.0;
@@ -222,12 +246,12 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
     gen.ChannelType = 1;
     gen.Signal = in.Signal;
     gen.Serial = StringText(kGenerationChannelName);
-    switch (in.Signal) {
-    case Codes::Sig1Voltage: gen.VoltRange = in.Detail1; gen.CurrentType = in.Detail2; break;
-    case Codes::Sig1Current: gen.CurrentType = in.Detail2; break;
-    case Codes::Sig1Resistance: gen.ResistRange = in.Detail1; break;
-    case Codes::Sig1Rtd: gen.RtdType = MappedRtdType(in.Detail1, warnings); gen.RtdNominal = in.Detail2; break;
-    case Codes::Sig1Tc: gen.TcType = in.Detail1; gen.TcjChannel = in.Detail2; break;
+    switch (in.Kind) {
+    case TSignalKind::Voltage: gen.VoltRange = in.Detail1; gen.CurrentType = in.Detail2; break;
+    case TSignalKind::Current: gen.CurrentType = in.Detail2; break;
+    case TSignalKind::Resistance: gen.ResistRange = in.Detail1; break;
+    case TSignalKind::Rtd: gen.RtdType = MappedRtdType(in.Detail1, warnings); gen.RtdNominal = in.Detail2; break;
+    case TSignalKind::Tc: gen.TcType = in.Detail1; gen.TcjChannel = in.Detail2; break;
     default: break;
     }
     process.ArchiveSource = 1;
@@ -237,20 +261,21 @@ QStringList FromRecord(TCalibrator& process, const TArchiveHeader& header, const
 QStringList FromSeries(TCalibrator& process, const TSeriesMeasItemVector& items)
 {
     QStringList warnings;
+    const int family = RecordFamily(process);
     process.Channels.clear();
     process.Points.clear();
     for (size_t k = 0; k < items.size(); ++k) {
         const TSeriesMeasItem& item = items[k];
-        const TSide side{item.Signal, item.Detail1, item.Detail2, item.Detail3};
+        const TSide side{family, item.Signal, item.Detail1, item.Detail2, item.Detail3};
         TMeasureChannel channel = NewChannel(int(k + 1), item.SensorNumber);
         SetDisplay(channel, side);
         SetSignalMembers(channel, side, warnings);
-        if (item.Signal == Codes::Sig1Tc)
+        if (side.Kind == TSignalKind::Tc)
             channel.TcClass = 0;
         channel.LowSignal = channel.HighSignal = channel.LowMeasure = channel.HighMeasure = 0.0;
         channel.SkipCount = 0;
         channel.ChanDateTime = ArchiveDate(item.PackedDateTime, warnings);
-        channel.Measures.push_back(OneSample(Scale(side.Signal, side.Detail1, item.Value)));
+        channel.Measures.push_back(OneSample(ScaledValue(side, item.Value)));
         process.Channels.push_back(channel);
     }
     if (!process.Channels.empty())

@@ -5,6 +5,7 @@
 // logs and shows the notices the conversion returns.
 
 #include "link/archive_frames.h"
+#include "model/signal_kinds.h"
 #include "model/datetime.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ uint8_t RtdTypeOf(uint8_t archiveCode, bool* known = nullptr);
 // A value from the archive in the process's units, by the signal and detail 1 of its
 // side: the millivolt ranges (voltage, detail 0 or 1) to volts, the kilo-ohm range
 // (resistance, detail 1) to ohms; anything else as stored.
-double Scale(uint8_t signal, uint8_t detail1, double value);
+double Scale(TSignalKind signal, uint8_t detail1, double value);
 
 // The date and time of a packed value; false (and 0) when it names no real date or time.
 bool DateTimeOf(uint32_t packed, TDateTime& dateTime);

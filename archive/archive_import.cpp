@@ -14,12 +14,12 @@ uint8_t ArchiveProcessKind(const TCalibrator& process)
     if (process.Channels.empty())
         return Codes::NoProcessKind;
     const TMeasureChannel& first = process.Channels.front();
-    switch (first.Signal1) {
-    case Codes::Sig1Current:
-    case Codes::Sig1Voltage:
-    case Codes::Sig1Resistance: return Codes::UnifiedInput;
-    case Codes::Sig1Rtd: return RtdStandardOf(first.RtdType);
-    case Codes::Sig1Tc: return Codes::Thermocouple;
+    switch (process.KindOf(first)) {
+    case TSignalKind::Current:
+    case TSignalKind::Voltage:
+    case TSignalKind::Resistance: return Codes::UnifiedInput;
+    case TSignalKind::Rtd: return RtdStandardOf(first.RtdType);
+    case TSignalKind::Tc: return Codes::Thermocouple;
     default: return Codes::NoProcessKind;
     }
 }
@@ -39,6 +39,6 @@ void ConfirmArchiveProcessKind(TCalibrator& process, uint8_t kind)
     if (!process.ArchiveSource || kind != Codes::Rtd2009)
         return;
     for (TMeasureChannel& channel : process.Channels)
-        if (channel.Signal1 == Codes::Sig1Rtd)
+        if (process.KindOf(channel) == TSignalKind::Rtd)
             channel.RtdType = Codes::Rtd2009TypeOf(channel.RtdType);
 }

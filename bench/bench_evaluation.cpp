@@ -39,21 +39,21 @@ std::unique_ptr<TCalibrator> FullProcess(uint8_t kind)
         TMeasureChannel ch;
         switch (kind) {
         case Codes::UnifiedInput:
-            ch.Signal1 = Codes::Sig1Current;
+            ch.SignalCode = Codes::Sig1Current;
             ch.LowSignal = 4.0;
             ch.HighSignal = 20.0;
             ch.HighMeasure = 400.0;
             break;
         case Codes::Thermocouple:
-            ch.Signal1 = Codes::Sig1Tc;
-            ch.TcType1 = 4;
+            ch.SignalCode = Codes::Sig1Tc;
+            ch.TcTypeCode = 4;
             ch.TcClass = 1;
             break;
         default:
-            ch.Signal1 = Codes::Sig1Rtd;
+            ch.SignalCode = Codes::Sig1Rtd;
             ch.RtdType = 6;
             ch.RtdClass = 2;
-            ch.RtdNominal1 = 2;
+            ch.NominalCode = 2;
             break;
         }
         for (const TTemperPointSettings& point : process->Points) {

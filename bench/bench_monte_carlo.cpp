@@ -26,9 +26,9 @@ std::unique_ptr<TCalibrator> ArchiveChannel()
     etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
     process->Etalons.push_back(etalon);
     TMeasureChannel channel;
-    channel.Signal1 = Codes::Sig1Rtd;
+    channel.SignalCode = Codes::Sig1Rtd;
     channel.RtdType = 6;
-    channel.RtdNominal1 = 2;
+    channel.NominalCode = 2;
     channel.RtdClass = 1;
     for (float t : {-50.0f, 0.0f, 100.0f, 200.0f, 300.0f}) {
         TTemperPointSettings point;

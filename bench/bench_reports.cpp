@@ -49,7 +49,7 @@ std::unique_ptr<TCalibrator> LargeProcess()
     for (int c = 0; c < kChannels; ++c) {
         TMeasureChannel channel;
         channel.ChannelNumber = uint8_t(c + 1);
-        channel.Signal1 = Codes::Sig1Current;
+        channel.SignalCode = Codes::Sig1Current;
         channel.Serial = QStringLiteral("П-%1").arg(c + 1);
         channel.LowSignal = 4.0;
         channel.HighSignal = 20.0;

@@ -85,7 +85,7 @@ std::optional<TChartSeries> SeriesOf(const TCalibrator& process, const TChannelD
 {
     const TMeasureChannel& channel = process.Channels[size_t(i)];
     const uint8_t kind = process.General.ProcessKind;
-    if (process.General.ProcessType != Codes::Verification || !SignalSuitsKind(kind, channel.Signal1))
+    if (process.General.ProcessType != Codes::Verification || !SignalSuitsKind(kind, process.KindOf(channel)))
         return std::nullopt;
     int deviationId = ResultKey::RtdDeltaT, limitId = ResultKey::RtdTolerance;
     TLimitFunction limit;
@@ -97,7 +97,7 @@ std::optional<TChartSeries> SeriesOf(const TCalibrator& process, const TChannelD
     } else if (kind == Codes::Thermocouple) {
         deviationId = ResultKey::TcDeltaT;
         limitId = ResultKey::TcTolerance;
-        limit = [type = channel.TcType1, cls = channel.TcClass](double x) -> std::optional<double> {
+        limit = [type = process.Meaning(channel).TcType, cls = channel.TcClass](double x) -> std::optional<double> {
             double l = 0;
             return TcTolerance(type, cls, x, l) ? std::optional<double>(l) : std::nullopt;
         };

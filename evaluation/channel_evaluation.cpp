@@ -17,7 +17,6 @@
 namespace {
 
 using namespace ResultKey;
-using Codes::Signal1;
 
 QString Celsius()
 {
@@ -44,11 +43,6 @@ void SetVerdict(TResultMap& map, bool passed)
     SetText(map, ConclusionText, StringText(passed ? ResultText::Passed : ResultText::Failed));
 }
 
-bool IsUnifiedSignal(uint8_t signal1)
-{
-    return SignalSuitsKind(Codes::UnifiedInput, signal1);
-}
-
 // Type name of a resistance thermometer without its standard: the 2009 types share the
 // names of the 1994 ones.
 QString RtdTypeNameWithoutStandard(uint8_t rtdType)
@@ -71,22 +65,23 @@ void SetMeasureFamily(TResultMap& map, int baseId, const TMeasureChannel& channe
 
 // "Сигнал", "СигналЗ", "СигналЕ", "СигналТ" and, for a verification, "СигналТЕ" of the
 // shown reading of a unified-signal channel.
-void SetSignalKeys(TResultMap& map, const TMeasureChannel& channel, double mean, int referenceDecimals,
+void SetSignalKeys(TResultMap& map, int deviceType, const TMeasureChannel& channel, double mean, int referenceDecimals,
                    bool withUnitText)
 {
     const QString overload = StringText(OverloadText);
     double shown = mean;
-    if (ConvertReading(channel, shown)) {
+    if (ConvertReading(deviceType, channel, shown)) {
         SetKey(map, Signal, TResultValue(shown));
-        SetKey(map, Signal + Decimals, TResultValue(int32_t(ReadingDecimals(channel))));
+        SetKey(map, Signal + Decimals, TResultValue(int32_t(ReadingDecimals(deviceType, channel))));
     } else {
         SetKey(map, Signal, TResultValue());
     }
-    SetText(map, Signal + Unit, ReadingUnit(channel));
+    SetText(map, Signal + Unit, ReadingUnit(deviceType, channel));
     QString text;
-    SetText(map, Signal + Text, ReadingText(channel, mean, text) ? text : overload);
+    SetText(map, Signal + Text, ReadingText(deviceType, channel, mean, text) ? text : overload);
     if (withUnitText)
-        SetText(map, Signal + TextUnit, ReadingTextUnit(channel, referenceDecimals, mean, text) ? text : overload);
+        SetText(map, Signal + TextUnit,
+                ReadingTextUnit(deviceType, channel, referenceDecimals, mean, text) ? text : overload);
 }
 
 // Tallies of one channel's points, with the reasons of the undetermined ones.
@@ -115,7 +110,7 @@ struct TTally {
 // ---------------------------------------------------------------------------------------
 // Point keys by process kind
 
-void WriteSignalPoint(const TMeasureChannel& channel, const TSignalPoint& p, TResultMap& map)
+void WriteSignalPoint(int deviceType, const TMeasureChannel& channel, const TSignalPoint& p, TResultMap& map)
 {
     if (!p.Complete)
         return;
@@ -131,7 +126,7 @@ void WriteSignalPoint(const TMeasureChannel& channel, const TSignalPoint& p, TRe
         SetKey(map, Reference + Decimals, TResultValue(channel.Precision));
         SetText(map, Reference + Unit, channel.Units.trimmed());
     }
-    SetSignalKeys(map, channel, p.Mean, p.ReferenceDecimals, true);
+    SetSignalKeys(map, deviceType, channel, p.Mean, p.ReferenceDecimals, true);
     if (p.VariationDue) {
         if (!p.HasVariation)
             return;
@@ -282,7 +277,7 @@ void EvaluateVerification(const TCalibrator& process, int i, TChannelDataRec& re
             case Codes::UnifiedInput: {
                 TSignalPoint p;
                 EvaluateSignalPoint(process, i, k, p);
-                WriteSignalPoint(process.Channels[size_t(i)], p, map);
+                WriteSignalPoint(process.DeviceType, process.Channels[size_t(i)], p, map);
                 determined = !p.Failed;
                 passed = p.Passed;
                 break;
@@ -350,7 +345,7 @@ void EvaluateSeries(const TCalibrator& process, int i, TChannelDataRec& record, 
         const TMIRTMeasure& set = MeasureSet(channel, 0);
         switch (kind) {
         case Codes::UnifiedInput:
-            SetSignalKeys(map, channel, SampleMean(set), 0, false);
+            SetSignalKeys(map, process.DeviceType, channel, SampleMean(set), 0, false);
             break;
         case Codes::Thermocouple: {
             const TTcReading reading = TcReading(process, channel, set);
@@ -393,13 +388,13 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
     if (!DeviceProfileOf(process.DeviceType).HasResults || channelIndex < 0 || size_t(channelIndex) >= process.Channels.size())
         return;
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
-    const uint8_t signal = channel.Signal1;
-    const bool unified = IsUnifiedSignal(signal);
-    const QString signalUnit = SignalUnitName(channel);
+    const TSignalKind signal = process.KindOf(channel);
+    const bool unified = IsScaledSignal(signal);
+    const QString signalUnit = SignalUnitName(process.DeviceType, channel);
 
     SetKey(map, ChannelNumber, TResultValue(int32_t(channelIndex + 1)));
-    SetText(map, SignalType, SignalTypeName(channel));
-    if (signal != Signal1::Sig1None) {
+    SetText(map, SignalType, SignalTypeName(process.DeviceType, channel));
+    if (signal != TSignalKind::None) {
         SetText(map, SensorSerial, channel.Serial);
         SetText(map, SignalUnit, signalUnit);
     }
@@ -408,14 +403,14 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
         SetFamily(map, LowSignal, channel.LowSignal, decimals, signalUnit);
         SetFamily(map, HighSignal, channel.HighSignal, decimals, signalUnit);
     }
-    if (signal == Signal1::Sig1Resistance || signal == Signal1::Sig1Rtd || signal == Signal1::Sig1RefRtd)
+    if (signal == TSignalKind::Resistance || signal == TSignalKind::Rtd || signal == TSignalKind::RefRtd)
         SetText(map, WireScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme));
-    if (signal == Signal1::Sig1Rtd) {
+    if (signal == TSignalKind::Rtd) {
         SetText(map, RtdType, RtdTypeNameWithoutStandard(channel.RtdType));
         if (channel.RtdType == 5 || channel.RtdType == 6)
             SetText(map, RtdMake, Codes::Text(Codes::RtdMakeBase, channel.RtdMake));
         SetText(map, RtdClass, Codes::Text(Codes::RtdClassBase, channel.RtdClass));
-        SetKey(map, RtdNominal, TResultValue(NominalR0(channel.RtdNominal1)));
+        SetKey(map, RtdNominal, TResultValue(process.Meaning(channel).NominalR0));
         const auto& u = process.General.Uncertainty;
         SetKey(map, ThermostatInstability, TResultValue(u[UThermostatInstability]));
         SetKey(map, MeterErrorLimit, TResultValue(u[UMeterErrorLimit]));
@@ -423,15 +418,15 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
         SetKey(map, VerticalDifference, TResultValue(u[UVerticalDifference]));
         SetKey(map, HorizontalDifference, TResultValue(u[UHorizontalDifference]));
     }
-    if (signal == Signal1::Sig1Tc) {
-        SetText(map, TcType, Codes::Text(Codes::TcTypeBase, channel.TcType1));
+    if (signal == TSignalKind::Tc) {
+        SetText(map, TcType, Codes::Text(Codes::TcTypeBase, process.Meaning(channel).TcType));
         SetText(map, TcClass, Codes::Text(Codes::TcClassBase, channel.TcClass));
     }
-    if (signal == Signal1::Sig1Tc || signal == Signal1::Sig1RefTc)
+    if (signal == TSignalKind::Tc || signal == TSignalKind::RefTc)
         SetText(map, ColdJunctionChannel, TcjChannelText(channel.TcjChannel));
-    if (signal == Signal1::Sig1RefTc)
+    if (signal == TSignalKind::RefTc)
         SetText(map, EtcSerial, EtcSerialText(process, channel.EtalonNumber));
-    if (signal == Signal1::Sig1RefRtd)
+    if (signal == TSignalKind::RefRtd)
         SetText(map, EtrName, EtrNameText(process, channel.EtalonRef));
     if (unified) {
         SetText(map, TransferFunction, Codes::Text(Codes::TransferFunctionBase, channel.TransferFunction));
@@ -444,21 +439,21 @@ void FillChannelParameters(const TCalibrator& process, int channelIndex, TResult
             SetKey(map, MaxError, TResultValue(channel.MaxError));
         SetText(map, View, Codes::Text(Codes::ViewBase, channel.View));
     }
-    if (signal != Signal1::Sig1None)
+    if (signal != TSignalKind::None)
         SetKey(map, SkipCount, TResultValue(channel.SkipCount));
 }
 
 TTargetValueForm TargetValueForm(const TCalibrator& process, const TMeasureChannel& channel)
 {
-    const uint8_t signal = channel.Signal1;
-    const bool unified = IsUnifiedSignal(signal);
+    const TSignalKind signal = process.KindOf(channel);
+    const bool unified = IsScaledSignal(signal);
     TTargetValueForm form;
     // Set values of another quantity than temperature take the channel's precision.
     if (unified && channel.MeasureType == 1 && process.ToleranceMode == 0)
         form.Decimals = std::min<int>(channel.Precision, kMaxDecimals);
     if (process.ToleranceMode == 1)
         form.Unit = kPercent;
-    else if (signal == Signal1::Sig1Rtd || signal == Signal1::Sig1Tc || (unified && channel.MeasureType == 0))
+    else if (signal == TSignalKind::Rtd || signal == TSignalKind::Tc || (unified && channel.MeasureType == 0))
         form.Unit = Celsius();
     return form;
 }
@@ -517,7 +512,7 @@ int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRe
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
 
     TTally tally;
-    if (channel.Signal1 == Signal1::Sig1None) {
+    if (process.KindOf(channel) == TSignalKind::None) {
         // nothing was measured: no verdict and no point values
         tally.Undetermine(ChannelInputGaps(process, channelIndex));
     } else {
@@ -552,9 +547,9 @@ void WriteConclusion(const TCalibrator& process, int channelIndex, int result, T
     if (process.General.ProcessKind != Codes::UnifiedInput)
         return;
     QString range;
-    if (channel.Signal1 == Signal1::Sig1Voltage)
+    if (process.KindOf(channel) == TSignalKind::Voltage)
         range = Codes::Text(Codes::VoltRangeBase2, channel.VoltRange);
-    else if (channel.Signal1 == Signal1::Sig1Resistance)
+    else if (process.KindOf(channel) == TSignalKind::Resistance)
         range = Codes::Text(Codes::GenResistRangeBase, channel.ResistRange);
     SetText(map, Range, range);
 }
@@ -566,6 +561,14 @@ TProcessEvaluation EvaluateProcess(const TCalibrator& process, TChannelDataStore
     evaluation.PointCount = int(process.Points.size());
     if (!DeviceProfileOf(process.DeviceType).HasResults)
         return evaluation;
+    evaluation.Points.resize(process.Points.size());
+    for (size_t k = 0; k < process.Points.size(); ++k) {
+        TPointPlan& plan = evaluation.Points[k];
+        plan.Reference = PointReferenceKind(process, int(k));
+        plan.HasTargetForm = !process.Channels.empty();
+        if (plan.HasTargetForm)
+            plan.TargetForm = TargetValueForm(process, process.Channels.front());
+    }
     const int count = std::min(evaluation.ChannelCount, kMaxResultChannels);
     evaluation.Results.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 // is prepared. Results exist only for the device family 1.
 
 #include "evaluation/channel_data.h"
+#include "evaluation/point_evaluation.h"
 
 #include <QString>
 #include <vector>
@@ -49,10 +50,19 @@ int EvaluateChannel(const TCalibrator& process, int channelIndex, TChannelDataRe
 // series channel gets its date and time and, for unified signals, its range.
 void WriteConclusion(const TCalibrator& process, int channelIndex, int result, TResultMap& channelMap);
 
+// What the list of points says of one point, decided by the evaluation: where its reference
+// comes from and how its set value is written (as for the process's first channel).
+struct TPointPlan {
+    TReferenceKind Reference = TReferenceKind::Unknown;
+    bool HasTargetForm = false;     // a process without channels writes no set-value text
+    TTargetValueForm TargetForm;
+};
+
 struct TProcessEvaluation {
     int ChannelCount = 0;           // channels of the process
     int PointCount = 0;             // points of the process
     std::vector<int> Results;       // result of each evaluated channel position
+    std::vector<TPointPlan> Points; // one per point of the process
     // The store holds 128 channels of 128 points; beyond that nothing is evaluated.
     bool Limited() const { return ChannelCount > kMaxResultChannels || PointCount > kMaxResultPoints; }
 };

@@ -221,7 +221,7 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
     const uint8_t kind = process.General.ProcessKind;
     const int count = std::min<int>(int(process.Points.size()), kMaxResultPoints);
-    if ((kind == Codes::Rtd1994 || kind == Codes::Rtd2009) && channel.Signal1 == Codes::Signal1::Sig1Rtd) {
+    if ((kind == Codes::Rtd1994 || kind == Codes::Rtd2009) && process.KindOf(channel) == TSignalKind::Rtd) {
         result.Kind = TCharacteristicKind::Rtd;
         std::vector<TRtdFitPoint> points;
         for (int k = 0; k < count; ++k) {
@@ -257,7 +257,7 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
         result.Reason = ReasonText(result.Rtd.Status);
         result.RtdPoints = std::move(points);
         result.RtdOptions = std::move(options);
-    } else if (kind == Codes::Thermocouple && channel.Signal1 == Codes::Signal1::Sig1Tc) {
+    } else if (kind == Codes::Thermocouple && process.KindOf(channel) == TSignalKind::Tc) {
         result.Kind = TCharacteristicKind::Thermocouple;
         std::vector<TPolyFitPoint> points;
         for (int k = 0; k < count; ++k) {

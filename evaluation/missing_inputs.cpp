@@ -15,7 +15,6 @@
 
 namespace {
 
-using Codes::Signal1;
 
 constexpr int kAtPoint = 1719;          // " в точке %u"
 
@@ -48,19 +47,19 @@ bool NamesChannelInText(TInputGapKind kind)
 // What a measuring channel of a thermometer or thermocouple verification needs to give
 // the reference temperature of a point: a reference instrument (checked by the caller) or
 // the nominal characteristic of its own sensor, as a measured channel of that kind.
-void AddReferenceSensorGaps(TInputGapVector& gaps, const TMeasureChannel& reference, int r)
+void AddReferenceSensorGaps(const TCalibrator& process, TInputGapVector& gaps, const TMeasureChannel& reference, int r)
 {
-    switch (reference.Signal1) {
-    case Signal1::Sig1Rtd:
-        if (reference.RtdType >= kRtdTypeCount || NominalR0(reference.RtdNominal1) <= 0.0)
+    switch (process.KindOf(reference)) {
+    case TSignalKind::Rtd:
+        if (reference.RtdType >= kRtdTypeCount || process.Meaning(reference).NominalR0 <= 0.0)
             Add(gaps, TInputGapKind::ReferenceSensor, r);
         break;
-    case Signal1::Sig1Tc:
-        if (reference.TcType1 >= kTcTypeCount)
+    case TSignalKind::Tc:
+        if (process.Meaning(reference).TcType >= kTcTypeCount)
             Add(gaps, TInputGapKind::ReferenceSensor, r);
         break;
-    case Signal1::Sig1RefRtd:
-    case Signal1::Sig1RefTc:
+    case TSignalKind::RefRtd:
+    case TSignalKind::RefTc:
         break;
     default:
         Add(gaps, TInputGapKind::ReferenceNoTemperature, r);
@@ -75,7 +74,7 @@ bool BudgetNeedsEtrSense(const TCalibrator& process, int pointIndex)
     case TReferenceKind::Measuring: {
         const size_t r = process.Points[size_t(pointIndex)].EtalonChannel;
         // a resistance thermometer as reference brings its own sensitivity
-        return r < process.Channels.size() && process.Channels[r].Signal1 != Signal1::Sig1Rtd;
+        return r < process.Channels.size() && process.KindOf(process.Channels[r]) != TSignalKind::Rtd;
     }
     case TReferenceKind::Generation:
         // the calibrator's built-in reference thermometer of an archive record
@@ -125,7 +124,7 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
         Add(gaps, TInputGapKind::NoCriterion, -1);
         return gaps;
     }
-    if (channel.Signal1 == Signal1::Sig1None) {
+    if (process.KindOf(channel) == TSignalKind::None) {
         Add(gaps, TInputGapKind::NoSignal, i);
         return gaps;
     }
@@ -140,7 +139,7 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
     }
     if (type == Codes::Verification && process.Points.empty())
         Add(gaps, TInputGapKind::NoPoints, -1);
-    if (!SignalSuitsKind(kind, channel.Signal1)) {
+    if (!SignalSuitsKind(kind, process.KindOf(channel))) {
         Add(gaps, TInputGapKind::SignalKind, i);
         return gaps;
     }
@@ -162,7 +161,7 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
             Add(gaps, TInputGapKind::MeasureRange, i);
         break;
     case Codes::Thermocouple:
-        if (channel.TcType1 >= kTcTypeCount)
+        if (process.Meaning(channel).TcType >= kTcTypeCount)
             Add(gaps, TInputGapKind::TcType, i);
         if (channel.TcClass >= kTcClassCount)
             Add(gaps, TInputGapKind::TcClass, i);
@@ -176,7 +175,7 @@ TInputGapVector ChannelInputGaps(const TCalibrator& process, int i)
             Add(gaps, TInputGap{TInputGapKind::Rtd1994Type, i, -1, channel.RtdType});
         if (channel.RtdClass >= kRtdClassCount)
             Add(gaps, TInputGapKind::RtdClass, i);
-        if (NominalR0(channel.RtdNominal1) <= 0.0)
+        if (process.Meaning(channel).NominalR0 <= 0.0)
             Add(gaps, TInputGapKind::RtdNominal, i);
         // The laboratory's inputs of the budget of an archive record compared with the
         // calibrator: an error limit of 0 was never entered (the wizard refuses one on a
@@ -196,7 +195,7 @@ TInputGapVector PointInputGaps(const TCalibrator& process, int i, int k)
     if (i < 0 || size_t(i) >= process.Channels.size() || k < 0 || size_t(k) >= process.Points.size())
         return gaps;
     const uint8_t kind = process.General.ProcessKind;
-    if (process.General.ProcessType != Codes::Verification || !SignalSuitsKind(kind, process.Channels[size_t(i)].Signal1))
+    if (process.General.ProcessType != Codes::Verification || !SignalSuitsKind(kind, process.KindOf(process.Channels[size_t(i)])))
         return gaps;
     const TMeasureChannel& channel = process.Channels[size_t(i)];
     if (size_t(k) >= channel.Measures.size() || channel.Measures[size_t(k)].Samples.empty())
@@ -210,16 +209,16 @@ TInputGapVector PointInputGaps(const TCalibrator& process, int i, int k)
             const TMeasureChannel& reference = process.Channels[r];
             // Only temperatures come from a reference instrument; a unified-signal
             // reference is read as it is.
-            if (kind != Codes::UnifiedInput && reference.Signal1 == Signal1::Sig1RefRtd) {
+            if (kind != Codes::UnifiedInput && process.KindOf(reference) == TSignalKind::RefRtd) {
                 const TEtalon* etalon = FindEtrById(process, reference.EtalonRef);
                 if (!etalon || etalon->Thermistor.Coeffs[CoeffRttw] == 0.0)
                     Add(gaps, TInputGapKind::EtrRecord, int(r));
-            } else if (kind != Codes::UnifiedInput && reference.Signal1 == Signal1::Sig1RefTc) {
+            } else if (kind != Codes::UnifiedInput && process.KindOf(reference) == TSignalKind::RefTc) {
                 const TEtalon* etalon = FindEtcById(process, reference.EtalonNumber);
                 if (!etalon || etalon->Thermocouple.PointCount == 0)
                     Add(gaps, TInputGapKind::EtcRecord, int(r));
             } else if (kind != Codes::UnifiedInput) {
-                AddReferenceSensorGaps(gaps, reference, int(r));
+                AddReferenceSensorGaps(process, gaps, reference, int(r));
             }
             if (size_t(k) >= reference.Measures.size() || reference.Measures[size_t(k)].Samples.empty())
                 Add(gaps, TInputGapKind::NoReadings, int(r), k);

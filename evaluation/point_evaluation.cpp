@@ -11,7 +11,6 @@
 
 namespace {
 
-using Codes::Signal1;
 
 // A reference that names a channel or an instrument the process does not have cannot
 // give a value: the point is not determined.
@@ -89,15 +88,13 @@ TReferenceKind PointReferenceKind(const TCalibrator& process, int pointIndex)
     }
 }
 
-bool SignalSuitsKind(uint8_t processKind, uint8_t signal1)
+bool SignalSuitsKind(uint8_t processKind, TSignalKind signal)
 {
     switch (processKind) {
-    case Codes::UnifiedInput:
-        return signal1 == Signal1::Sig1Current || signal1 == Signal1::Sig1Voltage
-               || signal1 == Signal1::Sig1Resistance;
-    case Codes::Thermocouple: return signal1 == Signal1::Sig1Tc;
+    case Codes::UnifiedInput: return IsScaledSignal(signal);
+    case Codes::Thermocouple: return signal == TSignalKind::Tc;
     case Codes::Rtd1994:
-    case Codes::Rtd2009: return signal1 == Signal1::Sig1Rtd;
+    case Codes::Rtd2009: return signal == TSignalKind::Rtd;
     default: return false;
     }
 }
@@ -132,7 +129,7 @@ const TMIRTMeasure& MeasureSet(const TMeasureChannel& channel, int pointIndex)
 TRtdReading RtdReading(const TCalibrator& process, const TMeasureChannel& channel, const TMIRTMeasure& set)
 {
     const double mean = SampleMean(set);
-    const double r0 = NominalR0(channel.RtdNominal1);
+    const double r0 = process.Meaning(channel).NominalR0;
     TRtdReading reading;
     if (process.ArchiveSource) {
         reading.Temperature = mean;
@@ -156,9 +153,9 @@ struct TSensorReference {
 TSensorReference SensorReference(const TCalibrator& process, const TMeasureChannel& reference, int pointIndex)
 {
     const TMIRTMeasure& set = MeasureSet(reference, pointIndex);
-    switch (reference.Signal1) {
-    case Signal1::Sig1Rtd: return {RtdReading(process, reference, set).Temperature, false};
-    case Signal1::Sig1Tc: {
+    switch (process.KindOf(reference)) {
+    case TSignalKind::Rtd: return {RtdReading(process, reference, set).Temperature, false};
+    case TSignalKind::Tc: {
         const TTcReading r = TcReading(process, reference, set);
         return {r.Temperature, r.OutsideRange};
     }
@@ -177,9 +174,9 @@ double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdC
         break;
     case TReferenceKind::Measuring: {
         const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
-        if (reference.Signal1 == Signal1::Sig1RefRtd)
+        if (process.KindOf(reference) == TSignalKind::RefRtd)
             state.RefTemperature = RefPrtValue(process, reference, pointIndex);
-        else if (reference.Signal1 == Signal1::Sig1RefTc)
+        else if (process.KindOf(reference) == TSignalKind::RefTc)
             state.RefTemperature = RefTcValue(process, reference, pointIndex).Temperature;
         else {
             const TSensorReference value = SensorReference(process, reference, pointIndex);
@@ -201,10 +198,10 @@ double RtdReferenceTemperature(const TCalibrator& process, int pointIndex, TRtdC
 void ComputeRtdBudget(const TCalibrator& process, int channelIndex, int pointIndex, TRtdPoint& point)
 {
     const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
-    const double r0n = NominalR0(channel.RtdNominal1);
+    const double r0n = process.Meaning(channel).NominalR0;
     const float tRef = float(point.RefTemperature);
     const TUncertaintyBudgetInputs inputs = PointBudgetInputs(process, channelIndex, pointIndex, tRef);
-    point.RefSignal = inputs.RefSignal;
+    point.RefKind = inputs.RefKind;
     point.U = RtdUncertaintyBudget(inputs, point.Budget);
     point.Rnsh = r0n * RtdRatio(channel.RtdType, tRef);
     const double slope = r0n * RtdSensitivity(channel.RtdType, tRef);
@@ -215,9 +212,9 @@ void ComputeRtdBudget(const TCalibrator& process, int channelIndex, int pointInd
 }
 
 // Two-point method, point 0: R0 of the thermometer against the nominal R0.
-void JudgeR0(const TMeasureChannel& channel, TRtdChannelState& state, TRtdPoint& point)
+void JudgeR0(const TCalibrator& process, const TMeasureChannel& channel, TRtdChannelState& state, TRtdPoint& point)
 {
-    const double r0n = NominalR0(channel.RtdNominal1);
+    const double r0n = process.Meaning(channel).NominalR0;
     point.R0 = point.Resistance + (1.0 - RtdRatio(channel.RtdType, float(point.RefTemperature))) * r0n;
     point.DeltaR0 = point.R0 - r0n;
     state.R0 = point.R0;
@@ -230,9 +227,9 @@ void JudgeR0(const TMeasureChannel& channel, TRtdChannelState& state, TRtdPoint&
 }
 
 // Two-point method, point 1: W100 with R0 of point 0 against its minimum.
-void JudgeW100(const TMeasureChannel& channel, const TRtdChannelState& state, TRtdPoint& point)
+void JudgeW100(const TCalibrator& process, const TMeasureChannel& channel, const TRtdChannelState& state, TRtdPoint& point)
 {
-    const double r0n = NominalR0(channel.RtdNominal1);
+    const double r0n = process.Meaning(channel).NominalR0;
     const uint8_t type = channel.RtdType;
     point.DeltaR100 = (RtdRatio(type, 100.0f) - RtdRatio(type, float(point.RefTemperature))) * r0n;
     point.R100 = point.Resistance + point.DeltaR100;
@@ -275,8 +272,8 @@ void EvaluateRtdPoint(const TCalibrator& process, int channelIndex, int pointInd
             ComputeRtdBudget(process, channelIndex, pointIndex, point);
 
         switch (point.Method) {
-        case TRtdMethod::TwoPointR0: JudgeR0(channel, state, point); break;
-        case TRtdMethod::TwoPointW100: JudgeW100(channel, state, point); break;
+        case TRtdMethod::TwoPointR0: JudgeR0(process, channel, state, point); break;
+        case TRtdMethod::TwoPointW100: JudgeW100(process, channel, state, point); break;
         case TRtdMethod::General: JudgeDeviation(channel, kind4, point); break;
         }
         point.HasDeviation = true;
@@ -290,7 +287,7 @@ void EvaluateRtdPoint(const TCalibrator& process, int channelIndex, int pointInd
 
 TTcReading TcReading(const TCalibrator& process, const TMeasureChannel& channel, const TMIRTMeasure& set)
 {
-    const uint8_t table = TcTableCode(channel.TcType1);
+    const uint8_t table = TcTableCode(process.Meaning(channel).TcType);
     const double mean = SampleMean(set);
     TTcReading reading;
     if (process.ArchiveSource) {
@@ -314,7 +311,7 @@ void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointInde
 {
     try {
         const TMeasureChannel& channel = process.Channels[size_t(channelIndex)];
-        const uint8_t table = TcTableCode(channel.TcType1);
+        const uint8_t table = TcTableCode(process.Meaning(channel).TcType);
         point.Reading = TcReading(process, channel, MeasureSet(channel, pointIndex));
 
         switch (PointReferenceKind(process, pointIndex)) {
@@ -324,15 +321,15 @@ void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointInde
             break;
         case TReferenceKind::Measuring: {
             const TMeasureChannel& reference = ChannelAt(process, process.Points[size_t(pointIndex)].EtalonChannel);
-            if (reference.Signal1 == Signal1::Sig1RefTc) {
+            if (process.KindOf(reference) == TSignalKind::RefTc) {
                 const TRefTcValue v = RefTcValue(process, reference, pointIndex);
                 point.RefEmf = v.Emf;
                 point.ReducedRefEmf = v.ReducedEmf;
                 state.RefTemperature = v.Temperature;
-            } else if (reference.Signal1 == Signal1::Sig1RefRtd) {
+            } else if (process.KindOf(reference) == TSignalKind::RefRtd) {
                 state.RefTemperature = RefPrtValue(process, reference, pointIndex);
                 point.HasRefEmf = false;
-            } else if (reference.Signal1 == Signal1::Sig1Tc) {
+            } else if (process.KindOf(reference) == TSignalKind::Tc) {
                 // a working thermocouple as reference: its EMF and its own characteristic
                 const TTcReading r = TcReading(process, reference, MeasureSet(reference, pointIndex));
                 point.RefEmf = r.Emf;
@@ -360,7 +357,7 @@ void EvaluateTcPoint(const TCalibrator& process, int channelIndex, int pointInde
         point.DeltaT = point.Reading.Temperature - point.RefTemperature;
         point.Complete = true;
 
-        point.ToleranceDefined = TcTolerance(channel.TcType1, channel.TcClass, point.RefTemperature, point.Tolerance);
+        point.ToleranceDefined = TcTolerance(process.Meaning(channel).TcType, channel.TcClass, point.RefTemperature, point.Tolerance);
         point.Passed = point.ToleranceDefined && std::fabs(point.DeltaT) <= point.Tolerance;
     } catch (const TMetrologyError&) {
         point.Failed = true;

@@ -16,10 +16,10 @@ enum class TReferenceKind : uint8_t { Measuring = 0, Generation = 1, Virtual = 2
 // The process's reference mode, or the point's own reference type in the per-point mode.
 TReferenceKind PointReferenceKind(const TCalibrator& process, int pointIndex);
 
-// Whether a channel with this Signal1 is evaluated in a process of this kind: unified
-// signals 1-3 for kind 1, thermocouples (5) for kind 2, resistance thermometers (4) for
+// Whether a channel with this signal is evaluated in a process of this kind: current,
+// voltage or resistance for kind 1, thermocouples for kind 2, resistance thermometers for
 // kinds 3 and 4; nothing for the other kinds.
-bool SignalSuitsKind(uint8_t processKind, uint8_t signal1);
+bool SignalSuitsKind(uint8_t processKind, TSignalKind signal);
 
 // Whether the points of a unified-signal verification are an up-run followed by the same
 // set values going down (point k and point n − k − 1 alike): only then does a point of
@@ -78,7 +78,7 @@ struct TRtdPoint {
     bool Passed = false;
 
     // kind 4
-    uint8_t RefSignal = 0;          // input 4 of the budget
+    TSignalKind RefKind = TSignalKind::None;   // input 4 of the budget
     TUncertaintyBudgetRec Budget;
     double U = 0.0, Rnsh = 0.0, DeltaTUp = 0.0, DeltaTDown = 0.0;
     double UTemperature = 0.0;      // U in °C, the unit of Δt it is judged with

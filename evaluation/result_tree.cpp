@@ -19,7 +19,6 @@
 
 namespace {
 
-using Codes::Signal1;
 
 // String-table ids of the tree's own labels and texts; those shared with other files
 // are named in model/string_ids.h and evaluation/result_keys.h.
@@ -146,7 +145,7 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
     const uint8_t kind = process.General.ProcessKind;
     const TMeasureChannel* first = process.Channels.empty() ? nullptr : &process.Channels.front();
     if (first) {
-        root.Add(StringText(kOutputSignalLine) + Codes::Text(StringId::kArchiveSignalNames, first->Signal1));
+        root.Add(StringText(kOutputSignalLine) + Codes::Text(StringId::kArchiveSignalNames, process.SignalType(*first)));
         switch (kind) {
         case Codes::UnifiedInput: {
             // the range of the measured quantity, in its own unit
@@ -157,12 +156,12 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
             break;
         }
         case Codes::Thermocouple:
-            root.Add(StringText(kTypeLine) + Codes::Text(Codes::TcTypeBase, first->TcType1) + QStringLiteral(", ")
+            root.Add(StringText(kTypeLine) + Codes::Text(Codes::TcTypeBase, process.Meaning(*first).TcType) + QStringLiteral(", ")
                      + StringText(StringId::kLabelTcClass) + QLatin1Char(' ') + Codes::Text(Codes::TcClassBase, first->TcClass));
             break;
         case Codes::Rtd1994:
         case Codes::Rtd2009:
-            root.Add(RtdDescription(kind, first->RtdType, first->RtdMake, first->RtdNominal1, first->RtdClass));
+            root.Add(RtdDescription(kind, first->RtdType, first->RtdMake, process.RtdNominal(*first), first->RtdClass));
             break;
         default: break;
         }
@@ -202,7 +201,7 @@ TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process
         node.Add(Line(StringId::kLabelReference, Plain(3, kCelsiusRtd, p.Reference)));
     }
     QString text;
-    const bool shown = ReadingTextUnit(channel, p.ReferenceDecimals, p.Mean, text);
+    const bool shown = ReadingTextUnit(process.DeviceType, channel, p.ReferenceDecimals, p.Mean, text);
     node.Add(Line(kSignalValue, shown ? text : StringText(kOverload)));
     node.Add(Line(kError, FormatPlainUnit(2, kPercent, p.Error)));
     return p.Passed ? TreePassed : TreeFailed;
@@ -262,7 +261,7 @@ void AddBudget(TResultTreeNode& node, const TRtdPoint& p)
     add(thermostat, kBudgetEtrInstability, b.EtrInstability);
     add(thermostat, kBudgetMeterError, b.MeterError);
     add(thermostat, kBudgetMeterResolution, b.MeterResolution);
-    if (p.RefSignal != 0)
+    if (p.RefKind != TSignalKind::None)
         add(thermostat, kBudgetEtrSensitivity, b.EtrSensitivity);
     add(budget, kBudgetCombinedR, b.CombinedResistance);
     add(budget, kBudgetCombinedT, b.CombinedTemperature);
@@ -397,25 +396,25 @@ void AddSeries(TResultTree& tree, const TCalibrator& process)
         TResultTreeNode& node = tree.Root.Add(StringFormat(kPointHeading, {i + 1}));
         node.Add(Line(StringId::kLabelSensorSerial, channel.Serial));
         node.Add(Line(kDateTime, FromDayCount(channel.ChanDateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-        int decimals = SignalDecimals(channel.Signal1);
-        switch (channel.Signal1) {
-        case Signal1::Sig1Tc:
-            node.Add(Line(StringId::kLabelTcType, Codes::Text(Codes::TcTypeBase, channel.TcType1)));
+        int decimals = SignalDecimals(process.KindOf(channel));
+        switch (process.KindOf(channel)) {
+        case TSignalKind::Tc:
+            node.Add(Line(StringId::kLabelTcType, Codes::Text(Codes::TcTypeBase, process.Meaning(channel).TcType)));
             break;
-        case Signal1::Sig1Rtd:
+        case TSignalKind::Rtd:
             node.Add(Line(StringId::kLabelRtdType, Codes::Text(Codes::RtdTypeBase, channel.RtdType)));
-            node.Add(Line(StringId::kLabelRtdNominal, Codes::Text(Codes::NominalBase1, channel.RtdNominal1)));
+            node.Add(Line(StringId::kLabelRtdNominal, Codes::NominalText(process.DeviceType, process.RtdNominal(channel))));
             break;
-        case Signal1::Sig1Current:
-            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
+        case TSignalKind::Current:
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(process.DeviceType, channel)));
             break;
-        case Signal1::Sig1Voltage:
-            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
+        case TSignalKind::Voltage:
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(process.DeviceType, channel)));
             node.Add(Line(kRange, Codes::Text(Codes::VoltRangeBase2, channel.VoltRange)));
             decimals = channel.VoltRange <= 1 ? 6 : 4;
             break;
-        case Signal1::Sig1Resistance:
-            node.Add(Line(StringId::kLabelSignal, SignalTypeName(channel)));
+        case TSignalKind::Resistance:
+            node.Add(Line(StringId::kLabelSignal, SignalTypeName(process.DeviceType, channel)));
             node.Add(Line(kRange, Codes::Text(Codes::GenResistRangeBase, channel.ResistRange)));
             node.Add(Line(StringId::kLabelWireScheme, Codes::Text(Codes::WireSchemeBase, channel.WireScheme)));
             break;
@@ -423,7 +422,7 @@ void AddSeries(TResultTree& tree, const TCalibrator& process)
         }
         QString value;
         try {
-            value = FormatPlainUnit(decimals, SignalUnitName(channel), SampleMean(MeasureSet(channel, 0)));
+            value = FormatPlainUnit(decimals, SignalUnitName(process.DeviceType, channel), SampleMean(MeasureSet(channel, 0)));
         } catch (const TMetrologyError&) {
             value = StringText(ResultText::None);
         }

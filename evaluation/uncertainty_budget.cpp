@@ -8,7 +8,6 @@
 #include "metrology/signal_scaling.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
-#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include "metrology/coverage.h"
@@ -17,20 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// Signal codes of a reference thermometer and of a resistance thermometer used as the
-// reference, by device family.
-struct TFamilyCodes {
-    uint8_t RefRtd;
-    uint8_t Rtd;
-};
-TFamilyCodes FamilyCodes(uint8_t family)
-{
-    // A family without channel lists reads the codes of the family the budget is made for.
-    const TDeviceProfile& own = DeviceProfileOf(family);
-    const TDeviceProfile& profile = own.Slot == TChannelSlot::None ? DeviceProfileOf(Codes::DeviceFerida) : own;
-    return {profile.RefRtdSignal, profile.RtdSignal};
-}
 
 float Divide(float numerator, float denominator)
 {
@@ -59,8 +44,7 @@ double ReadingsDof(const TMeasureChannel& channel, int pointIndex)
 double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudgetRec& budget)
 {
     const float sqrt3 = std::sqrt(3.0f);
-    const TFamilyCodes codes = FamilyCodes(in.DeviceFamily);
-    const bool refThermometer = in.RefSignal == codes.RefRtd;
+    const bool refThermometer = in.RefKind == TSignalKind::RefRtd;
 
     // The reference thermometer's own terms count only when it is the reference.
     const float a = refThermometer ? float(in.EtrCalibrationU) : 0.0f;
@@ -69,9 +53,9 @@ double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudg
     // Sensitivity of the reference, Ω/°C: a virtual reference has none, and the meter
     // terms divided by 10000 vanish.
     float refSensitivity = 0.0f;
-    if (in.RefSignal == 0)
+    if (in.RefKind == TSignalKind::None)
         refSensitivity = float(kVirtualReferenceSensitivity);
-    else if (in.RefSignal == codes.Rtd)
+    else if (in.RefKind == TSignalKind::Rtd)
         refSensitivity = RtdSensitivity(in.RefRtdType, in.RefTemperature) * float(in.RefNominalR0);
     else
         refSensitivity = float(in.EtrSense);
@@ -96,7 +80,7 @@ double RtdUncertaintyBudget(const TUncertaintyBudgetInputs& in, TUncertaintyBudg
     budget.EtrInstability = b / sqrt3;
     budget.HorizontalGradient = uTf2;
     budget.VerticalGradient = uTf1;
-    if (in.RefSignal != 0)
+    if (in.RefKind != TSignalKind::None)
         budget.EtrSensitivity = refSensitivity;
     budget.RtdSensitivityOhm = s;
     budget.RandomThermostat = uLab1;
@@ -131,7 +115,7 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
 
     TUncertaintyBudgetInputs in;
     in.RtdType = channel.RtdType;
-    in.NominalR0 = NominalR0(channel.RtdNominal1);
+    in.NominalR0 = process.Meaning(channel).NominalR0;
     in.RefTemperature = refTemperature;
     in.RandomRtd = point.SluchEffRtd;
     in.RandomThermostat = point.SluchEffThermo;
@@ -141,7 +125,6 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
     in.MeterResolution = u[UMeterResolution];
     in.VerticalGradient = u[UVerticalDifference];
     in.HorizontalGradient = u[UHorizontalDifference];
-    in.DeviceFamily = process.DeviceType;
     // The thermometer's random effect shows in its own readings, the thermostat's in the
     // reference's; without a measuring reference in the thermometer's readings as well.
     in.RandomRtdDof = ReadingsDof(channel, pointIndex);
@@ -153,11 +136,11 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         if (r >= process.Channels.size())
             throw TMetrologyError(TMetrologyError::TKind::InvalidOperation);
         const TMeasureChannel& reference = process.Channels[r];
-        in.RefSignal = reference.Signal1;
+        in.RefKind = process.KindOf(reference);
         in.RefRtdType = reference.RtdType;
-        in.RefNominalR0 = NominalR0(reference.RtdNominal1);
+        in.RefNominalR0 = process.Meaning(reference).NominalR0;
         in.RandomThermostatDof = ReadingsDof(reference, pointIndex);
-        if (reference.Signal1 == Codes::Sig1RefRtd) {
+        if (process.KindOf(reference) == TSignalKind::RefRtd) {
             // the reference channel's own record, by its database id: the one its
             // temperature came from
             const TEtalon* etalon = FindEtrById(process, reference.EtalonRef);
@@ -173,7 +156,7 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         // sensitivity is the point's. Its instability and calibration uncertainty are
         // those the operator entered into the process's own reference-thermometer record
         // (the first of Etalons); never entered, they are 0 and their terms vanish.
-        in.RefSignal = process.ArchiveSource ? Codes::Sig1RefRtd : 0;
+        in.RefKind = process.ArchiveSource ? TSignalKind::RefRtd : TSignalKind::None;
         if (process.ArchiveSource && !process.Etalons.empty()) {
             const TRefThermistorRec& own = process.Etalons.front().Thermistor;
             in.EtrInstability = own.Coeffs[CoeffInstability];
@@ -182,7 +165,7 @@ TUncertaintyBudgetInputs PointBudgetInputs(const TCalibrator& process, int chann
         break;
     case TReferenceKind::Virtual:
     case TReferenceKind::Unknown:
-        in.RefSignal = 0;
+        in.RefKind = TSignalKind::None;
         break;
     }
     return in;

@@ -4,6 +4,7 @@
 // permissible deviation for the point to pass.
 
 #include "metrology/coverage.h"
+#include "model/signal_kinds.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ struct TUncertaintyBudgetInputs {
     uint8_t RtdType = 0;                // 1  type of the thermometer under test
     double NominalR0 = 0.0;             // 2  its R0, Ω
     float RefTemperature = 0.0f;        // 3  reference temperature Tэт, °C
-    uint8_t RefSignal = 0;              // 4  signal code of the reference (0 none/virtual)
+    TSignalKind RefKind = TSignalKind::None;   // 4  signal of the reference (None: virtual)
     uint8_t RefRtdType = 0;             // 5  type of a thermometer used as reference channel
     double RefNominalR0 = 0.0;          // 6  its R0, Ω
     double RandomRtd = 0.0;             // 7  u(r lab2), Ω
@@ -32,7 +33,6 @@ struct TUncertaintyBudgetInputs {
     double MeterResolution = 0.0;       // 14 Ω
     double VerticalGradient = 0.0;      // 15 °C
     double HorizontalGradient = 0.0;    // 16 °C
-    uint8_t DeviceFamily = 1;           // 17 device type whose signal codes input 4 uses
     // Degrees of freedom of the random effects 7 and 8: readings at the point − 1;
     // infinite when they were not estimated from readings.
     double RandomRtdDof = kInfiniteDof;

@@ -1,6 +1,7 @@
 #include "link/communicator.h"
 
 #include "link/diagnostic_log.h"
+#include "link/frame_codec.h"
 #include "link/read_thread.h"
 #include "model/string_table.h"
 
@@ -77,7 +78,13 @@ QString FromCodePage(const QByteArray& bytes)
 } // namespace
 
 TRDLCommunicator::TRDLCommunicator(TDiagnosticLog& log)
+    : TRDLCommunicator(log, FirstLinkCodec())
+{
+}
+
+TRDLCommunicator::TRDLCommunicator(TDiagnosticLog& log, const TFrameCodec& codec)
     : Diagnostic(log)
+    , FrameCodec(codec)
     , MainThreadTarget(std::make_unique<QObject>())
 {
     // The receive worker starts with the line: a link that is never opened costs no thread.
@@ -88,12 +95,12 @@ TRDLCommunicator::~TRDLCommunicator()
     Close();
 }
 
-QString TRDLCommunicator::DevicePathOf(const QString& portName)
+QString TCalibratorLink::DevicePathOf(const QString& portName)
 {
     return QStringLiteral("/dev/") + portName;
 }
 
-int TRDLCommunicator::BaudRateOf(int baudIndex)
+int TCalibratorLink::BaudRateOf(int baudIndex)
 {
     return baudIndex >= 0 && baudIndex < int(kBaudRates.size()) ? kBaudRates[size_t(baudIndex)] : 0;
 }
@@ -182,7 +189,7 @@ void TRDLCommunicator::OpenLine(std::unique_ptr<TByteLine> line)
     StartWorker();
 }
 
-QString TRDLCommunicator::OpenErrorText(TPortOpenError error, const QString& devicePath, const QString& systemText)
+QString TCalibratorLink::OpenErrorText(TPortOpenError error, const QString& devicePath, const QString& systemText)
 {
     const QString name = devicePath.startsWith(QStringLiteral("/dev/")) ? devicePath.mid(5) : devicePath;
     switch (error) {
@@ -197,7 +204,7 @@ QString TRDLCommunicator::OpenErrorText(TPortOpenError error, const QString& dev
     return {};
 }
 
-QString TRDLCommunicator::AbsentPortText(const QString& portName)
+QString TCalibratorLink::AbsentPortText(const QString& portName)
 {
     return kPortAbsent.arg(portName);
 }
@@ -257,7 +264,7 @@ bool TRDLCommunicator::Remote(TConnectionEvent event)
         Worker->ConnectionEvent = std::move(event);
     TLinkReply request;
     request.CommandType = CommandRemote;
-    request.Command = QStringLiteral("REMOTE");
+    request.Command = FrameCodec.RemoteCommand();
     return SendRequest(request);
 }
 
@@ -269,12 +276,12 @@ bool TRDLCommunicator::ReadArchive(int record, int part, int point)
     switch (part) {
     case 0:
         request.Request = TArchiveRequest::Header;
-        request.Command = QStringLiteral("ARCHR %1 I").arg(record);
+        request.Command = FrameCodec.RecordHeaderCommand(record);
         break;
     case 1:
         request.Request = TArchiveRequest::Point;
         request.Item = point;
-        request.Command = QStringLiteral("ARCHR %1 P %2").arg(record).arg(point);
+        request.Command = FrameCodec.RecordPointCommand(record, point);
         break;
     default:
         return false;
@@ -289,7 +296,7 @@ bool TRDLCommunicator::ReadSeries(int series, int item)
     request.Request = TArchiveRequest::SeriesItem;
     request.Number = series;
     request.Item = item;
-    request.Command = QStringLiteral("SERIESR %1 %2").arg(series).arg(item);
+    request.Command = FrameCodec.SeriesItemCommand(series, item);
     return SendRequest(request);
 }
 
@@ -305,7 +312,7 @@ void TRDLCommunicator::ClearConnectionEvent()
     Handler = nullptr;
 }
 
-QString TRDLCommunicator::NoPortText()
+QString TCalibratorLink::NoPortText()
 {
     return kNoPort;
 }
@@ -322,7 +329,7 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
     const size_t size = size_t(received.size());
     TConnectionEvent event;
     if (request.CommandType == CommandRemote) {
-        const TRemoteJudgement judgement = JudgeRemoteReply(bytes, size);
+        const TRemoteJudgement judgement = FrameCodec.JudgeRemoteReply(bytes, size);
         if (Verbose) {
             QString tail = type;
             if (!judgement.Positive)
@@ -337,7 +344,7 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
         event = Worker ? Worker->ConnectionEvent : TConnectionEvent();
     } else {
         // A frame cut short or running on past its length is a failure whatever its bytes.
-        const TDecodeOutcome outcome = DecodeArchiveReply(request.Request, bytes, size);
+        const TDecodeOutcome outcome = FrameCodec.DecodeArchiveReply(request.Request, bytes, size);
         if (Verbose)
             for (const int id : outcome.LogIds)
                 LogLine(id, type);
@@ -355,4 +362,9 @@ void TRDLCommunicator::HandleReply(const TLinkReply& request, const QByteArray& 
     // A copy: the handler may replace itself.
     if (const TReplyHandler handler = Handler)
         handler(reply);
+}
+
+std::unique_ptr<TCalibratorLink> MakeCalibratorLink(TDiagnosticLog& log, const TFrameCodec& codec)
+{
+    return std::make_unique<TRDLCommunicator>(log, codec);
 }

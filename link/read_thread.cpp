@@ -1,6 +1,7 @@
 #include "link/read_thread.h"
 
 #include "link/diagnostic_log.h"
+#include "link/frame_codec.h"
 #include "model/string_table.h"
 
 #include <QMetaObject>
@@ -154,7 +155,8 @@ TReplyEnd TRDLComPortReadThread::ReceiveReply(TLinkReply& request, QByteArray& b
 {
     // "REMOTE" is answered by a text line; an archive command by a frame of a known length,
     // whose data may hold CR LF, or by a text reply such as "EMPTY".
-    const size_t frameBytes = request.CommandType == CommandRemote ? 0 : FrameBytesOf(request.Request);
+    const TFrameCodec& codec = Link.Codec();
+    const size_t frameBytes = request.CommandType == CommandRemote ? 0 : codec.FrameBytesOf(request.Request);
     int emptyReads = 0;
     for (;;) {
         uint8_t byte = 0;
@@ -181,7 +183,7 @@ TReplyEnd TRDLComPortReadThread::ReceiveReply(TLinkReply& request, QByteArray& b
             if (lineEnd)
                 return TReplyEnd::Complete;
         } else {
-            if (lineEnd && IsTextReply(reinterpret_cast<const uint8_t*>(buffer.constData()), n))
+            if (lineEnd && codec.IsTextReply(reinterpret_cast<const uint8_t*>(buffer.constData()), n))
                 return TReplyEnd::Complete;
             if (n == frameBytes)
                 return lineEnd ? TReplyEnd::Complete : TReplyEnd::WrongFrame;

@@ -3,6 +3,7 @@
 #include "metrology/metrology_error.h"
 #include "metrology/number_format.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/string_table.h"
 
 #include <algorithm>
@@ -11,25 +12,24 @@
 
 namespace {
 
-constexpr int kSignalDecimals[] = {0, 4, 6, 3, 2, 2, 3, 3};
-constexpr int kSignalCount = int(std::size(kSignalDecimals));
 constexpr int kConvertedDecimals = 3;     // temperature shown by a converted channel
 
-bool KnownSignal(uint8_t signal1)
+bool KnownSignal(int deviceType, const TMeasureChannel& channel)
 {
-    return signal1 < kSignalCount;
+    return channel.SignalType(deviceType) < DeviceProfileOf(deviceType).SignalCount;
 }
 
-bool IsUnifiedSignal(uint8_t signal1)
+TSignalKind KindOf(int deviceType, const TMeasureChannel& channel)
 {
-    return signal1 == Codes::Sig1Current || signal1 == Codes::Sig1Voltage || signal1 == Codes::Sig1Resistance;
+    return SignalKindOf(deviceType, channel.SignalType(deviceType));
 }
 
 // Decimals of a raw reading: a voltage channel with a range beyond 0.2 V shows one less.
-int RawReadingDecimals(const TMeasureChannel& channel)
+int RawReadingDecimals(int deviceType, const TMeasureChannel& channel)
 {
-    const int decimals = SignalDecimals(channel.Signal1);
-    const bool wideVoltage = channel.Signal1 == Codes::Sig1Voltage
+    const TSignalKind kind = KindOf(deviceType, channel);
+    const int decimals = SignalDecimals(kind);
+    const bool wideVoltage = kind == TSignalKind::Voltage
         && (std::abs(channel.LowSignal) > kVoltageRangeThreshold
             || std::abs(channel.HighSignal) > kVoltageRangeThreshold);
     return wideVoltage ? decimals - 1 : decimals;
@@ -49,25 +49,29 @@ int ConvertedReadingDecimals(const TMeasureChannel& channel)
 
 } // namespace
 
-QString SignalTypeName(const TMeasureChannel& channel)
+QString SignalTypeName(int deviceType, const TMeasureChannel& channel)
 {
-    return KnownSignal(channel.Signal1) ? Codes::SignalText(Codes::DeviceFerida, channel.Signal1) : QString();
+    return KnownSignal(deviceType, channel) ? Codes::SignalText(deviceType, channel.SignalType(deviceType)) : QString();
 }
 
-QString SignalUnitName(const TMeasureChannel& channel)
+QString SignalUnitName(int deviceType, const TMeasureChannel& channel)
 {
-    return KnownSignal(channel.Signal1) ? Codes::SignalUnit(Codes::DeviceFerida, channel.Signal1) : QString();
+    return KnownSignal(deviceType, channel) ? Codes::SignalUnit(deviceType, channel.SignalType(deviceType)) : QString();
 }
 
-int SignalDecimals(uint8_t signal1)
+int SignalDecimals(TSignalKind kind)
 {
-    return KnownSignal(signal1) ? kSignalDecimals[signal1] : 0;
-}
-
-double NominalR0(uint8_t rtdNominal1)
-{
-    static constexpr double kOhms[] = {50, 53, 100, 200, 500, 1000};
-    return rtdNominal1 < std::size(kOhms) ? kOhms[rtdNominal1] : 0.0;
+    switch (kind) {
+    case TSignalKind::Current: return 4;
+    case TSignalKind::Voltage: return 6;
+    case TSignalKind::Resistance: return 3;
+    case TSignalKind::Rtd:
+    case TSignalKind::Tc: return 2;
+    case TSignalKind::RefTc:
+    case TSignalKind::RefRtd: return 3;
+    case TSignalKind::None: break;
+    }
+    return 0;
 }
 
 double TransferForward(double x, uint8_t kind)
@@ -114,47 +118,48 @@ float SampleMean(const TMIRTMeasure& measure)
     return CheckedFinite(float(double(sum) / double(measure.Samples.size())));
 }
 
-bool IsConvertedReading(const TMeasureChannel& channel)
+bool IsConvertedReading(int deviceType, const TMeasureChannel& channel)
 {
-    return channel.View == 0 && IsUnifiedSignal(channel.Signal1);
+    return channel.View == 0 && IsScaledSignal(KindOf(deviceType, channel));
 }
 
-bool ConvertReading(const TMeasureChannel& channel, double& value)
+bool ConvertReading(int deviceType, const TMeasureChannel& channel, double& value)
 {
-    if (IsConvertedReading(channel))
+    if (IsConvertedReading(deviceType, channel))
         value = SignalToMeasure(channel, value);
     return std::abs(value) <= kOverloadLimit;
 }
 
-bool ReadingText(const TMeasureChannel& channel, double value, QString& text)
+bool ReadingText(int deviceType, const TMeasureChannel& channel, double value, QString& text)
 {
-    if (!ConvertReading(channel, value))
+    if (!ConvertReading(deviceType, channel, value))
         return false;
-    text = IsConvertedReading(channel) ? FormatPlain(ConvertedReadingDecimals(channel), value)
-                                       : FormatValue(RawReadingDecimals(channel), value);
+    text = IsConvertedReading(deviceType, channel) ? FormatPlain(ConvertedReadingDecimals(channel), value)
+                                                   : FormatValue(RawReadingDecimals(deviceType, channel), value);
     return true;
 }
 
-bool ReadingTextUnit(const TMeasureChannel& channel, int decimals, double value, QString& text)
+bool ReadingTextUnit(int deviceType, const TMeasureChannel& channel, int decimals, double value, QString& text)
 {
-    if (!ConvertReading(channel, value))
+    if (!ConvertReading(deviceType, channel, value))
         return false;
-    text = IsConvertedReading(channel)
-        ? FormatValueUnit(ConvertedReadingDecimals(channel), ReadingUnit(channel), value)
-        : FormatValueUnit(decimals, SignalUnitName(channel), value);
+    text = IsConvertedReading(deviceType, channel)
+        ? FormatValueUnit(ConvertedReadingDecimals(channel), ReadingUnit(deviceType, channel), value)
+        : FormatValueUnit(decimals, SignalUnitName(deviceType, channel), value);
     return true;
 }
 
-int ReadingDecimals(const TMeasureChannel& channel)
+int ReadingDecimals(int deviceType, const TMeasureChannel& channel)
 {
-    return IsConvertedReading(channel) ? ConvertedReadingDecimals(channel) : RawReadingDecimals(channel);
+    return IsConvertedReading(deviceType, channel) ? ConvertedReadingDecimals(channel)
+                                                   : RawReadingDecimals(deviceType, channel);
 }
 
-QString ReadingUnit(const TMeasureChannel& channel)
+QString ReadingUnit(int deviceType, const TMeasureChannel& channel)
 {
-    if (channel.Signal1 == Codes::Sig1None)
+    if (KindOf(deviceType, channel) == TSignalKind::None)
         return QString();
-    if (!IsConvertedReading(channel))
-        return SignalUnitName(channel);
+    if (!IsConvertedReading(deviceType, channel))
+        return SignalUnitName(deviceType, channel);
     return IsOtherQuantity(channel) ? channel.Units.trimmed() : StringText(Codes::UnitLabelBase);
 }

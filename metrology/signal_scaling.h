@@ -1,5 +1,5 @@
 #pragma once
-// Signals of a channel of the device family 1 (Signal1, TcType1, RtdNominal1): names,
+// Signals of a channel of a process of `deviceType`, by what its signal code means: names,
 // units and decimals of the signal types, the transfer characteristic of a unified-signal
 // channel in both directions, the mean of a measurement set and the reading shown for a
 // channel. `View` 0 ("вторичный") shows the converted measured quantity, `View` 1
@@ -9,6 +9,7 @@
 // Functions marked "throws" raise TMetrologyError (metrology/metrology_error.h).
 
 #include "model/channel.h"
+#include "model/signal_kinds.h"
 
 #include <QString>
 #include <cstdint>
@@ -20,15 +21,12 @@ constexpr double kVoltageRangeThreshold = 0.2;
 
 enum TransferKind : uint8_t { TransferLinear = 0, TransferRoot = 1, TransferSquare = 2 };
 
-// "нет", "ток", ... of the channel's Signal1; empty for an unknown code.
-QString SignalTypeName(const TMeasureChannel& channel);
-// "мА", "В", "Ом", "°C" of the channel's Signal1; empty for code 0 and unknown codes.
-QString SignalUnitName(const TMeasureChannel& channel);
-// Decimals of a raw signal of type Signal1; 0 for an unknown code.
-int SignalDecimals(uint8_t signal1);
-
-// Nominal R0 in Ω of RtdNominal1 0..5 (50, 53, 100, 200, 500, 1000); 0 for another code.
-double NominalR0(uint8_t rtdNominal1);
+// "нет", "ток", ... of the channel's signal code; empty for a code the family's list lacks.
+QString SignalTypeName(int deviceType, const TMeasureChannel& channel);
+// "мА", "В", "Ом", "°C" of the channel's signal code; empty for code 0 and unknown codes.
+QString SignalUnitName(int deviceType, const TMeasureChannel& channel);
+// Decimals of a raw signal of this kind; 0 for none.
+int SignalDecimals(TSignalKind kind);
 
 // Transfer characteristic F of a fraction x of the measured range: x, √x or x²; roots
 // of negative arguments are taken as 0; an unknown kind gives 0.
@@ -46,20 +44,20 @@ double SignalToMeasure(const TMeasureChannel& channel, double s);
 // set without readings.
 float SampleMean(const TMIRTMeasure& measure);
 
-// Whether the channel shows its readings converted to the measured quantity: View 0 and
-// Signal1 current, voltage or resistance.
-bool IsConvertedReading(const TMeasureChannel& channel);
+// Whether the channel shows its readings converted to the measured quantity: View 0 and a
+// current, voltage or resistance signal.
+bool IsConvertedReading(int deviceType, const TMeasureChannel& channel);
 
 // Converts `value` in place when the channel shows converted readings; false on an
 // overload. Throws like SignalToMeasure.
-bool ConvertReading(const TMeasureChannel& channel, double& value);
+bool ConvertReading(int deviceType, const TMeasureChannel& channel, double& value);
 // Text of the shown reading without a unit; false on an overload. Throws like
 // SignalToMeasure.
-bool ReadingText(const TMeasureChannel& channel, double value, QString& text);
+bool ReadingText(int deviceType, const TMeasureChannel& channel, double value, QString& text);
 // Text of the shown reading with its unit; a raw reading takes `decimals` digits. False
 // on an overload. Throws like SignalToMeasure.
-bool ReadingTextUnit(const TMeasureChannel& channel, int decimals, double value, QString& text);
+bool ReadingTextUnit(int deviceType, const TMeasureChannel& channel, int decimals, double value, QString& text);
 // Decimals of the shown reading (at most 7).
-int ReadingDecimals(const TMeasureChannel& channel);
+int ReadingDecimals(int deviceType, const TMeasureChannel& channel);
 // Unit of the shown reading; empty for a channel without signal.
-QString ReadingUnit(const TMeasureChannel& channel);
+QString ReadingUnit(int deviceType, const TMeasureChannel& channel);

@@ -8,6 +8,7 @@
 #include "model/channel.h"
 #include "model/datetime.h"
 #include "model/registry_record.h"
+#include "model/signal_kinds.h"
 
 #include <QDate>
 #include <QString>
@@ -165,10 +166,13 @@ public:
     TEtalonVector Etalons;
     uint8_t ArchiveSource = 0;      // 1 = built from the calibrator's archive
 
-    // The slot of the current device type of a channel member.
+    // A channel's codes in the lists of this process's family.
     uint8_t SignalType(const TMeasureChannel& channel) const { return channel.SignalType(DeviceType); }
     uint8_t TcType(const TMeasureChannel& channel) const { return channel.TcType(DeviceType); }
     uint8_t RtdNominal(const TMeasureChannel& channel) const { return channel.RtdNominal(DeviceType); }
+    // What a channel of this process is: its kind of signal, thermocouple type and R0.
+    TChannelMeaning Meaning(const TMeasureChannel& channel) const { return ChannelMeaningOf(DeviceType, channel); }
+    TSignalKind KindOf(const TMeasureChannel& channel) const { return Meaning(channel).Kind; }
 
     // "Канал измерения №N", "Канал генерации", "Виртуальный", "По точкам" or "".
     QString ReferenceDescription() const;

@@ -2,58 +2,46 @@
 
 #include "model/device_profile.h"
 
+namespace {
+
+bool HasLists(int deviceType)
+{
+    return DeviceProfileOf(deviceType).SignalCount > 0;
+}
+
+} // namespace
+
 uint8_t TMeasureChannel::SignalType(int deviceType) const
 {
-    switch (DeviceProfileOf(deviceType).Slot) {
-    case TChannelSlot::Slot1: return Signal1;
-    case TChannelSlot::Slot3: return Signal3;
-    default: return 0;
-    }
+    return HasLists(deviceType) ? SignalCode : 0;
 }
 
 void TMeasureChannel::SetSignalType(int deviceType, uint8_t code)
 {
-    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
-    if (slot == TChannelSlot::Slot1)
-        Signal1 = code;
-    else if (slot == TChannelSlot::Slot3)
-        Signal3 = code;
+    if (HasLists(deviceType))
+        SignalCode = code;
 }
 
 uint8_t TMeasureChannel::TcType(int deviceType) const
 {
-    switch (DeviceProfileOf(deviceType).Slot) {
-    case TChannelSlot::Slot1: return TcType1;
-    case TChannelSlot::Slot3: return TcType3;
-    default: return 0;
-    }
+    return HasLists(deviceType) ? TcTypeCode : 0;
 }
 
 void TMeasureChannel::SetTcType(int deviceType, uint8_t code)
 {
-    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
-    if (slot == TChannelSlot::Slot1)
-        TcType1 = code;
-    else if (slot == TChannelSlot::Slot3)
-        TcType3 = code;
+    if (HasLists(deviceType))
+        TcTypeCode = code;
 }
 
 uint8_t TMeasureChannel::RtdNominal(int deviceType) const
 {
-    switch (DeviceProfileOf(deviceType).Slot) {
-    case TChannelSlot::Slot1: return RtdNominal1;
-    case TChannelSlot::Slot3: return RtdNominal3;
-    default: return 0;
-    }
+    return HasLists(deviceType) ? NominalCode : 0;
 }
 
 void TMeasureChannel::SetRtdNominal(int deviceType, uint8_t code)
 {
-    const TChannelSlot slot = DeviceProfileOf(deviceType).Slot;
-    if (slot == TChannelSlot::Slot1)
-        RtdNominal1 = code;
-    else if (slot == TChannelSlot::Slot3)
-        RtdNominal3 = code;
+    if (HasLists(deviceType))
+        NominalCode = code;
 }
 
 void TMeasureChannel::Reset()

@@ -36,8 +36,9 @@ struct TMIRTMeasure {
 using TMIRTMeasureVector = std::vector<TMIRTMeasure>;
 
 // One unit under test or one reference instrument connected to the calibrator.
-// Members that depend on the device type have two slots; SignalType(), TcType() and
-// RtdNominal() give the slot of the process's device type.
+// The signal, thermocouple type and nominal resistance are codes of the lists of the
+// process's calibrator family; SignalType(), TcType() and RtdNominal() read them for a
+// family that has lists, and model/signal_kinds.h says what they mean.
 struct TMeasureChannel {
     uint8_t Keep = 1;               // 0 = deleted by the setup; only then Remove drops it
     uint8_t Stage = 0;
@@ -52,21 +53,18 @@ struct TMeasureChannel {
     uint8_t Precision = 1;          // par. 10, digits after the decimal point
     QString Units;
     double MaxError = 0.1;          // par. 8 "Допуск"
-    uint8_t Signal3 = 0;            // par. 0 when the device type is 3 (base 100)
-    uint8_t Signal1 = 0;            // par. 0 when the device type is 1 (base 110)
+    uint8_t SignalCode = 0;         // par. 0, in the family's signal list
     uint8_t VoltRange = 0;          // par. 22
     uint8_t ResistRange = 0;        // par. 23
     double LowSignal = 0.0;         // par. 2 "НП сигнала"
     double HighSignal = 1.0;        // par. 3 "ВП сигнала"
-    uint8_t TcType3 = 0;            // par. 11 when the device type is 3
-    uint8_t TcType1 = 0;            // par. 11 when the device type is 1
+    uint8_t TcTypeCode = 0;         // par. 11, base 130
     uint8_t TcClass = 0;            // par. 12, base 220
     uint8_t TcjChannel = 0;         // par. 13 "Канал Тхс"
     float TcjValue = 0.0f;          // par. 14
     uint8_t RtdType = 0;            // par. 15, base 160
     uint8_t RtdClass = 3;           // par. 17, base 210
-    uint8_t RtdNominal3 = 0;        // par. 18 when the device type is 3 (base 410)
-    uint8_t RtdNominal1 = 0;        // par. 18 when the device type is 1 (base 420)
+    uint8_t NominalCode = 0;        // par. 18, in the family's nominal list
     uint8_t WireScheme = 1;         // par. 19, base 175
     uint8_t RtdMake = 0;            // par. 16, base 170
     int32_t EtalonNumber = 0;       // par. 21, reference thermocouple of an "ЭТП" channel
@@ -76,7 +74,8 @@ struct TMeasureChannel {
     TDateTime ChanDateTime = 0.0;
     TChannelRegistry Registry;      // type and modification of the instrument, its export
 
-    // The slot of the given device type; any other device type reads 0 and writes nothing.
+    // The codes as a family with channel lists reads and writes them; a family without
+    // lists reads 0 and writes nothing.
     uint8_t SignalType(int deviceType) const;
     void SetSignalType(int deviceType, uint8_t code);
     uint8_t TcType(int deviceType) const;

@@ -1,23 +1,31 @@
 #include "model/device_profile.h"
 
 #include <QStringList>
+#include <iterator>
 
 namespace {
+
+using K = TSignalKind;
+constexpr TSignalKind kFeridaSignals[] = {K::None, K::Current, K::Voltage, K::Resistance, K::Rtd, K::Tc, K::RefTc, K::RefRtd};
+constexpr TSignalKind kTornekSignals[] = {K::None,       K::Current, K::Current, K::Voltage, K::Resistance,
+                                          K::Tc,         K::Rtd,     K::RefTc,   K::RefRtd};
+constexpr double kFeridaNominals[] = {50, 53, 100, 200, 500, 1000};
+constexpr double kTornekNominals[] = {10, 50, 53, 100, 200, 500, 1000};
 
 // One row a family; fields left out are "has not".
 constexpr TDeviceProfile kProfiles[] = {
     {
         .DeviceType = Codes::DeviceFerida,
-        .Slot = TChannelSlot::Slot1,
         .SignalBase = Codes::SignalBase1,
-        .SignalCount = 8,   // codes 0..7
+        .SignalCount = std::size(kFeridaSignals),
         .SignalUnitBase = Codes::SignalUnitBase1,
         .TcTypeCount = 13,
         .NominalBase = Codes::NominalBase1,
-        .NominalCount = 6,
-        .RtdSignal = Codes::Sig1Rtd,
-        .RefRtdSignal = Codes::Sig1RefRtd,
+        .NominalCount = std::size(kFeridaNominals),
+        .SignalKinds = kFeridaSignals,
+        .NominalOhms = kFeridaNominals,
         .HasLink = true,
+        .LinkCodec = TLinkCodec::ArchiveRecords,
         .HasRecordArchive = true,
         .HasSeriesArchive = true,
         .HasResults = true,
@@ -26,15 +34,14 @@ constexpr TDeviceProfile kProfiles[] = {
     },
     {
         .DeviceType = Codes::DeviceTornek,
-        .Slot = TChannelSlot::Slot3,
         .SignalBase = Codes::SignalBase3,
-        .SignalCount = 9,   // codes 0..8; "КТС" (109) is not offered
+        .SignalCount = std::size(kTornekSignals),   // "КТС" (109) is not offered
         .SignalUnitBase = Codes::SignalUnitBase3,
         .TcTypeCount = 12,  // no "A3 (ТВР)"
         .NominalBase = Codes::NominalBase3,
-        .NominalCount = 7,
-        .RtdSignal = Codes::Sig3Rtd,
-        .RefRtdSignal = Codes::Sig3RefRtd,
+        .NominalCount = std::size(kTornekNominals),
+        .SignalKinds = kTornekSignals,
+        .NominalOhms = kTornekNominals,
         .HasRecordArchive = true,
         .GenerationStartsVirtual = true,
         .ColdJunctionByChannel = true,

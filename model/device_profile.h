@@ -4,18 +4,17 @@
 // or the results, is one row of the table.
 
 #include "model/codes.h"
+#include "model/signal_kinds.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-// Which of a channel's two slot members (Signal1/Signal3, TcType1/TcType3,
-// RtdNominal1/RtdNominal3) a family reads, writes and stores.
-enum class TChannelSlot : uint8_t { None, Slot1, Slot3 };
+// The frame codec a family's link speaks (link/frame_codec.h holds each codec).
+enum class TLinkCodec : uint8_t { None, ArchiveRecords };
 
 struct TDeviceProfile {
     uint8_t DeviceType = Codes::NoDevice;
-    TChannelSlot Slot = TChannelSlot::None;
 
     // The channel lists the setup offers, as code-table bases and counts (codes 0 .. count-1);
     // a family without lists has bases and counts 0.
@@ -25,12 +24,15 @@ struct TDeviceProfile {
     int TcTypeCount = 0;
     int NominalBase = 0;
     int NominalCount = 0;
-    // Signal codes of a resistance thermometer and of a reference thermometer.
-    uint8_t RtdSignal = 0;
-    uint8_t RefRtdSignal = 0;
+    // What each signal code means (SignalCount of them) and the R0 in Ω of each nominal
+    // code (NominalCount of them): the only place that knows the family's numbering.
+    const TSignalKind* SignalKinds = nullptr;
+    const double* NominalOhms = nullptr;
 
-    // The program talks to this family's calibrator over the serial link and reads its archive.
+    // The program talks to this family's calibrator over the serial link and reads its archive,
+    // in the commands and frames of LinkCodec.
     bool HasLink = false;
+    TLinkCodec LinkCodec = TLinkCodec::None;
     // The archives its calibrator keeps: the verification records and the series records.
     bool HasRecordArchive = false;
     bool HasSeriesArchive = false;

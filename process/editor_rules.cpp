@@ -4,7 +4,7 @@
 #include "model/codes.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <algorithm>
 

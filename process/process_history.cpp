@@ -119,7 +119,7 @@ void ListFields(const TCalibrator& p, TFields& fields, TOrder* order)
         f.Add(record, "View", ch.View);
         f.Add(record, "Precision", ch.Precision);
         f.Add(record, "MaxError", ch.MaxError);
-        f.Add(record, "Signal", p.DeviceType == 3 ? ch.Signal3 : ch.Signal1);
+        f.Add(record, "Signal", ch.SignalCode);
         f.Add(record, "VoltRange", ch.VoltRange);
         f.Add(record, "ResistRange", ch.ResistRange);
         f.Add(record, "LowSignal", ch.LowSignal);

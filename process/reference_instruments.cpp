@@ -4,7 +4,7 @@
 #include "metrology/reference_texts.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 bool CollectReferenceInstruments(TDatabase& database, TCalibrator& process)
 {
@@ -33,8 +33,8 @@ void LoadNamedReferenceInstruments(TDatabase& db, TCalibrator& process)
     for (const TMeasureChannel& channel : process.Channels) {
         if (!channel.Keep)
             continue;
-        const bool thermometer = channel.Signal1 == Codes::Sig1RefRtd;
-        const bool thermocouple = channel.Signal1 == Codes::Sig1RefTc;
+        const bool thermometer = process.KindOf(channel) == TSignalKind::RefRtd;
+        const bool thermocouple = process.KindOf(channel) == TSignalKind::RefTc;
         if (!thermometer && !thermocouple)
             continue;
         const int id = thermometer ? channel.EtalonRef : channel.EtalonNumber;

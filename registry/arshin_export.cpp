@@ -185,10 +185,10 @@ QString FullName(const TGeneralSettings& g)
     return parts.join(QLatin1Char(' '));
 }
 
-bool IsVerifiedChannel(const TMeasureChannel& channel)
+bool IsVerifiedChannel(const TCalibrator& process, const TMeasureChannel& channel)
 {
-    return channel.Keep && channel.Signal1 != Codes::Sig1None && channel.Signal1 != Codes::Sig1RefRtd &&
-           channel.Signal1 != Codes::Sig1RefTc;
+    const TSignalKind kind = process.KindOf(channel);
+    return channel.Keep && kind != TSignalKind::None && kind != TSignalKind::RefRtd && kind != TSignalKind::RefTc;
 }
 
 } // namespace
@@ -326,7 +326,7 @@ void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, 
     for (size_t i = 0; i < evaluation.Results.size(); ++i) {
         const TMeasureChannel& channel = process.Channels[i];
         const int result = evaluation.Results[i];
-        if (!IsVerifiedChannel(channel) || result == ChannelReadings)
+        if (!IsVerifiedChannel(process, channel) || result == ChannelReadings)
             continue;
         const auto refuse = [&](const QString& reason, bool before = false) {
             batch.Refusals.push_back({process.PartyNumber, int(channel.ChannelNumber), reason, before});

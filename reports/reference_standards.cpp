@@ -42,7 +42,7 @@ bool MeasuringStandard(const TCalibrator& process, size_t position, TUsedStandar
     if (position >= process.Channels.size())
         return false;
     const TMeasureChannel& channel = process.Channels[position];
-    if (channel.Signal1 == Codes::Sig1RefRtd) {
+    if (process.KindOf(channel) == TSignalKind::RefRtd) {
         const TEtalon* etalon = FindEtrById(process, channel.EtalonRef);
         standard.Role = StringText(kThermometerRole);
         standard.Type = StringText(kThermometerType);
@@ -51,7 +51,7 @@ bool MeasuringStandard(const TCalibrator& process, size_t position, TUsedStandar
             standard.Certificate = etalon->Thermistor.Certificate;
         return true;
     }
-    if (channel.Signal1 == Codes::Sig1RefTc) {
+    if (process.KindOf(channel) == TSignalKind::RefTc) {
         const TEtalon* etalon = FindEtcById(process, channel.EtalonNumber);
         standard.Role = StringText(kThermocoupleRole);
         if (etalon) {

@@ -132,6 +132,7 @@ struct TReportDataSets::TContext {
     const TCalibrator& Process;
     TChannelDataStore& Results;
     TReportDataSets& Owner;
+    std::vector<TPointPlan> PointPlans;     // from the last evaluation
     TReportDataSet* Measures = nullptr;
     TReportDataSet* RefThermocoupleSet = nullptr;
 
@@ -349,11 +350,12 @@ public:
     QVariant GetValue(const QString& field) override
     {
         const int r = RecNo();
-        if (!C.HasResults() || r < 0 || r >= C.PointCount())
+        if (!C.HasResults() || r < 0 || r >= C.PointCount() || size_t(r) >= C.PointPlans.size())
             return QVariant();
         const TCalibrator& process = C.Process;
         const TTemperPointSettings& point = process.Points[size_t(r)];
-        const TReferenceKind reference = PointReferenceKind(process, r);
+        const TPointPlan& plan = C.PointPlans[size_t(r)];
+        const TReferenceKind reference = plan.Reference;
         const bool measuring = reference == TReferenceKind::Measuring;
         const bool perPoint = process.CommonEtalon == Codes::EtalonPerPoint;
         const QString celsius = StringText(ResultText::Celsius);
@@ -364,9 +366,9 @@ public:
         case PointTargetText:
         case PointTargetTextUnit: {
             // The text forms follow the first channel; without channels there are none.
-            if (process.Channels.empty())
+            if (!plan.HasTargetForm)
                 return QVariant();
-            const TTargetValueForm form = TargetValueForm(process, process.Channels.front());
+            const TTargetValueForm& form = plan.TargetForm;
             if (field == Field(C.Points, PointTargetText) || form.Unit.isEmpty())
                 return FormatValue(form.Decimals, point.TargetValue);
             return FormatValueUnit(form.Decimals, form.Unit, point.TargetValue);
@@ -490,6 +492,11 @@ protected:
 
 } // namespace
 
+void TReportDataSets::TakePointPlans(std::vector<TPointPlan> plans)
+{
+    Context->PointPlans = std::move(plans);
+}
+
 TReportDataSets::TReportDataSets(const TCalibrator& process, TChannelDataStore& results)
     : Context(std::make_unique<TContext>(process, results, *this))
 {
@@ -532,7 +539,7 @@ bool TReportDataSets::IsChannelIncluded(int position) const
     if (!process.ArchiveOpened || !DeviceProfileOf(process.DeviceType).HasResults || position < 0
         || position >= int(process.Channels.size()) || position >= kMaxResultChannels)
         return false;
-    return SignalSuitsKind(process.General.ProcessKind, process.Channels[size_t(position)].Signal1);
+    return SignalSuitsKind(process.General.ProcessKind, process.KindOf(process.Channels[size_t(position)]));
 }
 
 void TReportDataSets::SetRowCounts()

@@ -8,6 +8,7 @@
 // up when a template asks for it.
 
 #include "evaluation/channel_data.h"
+#include "evaluation/channel_evaluation.h"
 #include "reports/engine/data_set.h"
 
 #include <QVariant>
@@ -49,6 +50,9 @@ class TReportDataSets
 {
 public:
     TReportDataSets(const TCalibrator& process, TChannelDataStore& results);
+    // What the evaluation decided of the points: the point list reads it instead of asking
+    // the evaluation again while printing. Until it is given, the points have no values.
+    void TakePointPlans(std::vector<TPointPlan> plans);
     ~TReportDataSets();
     TReportDataSets(const TReportDataSets&) = delete;
     TReportDataSets& operator=(const TReportDataSets&) = delete;

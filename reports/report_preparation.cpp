@@ -53,6 +53,7 @@ TReportPreparation TProtocolReport::PrepareReport(const QString& templatePath)
     PublishProtocolIdentity(Identity, Engine.Variables());
     PublishProtocolStatements(ProcessObject, Engine.Variables());
     result.Evaluation = EvaluateProcess(ProcessObject, Store);
+    Sets->TakePointPlans(result.Evaluation.Points);
     PublishCharacteristics(ProcessObject, Store);
     result.Prepared = true;
     return result;

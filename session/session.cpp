@@ -1,7 +1,10 @@
 #include "session/session.h"
 
+#include "link/frame_codec.h"
+
 TSession::TSession()
-    : Link(Log)
+    : OwnLink(MakeCalibratorLink(Log, FirstLinkCodec()))
+    , Link(*OwnLink)
 {
 }
 

@@ -10,6 +10,8 @@
 #include "link/diagnostic_log.h"
 #include "model/settings_file.h"
 
+#include <memory>
+
 class TSession
 {
 public:
@@ -24,5 +26,11 @@ public:
     TDiagnosticLog Log;
     TProgramSettings Settings;
     TDatabase Database;
-    TRDLCommunicator Link;
+
+private:
+    std::unique_ptr<TCalibratorLink> OwnLink;
+
+public:
+    // The link of the family the program talks to, over that family's frame codec.
+    TCalibratorLink& Link;
 };

@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent)
+TArchiveDialogForm::TArchiveDialogForm(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent)
     : QDialog(parent)
     , Process(process)
     , Logic(process, link, log)

@@ -17,14 +17,14 @@ class QTableWidget;
 class QTimer;
 class TCalibrator;
 class TDiagnosticLog;
-class TRDLCommunicator;
+class TCalibratorLink;
 
 class TArchiveDialogForm : public QDialog
 {
     Q_OBJECT
 public:
     // Reads through `link` into `process`; the browser logs to `log`.
-    TArchiveDialogForm(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent = nullptr);
+    TArchiveDialogForm(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent = nullptr);
     ~TArchiveDialogForm() override;
 
     // A record or series was read and converted into the process (the process type and

@@ -249,7 +249,7 @@ void TMainForm::ShowDatabaseState()
 
 void TMainForm::CheckPort()
 {
-    const TRDLCommunicator& link = RunSession.Link;
+    const TCalibratorLink& link = RunSession.Link;
     TComPortsInfo ports;
     const bool listed = !link.PortName.isEmpty() && ListPorts(ports);
     if (listed && ConfiguredPortIndex(link, ports.Names) >= 0) {
@@ -257,12 +257,12 @@ void TMainForm::CheckPort()
         return;
     }
     if (link.PortName.isEmpty()) {
-        ShowInformation(TRDLCommunicator::NoPortText());
+        ShowInformation(TCalibratorLink::NoPortText());
         SetStatusText(kNoPort, PortPanel);
         return;
     }
     // The configured port stays the one in use: the calibrator may be plugged in later.
-    ShowInformation(TRDLCommunicator::AbsentPortText(link.PortName));
+    ShowInformation(TCalibratorLink::AbsentPortText(link.PortName));
     SetStatusText(link.PortName + kPortAbsent, PortPanel);
     if (listed)
         ShowPortDialog();
@@ -270,7 +270,7 @@ void TMainForm::CheckPort()
 
 void TMainForm::ShowPortState()
 {
-    const TRDLCommunicator& link = RunSession.Link;
+    const TCalibratorLink& link = RunSession.Link;
     if (link.PortName.isEmpty()) {
         SetStatusText(kNoPort, PortPanel);
         return;
@@ -321,7 +321,7 @@ void TMainForm::ShowPortDialog()
     TPortParamDialogForm dialog(RunSession.Link, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TRDLCommunicator& link = RunSession.Link;
+    TCalibratorLink& link = RunSession.Link;
     WritePortSettings(link);
     SetStatusText(link.PortName.isEmpty() ? kNoPort : link.PortName, PortPanel);
     link.Verbose = link.Diagnostics;

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPortParamDialogForm::TPortParamDialogForm(TRDLCommunicator& link, QWidget* parent)
+TPortParamDialogForm::TPortParamDialogForm(TCalibratorLink& link, QWidget* parent)
     : QDialog(parent)
     , Link(link)
     , Port(new QComboBox(this))
@@ -71,7 +71,7 @@ void TPortParamDialogForm::accept()
         Link.DevicePath.clear();
     } else {
         Link.PortName = Port->currentText();
-        Link.DevicePath = TRDLCommunicator::DevicePathOf(Link.PortName);
+        Link.DevicePath = TCalibratorLink::DevicePathOf(Link.PortName);
         Link.BaudIndex = uint8_t(std::max(0, Baud->currentIndex()));
         Link.ParityIndex = uint8_t(std::max(0, Parity->currentIndex()));
         Link.StopBitsIndex = uint8_t(std::max(0, StopBits->currentIndex()));

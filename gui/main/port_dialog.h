@@ -6,13 +6,13 @@
 
 class QCheckBox;
 class QComboBox;
-class TRDLCommunicator;
+class TCalibratorLink;
 
 class TPortParamDialogForm : public QDialog
 {
     Q_OBJECT
 public:
-    TPortParamDialogForm(TRDLCommunicator& link, QWidget* parent = nullptr);
+    TPortParamDialogForm(TCalibratorLink& link, QWidget* parent = nullptr);
 
     QComboBox* PortBox() const { return Port; }
     QComboBox* BaudBox() const { return Baud; }
@@ -29,7 +29,7 @@ protected:
 private:
     void Fill();
 
-    TRDLCommunicator& Link;
+    TCalibratorLink& Link;
     QComboBox* Port;
     QComboBox* Baud;
     QComboBox* Parity;

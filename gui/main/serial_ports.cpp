@@ -74,10 +74,10 @@ bool ListPorts(TComPortsInfo& ports)
     return true;
 }
 
-int ConfiguredPortIndex(const TRDLCommunicator& link, const QStringList& names)
+int ConfiguredPortIndex(const TCalibratorLink& link, const QStringList& names)
 {
     for (int i = 0; i < names.size(); ++i) {
-        if (names[i] == link.PortName || TRDLCommunicator::DevicePathOf(names[i]) == link.DevicePath)
+        if (names[i] == link.PortName || TCalibratorLink::DevicePathOf(names[i]) == link.DevicePath)
             return i;
     }
     return -1;

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-class TRDLCommunicator;
+class TCalibratorLink;
 
 // At most this many names are taken.
 constexpr int kMaxPortNames = 256;
@@ -24,4 +24,4 @@ void SortPortNames(QStringList& names);
 
 // Position of the link's configured port among `names`, matched by name or by device
 // path; -1 when it is not there.
-int ConfiguredPortIndex(const TRDLCommunicator& link, const QStringList& names);
+int ConfiguredPortIndex(const TCalibratorLink& link, const QStringList& names);

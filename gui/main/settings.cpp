@@ -47,7 +47,7 @@ QStringList BaudRateTexts() { return TextsOfIds(5, 14); }
 QStringList ParityTexts() { return TextsOfIds(50, 52); }
 QStringList StopBitTexts() { return TextsOfIds(55, 56); }
 
-void ReadSettings(TProgramSettings& settings, TRDLCommunicator& link)
+void ReadSettings(TProgramSettings& settings, TCalibratorLink& link)
 {
     const auto file = OpenSettingsFile();
     const QVariant path = file->value(SettingNames::DBPath);
@@ -59,7 +59,7 @@ void ReadSettings(TProgramSettings& settings, TRDLCommunicator& link)
     const QVariant port = file->value(SettingNames::DefaultDevicePort);
     if (port.isValid()) {
         link.PortName = port.toString();
-        link.DevicePath = link.PortName.isEmpty() ? QString() : TRDLCommunicator::DevicePathOf(link.PortName);
+        link.DevicePath = link.PortName.isEmpty() ? QString() : TCalibratorLink::DevicePathOf(link.PortName);
     }
     ReadIndex(*file, SettingNames::DefaultDeviceBaudRate, int(BaudRateTexts().size()), link.BaudIndex);
     ReadIndex(*file, SettingNames::DefaultDeviceParity, int(ParityTexts().size()), link.ParityIndex);
@@ -73,7 +73,7 @@ void WriteSetting(const QString& valueName, const QVariant& value)
     file->sync();
 }
 
-void WritePortSettings(const TRDLCommunicator& link)
+void WritePortSettings(const TCalibratorLink& link)
 {
     WriteSetting(SettingNames::DefaultDevicePort, link.PortName);
     WriteSetting(SettingNames::DefaultDeviceBaudRate, int(link.BaudIndex));

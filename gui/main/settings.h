@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <cstdint>
 
-class TRDLCommunicator;
+class TCalibratorLink;
 struct TProgramSettings;
 
 // The three lists of the port settings; an index into them is what is stored.
@@ -20,11 +20,11 @@ QStringList StopBitTexts();     // "1", "2"
 // Reads the six values into the program settings (path and device type) and the link
 // (port). A value that is missing, unreadable or outside its list leaves its target as
 // it was; the device type keeps the low 8 bits of what is stored.
-void ReadSettings(TProgramSettings& settings, TRDLCommunicator& link);
+void ReadSettings(TProgramSettings& settings, TCalibratorLink& link);
 
 // Writes `value` (an integer, a boolean or a text) under `valueName`. A failed write is
 // lost silently: the next start reads what was there before.
 void WriteSetting(const QString& valueName, const QVariant& value);
 
 // Writes the link's port name and its three indexes, in that order.
-void WritePortSettings(const TRDLCommunicator& link);
+void WritePortSettings(const TCalibratorLink& link);

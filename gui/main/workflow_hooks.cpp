@@ -12,7 +12,7 @@
 #include <QFileDialog>
 #include <QUrl>
 
-bool TWorkflowHooks::BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent)
+bool TWorkflowHooks::BrowseArchive(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent)
 {
     TArchiveDialogForm dialog(process, link, log, parent);
     return dialog.exec() == QDialog::Accepted && dialog.Converted();

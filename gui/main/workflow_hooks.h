@@ -9,7 +9,7 @@
 class QWidget;
 class TCalibrator;
 class TDiagnosticLog;
-class TRDLCommunicator;
+class TCalibratorLink;
 #include "evaluation/channel_data.h"
 class TDatabase;
 enum class TWizardOpening;
@@ -25,7 +25,7 @@ public:
 
     // "Чтение архива прибора" through `link`, logging to `log`: true when a record or series
     // was read and converted into the process; false leaves the process as it was.
-    virtual bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent);
+    virtual bool BrowseArchive(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent);
     // "Выбор типа процесса": true when confirmed.
     virtual bool ChooseProcessType(TCalibrator& process, QWidget* parent);
     // The setup wizard on a stored process, right after its import or to continue it: true

@@ -13,7 +13,7 @@
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

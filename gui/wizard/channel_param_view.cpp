@@ -5,7 +5,7 @@
 #include "model/device_profile.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <QStringList>
 #include <array>
@@ -24,17 +24,16 @@ const std::array<QString, kShownChannelParams> kLabels{
     StringText(StringId::kLabelEtcSerial),
 };
 
-// The signal names of the view differ in case and wording from the code tables.
+// The view names a signal by its code-table text, capitalised ("Ток 4-20", "ТС"); "нет"
+// stays as it is.
 QString SignalName(int deviceType, int code)
 {
-    static const QStringList names3{QStringLiteral("нет"),       QStringLiteral("Ток 0-20"),      QStringLiteral("Ток 4-20"),
-                                    QStringLiteral("Напряжение"), QStringLiteral("Сопротивление"), QStringLiteral("ТП"),
-                                    QStringLiteral("ТС"),         QStringLiteral("ЭТП"),           QStringLiteral("ЭТС")};
-    static const QStringList names1{QStringLiteral("нет"),          QStringLiteral("Ток"), QStringLiteral("Напряжение"),
-                                    QStringLiteral("Сопротивление"), QStringLiteral("ТС"),  QStringLiteral("ТП"),
-                                    QStringLiteral("ЭТП"),           QStringLiteral("ЭТС")};
-    const QStringList& names = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? names3 : names1;
-    return code >= 0 && code < names.size() ? names.at(code) : QString();
+    if (code < 0 || code >= DeviceProfileOf(deviceType).SignalCount)
+        return QString();
+    QString text = Codes::SignalText(deviceType, code);
+    if (code > 0 && !text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 QString TransferName(int code)
@@ -67,7 +66,8 @@ std::vector<TParamRow> ChannelParamRows(int deviceType, const std::vector<double
 {
     auto value = [&values](int number) { return size_t(number) < values.size() ? values[size_t(number)] : 0.0; };
     auto code = [&value](int number) { return int(value(number)); };
-    const int nominalBase = DeviceProfileOf(deviceType).Slot == TChannelSlot::Slot3 ? Codes::NominalBase3 : Codes::NominalBase1;
+    const int ownNominalBase = DeviceProfileOf(deviceType).NominalBase;
+    const int nominalBase = ownNominalBase ? ownNominalBase : Codes::NominalBase1;
     const std::set<int> applying = ApplyingRows(SignalKindOf(deviceType, code(0)), code(15));
 
     std::vector<TParamRow> rows;

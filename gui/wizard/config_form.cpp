@@ -23,7 +23,7 @@
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/process_actions.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <QCheckBox>
 #include <QComboBox>

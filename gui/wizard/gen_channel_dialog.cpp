@@ -9,7 +9,7 @@
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
-#include "process/signal_kinds.h"
+#include "model/signal_kinds.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

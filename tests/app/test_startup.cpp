@@ -202,7 +202,7 @@ TEST(Startup, PortPluggedInLaterIsShownAfterTheArchiveIsBrowsed)
     user.Store(SettingNames::DefaultDevicePort, name);
     TScriptedMessages messages;
     struct TArchiveHooks : TWorkflowHooks {
-        bool BrowseArchive(TCalibrator&, TRDLCommunicator&, TDiagnosticLog&, QWidget*) override { return false; }
+        bool BrowseArchive(TCalibrator&, TCalibratorLink&, TDiagnosticLog&, QWidget*) override { return false; }
     } hooks;
     TMainForm form(&hooks);
     WhenModal<TPortParamDialogForm>([](TPortParamDialogForm* dialog) { dialog->reject(); });

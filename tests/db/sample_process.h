@@ -17,7 +17,7 @@ inline TMeasureChannel SampleChannel(int number, int points, int readings, float
     c.Serial = QStringLiteral("Д%1-%2").arg(number).arg(int(seed));
     c.Units = QStringLiteral("°C");
     c.ChanDateTime = ToDayCount(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
-    c.Signal1 = 4;
+    c.SignalCode = 4;
     c.SkipCount = 1;
     c.LowSignal = 4.0;
     c.HighSignal = 20.0;
@@ -28,14 +28,14 @@ inline TMeasureChannel SampleChannel(int number, int points, int readings, float
     c.MaxError = 0.25;
     c.View = 1;
     c.Precision = 3;
-    c.TcType1 = 5;
+    c.TcTypeCode = 5;
     c.TcClass = 2;
     c.TcjChannel = 7;
     c.TcjValue = 0.5f;
     c.RtdType = 3;
     c.RtdMake = 1;
     c.RtdClass = 2;
-    c.RtdNominal1 = 6;
+    c.NominalCode = 6;
     c.WireScheme = 0;
     c.EtalonRef = 1;
     c.EtalonNumber = 2;

@@ -63,19 +63,16 @@ TEST_F(ChannelStoreTest, AGapInStoredPositionsStillLoadsOneRecordPerPosition)
     EXPECT_EQ(TChannelStore(Db()).MeasureRowCount(channel.ChanId), 0);
 }
 
-TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
+TEST_F(ChannelStoreTest, OnlyAFamilyWithListsStoresTheChannelCodes)
 {
     const struct {
         uint8_t DeviceType;
         double Signal, TcType, Nominal;
-    } cases[] = {{1, 4, 5, 6}, {3, 7, 8, 9}, {2, 0, 0, 0}};
+    } cases[] = {{1, 4, 5, 6}, {3, 4, 5, 6}, {2, 0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.DeviceType));
         Process.DeviceType = c.DeviceType;
         TMeasureChannel channel = SampleChannel(int(c.DeviceType), 0, 0, 0.0f);
-        channel.Signal3 = 7;
-        channel.TcType3 = 8;
-        channel.RtdNominal3 = 9;
         ASSERT_TRUE(TChannelStore(Db()).InsertChannel(channel, Process));
         std::vector<double> params;
         Db().Select(QStringLiteral("SELECT Param_Value FROM Chan_Param_Table WHERE Chan_ID=:C ORDER BY Param_Number"),
@@ -87,15 +84,13 @@ TEST_F(ChannelStoreTest, OnlyTheSlotsOfTheProcessDeviceTypeAreStored)
         EXPECT_EQ(params[1], 1.0);    // SkipCount
         EXPECT_EQ(params[23], 1.0);   // ResistRange
 
-        // Loading leaves both slots untouched for a device type without slots.
+        // Loading leaves the codes untouched for a device type without lists.
         TMeasureChannel loaded;
-        loaded.Signal1 = 33;
-        loaded.Signal3 = 44;
+        loaded.SignalCode = 33;
         ASSERT_TRUE(TChannelStore(Db()).LoadChannel(loaded, Process, channel.ChanId));
         EXPECT_EQ(loaded.SignalType(c.DeviceType), uint8_t(c.Signal));
         if (c.DeviceType == 2) {
-            EXPECT_EQ(loaded.Signal1, 33);
-            EXPECT_EQ(loaded.Signal3, 44);
+            EXPECT_EQ(loaded.SignalCode, 33);
         }
     }
 }

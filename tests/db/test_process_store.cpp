@@ -18,7 +18,7 @@ void ExpectSameChannel(const TMeasureChannel& a, const TMeasureChannel& b)
     EXPECT_EQ(a.Serial, b.Serial);
     EXPECT_EQ(a.Units, b.Units);
     EXPECT_DOUBLE_EQ(a.ChanDateTime, b.ChanDateTime);
-    EXPECT_EQ(a.Signal1, b.Signal1);
+    EXPECT_EQ(a.SignalCode, b.SignalCode);
     EXPECT_EQ(a.SkipCount, b.SkipCount);
     EXPECT_DOUBLE_EQ(a.LowSignal, b.LowSignal);
     EXPECT_DOUBLE_EQ(a.HighSignal, b.HighSignal);
@@ -29,14 +29,14 @@ void ExpectSameChannel(const TMeasureChannel& a, const TMeasureChannel& b)
     EXPECT_DOUBLE_EQ(a.MaxError, b.MaxError);
     EXPECT_EQ(a.View, b.View);
     EXPECT_EQ(a.Precision, b.Precision);
-    EXPECT_EQ(a.TcType1, b.TcType1);
+    EXPECT_EQ(a.TcTypeCode, b.TcTypeCode);
     EXPECT_EQ(a.TcClass, b.TcClass);
     EXPECT_EQ(a.TcjChannel, b.TcjChannel);
     EXPECT_FLOAT_EQ(a.TcjValue, b.TcjValue);
     EXPECT_EQ(a.RtdType, b.RtdType);
     EXPECT_EQ(a.RtdMake, b.RtdMake);
     EXPECT_EQ(a.RtdClass, b.RtdClass);
-    EXPECT_EQ(a.RtdNominal1, b.RtdNominal1);
+    EXPECT_EQ(a.NominalCode, b.NominalCode);
     EXPECT_EQ(a.WireScheme, b.WireScheme);
     EXPECT_EQ(a.EtalonRef, b.EtalonRef);
     EXPECT_EQ(a.EtalonNumber, b.EtalonNumber);

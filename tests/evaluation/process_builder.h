@@ -53,7 +53,7 @@ protected:
                                        std::initializer_list<std::vector<float>> readings, float coldJunction = 0.0f)
     {
         TMeasureChannel channel;
-        channel.Signal1 = signal1;
+        channel.SignalCode = signal1;
         for (const std::vector<float>& set : readings) {
             TMIRTMeasure measure;
             measure.ColdJunction = coldJunction;

@@ -108,7 +108,7 @@ TEST_F(ChannelParameters, ValuesOfAResistanceThermometerChannel)
     ch.RtdType = 6;
     ch.RtdMake = 1;
     ch.RtdClass = 2;
-    ch.RtdNominal1 = 3;
+    ch.NominalCode = 3;
     ch.WireScheme = 1;
     ch.SkipCount = 2;
     TResultMap map;
@@ -313,7 +313,7 @@ protected:
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{r0}, {r100}});
         ch.RtdType = 1;
         ch.RtdClass = 1;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         return process;
     }
 };
@@ -415,7 +415,7 @@ TEST_F(RtdEvaluation, Kind4WidensTheDeviationByTheExpandedUncertainty)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {138.5055f}});
     ch.RtdType = 6;
     ch.RtdClass = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(e.Result, ChannelPassed);
     const TResultMap& p0 = e.Point(0);
@@ -448,7 +448,7 @@ TEST_F(RtdEvaluation, Kind4UncertaintyCanFailAPointWhoseDeviationPasses)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0547f}});
     ch.RtdType = 6;
     ch.RtdClass = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(Text(e.Point(0), RtdDeltaT + 1), QStringLiteral("0.140"));
     EXPECT_EQ(At(e.Point(0), Conclusion), TResultValue(false));
@@ -483,15 +483,15 @@ TEST_F(RtdEvaluation, ReferenceTemperatureByReferenceChannel)
     }
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {100.0f}, {100.0f}, {100.0f}, {100.0f}});
     ch.RtdType = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     ch.RtdClass = 2;
     const std::vector<float> none{0.0f};
     AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, none, none, none, none}).EtalonRef = 12;
     TMeasureChannel& thermometer = AddChannel(*process, Codes::Sig1Rtd, {none, {119.397f}, none, none, none});
     thermometer.RtdType = 1;        // Pt 1,3850, 100 Ω: 119.397 Ω at 50 °C
-    thermometer.RtdNominal1 = 2;
+    thermometer.NominalCode = 2;
     // type K: 1.225 mV with the cold junction at 20 °C (0.798 mV) is 50 °C (2.023 mV)
-    AddChannel(*process, Codes::Sig1Tc, {none, none, {0.001225f}, none, none}, 20.0f).TcType1 = 4;
+    AddChannel(*process, Codes::Sig1Tc, {none, none, {0.001225f}, none, none}, 20.0f).TcTypeCode = 4;
     AddChannel(*process, Codes::Sig1Current, {none, none, none, none, {12.0f}});
     process->Etalons.resize(1);
     process->Etalons[0].EtrId = 12;
@@ -524,7 +524,7 @@ TEST_F(RtdEvaluation, ArchiveSamplesAreTemperaturesAndAVirtualReferenceIsTheSetV
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{50.1f, 50.3f}});
     ch.RtdType = 1;
     ch.RtdClass = 2;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_FLOAT_EQ(process->Points[0].ReferenceValue, 7.0f);     // the evaluation writes nothing back
     EXPECT_EQ(Text(e.Point(0), RtdRefTemperature + 1), QStringLiteral("50.000"));
@@ -545,7 +545,7 @@ protected:
         auto process = Process(Codes::Verification, Codes::Thermocouple, commonEtalon);
         AddPoint(*process, 100.0f, 100.0f);
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{volts}}, coldJunction);
-        ch.TcType1 = 4;
+        ch.TcTypeCode = 4;
         ch.TcClass = 1;
         return process;
     }
@@ -596,7 +596,7 @@ TEST_F(TcEvaluation, ReferenceThermocoupleChannel)
     auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonMeasuring);
     AddPoint(*process, 1000.0f).EtalonChannel = 1;
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{0.0096f}});
-    ch.TcType1 = 1;
+    ch.TcTypeCode = 1;
     ch.TcClass = 0;
     // the channel names its certificate by database id, not by its place in the list
     AddChannel(*process, Codes::Sig1RefTc, {{0.0096f}}).EtalonNumber = 5;
@@ -624,7 +624,7 @@ TEST_F(TcEvaluation, AWorkingThermocoupleAsReferenceGivesItsOwnTemperatureAndEmf
     auto process = KAt100(Codes::EtalonMeasuring, 0.004096f, 0.0f);
     process->Points[0].TargetValue = 95.0f;
     process->Points[0].EtalonChannel = 1;
-    AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcType1 = 4;
+    AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcTypeCode = 4;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(Text(e.Point(0), TcRefEmf + 1), QStringLiteral("4.096"));
     EXPECT_NEAR(At(e.Point(0), TcRefTemperature).ToDouble(), 100.0, 0.05);
@@ -674,7 +674,7 @@ TEST_F(TcEvaluation, UndefinedPermissibleDeviationLeavesTheChannelUndetermined)
     process->ArchiveSource = 1;
     AddPoint(*process, 1400.0f);
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{1400.0f}});
-    ch.TcType1 = 4;
+    ch.TcTypeCode = 4;
     ch.TcClass = 0;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(e.Result, ChannelUndetermined);
@@ -876,7 +876,7 @@ TEST_F(SeriesEvaluation, MeasuredValuesOfEachKind)
     }
     {
         auto process = Process(Codes::Series, Codes::Thermocouple, Codes::EtalonVirtual);
-        AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcType1 = 4;
+        AddChannel(*process, Codes::Sig1Tc, {{0.004096f}}).TcTypeCode = 4;
         const TEvaluated e = Evaluate(*process, 0);
         EXPECT_EQ(e.Result, ChannelReadings);
         EXPECT_EQ(Text(e.Point(0), TcEmf + 2), QStringLiteral("4.096 мВ"));
@@ -891,7 +891,7 @@ TEST_F(SeriesEvaluation, MeasuredValuesOfEachKind)
         process->ArchiveSource = 1;
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}});
         ch.RtdType = 6;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         const TEvaluated e = Evaluate(*process, 0);
         EXPECT_EQ(e.Result, ChannelReadings);
         EXPECT_EQ(Text(e.Point(0), RtdResistance + 2), QStringLiteral("100.000 Ом"));
@@ -992,7 +992,7 @@ TEST_F(ConclusionRules, UndeterminedBeatsFailed)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{101.0f}, {212.0f}});
     ch.RtdType = 1;
     ch.RtdClass = 0;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(At(e.Point(0), Conclusion), TResultValue(false));
     EXPECT_EQ(Text(e.Point(1), RtdTolerance + 1), QStringLiteral("?"));
@@ -1012,7 +1012,7 @@ TEST_F(ConclusionRules, AnErrorInOnePointLeavesTheOthersEvaluated)
     process->Points[2].EtalonChannel = 9;
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {}, {100.0f}, {100.0f}});
     ch.RtdType = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     const TEvaluated e = Evaluate(*process, 0);
     EXPECT_EQ(e.Result, ChannelUndetermined);
     for (int k = 0; k < 4; ++k) {
@@ -1044,6 +1044,30 @@ class ProcessEvaluation : public EvaluationTest
 {
 };
 
+// The evaluation says of every point where its reference comes from and how its set value
+// is written (after the first channel); the protocol's point list prints that.
+TEST_F(ProcessEvaluation, DecidesEachPointsReferenceAndSetValueForm)
+{
+    auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonPerPoint);
+    AddPoint(*process, 10.0f).EtalonType = Codes::EtalonMeasuring;
+    AddPoint(*process, 20.0f).EtalonType = Codes::EtalonVirtual;
+    auto store = std::make_unique<TChannelDataStore>();
+    TProcessEvaluation result = EvaluateProcess(*process, *store);
+    ASSERT_EQ(result.Points.size(), 2u);
+    EXPECT_FALSE(result.Points[0].HasTargetForm);   // no channel to write it after
+
+    TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Current, {});
+    ch.MeasureType = 1;
+    ch.Precision = 2;
+    result = EvaluateProcess(*process, *store);
+    ASSERT_EQ(result.Points.size(), 2u);
+    EXPECT_EQ(result.Points[0].Reference, TReferenceKind::Measuring);
+    EXPECT_EQ(result.Points[1].Reference, TReferenceKind::Virtual);
+    EXPECT_TRUE(result.Points[1].HasTargetForm);
+    EXPECT_EQ(result.Points[1].TargetForm.Decimals, 2);
+    EXPECT_TRUE(result.Points[1].TargetForm.Unit.isEmpty());
+}
+
 TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
 {
     auto process = Process(Codes::Verification, Codes::Rtd1994, Codes::EtalonGeneration);
@@ -1053,7 +1077,7 @@ TEST_F(ProcessEvaluation, ChannelsAndPointsBeyondTheStoreAreNotEvaluated)
     for (int i = 0; i < kMaxResultChannels + 2; ++i) {
         TMeasureChannel& ch = AddChannel(*process, i == 0 ? Codes::Sig1Rtd : Codes::Sig1None, {});
         ch.RtdType = 1;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         if (i == 0)
             ch.Measures.assign(size_t(points), TMIRTMeasure{{{100.0f, 0}}, 0.0f, 0, 0.0f});
     }
@@ -1111,9 +1135,9 @@ TEST_F(ProcessEvaluation, NeverWritesIntoTheProcess)
         }
         TMeasureChannel& ch = AddChannel(*process, c.Signal, {{c.Readings[0]}, {c.Readings[1]}});
         ch.RtdType = 6;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         ch.RtdClass = 1;
-        ch.TcType1 = 4;
+        ch.TcTypeCode = 4;
         ch.TcClass = 1;
         ch.LowSignal = 4.0;
         ch.HighSignal = 20.0;
@@ -1166,7 +1190,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.01f}, {50.01f}, {100.01f}});
             ch.RtdType = 6;
-            ch.RtdNominal1 = 2;
+            ch.NominalCode = 2;
             ch.RtdClass = 1;
         }
         return process;
@@ -1191,7 +1215,7 @@ TEST_F(UnsetInputs, GiveNoVerdictButAReason)
          "не задана чувствительность эталона в точке 2", 1, "не задана чувствительность эталона в точке 2"},
         {"class 255", [](TCalibrator& p) { p.Channels[0].RtdClass = 255; }, "не задан класс допуска", 2,
          "не задан класс допуска"},
-        {"nominal R0 unknown", [](TCalibrator& p) { p.Channels[0].RtdNominal1 = 200; },
+        {"nominal R0 unknown", [](TCalibrator& p) { p.Channels[0].NominalCode = 200; },
          "не задано номинальное сопротивление R0", 0, "не задано номинальное сопротивление R0"},
         {"no readings at point 3", [](TCalibrator& p) { p.Channels[0].Measures[2].Samples.clear(); },
          "нет отсчетов в точке 3", 2, "нет отсчетов в точке 3"},
@@ -1224,7 +1248,7 @@ TEST_F(UnsetInputs, ThermocoupleClassAndUnifiedToleranceNeverJudge)
     auto tc = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonGeneration);
     AddPoint(*tc, 100.0f);
     TMeasureChannel& thermocouple = AddChannel(*tc, Codes::Sig1Tc, {{0.004096f}});
-    thermocouple.TcType1 = 4;
+    thermocouple.TcTypeCode = 4;
     thermocouple.TcClass = 255;
     const TEvaluated t = Evaluate(*tc, 0);
     EXPECT_EQ(t.Result, ChannelUndetermined);
@@ -1251,7 +1275,7 @@ TEST_F(UnsetInputs, AReferenceChannelNamesItsInstrumentByDatabaseId)
     AddPoint(*process, 0.0f).EtalonChannel = 1;
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}});
     ch.RtdType = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     ch.RtdClass = 1;
     AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}}).EtalonRef = 9;
     process->Etalons.resize(2);
@@ -1318,7 +1342,7 @@ protected:
         AddPoint(*process, 0.0f).EtrSense = 0.1;
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.01f}});
         ch.RtdType = 6;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         ch.RtdClass = 1;
         return process;
     }
@@ -1328,7 +1352,7 @@ protected:
         auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonVirtual);
         AddPoint(*process, -200.0f);
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{volts}});
-        ch.TcType1 = 4;
+        ch.TcTypeCode = 4;
         ch.TcClass = 2;
         return process;
     }
@@ -1370,7 +1394,7 @@ TEST_F(VerdictsWithoutData, UndeterminedWithTheReason)
         {"no channel signal",
          [] {
              auto p = Transmitter();
-             p->Channels[0].Signal1 = Codes::Sig1None;
+             p->Channels[0].SignalCode = Codes::Sig1None;
              return p;
          },
          "не задан тип сигнала канала"},

@@ -136,10 +136,10 @@ protected:
             AddPoint(*process, t, t);
         for (const auto& sets : readings) {
             TMeasureChannel channel;
-            channel.Signal1 = Codes::Sig1Rtd;
+            channel.SignalCode = Codes::Sig1Rtd;
             channel.RtdType = kind == Codes::Rtd2009 ? 6 : 1;
             channel.RtdClass = 2;
-            channel.RtdNominal1 = 2;
+            channel.NominalCode = 2;
             for (const auto& set : sets) {
                 TMIRTMeasure m;
                 for (float v : set)

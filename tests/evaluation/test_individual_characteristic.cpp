@@ -37,10 +37,10 @@ protected:
     {
         auto process = Process(Codes::Verification, kind, Codes::EtalonVirtual);
         TMeasureChannel channel;
-        channel.Signal1 = Codes::Sig1Rtd;
+        channel.SignalCode = Codes::Sig1Rtd;
         channel.RtdType = rtdType;
         channel.RtdClass = 2;
-        channel.RtdNominal1 = 2;    // 100 Ω
+        channel.NominalCode = 2;    // 100 Ω
         for (double t : temperatures) {
             AddPoint(*process, float(t), float(t));
             TMIRTMeasure set;
@@ -63,9 +63,9 @@ protected:
         etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
         process->Etalons.push_back(etalon);
         TMeasureChannel channel;
-        channel.Signal1 = Codes::Sig1Rtd;
+        channel.SignalCode = Codes::Sig1Rtd;
         channel.RtdType = 6;
-        channel.RtdNominal1 = 2;
+        channel.NominalCode = 2;
         channel.RtdClass = 1;
         for (double t : temperatures) {
             TTemperPointSettings& point = AddPoint(*process, float(t), float(t));
@@ -160,8 +160,8 @@ TEST_F(IndividualCharacteristic, ThermocoupleDeviationFunctionFollowsItsEmfDevia
     // A type K thermocouple whose EMF lies 0.01 + 2e-5·t mV above the reference function.
     auto process = Process(Codes::Verification, Codes::Thermocouple, Codes::EtalonVirtual);
     TMeasureChannel channel;
-    channel.Signal1 = Codes::Sig1Tc;
-    channel.TcType1 = 4;
+    channel.SignalCode = Codes::Sig1Tc;
+    channel.TcTypeCode = 4;
     channel.TcClass = 1;
     for (double t : {200.0, 400.0, 600.0, 800.0}) {
         AddPoint(*process, float(t), float(t));

@@ -31,7 +31,7 @@ protected:
         AddPoint(*process, target);
         for (const auto& [reading, tcClass] : channels) {
             TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{reading}});
-            ch.TcType1 = 4;
+            ch.TcTypeCode = 4;
             ch.TcClass = tcClass;
         }
         return process;
@@ -86,7 +86,7 @@ TEST_F(ResultTree, ThermocoupleLinesOfAProcessSetUpHere)
     process->ArchiveOpened = 1;     // loaded to be continued
     AddPoint(*process, 100.0f);
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{0.004096f}});
-    ch.TcType1 = 4;
+    ch.TcTypeCode = 4;
     ch.TcClass = 1;
     TResultTree tree;
     BuildResultTree(tree, *process);
@@ -163,7 +163,7 @@ TEST_F(ResultTree, ChannelVerdictIsTheOneTheProtocolPrints)
             set.Samples.push_back({c.Readings[k], 0});
             ch.Measures.push_back(set);
         }
-        ch.TcType1 = 4;
+        ch.TcTypeCode = 4;
         ch.TcClass = 0;
         TResultTree tree;
         BuildResultTree(tree, *process);
@@ -237,7 +237,7 @@ TEST_F(ResultTree, TwoPointResistanceThermometer)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {100.0f}});
     ch.RtdType = 1;
     ch.RtdClass = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     TResultTree tree;
     BuildResultTree(tree, *process);
     EXPECT_EQ(Texts(tree.Root)[3], QStringLiteral("Тип: Pt 1,3850, 100 Ом, Класс ТС: A"));
@@ -266,7 +266,7 @@ TEST_F(ResultTree, Kind4PointShowsTheBudget)
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}});
     ch.RtdType = 6;
     ch.RtdClass = 1;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     ch.RtdMake = 0;
     TResultTree tree;
     BuildResultTree(tree, *process);
@@ -312,7 +312,7 @@ TEST_F(ResultTree, ReferenceThermometerTermsDoNotCarryOverToLaterPoints)
     AddPoint(*process, 0.0f).EtalonType = 1;
     TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {0.0f}});
     ch.RtdType = 6;
-    ch.RtdNominal1 = 2;
+    ch.NominalCode = 2;
     AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}}).EtalonRef = 5;
     // the process's own thermometer record, entered empty, and the channel's, id 5
     process->Etalons.resize(2);
@@ -347,7 +347,7 @@ TEST_F(ResultTree, NeverAsksAndSaysWhatIsMissing)
     for (int i = 0; i < 2; ++i) {
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{0.0f}, {50.0f}});
         ch.RtdType = 6;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         ch.RtdClass = i == 0 ? 1 : 255;
     }
     TResultTree tree;

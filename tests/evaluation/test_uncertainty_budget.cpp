@@ -42,7 +42,7 @@ TEST(UncertaintyBudget, HandComputedCases)
     {
         // reference thermometer: its calibration (halved) and instability (/√3) count
         Case c{"reference thermometer terms", Pt100AtZero(), 0.0162716, 0.0416333, 0.1};
-        c.In.RefSignal = Codes::Sig1RefRtd;
+        c.In.RefKind = TSignalKind::RefRtd;
         c.In.EtrSense = 0.1;
         c.In.EtrInstability = 0.01;
         c.In.EtrCalibrationU = 0.04;
@@ -51,7 +51,7 @@ TEST(UncertaintyBudget, HandComputedCases)
     {
         // the same terms with another reference signal are ignored
         Case c{"reference terms without a reference thermometer", Pt100AtZero(), 0.0, 0.0, 0.1};
-        c.In.RefSignal = Codes::Sig1RefTc;
+        c.In.RefKind = TSignalKind::RefTc;
         c.In.EtrSense = 0.1;
         c.In.EtrInstability = 0.01;
         c.In.EtrCalibrationU = 0.04;
@@ -60,7 +60,7 @@ TEST(UncertaintyBudget, HandComputedCases)
     {
         // a thermometer as reference: its sensitivity equals S, so U = 2·u(r lab1)
         Case c{"thermometer channel as reference", Pt100AtZero(), 0.1, 0.2558657, 0.39083};
-        c.In.RefSignal = Codes::Sig1Rtd;
+        c.In.RefKind = TSignalKind::Rtd;
         c.In.RefRtdType = 6;
         c.In.RefNominalR0 = 100.0;
         c.In.RandomThermostat = 0.05;
@@ -86,7 +86,7 @@ TEST(UncertaintyBudget, HandComputedCases)
 TEST(UncertaintyBudget, ComponentsOfTheReferenceThermometerCase)
 {
     TUncertaintyBudgetInputs in = Pt100AtZero();
-    in.RefSignal = Codes::Sig1RefRtd;
+    in.RefKind = TSignalKind::RefRtd;
     in.EtrSense = 0.1;
     in.EtrInstability = 0.01;
     in.EtrCalibrationU = 0.04;
@@ -123,7 +123,7 @@ TEST(UncertaintyBudget, ZeroSensitivityIsAnError)
     EXPECT_THROW(RtdUncertaintyBudget(below2009, budget), TMetrologyError);
 
     TUncertaintyBudgetInputs noReferenceSense = Pt100AtZero();
-    noReferenceSense.RefSignal = Codes::Sig1RefRtd;
+    noReferenceSense.RefKind = TSignalKind::RefRtd;
     noReferenceSense.EtrSense = 0.0;
     EXPECT_THROW(RtdUncertaintyBudget(noReferenceSense, budget), TMetrologyError);
 }
@@ -147,7 +147,7 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     {
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Rtd, {{100.0f}, {100.0f}, {100.0f}});
         ch.RtdType = 6;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
     }
     TMeasureChannel& reference = AddChannel(*process, Codes::Sig1RefRtd, {{25.5f}, {25.5f}, {25.5f}});
     // the channel names its record by database id; the first record is the process's own
@@ -160,7 +160,7 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     process->Etalons[0].Thermistor.Coeffs[CoeffInstability] = 0.5;     // not the reference channel's
 
     const TUncertaintyBudgetInputs measuring = PointBudgetInputs(*process, 0, 0, 1.5f);
-    EXPECT_EQ(measuring.RefSignal, Codes::Sig1RefRtd);
+    EXPECT_EQ(measuring.RefKind, TSignalKind::RefRtd);
     EXPECT_DOUBLE_EQ(measuring.EtrInstability, 0.01);
     EXPECT_DOUBLE_EQ(measuring.EtrCalibrationU, 0.03);
     EXPECT_EQ(measuring.RtdType, 6);
@@ -177,7 +177,7 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
 
     // the generation channel of a process built on this workstation has no reference signal
     const TUncertaintyBudgetInputs generation = PointBudgetInputs(*process, 0, 1, 0.0f);
-    EXPECT_EQ(generation.RefSignal, 0);
+    EXPECT_EQ(generation.RefKind, TSignalKind::None);
     EXPECT_DOUBLE_EQ(generation.EtrInstability, 0.0);
 
     // from the archive it names the calibrator's reference thermometer: its instability and
@@ -185,7 +185,7 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     // entered), whatever the reference channel's record holds
     process->ArchiveSource = 1;
     const TUncertaintyBudgetInputs archive = PointBudgetInputs(*process, 0, 1, 0.0f);
-    EXPECT_EQ(archive.RefSignal, Codes::Sig1RefRtd);
+    EXPECT_EQ(archive.RefKind, TSignalKind::RefRtd);
     EXPECT_DOUBLE_EQ(archive.EtrInstability, 0.5);
     EXPECT_DOUBLE_EQ(archive.EtrCalibrationU, 0.0);
     TUncertaintyBudgetRec entered, unentered;
@@ -196,14 +196,14 @@ TEST_F(PointBudgetInputsTest, InputsFollowThePointsReference)
     EXPECT_DOUBLE_EQ(unentered.EtrInstability, 0.0);
 
     const TUncertaintyBudgetInputs virtualRef = PointBudgetInputs(*process, 0, 2, 0.0f);
-    EXPECT_EQ(virtualRef.RefSignal, 0);
+    EXPECT_EQ(virtualRef.RefKind, TSignalKind::None);
 
     // a thermometer channel as reference brings its type and R0
-    process->Channels[1].Signal1 = Codes::Sig1Rtd;
+    process->Channels[1].SignalCode = Codes::Sig1Rtd;
     process->Channels[1].RtdType = 5;
-    process->Channels[1].RtdNominal1 = 3;
+    process->Channels[1].NominalCode = 3;
     const TUncertaintyBudgetInputs rtdRef = PointBudgetInputs(*process, 0, 0, 0.0f);
-    EXPECT_EQ(rtdRef.RefSignal, Codes::Sig1Rtd);
+    EXPECT_EQ(rtdRef.RefKind, TSignalKind::Rtd);
     EXPECT_EQ(rtdRef.RefRtdType, 5);
     EXPECT_DOUBLE_EQ(rtdRef.RefNominalR0, 200.0);
     EXPECT_DOUBLE_EQ(rtdRef.EtrInstability, 0.0);
@@ -251,7 +251,7 @@ TEST_F(PointBudgetInputsTest, RandomEffectsTakeTheirDegreesOfFreedomFromTheReadi
     AddPoint(*process, 100.0f);
     TMeasureChannel& channel = AddChannel(*process, Codes::Sig1Rtd, {{100, 100, 100, 100, 100}, {138.5f}});
     channel.RtdType = 6;
-    channel.RtdNominal1 = 2;
+    channel.NominalCode = 2;
     const TUncertaintyBudgetInputs first = PointBudgetInputs(*process, 0, 0, 0.0f);
     EXPECT_EQ(first.RandomRtdDof, 4.0);
     EXPECT_EQ(first.RandomThermostatDof, 4.0);

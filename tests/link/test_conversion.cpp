@@ -41,17 +41,17 @@ TArchiveHeader RecordHeader(uint8_t outSignal, uint8_t outDetail1, uint8_t inSig
 
 TEST(ArchiveConversion, ScalingBySignalAndRange)
 {
-    struct Case { uint8_t signal, detail1; double value, expected; };
+    struct Case { TSignalKind signal; uint8_t detail1; double value, expected; };
     const Case cases[] = {
-        {Codes::Sig1Voltage, 0, 100.0, 0.1},        // millivolt ranges to volts
-        {Codes::Sig1Voltage, 1, 100.0, 0.1},
-        {Codes::Sig1Voltage, 2, 100.0, 100.0},
-        {Codes::Sig1Resistance, 1, 0.2, 200.0},     // kilo-ohms to ohms
-        {Codes::Sig1Resistance, 0, 0.2, 0.2},
-        {Codes::Sig1Current, 0, 12.5, 12.5},
-        {Codes::Sig1Current, 1, 12.5, 12.5},
-        {Codes::Sig1Rtd, 1, 50.0, 50.0},
-        {Codes::Sig1Tc, 0, 50.0, 50.0},
+        {TSignalKind::Voltage, 0, 100.0, 0.1},        // millivolt ranges to volts
+        {TSignalKind::Voltage, 1, 100.0, 0.1},
+        {TSignalKind::Voltage, 2, 100.0, 100.0},
+        {TSignalKind::Resistance, 1, 0.2, 200.0},     // kilo-ohms to ohms
+        {TSignalKind::Resistance, 0, 0.2, 0.2},
+        {TSignalKind::Current, 0, 12.5, 12.5},
+        {TSignalKind::Current, 1, 12.5, 12.5},
+        {TSignalKind::Rtd, 1, 50.0, 50.0},
+        {TSignalKind::Tc, 0, 50.0, 50.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ArchiveConversion::Scale(c.signal, c.detail1, c.value), c.expected)
@@ -132,7 +132,7 @@ TEST(ArchiveConversion, VerificationRecordBuildsChannelPointsAndGenerationChanne
     EXPECT_EQ(ch.ChannelNumber, 1);
     EXPECT_EQ(ch.Serial, QStringLiteral("1402"));
     EXPECT_EQ(ch.TransferFunction, 1);
-    EXPECT_EQ(ch.Signal1, Codes::Sig1Voltage);
+    EXPECT_EQ(ch.SignalCode, Codes::Sig1Voltage);
     EXPECT_EQ(ch.VoltRange, 1);
     EXPECT_DOUBLE_EQ(ch.MaxError, -1.0);
     EXPECT_DOUBLE_EQ(ch.LowSignal, 0.0);
@@ -210,12 +210,12 @@ TEST(ArchiveConversion, SignalMembersOfEachSide)
         {Codes::Sig1Rtd,
          [](const TMeasureChannel& c) {
              EXPECT_EQ(c.RtdType, 7);
-             EXPECT_EQ(c.RtdNominal1, 2);
+             EXPECT_EQ(c.NominalCode, 2);
              EXPECT_EQ(c.WireScheme, 1);
          },
          [](const TChannelGenerate& g) { EXPECT_EQ(g.RtdType, 7); EXPECT_EQ(g.RtdNominal, 3); }},
         {Codes::Sig1Tc,
-         [](const TMeasureChannel& c) { EXPECT_EQ(c.TcType1, 4); EXPECT_EQ(c.TcjChannel, 0); },
+         [](const TMeasureChannel& c) { EXPECT_EQ(c.TcTypeCode, 4); EXPECT_EQ(c.TcjChannel, 0); },
          [](const TChannelGenerate& g) { EXPECT_EQ(g.TcType, 4); EXPECT_EQ(g.TcjChannel, 3); }},
     };
     for (const Case& c : cases) {
@@ -250,7 +250,7 @@ TEST(ArchiveConversion, SeriesBuildsOneChannelPerItem)
         EXPECT_EQ(ch.ChannelNumber, int(k + 1));
         EXPECT_EQ(ch.Serial, QString::number(501 + int(k)));
         EXPECT_EQ(ch.Stage, 6);
-        EXPECT_EQ(ch.Signal1, items[k].Signal);
+        EXPECT_EQ(ch.SignalCode, items[k].Signal);
         EXPECT_EQ(ch.LowSignal, 0.0);
         EXPECT_EQ(ch.HighSignal, 0.0);
         EXPECT_EQ(ch.LowMeasure, 0.0);
@@ -262,7 +262,7 @@ TEST(ArchiveConversion, SeriesBuildsOneChannelPerItem)
     EXPECT_FLOAT_EQ(process.Channels[0].Measures[0].Samples[0].Value, 4.5f);
     EXPECT_NEAR(process.Channels[1].Measures[0].Samples[0].Value, 0.05, 1e-7);   // millivolts
     EXPECT_EQ(process.Channels[1].Precision, 6);
-    EXPECT_EQ(process.Channels[2].TcType1, 3);
+    EXPECT_EQ(process.Channels[2].TcTypeCode, 3);
     EXPECT_EQ(process.Channels[2].TcClass, 0);
     EXPECT_EQ(process.Channels[0].Units, QStringLiteral("мА"));
     EXPECT_DOUBLE_EQ(process.PartyDateTime, process.Channels[0].ChanDateTime);

@@ -1,6 +1,11 @@
-// Check sums, frame layouts, packed dates and the judgement of replies, without a line.
+// Check sums, frame layouts, packed dates, the judgement of replies and the families' codecs, without a line.
 #include "link/archive_frames.h"
+#include "link/communicator.h"
 #include "link/crc16.h"
+#include "link/diagnostic_log.h"
+#include "link/frame_codec.h"
+#include "model/codes.h"
+#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -282,4 +287,29 @@ TEST(RemoteReply, Judgement)
     }
     const TByteVector busy = Bytes("BUSY\r\n");
     EXPECT_EQ(JudgeRemoteReply(busy.data(), busy.size()).ReplyText, Bytes("BUSY"));
+}
+
+// A family the program talks to names the codec its link speaks; the session's link and
+// the command lines it sends are that codec's.
+TEST(FrameCodec, EveryFamilyWithALinkNamesItsCodec)
+{
+    for (const uint8_t type : DeviceTypesWith(&TDeviceProfile::HasLink)) {
+        const TFrameCodec* codec = FrameCodecOfDevice(type);
+        ASSERT_NE(codec, nullptr) << int(type);
+        EXPECT_EQ(codec->Id, DeviceProfileOf(type).LinkCodec);
+    }
+    for (const int type : {int(Codes::NoDevice), int(Codes::DeviceTornek), 7})
+        EXPECT_EQ(FrameCodecOfDevice(type), nullptr) << type;
+
+    const TFrameCodec& codec = FirstLinkCodec();
+    EXPECT_EQ(codec.RemoteCommand(), QStringLiteral("REMOTE"));
+    EXPECT_EQ(codec.RecordHeaderCommand(4), QStringLiteral("ARCHR 4 I"));
+    EXPECT_EQ(codec.RecordPointCommand(4, 2), QStringLiteral("ARCHR 4 P 2"));
+    EXPECT_EQ(codec.SeriesItemCommand(1, 9), QStringLiteral("SERIESR 1 9"));
+    EXPECT_EQ(codec.FrameBytesOf(TArchiveRequest::Header), POVER_ARCH_BYTE_COUNT);
+
+    TDiagnosticLog log;
+    const std::unique_ptr<TCalibratorLink> link = MakeCalibratorLink(log, codec);
+    EXPECT_EQ(&link->Codec(), &codec);
+    EXPECT_EQ(&link->Log(), &log);
 }

@@ -100,7 +100,7 @@ TEST(Transfer, CharacteristicsAndTheirInverses)
 TMeasureChannel CurrentChannel(uint8_t transfer = TransferLinear)
 {
     TMeasureChannel channel;
-    channel.Signal1 = Codes::Sig1Current;
+    channel.SignalCode = Codes::Sig1Current;
     channel.LowSignal = 4;
     channel.HighSignal = 20;
     channel.LowMeasure = 0;
@@ -189,14 +189,14 @@ TEST(SignalVocabulary, NamesUnitsAndDecimals)
     };
     for (const TCase& c : cases) {
         TMeasureChannel channel;
-        channel.Signal1 = c.Signal;
-        EXPECT_EQ(SignalTypeName(channel), QString::fromUtf8(c.Name)) << int(c.Signal);
-        EXPECT_EQ(SignalUnitName(channel), QString::fromUtf8(c.Unit)) << int(c.Signal);
-        EXPECT_EQ(SignalDecimals(c.Signal), c.Decimals) << int(c.Signal);
+        channel.SignalCode = c.Signal;
+        EXPECT_EQ(SignalTypeName(Codes::DeviceFerida, channel), QString::fromUtf8(c.Name)) << int(c.Signal);
+        EXPECT_EQ(SignalUnitName(Codes::DeviceFerida, channel), QString::fromUtf8(c.Unit)) << int(c.Signal);
+        EXPECT_EQ(SignalDecimals(SignalKindOf(Codes::DeviceFerida, c.Signal)), c.Decimals) << int(c.Signal);
     }
     const double ohms[] = {50, 53, 100, 200, 500, 1000, 0, 0};
     for (uint8_t code = 0; code < 8; ++code)
-        EXPECT_EQ(NominalR0(code), ohms[code]) << int(code);
+        EXPECT_EQ(NominalOhmsOf(Codes::DeviceFerida, code), ohms[code]) << int(code);
 }
 
 using Reading = RussianLocale;
@@ -223,7 +223,7 @@ TEST_F(Reading, ShownReadingOfAChannel)
     TMeasureChannel rawCurrent = CurrentChannel();
     rawCurrent.View = 1;
     TMeasureChannel narrowVoltage = CurrentChannel();
-    narrowVoltage.Signal1 = Codes::Sig1Voltage;
+    narrowVoltage.SignalCode = Codes::Sig1Voltage;
     narrowVoltage.View = 1;
     narrowVoltage.LowSignal = 0;
     narrowVoltage.HighSignal = 0.1;
@@ -234,12 +234,12 @@ TEST_F(Reading, ShownReadingOfAChannel)
     TMeasureChannel fine = pressure;
     fine.Precision = 12;
     TMeasureChannel rtd;
-    rtd.Signal1 = Codes::Sig1Rtd;
+    rtd.SignalCode = Codes::Sig1Rtd;
     rtd.View = 0;
     rtd.LowSignal = 4;
     rtd.HighSignal = 20;
     TMeasureChannel none;
-    none.Signal1 = Codes::Sig1None;
+    none.SignalCode = Codes::Sig1None;
 
     const TCase cases[] = {
         {"converted temperature", temperature, 12, 2, 50, "50,000", "50,000 °C", 3, "°C"},
@@ -255,16 +255,16 @@ TEST_F(Reading, ShownReadingOfAChannel)
     };
     for (const TCase& c : cases) {
         double shown = c.Value;
-        EXPECT_TRUE(ConvertReading(c.Channel, shown)) << c.Label;
+        EXPECT_TRUE(ConvertReading(Codes::DeviceFerida, c.Channel, shown)) << c.Label;
         EXPECT_NEAR(shown, c.Shown, 1e-9) << c.Label;
         QString text;
-        EXPECT_TRUE(ReadingText(c.Channel, c.Value, text)) << c.Label;
+        EXPECT_TRUE(ReadingText(Codes::DeviceFerida, c.Channel, c.Value, text)) << c.Label;
         EXPECT_EQ(text, QString::fromUtf8(c.Text)) << c.Label;
         QString textUnit;
-        EXPECT_TRUE(ReadingTextUnit(c.Channel, c.ReferenceDecimals, c.Value, textUnit)) << c.Label;
+        EXPECT_TRUE(ReadingTextUnit(Codes::DeviceFerida, c.Channel, c.ReferenceDecimals, c.Value, textUnit)) << c.Label;
         EXPECT_EQ(textUnit, QString::fromUtf8(c.TextUnit)) << c.Label;
-        EXPECT_EQ(ReadingDecimals(c.Channel), c.Decimals) << c.Label;
-        EXPECT_EQ(ReadingUnit(c.Channel), QString::fromUtf8(c.Unit)) << c.Label;
+        EXPECT_EQ(ReadingDecimals(Codes::DeviceFerida, c.Channel), c.Decimals) << c.Label;
+        EXPECT_EQ(ReadingUnit(Codes::DeviceFerida, c.Channel), QString::fromUtf8(c.Unit)) << c.Label;
     }
 }
 
@@ -291,9 +291,9 @@ TEST_F(Reading, OverloadBeyond2750)
         double value = c.Value;
         QString text = QStringLiteral("untouched");
         QString textUnit = QStringLiteral("untouched");
-        EXPECT_EQ(ConvertReading(c.Channel, value), c.Shown) << c.Value;
-        EXPECT_EQ(ReadingText(c.Channel, c.Value, text), c.Shown) << c.Value;
-        EXPECT_EQ(ReadingTextUnit(c.Channel, 3, c.Value, textUnit), c.Shown) << c.Value;
+        EXPECT_EQ(ConvertReading(Codes::DeviceFerida, c.Channel, value), c.Shown) << c.Value;
+        EXPECT_EQ(ReadingText(Codes::DeviceFerida, c.Channel, c.Value, text), c.Shown) << c.Value;
+        EXPECT_EQ(ReadingTextUnit(Codes::DeviceFerida, c.Channel, 3, c.Value, textUnit), c.Shown) << c.Value;
         if (!c.Shown) {
             EXPECT_EQ(text, QStringLiteral("untouched"));
             EXPECT_EQ(textUnit, QStringLiteral("untouched"));
@@ -307,12 +307,12 @@ TEST_F(Reading, ConvertedReadingOfEqualLimitsIsAnError)
     channel.HighSignal = 4;
     QString text;
     double value = 5;
-    EXPECT_THROW(ConvertReading(channel, value), TMetrologyError);
-    EXPECT_THROW(ReadingText(channel, 5, text), TMetrologyError);
-    EXPECT_THROW(ReadingTextUnit(channel, 3, 5, text), TMetrologyError);
+    EXPECT_THROW(ConvertReading(Codes::DeviceFerida, channel, value), TMetrologyError);
+    EXPECT_THROW(ReadingText(Codes::DeviceFerida, channel, 5, text), TMetrologyError);
+    EXPECT_THROW(ReadingTextUnit(Codes::DeviceFerida, channel, 3, 5, text), TMetrologyError);
     // Raw readings do not convert and need no range.
     channel.View = 1;
-    EXPECT_TRUE(ReadingText(channel, 5, text));
+    EXPECT_TRUE(ReadingText(Codes::DeviceFerida, channel, 5, text));
 }
 
 TEST(ReferenceTexts, ColdJunctionAndInstruments)

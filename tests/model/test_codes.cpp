@@ -100,12 +100,12 @@ TEST(DeviceProfile, ATypeWithoutARowHasNothing)
 {
     for (int type : {int(NoDevice), int(DeviceRanta02), 7, 255}) {
         const TDeviceProfile& profile = DeviceProfileOf(type);
-        EXPECT_EQ(profile.Slot, TChannelSlot::None) << type;
+        EXPECT_EQ(profile.SignalKinds, nullptr) << type;
         EXPECT_FALSE(profile.HasLink || profile.HasResults || profile.HasRecordArchive) << type;
         EXPECT_EQ(TcTypeCount(type) + NominalCount(type) + SignalListBase(type), 0) << type;
         TMeasureChannel channel;
         channel.SetSignalType(type, Sig1Tc);
-        EXPECT_EQ(channel.Signal1 + channel.Signal3, 0) << type;
+        EXPECT_EQ(channel.SignalCode, 0) << type;
         EXPECT_EQ(SignalUnit(type, 1), QString()) << type;
     }
     // Only the family the program reads over the link has results.

@@ -154,12 +154,11 @@ TMeasureChannel FilledChannel()
     c.HighMeasure = 600.0;
     c.Precision = 3;
     c.MaxError = 0.5;
-    c.Signal1 = 4;
-    c.Signal3 = 6;
+    c.SignalCode = 4;
     c.ResistRange = 1;
     c.RtdClass = 1;
     c.WireScheme = 0;
-    c.TcType1 = 7;
+    c.TcTypeCode = 7;
     c.SkipCount = 2;
     TMIRTMeasure m;
     m.Samples = {{100.5f, 0}, {100.7f, 0}};
@@ -185,9 +184,8 @@ TEST(ProcessModel, ChannelResetKeepsIdentityRangeAndDate)
     EXPECT_DOUBLE_EQ(c.HighMeasure, 1.0);
     EXPECT_EQ(c.Precision, 1);
     EXPECT_DOUBLE_EQ(c.MaxError, 0.1);
-    EXPECT_EQ(c.Signal1, 0);
-    EXPECT_EQ(c.Signal3, 0);
-    EXPECT_EQ(c.TcType1, 0);
+    EXPECT_EQ(c.SignalCode, 0);
+    EXPECT_EQ(c.TcTypeCode, 0);
     EXPECT_EQ(c.RtdClass, 3);
     EXPECT_EQ(c.WireScheme, 1);
     EXPECT_EQ(c.SkipCount, 0);
@@ -211,23 +209,52 @@ TEST(ProcessModel, ChannelCopyTakesEverything)
     EXPECT_EQ(m.Samples.size(), 2u);
 }
 
-TEST(ProcessModel, DeviceTypeSlots)
+// A channel keeps the codes of its family's lists; a family without lists reads 0 and
+// writes nothing.
+TEST(ProcessModel, ChannelCodesFollowTheFamilyLists)
 {
     TMeasureChannel c;
     c.SetSignalType(1, 5);
-    c.SetSignalType(3, 7);
-    c.SetSignalType(2, 9);   // no slot for device type 2
-    EXPECT_EQ(c.Signal1, 5);
-    EXPECT_EQ(c.Signal3, 7);
+    c.SetSignalType(2, 9);   // no lists for device type 2
+    EXPECT_EQ(c.SignalCode, 5);
     EXPECT_EQ(c.SignalType(1), 5);
-    EXPECT_EQ(c.SignalType(3), 7);
     EXPECT_EQ(c.SignalType(2), 0);
-    c.SetTcType(1, 12);
+    c.SetTcType(3, 12);
     c.SetRtdNominal(3, 6);
-    EXPECT_EQ(c.TcType(1), 12);
-    EXPECT_EQ(c.TcType(3), 0);
+    c.SetRtdNominal(0, 2);
+    EXPECT_EQ(c.TcType(3), 12);
+    EXPECT_EQ(c.TcType(0), 0);
     EXPECT_EQ(c.RtdNominal(3), 6);
-    EXPECT_EQ(c.RtdNominal(1), 0);
+}
+
+// What the codes mean: each family numbers its signals and nominals its own way.
+TEST(ProcessModel, ChannelMeaningByFamily)
+{
+    TMeasureChannel c;
+    c.SignalCode = 4;
+    c.TcTypeCode = 7;
+    c.NominalCode = 2;
+    const struct {
+        int DeviceType;
+        TSignalKind Kind;
+        double R0;
+    } cases[] = {{1, TSignalKind::Rtd, 100.0}, {3, TSignalKind::Resistance, 53.0}, {2, TSignalKind::None, 0.0},
+                 {0, TSignalKind::None, 0.0}};
+    for (const auto& k : cases) {
+        const TChannelMeaning meaning = ChannelMeaningOf(k.DeviceType, c);
+        EXPECT_EQ(meaning.Kind, k.Kind) << k.DeviceType;
+        EXPECT_EQ(meaning.NominalR0, k.R0) << k.DeviceType;
+        EXPECT_EQ(meaning.TcType, k.DeviceType == 1 || k.DeviceType == 3 ? 7 : 0) << k.DeviceType;
+    }
+    // Family 3 has two current ranges; "ток 4-20" stands for current.
+    EXPECT_EQ(SignalKindOf(3, 1), TSignalKind::Current);
+    EXPECT_EQ(SignalCodeOf(3, TSignalKind::Current), 2);
+    EXPECT_EQ(SignalCodeOf(1, TSignalKind::Current), 1);
+    EXPECT_EQ(SignalCodeOf(2, TSignalKind::Current), 0);
+    // Codes past the list mean nothing.
+    EXPECT_EQ(SignalKindOf(1, 8), TSignalKind::None);
+    EXPECT_EQ(NominalOhmsOf(1, 6), 0.0);
+    EXPECT_EQ(NominalOhmsOf(3, 0), 10.0);
 }
 
 TEST(ProcessModel, RemoveChannelOnlyWhenNotKept)

@@ -81,7 +81,7 @@ protected:
         // K: 4.096 mV at 100 °C, 8.138 mV at 200 °C, 8.260 mV at 203 °C
         for (const auto& [serial, volts] : {std::pair{"ТП-7", 0.008138f}, std::pair{"ТП-8", 0.008260f}}) {
             TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Tc, {{0.004096f}, {volts}});
-            ch.TcType1 = 4;
+            ch.TcTypeCode = 4;
             ch.TcClass = 1;
             ch.Serial = QString::fromUtf8(serial);
         }
@@ -136,7 +136,7 @@ protected:
         TMeasureChannel& ch = AddChannel(process, Codes::Sig1Rtd, readings);
         ch.RtdType = rtdType;
         ch.RtdClass = 1;
-        ch.RtdNominal1 = 2;
+        ch.NominalCode = 2;
         ch.Serial = serial;
         AddReferenceThermometer(process);
     }

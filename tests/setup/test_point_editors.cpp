@@ -192,7 +192,7 @@ TEST_F(PointEditor, EntryChannelPageChecksAndTakesOver)
     TMeasureChannel& recorded = Process.Channels.back();
     recorded.SetSignalType(Process.DeviceType, Codes::Sig1Rtd);
     recorded.RtdType = 1;
-    recorded.RtdNominal1 = 2;
+    recorded.NominalCode = 2;
     recorded.RtdClass = 255;
     TParameterEntryForm typeForm(Process, recorded, -1);
     EXPECT_TRUE(typeForm.Ui.Heading->text().contains(QStringLiteral("тип ТС Pt 1,3850 по ГОСТ 6651-94")))

@@ -32,7 +32,7 @@ protected:
     TMeasureChannel& AddChannel(uint8_t signal1)
     {
         TMeasureChannel channel;
-        channel.Signal1 = signal1;
+        channel.SignalCode = signal1;
         Process->Channels.push_back(channel);
         return Process->Channels.back();
     }
@@ -251,7 +251,7 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
         SCOPED_TRACE(c.What);
         Process->General.ProcessKind = c.Kind;
         TMeasureChannel channel;
-        channel.Signal1 = c.Signal;
+        channel.SignalCode = c.Signal;
         channel.RtdType = 6;
         channel.TcClass = 255;
         channel.RtdClass = 255;
@@ -267,7 +267,7 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
 
     Process->General.ProcessKind = Codes::UnifiedInput;
     TMeasureChannel current;
-    current.Signal1 = Codes::Sig1Current;
+    current.SignalCode = Codes::Sig1Current;
     current.MaxError = -1.0;
     ASSERT_TRUE(LeaveEntryChannelPage(*Process, current, {-1, 0, QStringLiteral("0,25"), 1, 1, QStringLiteral("бар")}).Passed);
     EXPECT_DOUBLE_EQ(current.MaxError, 0.25);
@@ -276,7 +276,7 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
 
     Process->General.ProcessKind = Codes::Rtd2009;
     TMeasureChannel platinum;
-    platinum.Signal1 = Codes::Sig1Rtd;
+    platinum.SignalCode = Codes::Sig1Rtd;
     platinum.RtdType = 5;
     platinum.RtdClass = 255;
     EXPECT_TRUE(EntryChannelLayout(*Process, platinum).Make);
@@ -287,7 +287,7 @@ TEST_F(WizardRules, EntryChannelPageAsksForTheClassOrTheTolerance)
     // Pt 1,3850 recorded with its 1994 type in a 2009 verification: the page asks for the
     // 2009 type (a 1994 one is refused) with the class and the make.
     TMeasureChannel recorded;
-    recorded.Signal1 = Codes::Sig1Rtd;
+    recorded.SignalCode = Codes::Sig1Rtd;
     recorded.RtdType = 1;
     recorded.RtdClass = 255;
     const TEntryChannelLayout layout = EntryChannelLayout(*Process, recorded);
@@ -401,7 +401,7 @@ TEST_F(WizardRules, CompletionListsWhatHasNoVerdict)
     AddChannel(Codes::Sig1None);
     TMeasureChannel& thermometer = AddChannel(Codes::Sig1Rtd);
     thermometer.RtdType = 6;
-    thermometer.RtdNominal1 = 2;
+    thermometer.NominalCode = 2;
     thermometer.RtdClass = 1;
     const TCompletion completion = session.CheckCompletion();
     EXPECT_TRUE(completion.Possible());

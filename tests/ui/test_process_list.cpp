@@ -61,7 +61,7 @@ struct TSeed {
 class TRecordingHooks : public TWorkflowHooks
 {
 public:
-    bool BrowseArchive(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, QWidget* parent) override
+    bool BrowseArchive(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, QWidget* parent) override
     {
         ++ArchiveRuns;
         if (UseRealArchive)
@@ -508,7 +508,7 @@ bool ConvertVerificationRecord(TCalibrator& process)
         channel.Stage = 6;
         channel.ChannelNumber = uint8_t(n);
         channel.Serial = QString::number(1000 + n);
-        channel.Signal1 = Codes::Sig1Rtd;
+        channel.SignalCode = Codes::Sig1Rtd;
         channel.RtdType = 5;
         channel.Measures.resize(1);
         channel.Measures[0].Samples.resize(1);
@@ -733,7 +733,7 @@ TEST_F(ProcessList, ASeriesIsStoredWithoutChannelsAndACancelledReadChangesNothin
         process.Channels.assign(3, TMeasureChannel());
         for (TMeasureChannel& channel : process.Channels) {
             channel.Stage = 6;
-            channel.Signal1 = Codes::Sig1Tc;
+            channel.SignalCode = Codes::Sig1Tc;
         }
         process.General.ArchiveKind = 1;
         process.ArchiveSource = 1;
@@ -762,7 +762,7 @@ TEST(ArchiveImport, ProcessKindFollowsTheFirstChannel)
     for (const Case& c : cases) {
         TCalibrator process;
         process.Channels.resize(1);
-        process.Channels[0].Signal1 = uint8_t(c.signal);
+        process.Channels[0].SignalCode = uint8_t(c.signal);
         process.Channels[0].RtdType = uint8_t(c.rtdType);
         EXPECT_EQ(ArchiveProcessKind(process), c.kind) << c.signal << "/" << c.rtdType;
     }
@@ -782,7 +782,7 @@ TEST(ArchiveImport, The2009KindProposesThe2009TypeOfTheSameCoefficients)
         TCalibrator process;
         process.ArchiveSource = 1;
         process.Channels.resize(1);
-        process.Channels[0].Signal1 = Codes::Sig1Rtd;
+        process.Channels[0].SignalCode = Codes::Sig1Rtd;
         process.Channels[0].RtdType = c.recorded;
         ConfirmArchiveProcessKind(process, c.kind);
         EXPECT_EQ(process.General.ProcessKind, c.kind);

@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-TArchiveSession::TArchiveSession(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log)
+TArchiveSession::TArchiveSession(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log)
     : Process(process)
     , Link(link)
     , Browser(process, link, log)

@@ -13,13 +13,13 @@
 
 class TCalibrator;
 class TDiagnosticLog;
-class TRDLCommunicator;
+class TCalibratorLink;
 
 class TArchiveSession
 {
 public:
     // Reads through `link` into `process`; `log` receives what the browser logs.
-    TArchiveSession(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log);
+    TArchiveSession(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log);
     ~TArchiveSession();
 
     // Opens the port and sends "REMOTE"; false when the port cannot be opened or the
@@ -48,7 +48,7 @@ private:
     void RunUntilIdle();
 
     TCalibrator& Process;
-    TRDLCommunicator& Link;
+    TCalibratorLink& Link;
     TArchiveBrowser Browser;
     bool Shown = false;
 };

@@ -15,6 +15,7 @@
 #include "evaluation/point_evaluation.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
+#include "link/frame_codec.h"
 #include "metrology/number_format.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
@@ -728,18 +729,20 @@ int Check(const QString& db, const QStringList& args)
 // ---------------------------------------------------------------------------------------
 // commands over the calibrator
 
-// The process of the calibrator family the link reads, and the link set to the port of
-// the arguments.
-void SetUpLink(TCalibrator& process, TRDLCommunicator& link, const TArguments& a)
+// The process of the calibrator family the link reads, and that family's link set to the
+// port of the arguments.
+std::unique_ptr<TCalibratorLink> SetUpLink(TCalibrator& process, TDiagnosticLog& log, const TArguments& a)
 {
     process.DeviceType = DeviceTypesWith(&TDeviceProfile::HasLink).front();
+    std::unique_ptr<TCalibratorLink> own = MakeCalibratorLink(log, *FrameCodecOfDevice(process.DeviceType));
+    TCalibratorLink& link = *own;
     const QString port = a.Required(QStringLiteral("--port"));
     if (port.startsWith(QLatin1Char('/'))) {
         link.DevicePath = port;
         link.PortName = port.startsWith(QLatin1String("/dev/")) ? port.mid(5) : port;
     } else {
         link.PortName = port;
-        link.DevicePath = TRDLCommunicator::DevicePathOf(port);
+        link.DevicePath = TCalibratorLink::DevicePathOf(port);
     }
     auto settings = OpenSettingsFile();
     link.BaudIndex = uint8_t(settings->value(SettingNames::DefaultDeviceBaudRate, 3).toInt());
@@ -748,12 +751,13 @@ void SetUpLink(TCalibrator& process, TRDLCommunicator& link, const TArguments& a
     if (const auto baud = a.Value(QStringLiteral("--baud"))) {
         const int rate = TArguments::Integer(*baud, 1, 1000000, QStringLiteral("скорость"));
         int index = 0;
-        while (index < 10 && TRDLCommunicator::BaudRateOf(index) != rate)
+        while (index < 10 && TCalibratorLink::BaudRateOf(index) != rate)
             ++index;
         if (index == 10)
             throw TStop{ExitBadInput, QStringLiteral("скорость %1 бит/с не поддерживается прибором").arg(rate)};
         link.BaudIndex = uint8_t(index);
     }
+    return own;
 }
 
 // A message of several lines as one line of the error stream: its lines become sentences.
@@ -780,7 +784,7 @@ QString DiagnosticLogPath()
 class TArchiveCommand
 {
 public:
-    TArchiveCommand(TCalibrator& process, TRDLCommunicator& link, TDiagnosticLog& log, std::optional<bool> answer = {})
+    TArchiveCommand(TCalibrator& process, TCalibratorLink& link, TDiagnosticLog& log, std::optional<bool> answer = {})
         : Link(link)
         , Log(log)
         , Session(process, link, log)
@@ -842,7 +846,7 @@ public:
     }
 
 private:
-    TRDLCommunicator& Link;
+    TCalibratorLink& Link;
     TDiagnosticLog& Log;
     TArchiveSession Session;
     QStringList Told;
@@ -878,9 +882,8 @@ int ArchiveList(const QStringList& args)
     a.ExpectPlain(0, QString());
     TCalibrator process;
     TDiagnosticLog log;
-    TRDLCommunicator link(log);
-    SetUpLink(process, link, a);
-    TArchiveCommand session(process, link, log);
+    const std::unique_ptr<TCalibratorLink> link = SetUpLink(process, log, a);
+    TArchiveCommand session(process, *link, log);
     session.Connect();
     std::vector<QStringList> records, series;
     if (!session->List(TArchiveBrowser::VerificationArchive, records) || !session->List(TArchiveBrowser::SeriesArchive, series))
@@ -920,11 +923,10 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     const uint8_t kind = series ? uint8_t(Codes::NoProcessKind) : KindOf(a.Required(QStringLiteral("--kind")));
     TCalibrator process;
     TDiagnosticLog log;
-    TRDLCommunicator link(log);
-    SetUpLink(process, link, a);
+    const std::unique_ptr<TCalibratorLink> link = SetUpLink(process, log, a);
     TOpenedDatabase database(db);
 
-    TArchiveCommand session(process, link, log, answer);
+    TArchiveCommand session(process, *link, log, answer);
     session.Connect();
     std::vector<QStringList> rows;
     if (!session->List(series ? TArchiveBrowser::SeriesArchive : TArchiveBrowser::VerificationArchive, rows))
@@ -940,7 +942,7 @@ int ArchiveImport(const QString& db, const QStringList& args, bool series)
     TArchiveReadImport import(*database, process);
     const bool again = a.Flag(QStringLiteral("--again"));
     if (!series) {
-        const uint8_t signal = process.Channels.empty() ? 0 : process.Channels.front().Signal1;
+        const TSignalKind signal = process.Channels.empty() ? TSignalKind::None : process.KindOf(process.Channels.front());
         if (!SignalSuitsKind(kind, signal))
             throw TStop{ExitBadInput, QStringLiteral("вид процесса %1 не подходит к записи (предлагается «%2»); процесс не записан")
                                           .arg(a.Required(QStringLiteral("--kind")),
