@@ -140,7 +140,7 @@ bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
         if (channel.ChanId != 0 && it != stored.end())
             channel.Registry = it->second;
     }
-    const auto load = [&](TReferenceKind kind, int id, TReferenceRegistry& into) {
+    const auto load = [&](TRegistryReferenceKind kind, int id, TReferenceRegistry& into) {
         if (!ok || id <= 0)
             return;
         const auto registry = ReferenceRegistry(kind, id);
@@ -149,11 +149,11 @@ bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
             into = *registry;
     };
     for (TEtalon& etalon : process.Etalons) {
-        load(TReferenceKind::Thermometer, etalon.EtrId, etalon.Thermistor.Registry);
-        load(TReferenceKind::Thermocouple, etalon.EtcId, etalon.Thermocouple.Registry);
+        load(TRegistryReferenceKind::Thermometer, etalon.EtrId, etalon.Thermistor.Registry);
+        load(TRegistryReferenceKind::Thermocouple, etalon.EtcId, etalon.Thermocouple.Registry);
     }
-    load(TReferenceKind::GenerationChannel, process.GenChannel.GenChanId, process.GenChannel.Registry);
-    load(TReferenceKind::CalibratorUnit, process.General.DeviceId, process.General.DeviceRegistry);
+    load(TRegistryReferenceKind::GenerationChannel, process.GenChannel.GenChanId, process.GenChannel.Registry);
+    load(TRegistryReferenceKind::CalibratorUnit, process.General.DeviceId, process.General.DeviceRegistry);
     return ok;
 }
 
@@ -193,7 +193,7 @@ bool TRegistryStore::SaveProcessRegistry(const TCalibrator& process)
     });
 }
 
-std::optional<TReferenceRegistry> TRegistryStore::ReferenceRegistry(TReferenceKind kind, int id)
+std::optional<TReferenceRegistry> TRegistryStore::ReferenceRegistry(TRegistryReferenceKind kind, int id)
 {
     TReferenceRegistry registry;
     if (!Db.Select(QStringLiteral("SELECT * FROM Reference_Registry_Table WHERE Reference_Kind = :Kind AND Reference_ID = :Id"),
@@ -205,7 +205,7 @@ std::optional<TReferenceRegistry> TRegistryStore::ReferenceRegistry(TReferenceKi
     return registry;
 }
 
-bool TRegistryStore::SaveReferenceRegistry(TReferenceKind kind, int id, const TReferenceRegistry& registry)
+bool TRegistryStore::SaveReferenceRegistry(TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry)
 {
     return Db.Execute(QStringLiteral("UPDATE OR INSERT INTO Reference_Registry_Table (Reference_Kind, Reference_ID, "
                                      "Register_Number, Type_Number) VALUES (:Kind, :Id, :Register_Number, :Type_Number) "

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Which reference instrument a register number belongs to.
-enum class TReferenceKind : int { Thermometer = 1, Thermocouple = 2, GenerationChannel = 3, CalibratorUnit = 4 };
+enum class TRegistryReferenceKind : int { Thermometer = 1, Thermocouple = 2, GenerationChannel = 3, CalibratorUnit = 4 };
 
 class TRegistryStore
 {
@@ -46,8 +46,8 @@ public:
     // The type and modification of a channel; its export mark stays.
     bool SaveChannelRegistry(const TMeasureChannel& channel);
     // The register number of one reference instrument.
-    std::optional<TReferenceRegistry> ReferenceRegistry(TReferenceKind kind, int id);
-    bool SaveReferenceRegistry(TReferenceKind kind, int id, const TReferenceRegistry& registry);
+    std::optional<TReferenceRegistry> ReferenceRegistry(TRegistryReferenceKind kind, int id);
+    bool SaveReferenceRegistry(TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry);
     // Marks the channels as exported on `date` into `fileName` (one unit).
     bool MarkExported(const std::vector<TRowId>& chanIds, const QDate& date, const QString& fileName);
 

@@ -117,7 +117,8 @@ void TRDLCommunicator::StartWorker()
         TReadThreadLink{Line, MainThreadTarget.get(), [this] { ServeDelivery(); },
                         [this](const TLinkReply& request, const QByteArray& bytes, TReplyEnd end) {
                             HandleReply(request, bytes, end);
-                        }},
+                        },
+                        FrameCodec},
         Diagnostic);
 }
 

@@ -155,7 +155,7 @@ TReplyEnd TRDLComPortReadThread::ReceiveReply(TLinkReply& request, QByteArray& b
 {
     // "REMOTE" is answered by a text line; an archive command by a frame of a known length,
     // whose data may hold CR LF, or by a text reply such as "EMPTY".
-    const TFrameCodec& codec = Link.Codec();
+    const TFrameCodec& codec = Link.Codec;
     const size_t frameBytes = request.CommandType == CommandRemote ? 0 : codec.FrameBytesOf(request.Request);
     int emptyReads = 0;
     for (;;) {

@@ -7,6 +7,7 @@
 // a hand-over not yet served, so Close never deadlocks against a pending delivery.
 
 #include "link/byte_line.h"
+#include "link/frame_codec.h"
 #include "link/link_reply.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ struct TReadThreadLink {
     std::function<void()> ServeDelivery;    // the link's own: serves whatever its worker has pending
     // The link's reply handler, on the main thread.
     std::function<void(const TLinkReply&, const QByteArray&, TReplyEnd)> HandleReply;
+    const TFrameCodec& Codec;               // the family's frames: how long a reply is
 };
 
 class TRDLComPortReadThread

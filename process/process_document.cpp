@@ -486,18 +486,18 @@ bool StoreRegistryParts(TDatabase& database, TCalibrator& process, const TProces
         if (!store.FindOrAddInstrumentType(channel.Registry.Type) || !store.SaveChannelRegistry(channel))
             return false;
     }
-    const auto save = [&store](TReferenceKind kind, int id, const TReferenceRegistry& registry) {
+    const auto save = [&store](TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry) {
         return id <= 0 || !registry.Known() || store.SaveReferenceRegistry(kind, id, registry);
     };
     bool ok = true;
     if (relations.Thermometer)
-        ok = save(TReferenceKind::Thermometer, process.General.EtrId, relations.Thermometer->Registry);
+        ok = save(TRegistryReferenceKind::Thermometer, process.General.EtrId, relations.Thermometer->Registry);
     for (size_t i = 0; ok && i < process.Channels.size(); ++i) {
         if (i < relations.ChannelThermometers.size() && relations.ChannelThermometers[i])
-            ok = save(TReferenceKind::Thermometer, process.Channels[i].EtalonRef, relations.ChannelThermometers[i]->Registry);
+            ok = save(TRegistryReferenceKind::Thermometer, process.Channels[i].EtalonRef, relations.ChannelThermometers[i]->Registry);
         if (ok && i < relations.ChannelThermocouples.size() && relations.ChannelThermocouples[i])
-            ok = save(TReferenceKind::Thermocouple, process.Channels[i].EtalonNumber, relations.ChannelThermocouples[i]->Registry);
+            ok = save(TRegistryReferenceKind::Thermocouple, process.Channels[i].EtalonNumber, relations.ChannelThermocouples[i]->Registry);
     }
-    return ok && save(TReferenceKind::GenerationChannel, process.GenChannel.GenChanId, process.GenChannel.Registry) &&
-           save(TReferenceKind::CalibratorUnit, process.General.DeviceId, process.General.DeviceRegistry);
+    return ok && save(TRegistryReferenceKind::GenerationChannel, process.GenChannel.GenChanId, process.GenChannel.Registry) &&
+           save(TRegistryReferenceKind::CalibratorUnit, process.General.DeviceId, process.General.DeviceRegistry);
 }

@@ -124,13 +124,13 @@ void ListFields(const TCalibrator& p, TFields& fields, TOrder* order)
         f.Add(record, "ResistRange", ch.ResistRange);
         f.Add(record, "LowSignal", ch.LowSignal);
         f.Add(record, "HighSignal", ch.HighSignal);
-        f.Add(record, "TcType", p.DeviceType == 3 ? ch.TcType3 : ch.TcType1);
+        f.Add(record, "TcType", ch.TcTypeCode);
         f.Add(record, "TcClass", ch.TcClass);
         f.Add(record, "TcjChannel", ch.TcjChannel);
         f.Add(record, "TcjValue", ch.TcjValue);
         f.Add(record, "RtdType", ch.RtdType);
         f.Add(record, "RtdClass", ch.RtdClass);
-        f.Add(record, "RtdNominal", p.DeviceType == 3 ? ch.RtdNominal3 : ch.RtdNominal1);
+        f.Add(record, "RtdNominal", ch.NominalCode);
         f.Add(record, "WireScheme", ch.WireScheme);
         f.Add(record, "RtdMake", ch.RtdMake);
         f.Add(record, "EtalonNumber", ch.EtalonNumber);

@@ -2,6 +2,7 @@
 
 #include "db/process_store.h"
 #include "db/registry_store.h"
+#include "process/process_actions.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
@@ -226,7 +227,7 @@ TArshinBatch CollectArshinResults(TDatabase& db, const std::vector<TRowId>& part
     TArshinBatch batch;
     for (const TRowId id : partyIds) {
         TCalibrator process;
-        if (!LoadProcessForReport(db, process, id) || !TRegistryStore(db).LoadProcessRegistry(process)) {
+        if (!LoadProcess(db, process, id, TLoadFor::Report) || !TRegistryStore(db).LoadProcessRegistry(process)) {
             batch.DatabaseError = db.LastError().isEmpty() ? QString::number(id) : db.LastError();
             return batch;
         }

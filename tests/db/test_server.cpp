@@ -265,13 +265,6 @@ struct TOldServerDatabase {
     int EtrId = 0;
 };
 
-// The version before the current one: that of the step before the last (versions may jump).
-int PreviousSchemaVersion()
-{
-    const auto& steps = SchemaSteps();
-    return steps.size() > 1 ? steps[steps.size() - 2].Version : 1;
-}
-
 std::optional<TOldServerDatabase> MakeOldServerDatabase(const TServer& server, const QString& name, int version,
                                                         QString* error)
 {

@@ -98,10 +98,10 @@ TCalibrator Verification(int number, const QDate& date, TVerificationKind kind)
         TMeasureChannel c;
         c.ChannelNumber = uint8_t(p.Channels.size() + 1);
         c.Serial = QStringLiteral("10%1%2").arg(number).arg(c.ChannelNumber);
-        c.Signal1 = Codes::Sig1Rtd;
+        c.SignalCode = Codes::Sig1Rtd;
         c.RtdType = 6;
         c.RtdClass = 1;
-        c.RtdNominal1 = 2;
+        c.NominalCode = 2;
         for (const float r : {r0, 138.5055f})
             c.Measures.push_back(TMIRTMeasure{{{r, 0}}, 0.0f, 0, 0.0f});
         c.Registry.Type = kType;
@@ -299,7 +299,7 @@ protected:
                                                          QStringLiteral("Иванович")}, &manager));
         int device = 0;
         EXPECT_TRUE(TDirectoryStore(Db()).InsertDevice(process, {QStringLiteral("7045"), QString()}, &device));
-        EXPECT_TRUE(TRegistryStore(Db()).SaveReferenceRegistry(TReferenceKind::CalibratorUnit, device,
+        EXPECT_TRUE(TRegistryStore(Db()).SaveReferenceRegistry(TRegistryReferenceKind::CalibratorUnit, device,
                                                                {QString(), QStringLiteral("54321-13")}));
         process.ManagerId = manager;
         process.General.DeviceId = device;
@@ -310,7 +310,7 @@ protected:
         process.General.EtrId = reference.EtrId;
         EXPECT_TRUE(StoreNewProcess(Db(), process).Stored);
         EXPECT_TRUE(SaveWholeProcess(Db(), process, true).Stored);
-        EXPECT_TRUE(TRegistryStore(Db()).SaveReferenceRegistry(TReferenceKind::Thermometer, process.General.EtrId,
+        EXPECT_TRUE(TRegistryStore(Db()).SaveReferenceRegistry(TRegistryReferenceKind::Thermometer, process.General.EtrId,
                                                                reference.Thermistor.Registry));
         return process.PartyId;
     }

@@ -65,13 +65,13 @@ bool LoadChannelReferenceRegistries(TDatabase& database, TRelations& relations, 
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         const TMeasureChannel& c = process.Channels[i];
         if (i < relations.ChannelThermometers.size() && relations.ChannelThermometers[i]) {
-            const auto r = store.ReferenceRegistry(TReferenceKind::Thermometer, c.EtalonRef);
+            const auto r = store.ReferenceRegistry(TRegistryReferenceKind::Thermometer, c.EtalonRef);
             if (!r)
                 return false;
             relations.ChannelThermometers[i]->Registry = *r;
         }
         if (i < relations.ChannelThermocouples.size() && relations.ChannelThermocouples[i]) {
-            const auto r = store.ReferenceRegistry(TReferenceKind::Thermocouple, c.EtalonNumber);
+            const auto r = store.ReferenceRegistry(TRegistryReferenceKind::Thermocouple, c.EtalonNumber);
             if (!r)
                 return false;
             relations.ChannelThermocouples[i]->Registry = *r;
