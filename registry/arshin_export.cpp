@@ -98,27 +98,34 @@ struct TMean {
 std::vector<TMean> MeansOf(const TCalibrator& process)
 {
     std::vector<TMean> means;
-    const auto add = [&](const QString& name, const TReferenceRegistry& registry, const QString& serial) {
+    // The register number a standard's certificate record carries stands in for one the
+    // registry data lacks.
+    const auto add = [&](const QString& name, TReferenceRegistry registry, const QString& serial,
+                         const TReferenceCertificate& certificate) {
         for (const TMean& m : means)
             if (m.Name == name)
                 return;
+        if (registry.RegisterNumber.trimmed().isEmpty() && registry.TypeNumber.trimmed().isEmpty())
+            registry.RegisterNumber = certificate.RegisterNumber.trimmed();
         means.push_back({name, registry, serial.trimmed()});
     };
     for (const TEtalon& e : process.Etalons) {
         if (e.EtrId != 0)
-            add(StringFormat(kThermometer, {e.Thermistor.Name.trimmed()}), e.Thermistor.Registry, e.Thermistor.Name);
+            add(StringFormat(kThermometer, {e.Thermistor.Name.trimmed()}), e.Thermistor.Registry, e.Thermistor.Name,
+                e.Thermistor.Certificate);
         if (e.EtcId != 0)
-            add(StringFormat(kThermocouple, {e.Thermocouple.Serial.trimmed()}), e.Thermocouple.Registry, e.Thermocouple.Serial);
+            add(StringFormat(kThermocouple, {e.Thermocouple.Serial.trimmed()}), e.Thermocouple.Registry, e.Thermocouple.Serial,
+                e.Thermocouple.Certificate);
     }
     bool generated = process.CommonEtalon == Codes::EtalonGeneration;
     for (const TTemperPointSettings& point : process.Points)
         generated = generated || point.EtalonType == Codes::EtalonGeneration;
     if (generated && process.GenChannel.GenChanId != 0)
         add(StringFormat(kGenerationChannel, {process.GenChannel.Serial.trimmed()}), process.GenChannel.Registry,
-            process.GenChannel.Serial);
+            process.GenChannel.Serial, process.GenChannel.Certificate);
     if (process.General.DeviceId != 0)
         add(StringFormat(kCalibratorUnit, {process.General.DeviceSerial.trimmed()}), process.General.DeviceRegistry,
-            process.General.DeviceSerial);
+            process.General.DeviceSerial, process.General.DeviceCertificate);
     return means;
 }
 

@@ -1024,7 +1024,8 @@ TEST_F(CliTest, AnIssuedProtocolIsGivenBackAsIssuedAndReplacedOnlyWithAReason)
     };
     const QString first = Folder.File(QStringLiteral("first.pdf"));
     const QString again = Folder.File(QStringLiteral("again.pdf"));
-    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), first}).Code, 0);
+    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), first,
+                   QStringLiteral("--allow-expired")}).Code, 0);
     const TRun reprinted =
         OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template2009, QStringLiteral("--pdf"), again});
     ASSERT_EQ(reprinted.Code, 0) << reprinted.Err.toStdString();
@@ -1052,7 +1053,8 @@ TEST_F(CliTest, AnIssuedProtocolIsGivenBackAsIssuedAndReplacedOnlyWithAReason)
                               QStringLiteral("ошибка в комментарии")});
     ASSERT_EQ(amended.Code, 0) << amended.Err.toStdString();
     const QString second = Folder.File(QStringLiteral("second.pdf"));
-    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), second}).Code, 0);
+    ASSERT_EQ(OnA({QStringLiteral("print"), id, QStringLiteral("--template"), template94, QStringLiteral("--pdf"), second,
+                   QStringLiteral("--allow-expired")}).Code, 0);
     QString error;
     const QString text = PdfToText(second, &error).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Взамен протокола № %1 от").arg(number))) << text.toStdString();

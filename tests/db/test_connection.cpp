@@ -133,7 +133,7 @@ TEST_F(SchemaTest, HasTheTablesOfTheCurrentVersionWithWin1251TextsAndGrowingIden
     // Four parameter tables and the registry tables keyed by the rows they describe have no
     // identifier of their own; the history numbers its rows itself, consecutively, and so
     // does the head of the history.
-    EXPECT_EQ(identities->toInt(), 11);
+    EXPECT_EQ(identities->toInt(), 12);
 }
 
 TEST_F(SchemaTest, TextLengthsCountCharactersAndOneTooManyIsRefused)

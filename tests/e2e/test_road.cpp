@@ -120,7 +120,8 @@ protected:
         ManagerId = TDirectoryStore(Db).ManagerPickList().Ids.front();
         TCalibrator lab;
         lab.DeviceType = Codes::DeviceFerida;
-        ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(lab, {QStringLiteral("1041"), QStringLiteral("поверочная")}));
+        ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(lab, {QStringLiteral("1041"), QStringLiteral("поверочная"),
+                                                              {QStringLiteral("К-12/2013"), QDate(2014, 12, 31), QStringLiteral("3.1.ZZZ.0001.2013")}}));
         DeviceId = TDirectoryStore(Db).DevicePickList(lab).Ids.front();
         TEtalon thermometer;
         thermometer.ResetThermistor();
@@ -381,11 +382,15 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
     // The protocol printed through the shipped template.
     const QString protocol = Protocol();
     EXPECT_TRUE(InOrder(protocol, {"Поверка ТС(ГОСТ 6651-2009)", "05.03.2014", "зав. № 1041", "Сидоров П.И.", "21,5 °C",
-                                   "48 %", "751,2 мм рт. ст.", "ЭТС-100 № 12", "Канал № 1", "зав. № датчика: 1000",
+                                   "48 %", "751,2 мм рт. ст.", "приёмка с защитной полосой", "Канал № 1", "зав. № датчика: 1000",
                                    "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "в допуске",
                                    "Заключение: Годен", "Сводные результаты", "1000", "Годен"}))
         << protocol.toStdString();
-    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ ПОВЕРКИ № 1/2014", "Владелец:", "АО «Уралхим»"})) << protocol.toStdString();
+    EXPECT_TRUE(InOrder(protocol, {"ПРОТОКОЛ ПОВЕРКИ № 1/2014", "Эталоны:", "Калибратор", "зав. № 1041",
+                                   "свидетельство № К-12/2013", "рег. № 3.1.ZZZ.0001.2013", "Владелец:", "АО «Уралхим»"}))
+        << protocol.toStdString();
+    // The reference thermometer of the process was not the standard its points used.
+    EXPECT_FALSE(protocol.contains(QStringLiteral("ЭТС-100 № 12"))) << protocol.toStdString();
 
     CheckVerificationRows(Codes::Rtd2009, 3);
     EXPECT_EQ(ChannelParam(ChanId, 17), 1);             // class A from the entry

@@ -189,8 +189,22 @@ TEST(ArshinExport, EachGapIsRefusedByProcessAndChannel)
          QStringLiteral("Процесс № 12: не указана методика поверки"), 0},
         {"no pressure", [](TCalibrator& p, TArshinOptions&) { p.General.Pressure = 0.0f; },
          QStringLiteral("Процесс № 12: не заданы условия поверки: давление"), 0},
-        {"expired reference", [](TCalibrator& p, TArshinOptions&) { p.Etalons[0].Thermistor.Certificate.ValidUntil = QDate(2026, 12, 1); },
-         QStringLiteral("Процесс № 12: истёк срок действия свидетельства эталона: ЭТС-100 № 517"), 0},
+        {"expired reference", [](TCalibrator& p, TArshinOptions&) {
+             // The reference thermometer of the points, with a certificate past the day of verification.
+             p.Etalons[0].Thermistor.Certificate.ValidUntil = QDate(2026, 12, 1);
+             p.Etalons[0].Thermistor.Coeffs[CoeffRttw] = 100.0;
+             p.Channels.push_back(p.Channels.back());
+             p.Channels.back().ChannelNumber = uint8_t(p.Channels.size());
+             p.Channels.back().SignalCode = uint8_t(SignalCodeOf(p.DeviceType, TSignalKind::RefRtd));
+             p.Channels.back().EtalonRef = p.Etalons[0].EtrId;
+             p.CommonEtalon = Codes::EtalonMeasuring;
+             p.CommonEtalonChannel = uint8_t(p.Channels.size() - 1);
+             for (TTemperPointSettings& point : p.Points) {
+                 point.EtalonType = Codes::EtalonMeasuring;
+                 point.EtalonChannel = uint8_t(p.Channels.size() - 1);
+             }
+         },
+         QStringLiteral("Процесс № 12: истёк срок действия свидетельства эталона: Эталонный термометр ЭТС-100 № 517"), 0},
         {"unknown reference", [](TCalibrator& p, TArshinOptions&) { p.General.DeviceRegistry = {}; },
          QStringLiteral("Процесс № 12: у эталона «калибратор № 7045» нет ни регистрационного"), 0},
         {"no type", [](TCalibrator& p, TArshinOptions&) { p.Channels[0].Registry.Type = {}; },
@@ -218,7 +232,10 @@ TEST(ArshinExport, EachGapIsRefusedByProcessAndChannel)
         c.Break(process, options);
         TArshinBatch batch;
         CollectProcessResults(process, options, batch);
-        ASSERT_EQ(batch.Refusals.size(), 1u);
+        QStringList refusals;
+        for (const TArshinRefusal& r : batch.Refusals)
+            refusals << r.Text();
+        ASSERT_EQ(batch.Refusals.size(), 1u) << refusals.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(batch.Refusals[0].Text().startsWith(c.Refusal)) << batch.Refusals[0].Text().toStdString();
         EXPECT_EQ(batch.Results.size(), c.Results);
     }

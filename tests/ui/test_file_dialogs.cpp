@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -44,7 +46,10 @@ TEST(FileDialogs, EachKindOfFileOpensWhereItWasLastChosen)
     PrepareFileDialog(dialog);
     const QString chosen = user.Folder.File(QStringLiteral("Экспорт.csv"));
     WhenModal<QFileDialog>([&chosen](QFileDialog* shown) {
-        shown->selectFile(chosen);
+        // The operator types the whole name into the dialog's name field.
+        shown->setDirectory(QFileInfo(chosen).absolutePath());
+        if (auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(chosen).fileName());
         static_cast<QDialog*>(shown)->done(QDialog::Accepted);   // as "Сохранить" ends it
     });
     EXPECT_EQ(RunFileDialog(dialog, TFileKind::Chart), chosen);

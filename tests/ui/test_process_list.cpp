@@ -761,6 +761,7 @@ TEST(ArchiveImport, ProcessKindFollowsTheFirstChannel)
     } cases[] = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 4, 3}, {4, 5, 4}, {5, 0, 2}, {6, 0, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
         TCalibrator process;
+        process.DeviceType = Codes::DeviceFerida;   // archive records are in the calibrator's codes
         process.Channels.resize(1);
         process.Channels[0].SignalCode = uint8_t(c.signal);
         process.Channels[0].RtdType = uint8_t(c.rtdType);
@@ -780,6 +781,7 @@ TEST(ArchiveImport, The2009KindProposesThe2009TypeOfTheSameCoefficients)
                  {Codes::Rtd2009, 3, 3}, {Codes::Rtd2009, 6, 6}, {Codes::Rtd1994, 1, 1}};
     for (const Case& c : cases) {
         TCalibrator process;
+        process.DeviceType = Codes::DeviceFerida;
         process.ArchiveSource = 1;
         process.Channels.resize(1);
         process.Channels[0].SignalCode = Codes::Sig1Rtd;

@@ -22,7 +22,10 @@ const QString kUnit = QStringLiteral("calibrator_unit");
 void InsertReferenceRegistry(QJsonObject& object, const TReferenceRegistry& registry)
 {
     const auto text = [](const QString& value) { return value.isEmpty() ? QJsonValue() : QJsonValue(value); };
-    object.insert(QStringLiteral("register_number"), text(registry.RegisterNumber));
+    // The certificate's register number is written beside the certificate; the registry's
+    // own takes its place only when it has one.
+    if (!registry.RegisterNumber.isEmpty() || !object.contains(QStringLiteral("register_number")))
+        object.insert(QStringLiteral("register_number"), text(registry.RegisterNumber));
     object.insert(QStringLiteral("type_number"), text(registry.TypeNumber));
 }
 
