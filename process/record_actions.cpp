@@ -1,5 +1,7 @@
 #include "process/record_actions.h"
 
+#include "db/history_store.h"
+
 #include "db/channel_store.h"
 #include "db/database.h"
 #include "db/process_store.h"
@@ -34,10 +36,52 @@ TRecordActions::TRecordActions(TDatabase& database, TChangeNotices* notices)
 {
 }
 
+namespace {
+
+// The record and what happened to it as the history keeps them: stable keys, like the field
+// names of a process's history.
+QString RecordKindKey(TRecordKind kind)
+{
+    switch (kind) {
+    case TRecordKind::Channel: return QStringLiteral("Channel");
+    case TRecordKind::Point: return QStringLiteral("Point");
+    case TRecordKind::Thermometer: return QStringLiteral("ReferenceThermometer");
+    case TRecordKind::Thermocouple: return QStringLiteral("ReferenceThermocouple");
+    case TRecordKind::GenChannel: return QStringLiteral("GenerationChannel");
+    case TRecordKind::Manager: return QStringLiteral("Operator");
+    case TRecordKind::Device: return QStringLiteral("CalibratorUnit");
+    case TRecordKind::GeneralSettings: return QStringLiteral("GeneralSettings");
+    }
+    return QString();
+}
+
+QString ChangeKindKey(TChangeKind kind)
+{
+    switch (kind) {
+    case TChangeKind::Added: return QStringLiteral("added");
+    case TChangeKind::Edited: return QStringLiteral("edited");
+    case TChangeKind::Deleted: return QStringLiteral("deleted");
+    }
+    return QString();
+}
+
+} // namespace
+
 TRecordOutcome TRecordActions::Store(TRecordChange change, const std::function<bool(TRecordChange&)>& body)
 {
     TRecordOutcome outcome;
-    outcome.Stored = RunStoreUnit(Database, nullptr, [&] { return body(change); });
+    // Every record change leaves its history row in the same unit: which record, what
+    // happened to it.
+    outcome.Stored = RunStoreUnit(Database, nullptr, [&] {
+        if (!body(change))
+            return false;
+        THistoryEntry entry;
+        entry.Action = HistoryAction::Directory;
+        entry.PartyId = change.Record == TRecordKind::GeneralSettings ? change.Id : 0;
+        entry.Changes = {{QStringLiteral("%1 %2").arg(RecordKindKey(change.Record)).arg(change.Id), QString(), QString(),
+                          ChangeKindKey(change.Kind)}};
+        return THistoryStore(Database).Append(entry);
+    });
     outcome.Id = change.Id;
     if (!outcome.Stored) {
         outcome.MessageId = StringId::kMsgStoreFailed;

@@ -5,6 +5,7 @@
 #include "db/directory_store.h"
 #include "db/reference_store.h"
 #include "model/string_ids.h"
+#include "db/history_store.h"
 #include "process/record_actions.h"
 #include "sample_process.h"
 #include "support/test_database.h"
@@ -255,6 +256,15 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
         EXPECT_NE(TableDump(Db()), before);
         ASSERT_EQ(Heard.size(), 1u);
         EXPECT_EQ(Heard[0], (TRecordChange{action.Record, action.Kind, outcome.Id}));
+        // The history keeps which record changed and how, written in the same unit.
+        std::vector<THistoryRow> history;
+        ASSERT_TRUE(THistoryStore(Db()).Rows(0, history));
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().Action, QString::fromLatin1(HistoryAction::Directory));
+        EXPECT_TRUE(history.back().Record.endsWith(QStringLiteral(" %1").arg(outcome.Id))) << history.back().Record.toStdString();
+        EXPECT_EQ(history.back().New, action.Kind == TChangeKind::Added    ? QStringLiteral("added")
+                                      : action.Kind == TChangeKind::Edited ? QStringLiteral("edited")
+                                                                           : QStringLiteral("deleted"));
         if (action.Kind != TChangeKind::Added && action.Record != TRecordKind::Point)
             EXPECT_NE(outcome.Id, 0);
         if (action.Follows)
