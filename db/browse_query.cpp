@@ -76,6 +76,15 @@ void TBrowseRows::Clear()
     endResetModel();
 }
 
+void TBrowseRows::RemoveRow(int row)
+{
+    if (row < 0 || size_t(row) >= Values.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    Values.erase(Values.begin() + row);
+    endRemoveRows();
+}
+
 bool TBrowseQuery::Open(const QString& connectionName, const QString& sql, const TSqlParams& params,
                         const QString& keyColumn)
 {
@@ -152,4 +161,32 @@ void TBrowseQuery::Locate(qint64 id)
     }
     Cursor = -2;    // always announce the position, also when it did not change
     SetCurrentRow(found);
+}
+
+bool TBrowseQuery::Remove(qint64 id)
+{
+    const int column = Rows.record().indexOf(KeyColumn);
+    if (!Opened || column < 0)
+        return false;
+    int removed = -1;
+    for (int row = 0; row < Rows.rowCount() && removed < 0; ++row) {
+        if (Rows.data(Rows.index(row, column)).toLongLong() == id)
+            removed = row;
+    }
+    if (removed < 0)
+        return false;
+    Rows.RemoveRow(removed);
+    qint64 nearest = 0;
+    for (int row = 0; row < Rows.rowCount(); ++row) {
+        const qint64 key = Rows.data(Rows.index(row, column)).toLongLong();
+        if (key < id && key > nearest)
+            nearest = key;
+    }
+    if (Rows.rowCount() == 0) {
+        Cursor = -1;
+        Q_EMIT CurrentRowChanged(Cursor);
+    } else {
+        Locate(nearest);
+    }
+    return true;
 }

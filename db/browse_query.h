@@ -37,6 +37,8 @@ public:
     // Reads every row of an executed query; false (and no rows) when reading failed.
     bool ReadAll(QSqlQuery& query);
     void Clear();
+    // Takes one row out, as a grid sees a removed row (not a reset).
+    void RemoveRow(int row);
 
 private:
     QSqlRecord Columns;
@@ -76,6 +78,10 @@ public:
     // Moves the cursor to the first row whose key column equals `id`; to the first row when
     // there is none. Nothing happens when the query is closed or empty.
     void Locate(qint64 id);
+    // Takes the row of `id` out of the list without reading it again (a record the program
+    // deleted itself); the cursor goes to the row of the greatest identifier below it, else
+    // to the first row. False when no row has it.
+    bool Remove(qint64 id);
 
 Q_SIGNALS:
     // The cursor moved or the rows were re-read.

@@ -86,6 +86,16 @@ TIssuedProtocol IssuedOf(const QSqlQuery& q, bool withPdf)
     return p;
 }
 
+// The issued protocols that `condition` (a fixed text of this file, with its parameters) selects.
+bool IssuedWhere(TDatabase& db, const QString& condition, const TSqlParams& params, bool withPdf,
+                 std::vector<TIssuedProtocol>& protocols)
+{
+    protocols.clear();
+    return db.Select(QStringLiteral("SELECT ") + kIssuedColumns + (withPdf ? QStringLiteral(", p.Pdf") : QString()) +
+                         QStringLiteral(" FROM Issued_Protocol_Table p WHERE ") + condition,
+                     params, [&](const QSqlQuery& q) { protocols.push_back(IssuedOf(q, withPdf)); });
+}
+
 } // namespace
 
 QString HistoryChainStart()
@@ -251,26 +261,24 @@ bool THistoryStore::StoreIssued(TRowId partyId, const QString& number, const QBy
 
 bool THistoryStore::Issued(TRowId partyId, std::vector<TIssuedProtocol>& protocols, bool withPdf)
 {
-    protocols.clear();
-    return Db.Select(QStringLiteral("SELECT ") + kIssuedColumns + (withPdf ? QStringLiteral(", p.Pdf") : QString()) +
-                         QStringLiteral(" FROM Issued_Protocol_Table p WHERE p.Party_ID = :Party ORDER BY p.ID"),
-                     {{QStringLiteral("Party"), partyId}},
-                     [&](const QSqlQuery& q) { protocols.push_back(IssuedOf(q, withPdf)); });
+    return IssuedWhere(Db, QStringLiteral("p.Party_ID = :Party ORDER BY p.ID"), {{QStringLiteral("Party"), partyId}},
+                       withPdf, protocols);
 }
 
 std::optional<std::optional<TIssuedProtocol>> THistoryStore::CurrentIssued(TRowId partyId, bool withPdf)
 {
-    std::optional<TIssuedProtocol> current;
-    const bool ok = Db.Select(QStringLiteral("SELECT ") + kIssuedColumns + (withPdf ? QStringLiteral(", p.Pdf") : QString()) +
-                                  QStringLiteral(" FROM Issued_Protocol_Table p WHERE p.Party_ID = :Party AND p.Replaced = 0 "
-                                                 "ORDER BY p.ID DESC"),
-                              {{QStringLiteral("Party"), partyId}}, [&](const QSqlQuery& q) {
-                                  if (!current)
-                                      current = IssuedOf(q, withPdf);
-                              });
-    if (!ok)
+    std::vector<TIssuedProtocol> protocols;
+    if (!IssuedWhere(Db, QStringLiteral("p.Party_ID = :Party AND p.Replaced = 0 ORDER BY p.ID DESC"),
+                     {{QStringLiteral("Party"), partyId}}, withPdf, protocols))
         return std::nullopt;
-    return current;
+    if (protocols.empty())
+        return std::optional<TIssuedProtocol>();
+    return std::optional<TIssuedProtocol>(std::move(protocols.front()));
+}
+
+bool THistoryStore::CurrentlyIssued(std::vector<TIssuedProtocol>& protocols)
+{
+    return IssuedWhere(Db, QStringLiteral("p.Replaced = 0 ORDER BY p.ID"), {}, false, protocols);
 }
 
 bool THistoryStore::MarkReplaced(qint64 issuedId, const QString& reason)

@@ -122,6 +122,8 @@ public:
     bool Issued(TRowId partyId, std::vector<TIssuedProtocol>& protocols, bool withPdf = false);
     // The issued protocol of the process that is not replaced, if any.
     std::optional<std::optional<TIssuedProtocol>> CurrentIssued(TRowId partyId, bool withPdf);
+    // Every issued protocol that is not replaced, oldest first, without their PDF.
+    bool CurrentlyIssued(std::vector<TIssuedProtocol>& protocols);
     // Marks the protocol replaced, with the reason.
     bool MarkReplaced(qint64 issuedId, const QString& reason);
     // Every issued protocol whose PDF no longer has its stored hash: their identifiers.

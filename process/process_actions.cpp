@@ -11,6 +11,7 @@
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/laboratory.h"
+#include "process/record_actions.h"
 #include "process/reference_instruments.h"
 
 #include <QRandomGenerator>
@@ -48,6 +49,14 @@ TStoreOutcome Stored()
     TStoreOutcome outcome;
     outcome.Stored = true;
     return outcome;
+}
+
+// Stored, and said so on `notices` when there are any.
+TStoreOutcome Announced(TChangeNotices* notices, TChangeKind kind, TRowId partyId)
+{
+    if (notices)
+        notices->Announce({TRecordKind::Process, kind, partyId});
+    return Stored();
 }
 
 // The identifiers a unit gives the process in memory, kept to be put back when the unit
@@ -162,6 +171,14 @@ TStoreOutcome Refused(const QString& text)
     return outcome;
 }
 
+// Refused: the change alters what the issued protocol `number` shows and has no reason.
+TStoreOutcome ReasonNeeded(const QString& number)
+{
+    TStoreOutcome outcome = Refused(StringText(kMsgReasonNeeded).arg(number));
+    outcome.ReasonNeededFor = number;
+    return outcome;
+}
+
 } // namespace
 
 bool OwnsGenChannel(const TCalibrator& process)
@@ -248,7 +265,8 @@ TStoreOutcome StoreNewProcess(TDatabase& database, TCalibrator& process, bool wi
     return Stored();
 }
 
-TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete, const QString& reason)
+TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete, const QString& reason,
+                               TChangeNotices* notices)
 {
     if (const QString refusal = TextRefusal(process); !refusal.isEmpty())
         return Refused(refusal);
@@ -316,21 +334,22 @@ TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool c
     });
     if (!stored) {
         process.Protocol.Number = protocolNumber;
-        if (!needsReasonFor.isEmpty()) {
-            TStoreOutcome outcome = Refused(StringText(kMsgReasonNeeded).arg(needsReasonFor));
-            outcome.ReasonNeededFor = needsReasonFor;
-            return outcome;
-        }
+        if (!needsReasonFor.isEmpty())
+            return ReasonNeeded(needsReasonFor);
         return Failed(database, QStringLiteral("Процесс № %1 не сохранён").arg(process.PartyNumber));
     }
-    return Stored();
+    return Announced(notices, TChangeKind::Edited, process.PartyId);
 }
 
-TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
+TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process, const QString& reason)
 {
     TTemperPointSettingsVector points;
+    QString needsReasonFor;
+    const QString protocolNumber = process.Protocol.Number;
     const bool stored = RunStoreUnit(database, nullptr, [&] {
         points.clear();
+        needsReasonFor.clear();
+        process.Protocol.Number = protocolNumber;
         TTemperPointSettingsVector loaded;
         const int stage = process.General.Stage;
         const int count = TChannelStore(database).CountPoints(process.PartyId, stage);
@@ -353,15 +372,20 @@ TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process)
         before.Points = loaded;
         after.Points = points;
         std::vector<THistoryChange> changes = ProcessChanges(&before, after);
-        return changes.empty() || WriteProcessHistory(database, HistoryAction::Points, process, std::move(changes));
+        return AmendIssuedProtocol(database, process, changes, reason, needsReasonFor) &&
+               (changes.empty() || WriteProcessHistory(database, HistoryAction::Points, process, std::move(changes), reason));
     });
-    if (!stored)
+    if (!stored) {
+        process.Protocol.Number = protocolNumber;
+        if (!needsReasonFor.isEmpty())
+            return ReasonNeeded(needsReasonFor);
         return Failed(database, QStringLiteral("Точки процесса № %1 не перестроены").arg(process.PartyNumber));
+    }
     process.Points = std::move(points);
     return Stored();
 }
 
-TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
+TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process, TChangeNotices* notices)
 {
     // The identifiers of what the process does not own may name records that other
     // processes use.
@@ -376,10 +400,10 @@ TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process)
     });
     if (!discarded)
         return Failed(database, QStringLiteral("Процесс № %1 не удалён").arg(process.PartyNumber));
-    return Stored();
+    return Announced(notices, TChangeKind::Deleted, process.PartyId);
 }
 
-TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
+TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId, TChangeNotices* notices)
 {
     int number = 0;
     QString refusal;
@@ -413,7 +437,7 @@ TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId)
     if (!deleted)
         return Failed(database, number ? QStringLiteral("Процесс № %1 не удалён").arg(number)
                                        : QStringLiteral("Процесс не удалён"));
-    return Stored();
+    return Announced(notices, TChangeKind::Deleted, partyId);
 }
 
 TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId partyId, TLoadFor purpose)
@@ -539,7 +563,7 @@ bool AmendIssuedProtocol(TDatabase& database, TCalibrator& process, const std::v
                                reason.trimmed());
 }
 
-TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason)
+TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason, TChangeNotices* notices)
 {
     if (reason.trimmed().isEmpty())
         return Refused(StringText(kMsgGiveReason));
@@ -557,7 +581,7 @@ TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& r
     });
     if (!annulled)
         return Failed(database, StringText(kMsgNotAnnulled).arg(number));
-    return Stored();
+    return Announced(notices, TChangeKind::Edited, partyId);
 }
 
 TStoreOutcome StoreIssuedProtocol(TDatabase& database, const TCalibrator& process, const QByteArray& pdf)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCalibrator;
+class TChangeNotices;
 class TDatabase;
 
 // What an action did: stored or not, and when not, what failed and the engine's reason.
@@ -68,25 +69,30 @@ bool InsertReadings(TDatabase& database, TCalibrator& process);
 // change of what an issued protocol shows is an amendment: without `reason` it is refused
 // (ReasonNeededFor names the protocol); with it the issued protocol is marked replaced and
 // the process loses its number, so that its next print issues a new protocol.
+//
+// The actions on a whole process announce what they stored on `notices` (when given), as a
+// change of TRecordKind::Process with the process's row: edited when saved or annulled,
+// deleted when discarded or deleted.
 TStoreOutcome SaveWholeProcess(TDatabase& database, TCalibrator& process, bool complete,
-                               const QString& reason = QString());
+                               const QString& reason = QString(), TChangeNotices* notices = nullptr);
 
 // Reloads the process's points of its stage from the store, point number 1 upwards. Unless
 // the process's reference is chosen per point, every point gets the process's reference
-// (CommonEtalon, CommonEtalonChannel) and is written back, all in one unit.
-TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process);
+// (CommonEtalon, CommonEtalonChannel) and is written back, all in one unit. A change of the
+// points of a process with an issued protocol is an amendment, as in SaveWholeProcess.
+TStoreOutcome RebuildPoints(TDatabase& database, TCalibrator& process, const QString& reason = QString());
 
 // "Выход" without saving a process read from the archive and never completed: marks it
 // deleted with its general settings and, when the process has its own (read from a
 // verification record), its reference thermometer copy and generation channel. Its
 // channels and points stay in their tables.
-TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process);
+TStoreOutcome DiscardProcess(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
 
 // "Удалить процесс": the process row and its settings are marked deleted, its channels,
 // readings and points go, and so does the reference thermometer copy a verification record
 // brought with it. The process in memory is not touched.
 // A process with an issued protocol is not deleted: it may be annulled instead.
-TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId);
+TStoreOutcome DeleteStoredProcess(TDatabase& database, TRowId partyId, TChangeNotices* notices = nullptr);
 
 // What a stored process is loaded for.
 enum class TLoadFor {
@@ -104,7 +110,8 @@ TStoreOutcome LoadProcess(TDatabase& database, TCalibrator& process, TRowId part
 
 // Annuls a process with the operator's reason: it stays in the database, marked, and leaves
 // the default list. Its issued protocols stay readable.
-TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason);
+TStoreOutcome AnnulProcess(TDatabase& database, TRowId partyId, const QString& reason,
+                           TChangeNotices* notices = nullptr);
 
 // Inside a unit: when `changes` alter what the current issued protocol of the process shows,
 // marks that protocol replaced with `reason` and takes the number from the process (in

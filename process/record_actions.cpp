@@ -1,13 +1,16 @@
 #include "process/record_actions.h"
 
-#include "db/history_store.h"
-
 #include "db/channel_store.h"
 #include "db/database.h"
+#include "db/history_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
+#include "evaluation/point_evaluation.h"
 #include "model/string_ids.h"
+#include "model/string_table.h"
 #include "process/process_actions.h"
+#include "process/process_history.h"
 
 #include <algorithm>
 
@@ -51,6 +54,8 @@ QString RecordKindKey(TRecordKind kind)
     case TRecordKind::Manager: return QStringLiteral("Operator");
     case TRecordKind::Device: return QStringLiteral("CalibratorUnit");
     case TRecordKind::GeneralSettings: return QStringLiteral("GeneralSettings");
+    case TRecordKind::InstrumentType: return QStringLiteral("InstrumentType");
+    case TRecordKind::Process: return QStringLiteral("Process");
     }
     return QString();
 }
@@ -65,27 +70,121 @@ QString ChangeKindKey(TChangeKind kind)
     return QString();
 }
 
+// Whether a process's points used the standard `record` (a reference thermometer or
+// thermocouple, generation channel or calibrator unit) of row `id`: the calibrator when its
+// generation channel is a point's reference, a reference instrument when the measuring
+// channel carrying it is. The same choice names the standards on the protocol.
+bool PointsUseStandard(const TCalibrator& process, TRecordKind record, int id)
+{
+    for (size_t k = 0; k < process.Points.size(); ++k) {
+        switch (PointReferenceKind(process, int(k))) {
+        case TReferenceKind::Generation:
+            if ((record == TRecordKind::GenChannel && process.GenChannel.GenChanId == id) ||
+                (record == TRecordKind::Device && process.General.DeviceId == id))
+                return true;
+            break;
+        case TReferenceKind::Measuring: {
+            const size_t position = process.Points[k].EtalonChannel;
+            if (position >= process.Channels.size())
+                break;
+            const TMeasureChannel& channel = process.Channels[position];
+            const TSignalKind kind = process.KindOf(channel);
+            if ((record == TRecordKind::Thermometer && kind == TSignalKind::RefRtd && channel.EtalonRef == id) ||
+                (record == TRecordKind::Thermocouple && kind == TSignalKind::RefTc && channel.EtalonNumber == id))
+                return true;
+            break;
+        }
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool IsStandard(TRecordKind record)
+{
+    return record == TRecordKind::Thermometer || record == TRecordKind::Thermocouple ||
+           record == TRecordKind::GenChannel || record == TRecordKind::Device;
+}
+
+// Inside a unit: the issued, not replaced protocols whose process used the standard are
+// marked replaced with `reason`, as a change of their process would be. False with
+// `needsReasonFor` naming them when there is no reason; false on a database error.
+bool AmendProtocolsNaming(TDatabase& database, const TRecordChange& change, const std::vector<THistoryChange>& changes,
+                          const QString& reason, QString& needsReasonFor)
+{
+    std::vector<TIssuedProtocol> issued;
+    if (!THistoryStore(database).CurrentlyIssued(issued))
+        return false;
+    QStringList numbers;
+    std::vector<TCalibrator> naming;
+    for (const TIssuedProtocol& protocol : issued) {
+        TCalibrator process;
+        const TStoreOutcome loaded = LoadProcess(database, process, protocol.PartyId);
+        if (!loaded) {
+            if (loaded.NotFound)
+                continue;
+            return false;
+        }
+        if (PointsUseStandard(process, change.Record, int(change.Id))) {
+            numbers << protocol.Number;
+            naming.push_back(std::move(process));
+        }
+    }
+    if (naming.empty())
+        return true;
+    if (reason.trimmed().isEmpty()) {
+        needsReasonFor = numbers.join(QStringLiteral(", "));
+        return false;
+    }
+    QString unused;
+    for (TCalibrator& process : naming) {
+        if (!AmendIssuedProtocol(database, process, changes, reason, unused))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-TRecordOutcome TRecordActions::Store(TRecordChange change, const std::function<bool(TRecordChange&)>& body)
+QString TRecordOutcome::Message() const
+{
+    return ReasonNeededFor.isEmpty() ? StringText(MessageId) : StringText(MessageId).arg(ReasonNeededFor);
+}
+
+TRecordOutcome TRecordActions::Store(TRecordChange change, const std::function<bool(TRecordChange&, TFields&)>& body,
+                                     const QString& reason)
 {
     TRecordOutcome outcome;
-    // Every record change leaves its history row in the same unit: which record, what
-    // happened to it.
+    QString needsReasonFor;
+    // Every record change leaves its history rows in the same unit: which record, what
+    // happened to it, then each field that changed with its old and new value.
     outcome.Stored = RunStoreUnit(Database, nullptr, [&] {
-        if (!body(change))
+        needsReasonFor.clear();
+        TFields fields;
+        if (!body(change, fields))
             return false;
+        const QString record = QStringLiteral("%1 %2").arg(RecordKindKey(change.Record)).arg(change.Id);
+        std::vector<THistoryChange> changes = FieldChanges(record, fields.Before, fields.After);
+        bool amended = false;
+        if (change.Kind == TChangeKind::Edited && IsStandard(change.Record) && !changes.empty()) {
+            if (!AmendProtocolsNaming(Database, change, changes, reason, needsReasonFor))
+                return false;
+            amended = !reason.trimmed().isEmpty();
+        }
         THistoryEntry entry;
         entry.Action = HistoryAction::Directory;
         entry.PartyId = change.Record == TRecordKind::GeneralSettings ? change.Id : 0;
-        entry.Changes = {{QStringLiteral("%1 %2").arg(RecordKindKey(change.Record)).arg(change.Id), QString(), QString(),
-                          ChangeKindKey(change.Kind)}};
+        entry.Reason = amended ? reason.trimmed() : QString();
+        entry.Changes = {{record, QString(), QString(), ChangeKindKey(change.Kind)}};
+        entry.Changes.insert(entry.Changes.end(), changes.begin(), changes.end());
         return THistoryStore(Database).Append(entry);
     });
     outcome.Id = change.Id;
     if (!outcome.Stored) {
-        outcome.MessageId = StringId::kMsgStoreFailed;
-        outcome.EngineReason = Database.LastError();
+        outcome.ReasonNeededFor = needsReasonFor;
+        outcome.MessageId = needsReasonFor.isEmpty() ? StringId::kMsgStoreFailed : StringId::kMsgStandardNeedsReason;
+        if (needsReasonFor.isEmpty())
+            outcome.EngineReason = Database.LastError();
         return outcome;
     }
     if (Notices)
@@ -114,10 +213,11 @@ bool TRecordActions::LoadThermometer(int id, const TCalibrator& process, TEtalon
 TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
 {
     const int before = record.EtrId;
-    const TRecordOutcome outcome = Store({TRecordKind::Thermometer, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::Thermometer, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         if (!TReferenceStore(Database).InsertEtr(record))
             return false;
         change.Id = record.EtrId;
+        fields.After = ThermometerFields(record.Thermistor);
         return true;
     });
     if (!outcome)
@@ -125,16 +225,30 @@ TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
     return outcome;
 }
 
-TRecordOutcome TRecordActions::EditThermometer(const TEtalon& record)
+TRecordOutcome TRecordActions::EditThermometer(const TEtalon& record, const QString& reason)
 {
-    return Store({TRecordKind::Thermometer, TChangeKind::Edited, record.EtrId},
-                 [&](TRecordChange&) { return TReferenceStore(Database).UpdateEtr(record); });
+    return Store(
+        {TRecordKind::Thermometer, TChangeKind::Edited, record.EtrId},
+        [&](TRecordChange&, TFields& fields) {
+            TEtalon stored = EmptyEtalon();
+            if (!TReferenceStore(Database).LoadEtr(stored, record.EtrId, TCalibrator()))
+                return false;
+            fields.Before = ThermometerFields(stored.Thermistor);
+            fields.After = ThermometerFields(record.Thermistor);
+            return TReferenceStore(Database).UpdateEtr(record);
+        },
+        reason);
 }
 
 TRecordOutcome TRecordActions::DeleteThermometer(int id)
 {
-    return Store({TRecordKind::Thermometer, TChangeKind::Deleted, id},
-                 [&](TRecordChange&) { return TReferenceStore(Database).DeleteEtr(id); });
+    return Store({TRecordKind::Thermometer, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TEtalon stored = EmptyEtalon();
+        if (!TReferenceStore(Database).LoadEtr(stored, id, TCalibrator()))
+            return false;
+        fields.Before = ThermometerFields(stored.Thermistor);
+        return TReferenceStore(Database).DeleteEtr(id);
+    });
 }
 
 TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
@@ -155,10 +269,11 @@ bool TRecordActions::LoadThermocouple(int id, const TCalibrator& process, TEtalo
 TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
 {
     const int before = record.EtcId;
-    const TRecordOutcome outcome = Store({TRecordKind::Thermocouple, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::Thermocouple, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         if (!TReferenceStore(Database).InsertEtc(record))
             return false;
         change.Id = record.EtcId;
+        fields.After = ThermocoupleFields(record.Thermocouple);
         return true;
     });
     if (!outcome)
@@ -166,16 +281,30 @@ TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
     return outcome;
 }
 
-TRecordOutcome TRecordActions::EditThermocouple(const TEtalon& record)
+TRecordOutcome TRecordActions::EditThermocouple(const TEtalon& record, const QString& reason)
 {
-    return Store({TRecordKind::Thermocouple, TChangeKind::Edited, record.EtcId},
-                 [&](TRecordChange&) { return TReferenceStore(Database).UpdateEtc(record); });
+    return Store(
+        {TRecordKind::Thermocouple, TChangeKind::Edited, record.EtcId},
+        [&](TRecordChange&, TFields& fields) {
+            TEtalon stored = EmptyEtalon();
+            if (!TReferenceStore(Database).LoadEtc(stored, record.EtcId, TCalibrator()))
+                return false;
+            fields.Before = ThermocoupleFields(stored.Thermocouple);
+            fields.After = ThermocoupleFields(record.Thermocouple);
+            return TReferenceStore(Database).UpdateEtc(record);
+        },
+        reason);
 }
 
 TRecordOutcome TRecordActions::DeleteThermocouple(int id)
 {
-    return Store({TRecordKind::Thermocouple, TChangeKind::Deleted, id},
-                 [&](TRecordChange&) { return TReferenceStore(Database).DeleteEtc(id); });
+    return Store({TRecordKind::Thermocouple, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TEtalon stored = EmptyEtalon();
+        if (!TReferenceStore(Database).LoadEtc(stored, id, TCalibrator()))
+            return false;
+        fields.Before = ThermocoupleFields(stored.Thermocouple);
+        return TReferenceStore(Database).DeleteEtc(id);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -212,10 +341,11 @@ bool TRecordActions::LoadChannels(TCalibrator& process)
 TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel& channel)
 {
     const TRowId before = channel.ChanId;
-    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         if (!TChannelStore(Database).InsertChannel(channel, process))
             return false;
         change.Id = channel.ChanId;
+        fields.After = ChannelFields(channel);
         return true;
     });
     if (outcome)
@@ -228,7 +358,7 @@ TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel&
 TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChannel& channel, TRowId replaced)
 {
     const TMeasureChannel copied = channel;
-    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, replaced}, [&](TRecordChange&) {
+    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, replaced}, [&](TRecordChange&, TFields& fields) {
         TMeasureChannel existing;
         if (!TChannelStore(Database).LoadChannel(existing, process, replaced))
             return false;
@@ -236,6 +366,8 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
         channel.ChanId = replaced;
         channel.Measures = existing.Measures;
         channel.ChanDateTime = existing.ChanDateTime;
+        fields.Before = ChannelFields(existing);
+        fields.After = ChannelFields(channel);
         return TChannelStore(Database).UpdateChannel(channel, process);
     });
     if (!outcome) {
@@ -252,7 +384,12 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
 
 TRecordOutcome TRecordActions::EditChannel(TCalibrator& process, const TMeasureChannel& channel)
 {
-    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, channel.ChanId}, [&](TRecordChange&) {
+    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, channel.ChanId}, [&](TRecordChange&, TFields& fields) {
+        TMeasureChannel stored;
+        if (!TChannelStore(Database).LoadChannel(stored, process, channel.ChanId))
+            return false;
+        fields.Before = ChannelFields(stored);
+        fields.After = ChannelFields(channel);
         return TChannelStore(Database).UpdateChannel(channel, process);
     });
     // Only the process's own copy of that channel follows; no other channel is touched.
@@ -264,8 +401,13 @@ TRecordOutcome TRecordActions::EditChannel(TCalibrator& process, const TMeasureC
 
 TRecordOutcome TRecordActions::DeleteChannel(TCalibrator& process, TRowId chanId)
 {
-    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Deleted, chanId},
-                                         [&](TRecordChange&) { return TChannelStore(Database).DeleteChannel(chanId); });
+    const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Deleted, chanId}, [&](TRecordChange&, TFields& fields) {
+        TMeasureChannel stored;
+        if (!TChannelStore(Database).LoadChannel(stored, process, chanId))
+            return false;
+        fields.Before = ChannelFields(stored);
+        return TChannelStore(Database).DeleteChannel(chanId);
+    });
     const int position = ChannelPosition(process, chanId);
     if (outcome && position >= 0) {
         process.Channels[size_t(position)].Keep = 0;
@@ -294,10 +436,11 @@ bool TRecordActions::LoadGenChannel(int id, const TCalibrator& process, TChannel
 TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChannelGenerate& genChannel)
 {
     const int before = genChannel.GenChanId;
-    const TRecordOutcome outcome = Store({TRecordKind::GenChannel, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::GenChannel, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         if (!TDirectoryStore(Database).InsertGenChannel(genChannel, process.DeviceType))
             return false;
         change.Id = genChannel.GenChanId;
+        fields.After = GenChannelFields(genChannel);
         return true;
     });
     if (!outcome)
@@ -305,11 +448,20 @@ TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChanne
     return outcome;
 }
 
-TRecordOutcome TRecordActions::EditGenChannel(TCalibrator& process, const TChannelGenerate& genChannel, int id)
+TRecordOutcome TRecordActions::EditGenChannel(TCalibrator& process, const TChannelGenerate& genChannel, int id,
+                                              const QString& reason)
 {
-    const TRecordOutcome outcome = Store({TRecordKind::GenChannel, TChangeKind::Edited, id}, [&](TRecordChange&) {
-        return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id);
-    });
+    const TRecordOutcome outcome = Store(
+        {TRecordKind::GenChannel, TChangeKind::Edited, id},
+        [&](TRecordChange&, TFields& fields) {
+            TChannelGenerate stored = genChannel;
+            if (!TDirectoryStore(Database).LoadGenChannel(stored, id))
+                return false;
+            fields.Before = GenChannelFields(stored);
+            fields.After = GenChannelFields(genChannel);
+            return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id);
+        },
+        reason);
     if (outcome && id == process.GenChannel.GenChanId)
         process.GenChannel = genChannel;
     return outcome;
@@ -317,8 +469,13 @@ TRecordOutcome TRecordActions::EditGenChannel(TCalibrator& process, const TChann
 
 TRecordOutcome TRecordActions::DeleteGenChannel(int id)
 {
-    return Store({TRecordKind::GenChannel, TChangeKind::Deleted, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).DeleteGenChannel(id); });
+    return Store({TRecordKind::GenChannel, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TChannelGenerate stored;
+        if (!TDirectoryStore(Database).LoadGenChannel(stored, id))
+            return false;
+        fields.Before = GenChannelFields(stored);
+        return TDirectoryStore(Database).DeleteGenChannel(id);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -357,10 +514,11 @@ TRowId TRecordActions::LastPointId(const TCalibrator& process)
 
 TRecordOutcome TRecordActions::AddPoint(TCalibrator& process, TTemperPointSettings& point)
 {
-    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         if (!TChannelStore(Database).InsertPoint(point))
             return false;
         change.Id = TChannelStore(Database).FindPointId(point.PartyId, point.Stage, point.PointNumber);
+        fields.After = PointFields(point);
         return true;
     });
     if (outcome)
@@ -370,8 +528,14 @@ TRecordOutcome TRecordActions::AddPoint(TCalibrator& process, TTemperPointSettin
 
 TRecordOutcome TRecordActions::EditPoint(TCalibrator& process, const TTemperPointSettings& point, TRowId pointId)
 {
-    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Edited, pointId},
-                                         [&](TRecordChange&) { return TChannelStore(Database).UpdatePoint(point, pointId); });
+    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Edited, pointId}, [&](TRecordChange&, TFields& fields) {
+        TTemperPointSettings stored;
+        if (!TChannelStore(Database).LoadPoint(stored, pointId))
+            return false;
+        fields.Before = PointFields(stored);
+        fields.After = PointFields(point);
+        return TChannelStore(Database).UpdatePoint(point, pointId);
+    });
     const size_t position = size_t(std::max(0, point.PointNumber - 1));
     if (outcome && point.PointNumber >= 1 && position < process.Points.size())
         process.Points[position] = point;
@@ -381,10 +545,14 @@ TRecordOutcome TRecordActions::EditPoint(TCalibrator& process, const TTemperPoin
 TRecordOutcome TRecordActions::DeleteLastPoint(TCalibrator& process)
 {
     const int stage = process.General.Stage;
-    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Deleted, 0}, [&](TRecordChange& change) {
+    const TRecordOutcome outcome = Store({TRecordKind::Point, TChangeKind::Deleted, 0}, [&](TRecordChange& change, TFields& fields) {
         const int last = TChannelStore(Database).CountPoints(process.PartyId, stage);
         change.Id = TChannelStore(Database).FindPointId(process.PartyId, stage, last);
-        return change.Id != 0 && TChannelStore(Database).DeletePoint(process.PartyId, stage, last);
+        TTemperPointSettings stored;
+        if (change.Id == 0 || !TChannelStore(Database).LoadPoint(stored, change.Id))
+            return false;
+        fields.Before = PointFields(stored);
+        return TChannelStore(Database).DeletePoint(process.PartyId, stage, last);
     });
     if (outcome && !process.Points.empty())
         process.Points.pop_back();
@@ -401,24 +569,36 @@ bool TRecordActions::LoadManager(int id, TManagerNames& names)
 
 TRecordOutcome TRecordActions::AddManager(const TManagerNames& names)
 {
-    return Store({TRecordKind::Manager, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    return Store({TRecordKind::Manager, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         int id = 0;
         const bool stored = TDirectoryStore(Database).InsertManager(names, &id);
         change.Id = id;
+        fields.After = ManagerFields(names);
         return stored;
     });
 }
 
 TRecordOutcome TRecordActions::EditManager(const TManagerNames& names, int id)
 {
-    return Store({TRecordKind::Manager, TChangeKind::Edited, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).UpdateManager(names, id); });
+    return Store({TRecordKind::Manager, TChangeKind::Edited, id}, [&](TRecordChange&, TFields& fields) {
+        TManagerNames stored;
+        if (!TDirectoryStore(Database).LoadManager(id, stored))
+            return false;
+        fields.Before = ManagerFields(stored);
+        fields.After = ManagerFields(names);
+        return TDirectoryStore(Database).UpdateManager(names, id);
+    });
 }
 
 TRecordOutcome TRecordActions::DeleteManager(int id)
 {
-    return Store({TRecordKind::Manager, TChangeKind::Deleted, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).DeleteManager(id); });
+    return Store({TRecordKind::Manager, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TManagerNames stored;
+        if (!TDirectoryStore(Database).LoadManager(id, stored))
+            return false;
+        fields.Before = ManagerFields(stored);
+        return TDirectoryStore(Database).DeleteManager(id);
+    });
 }
 
 bool TRecordActions::LoadDevice(int id, TDeviceTexts& texts)
@@ -428,24 +608,39 @@ bool TRecordActions::LoadDevice(int id, TDeviceTexts& texts)
 
 TRecordOutcome TRecordActions::AddDevice(const TCalibrator& process, const TDeviceTexts& texts)
 {
-    return Store({TRecordKind::Device, TChangeKind::Added, 0}, [&](TRecordChange& change) {
+    return Store({TRecordKind::Device, TChangeKind::Added, 0}, [&](TRecordChange& change, TFields& fields) {
         int id = 0;
         const bool stored = TDirectoryStore(Database).InsertDevice(process, texts, &id);
         change.Id = id;
+        fields.After = DeviceFields(texts);
         return stored;
     });
 }
 
-TRecordOutcome TRecordActions::EditDevice(const TDeviceTexts& texts, int id)
+TRecordOutcome TRecordActions::EditDevice(const TDeviceTexts& texts, int id, const QString& reason)
 {
-    return Store({TRecordKind::Device, TChangeKind::Edited, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).UpdateDevice(texts, id); });
+    return Store(
+        {TRecordKind::Device, TChangeKind::Edited, id},
+        [&](TRecordChange&, TFields& fields) {
+            TDeviceTexts stored;
+            if (!TDirectoryStore(Database).LoadDevice(id, stored))
+                return false;
+            fields.Before = DeviceFields(stored);
+            fields.After = DeviceFields(texts);
+            return TDirectoryStore(Database).UpdateDevice(texts, id);
+        },
+        reason);
 }
 
 TRecordOutcome TRecordActions::DeleteDevice(int id)
 {
-    return Store({TRecordKind::Device, TChangeKind::Deleted, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).DeleteDevice(id); });
+    return Store({TRecordKind::Device, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TDeviceTexts stored;
+        if (!TDirectoryStore(Database).LoadDevice(id, stored))
+            return false;
+        fields.Before = DeviceFields(stored);
+        return TDirectoryStore(Database).DeleteDevice(id);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +648,50 @@ TRecordOutcome TRecordActions::DeleteDevice(int id)
 
 TRecordOutcome TRecordActions::StoreGeneralSettings(const TCalibrator& process)
 {
-    return Store({TRecordKind::GeneralSettings, TChangeKind::Edited, process.PartyId},
-                 [&](TRecordChange&) { return TProcessStore(Database).UpdateGeneralSettings(process); });
+    return Store({TRecordKind::GeneralSettings, TChangeKind::Edited, process.PartyId}, [&](TRecordChange&, TFields& fields) {
+        // What the settings were, read over a copy: what they do not hold stays as it is.
+        TCalibrator stored = process;
+        if (!TProcessStore(Database).LoadGeneralSettings(stored))
+            return false;
+        fields.Before = GeneralSettingsFields(stored);
+        fields.After = GeneralSettingsFields(process);
+        return TProcessStore(Database).UpdateGeneralSettings(process);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// types of measuring instruments
+
+TRecordOutcome TRecordActions::SaveInstrumentType(TInstrumentType& type)
+{
+    const int32_t before = type.Id;
+    const TChangeKind kind = type.Id == 0 ? TChangeKind::Added : TChangeKind::Edited;
+    const TRecordOutcome outcome = Store({TRecordKind::InstrumentType, kind, type.Id}, [&](TRecordChange& change, TFields& fields) {
+        type.Id = before;
+        if (before != 0) {
+            const auto stored = TRegistryStore(Database).InstrumentType(before);
+            if (!stored)
+                return false;
+            fields.Before = InstrumentTypeFields(*stored);
+        }
+        if (!TRegistryStore(Database).SaveInstrumentType(type))
+            return false;
+        change.Id = type.Id;
+        fields.After = InstrumentTypeFields(type);
+        return true;
+    });
+    if (!outcome)
+        type.Id = before;
+    return outcome;
+}
+
+TRecordOutcome TRecordActions::DeleteInstrumentType(int32_t id)
+{
+    return Store({TRecordKind::InstrumentType, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        const auto stored = TRegistryStore(Database).InstrumentType(id);
+        if (!stored)
+            return false;
+        fields.Before = InstrumentTypeFields(*stored);
+        return TRegistryStore(Database).DeleteInstrumentType(id);
+    });
 }

@@ -12,6 +12,7 @@
 
 #include "db/directory_store.h"
 #include "model/calibrator.h"
+#include "model/registry_record.h"
 
 #include <QObject>
 #include <QString>
@@ -29,6 +30,8 @@ enum class TRecordKind {
     Manager,            // operator ("Список поверителей")
     Device,             // calibrator unit ("Список приборов")
     GeneralSettings,    // the general settings of a process
+    InstrumentType,     // a type of measuring instrument ("Типы СИ")
+    Process,            // a whole process: saved, discarded, deleted or annulled
 };
 
 enum class TChangeKind { Added, Edited, Deleted };
@@ -61,7 +64,12 @@ struct TRecordOutcome {
     TRowId Id = 0;          // the row added, edited or deleted
     int MessageId = 0;      // when not stored: the string id of what the operator is told
     QString EngineReason;   // when not stored: the database engine's own message
+    // When not stored because the record is a standard that issued protocols name: their
+    // numbers. The action runs again with the operator's reason, as an amendment.
+    QString ReasonNeededFor;
     explicit operator bool() const { return Stored; }
+    // What the operator is told when not stored.
+    QString Message() const;
 };
 
 class TRecordActions
@@ -75,12 +83,16 @@ public:
     TEtalon NewThermometer(const TCalibrator& process);
     bool LoadThermometer(int id, const TCalibrator& process, TEtalon& record);
     TRecordOutcome AddThermometer(TEtalon& record);     // gives the record its id
-    TRecordOutcome EditThermometer(const TEtalon& record);
+    // An edit of a standard (reference thermometer or thermocouple, generation channel,
+    // calibrator unit) that an issued, not replaced protocol names as a standard used is an
+    // amendment: without `reason` it is refused (ReasonNeededFor); with it those protocols
+    // are marked replaced in the same unit.
+    TRecordOutcome EditThermometer(const TEtalon& record, const QString& reason = QString());
     TRecordOutcome DeleteThermometer(int id);
     TEtalon NewThermocouple(const TCalibrator& process);
     bool LoadThermocouple(int id, const TCalibrator& process, TEtalon& record);
     TRecordOutcome AddThermocouple(TEtalon& record);
-    TRecordOutcome EditThermocouple(const TEtalon& record);
+    TRecordOutcome EditThermocouple(const TEtalon& record, const QString& reason = QString());
     TRecordOutcome DeleteThermocouple(int id);
 
     // ---- channels of the process's stage; the process in memory follows what is stored
@@ -105,7 +117,8 @@ public:
     TChannelGenerate NewGenChannel(const TCalibrator& process);
     bool LoadGenChannel(int id, const TCalibrator& process, TChannelGenerate& genChannel);
     TRecordOutcome AddGenChannel(const TCalibrator& process, TChannelGenerate& genChannel);
-    TRecordOutcome EditGenChannel(TCalibrator& process, const TChannelGenerate& genChannel, int id);
+    TRecordOutcome EditGenChannel(TCalibrator& process, const TChannelGenerate& genChannel, int id,
+                                  const QString& reason = QString());
     TRecordOutcome DeleteGenChannel(int id);
 
     // ---- points of the process's stage. Points are positional (the readings of point k are
@@ -125,18 +138,30 @@ public:
     TRecordOutcome DeleteManager(int id);
     bool LoadDevice(int id, TDeviceTexts& texts);
     TRecordOutcome AddDevice(const TCalibrator& process, const TDeviceTexts& texts);
-    TRecordOutcome EditDevice(const TDeviceTexts& texts, int id);
+    TRecordOutcome EditDevice(const TDeviceTexts& texts, int id, const QString& reason = QString());
     TRecordOutcome DeleteDevice(int id);
 
     // ---- the general settings of a page the operator leaves
     TRecordOutcome StoreGeneralSettings(const TCalibrator& process);
 
+    // ---- types of measuring instruments ("Типы СИ"); a type without Id is added and gets one
+    TRecordOutcome SaveInstrumentType(TInstrumentType& type);
+    TRecordOutcome DeleteInstrumentType(int32_t id);
+
 private:
+    // The record's fields before and after the change (process/process_history.h): none
+    // before an add, none after a delete.
+    struct TFields {
+        std::vector<std::pair<QString, QString>> Before, After;
+    };
     // Runs `body` as one unit of work for `change`; `body` may set the change's row (an
-    // insert learns it). Every record change of the program passes here inside its unit,
-    // so whatever must be written along with each change goes here too. On success the
-    // change is announced.
-    TRecordOutcome Store(TRecordChange change, const std::function<bool(TRecordChange&)>& body);
+    // insert learns it) and lists the record's fields. Every record change of the program
+    // passes here inside its unit, so whatever must be written along with each change goes
+    // here too: its history rows (the change, then one per changed field) and, for a
+    // standard, the amendment of the issued protocols that name it. On success the change
+    // is announced.
+    TRecordOutcome Store(TRecordChange change, const std::function<bool(TRecordChange&, TFields&)>& body,
+                         const QString& reason = QString());
 
     TDatabase& Database;
     TChangeNotices* Notices;

@@ -108,7 +108,7 @@ void THistoryWindow::Fill()
             continue;
         const int at = Grid->rowCount();
         Grid->insertRow(at);
-        const QString field = row.Field.isEmpty() ? row.Record : row.Record + QStringLiteral(": ") + row.Field;
+        const QString field = row.Field.isEmpty() ? row.Record : row.Record + QStringLiteral(": ") + HistoryFieldName(row.Field);
         const QString change = row.Field.isEmpty() ? QString() : row.Old + QStringLiteral(" → ") + row.New;
         SetRow(Grid, at, {TimeText(row.ChangedAt), Who(row.Operator, row.WorkstationUser), HistoryActionName(row.Action),
                           field, change, row.Reason});
@@ -120,6 +120,7 @@ TIssuedProtocolsWindow::TIssuedProtocolsWindow(TDatabase& database, TRowId party
                                                QWidget* parent)
     : QDialog(parent)
     , Database(database)
+    , Opener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
     , Grid(MakeGrid({kColumnNumber, kColumnIssued, kColumnIssuedBy, kColumnReplaced}, this))
 {
     setWindowTitle(StringText(kIssuedTitle) + QStringLiteral(": ") + processName);
@@ -137,9 +138,9 @@ TIssuedProtocolsWindow::TIssuedProtocolsWindow(TDatabase& database, TRowId party
     if (!Protocols.empty())
         Grid->selectRow(int(Protocols.size()) - 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* open = buttons->addButton(StringText(kOpenPdf), QDialogButtonBox::ActionRole);
-    open->setEnabled(!Protocols.empty());
-    connect(open, &QPushButton::clicked, this, [this] { OpenChosen(); });
+    Open = buttons->addButton(StringText(kOpenPdf), QDialogButtonBox::ActionRole);
+    Open->setEnabled(!Protocols.empty());
+    connect(Open, &QPushButton::clicked, this, [this] { OpenChosen(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Grid, 1);
@@ -169,6 +170,6 @@ QString TIssuedProtocolsWindow::OpenChosen()
         ShowError(StringText(kMsgNotOpened) + QStringLiteral(": ") + file.errorString());
         return QString();
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    Opener(path);
     return path;
 }

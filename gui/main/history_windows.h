@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
+class QPushButton;
 class QTableWidget;
 class TDatabase;
 
@@ -41,9 +44,15 @@ public:
     // Writes the PDF of the chosen protocol, as issued, to a file of its own and opens it;
     // the file's path, empty when nothing was written.
     QString OpenChosen();
+    // What opens a written file; the desktop's viewer unless set. False when it could not.
+    using TOpener = std::function<bool(const QString& path)>;
+    void SetOpener(TOpener opener) { Opener = std::move(opener); }
+    QPushButton* OpenButton() const { return Open; }
 
 private:
     TDatabase& Database;
+    TOpener Opener;
+    QPushButton* Open = nullptr;
     std::vector<TIssuedProtocol> Protocols;
     QTableWidget* Grid;
     bool Read = false;

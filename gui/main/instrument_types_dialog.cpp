@@ -3,6 +3,7 @@
 #include "db/registry_store.h"
 #include "db/win1251_text.h"
 #include "model/messages.h"
+#include "process/record_actions.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
 
@@ -127,8 +128,8 @@ bool TInstrumentTypesDialog::SaveCurrent()
         ShowWarning(refusal);
         return false;
     }
-    if (!TRegistryStore(Database).SaveInstrumentType(type)) {
-        ShowError(Database.LastError());
+    if (const TRecordOutcome stored = TRecordActions(Database, nullptr).SaveInstrumentType(type); !stored) {
+        ShowError(stored.EngineReason.isEmpty() ? stored.Message() : stored.EngineReason);
         return false;
     }
     Reload(type.Id);
@@ -139,8 +140,8 @@ bool TInstrumentTypesDialog::DeleteCurrent()
 {
     if (EditedId == 0)
         return false;
-    if (!TRegistryStore(Database).DeleteInstrumentType(EditedId)) {
-        ShowError(Database.LastError());
+    if (const TRecordOutcome stored = TRecordActions(Database, nullptr).DeleteInstrumentType(EditedId); !stored) {
+        ShowError(stored.EngineReason.isEmpty() ? stored.Message() : stored.EngineReason);
         return false;
     }
     Reload(0);

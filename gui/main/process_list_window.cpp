@@ -23,6 +23,7 @@
 #include "model/string_table.h"
 #include "process/archive_read_import.h"
 #include "process/process_actions.h"
+#include "process/record_actions.h"
 #include "process/store_log.h"
 #include "process/wizard_rules.h"
 #include "reports/report_preparation.h"
@@ -80,6 +81,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
     , Database(session.Database)
     , Filter(filter)
     , Hooks(hooks)
+    , Notices(new TChangeNotices(this))
     , Model(new TProcessListModel(this))
     , GridView(new TProcessGrid(this))
     , ListBox(new QGroupBox(QStringLiteral("Список процессов"), this))
@@ -110,6 +112,7 @@ TProcessListWindow::TProcessListWindow(TCalibrator& process, TChannelDataStore& 
         actionLayout->addWidget(button);
     ActionHints = {ReadArchive->toolTip(), Continue->toolTip(), Delete->toolTip(),
                    SearchFields->SearchButton()->toolTip()};
+    connect(Notices, &TChangeNotices::Changed, this, &TProcessListWindow::ApplyChange);
     connect(ReadArchive, &QPushButton::clicked, this, &TProcessListWindow::ImportArchive);
     connect(NewButton, &QPushButton::clicked, this, &TProcessListWindow::NewProcess);
     connect(Continue, &QPushButton::clicked, this, &TProcessListWindow::ContinueProcess);
@@ -321,24 +324,30 @@ void TProcessListWindow::DeleteProcess()
                                   QLineEdit::Normal, QString(), &given);
         if (!given)
             return;
-        const TStoreOutcome annulled = AnnulProcess(Database, partyId, reason);
+        const TStoreOutcome annulled = AnnulProcess(Database, partyId, reason, Notices);
         if (!annulled) {
             LogStoreFailure(Session.Log, Paths::LogFilePath(), annulled);
             ShowError(annulled.Text());
         }
-        Refresh(partyId);
         return;
     }
-    const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId);
+    // What was deleted reaches the list as a change notice (ApplyChange).
+    const TStoreOutcome deleted = DeleteStoredProcess(Database, partyId, Notices);
     if (!deleted) {
         LogStoreFailure(Session.Log, Paths::LogFilePath(), deleted);
         ShowError(StringText(StringId::kMsgDeleteFailed) + QStringLiteral("\n") + deleted.Text());
     }
+}
 
-    TRowId nearest = partyId - 1;
-    while (nearest > 0 && !TProcessStore(Database).PartyExists(nearest))
-        --nearest;
-    Refresh(nearest);
+void TProcessListWindow::ApplyChange(const TRecordChange& change)
+{
+    if (change.Record != TRecordKind::Process)
+        return;
+    if (change.Kind == TChangeKind::Deleted && Parties.Remove(change.Id)) {
+        SyncGridToCursor(Parties.CurrentRow());
+        return;
+    }
+    Refresh(change.Id);
 }
 
 QString TProcessListWindow::CurrentProcessName() const

@@ -15,6 +15,8 @@ class QGroupBox;
 class QPushButton;
 class TAnimateGroupBox;
 class TCalibrator;
+class TChangeNotices;
+struct TRecordChange;
 #include "evaluation/channel_data.h"
 class TDatabase;
 class TSession;
@@ -77,6 +79,8 @@ public:
 
     // The stored processes the grid shows, with the cursor.
     TBrowseQuery& PartyList() { return Parties; }
+    // Where the actions on whole processes announce what they stored; the list follows them.
+    TChangeNotices& ProcessNotices() const { return *Notices; }
     // The process under the cursor; 0 when the list is empty.
     TRowId CurrentPartyId() const { return Parties.CurrentId(); }
 
@@ -112,6 +116,9 @@ private:
     // The setup wizard, then the report the operator asked for.
     void OpenSetupWizard(TWizardOpening opening);
     void SyncGridToCursor(int row);
+    // A process the list's actions stored: a deleted one leaves the list without a new
+    // reading; any other change is read afresh (the filter decides whether it stays listed).
+    void ApplyChange(const TRecordChange& change);
     // Loads a process afresh for a report; tells the operator when that fails.
     bool LoadForReport(TRowId partyId);
     // The template dialog, opened on the shipped template made for the process (the
@@ -126,6 +133,7 @@ private:
     TPartyFilter& Filter;
     TWorkflowHooks& Hooks;
     TBrowseQuery Parties;
+    TChangeNotices* Notices;
     TProcessListModel* Model;
     TProcessGrid* GridView;
     QGroupBox* ListBox;

@@ -6,6 +6,7 @@
 #include "db/channel_store.h"
 #include "db/directory_store.h"
 #include "db/reference_store.h"
+#include "gui/widgets/amend_reason.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/channel_dialog.h"
@@ -23,7 +24,7 @@ namespace {
 void Report(const TRecordOutcome& outcome)
 {
     if (!outcome)
-        ShowError(StringText(outcome.MessageId));
+        ShowError(outcome.Message());
 }
 
 void ReportUnread()
@@ -100,7 +101,7 @@ void TConfigForm::EditEtr()
         return ReportUnread();
     TEtrDialogForm editor(Process, record, this);
     if (editor.exec() == QDialog::Accepted)
-        Report(Records.EditThermometer(record));
+        Report(StoreAmending(this, [&](const QString& reason) { return Records.EditThermometer(record, reason); }));
 }
 
 void TConfigForm::DeleteEtr()
@@ -127,7 +128,7 @@ void TConfigForm::EditEtc()
         return ReportUnread();
     TEtcDialogForm editor(record, this);
     if (editor.exec() == QDialog::Accepted)
-        Report(Records.EditThermocouple(record));
+        Report(StoreAmending(this, [&](const QString& reason) { return Records.EditThermocouple(record, reason); }));
 }
 
 void TConfigForm::DeleteEtc()
@@ -208,7 +209,7 @@ void TConfigForm::EditGenChannel()
         return ReportUnread();
     TGenChannelDialogForm editor(Process, genChannel, this);
     if (editor.exec() == QDialog::Accepted)
-        Report(Records.EditGenChannel(Process, genChannel, id));
+        Report(StoreAmending(this, [&](const QString& reason) { return Records.EditGenChannel(Process, genChannel, id, reason); }));
 }
 
 void TConfigForm::DeleteGenChannel()

@@ -3,6 +3,7 @@
 #include "gui/wizard/config_form.h"
 
 #include "db/channel_store.h"
+#include "gui/widgets/amend_reason.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/store_progress.h"
 #include "gui/wizard/choice_lists.h"
@@ -22,14 +23,24 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 
 namespace {
+
+// The points rebuilt; a change of the points of a process with an issued protocol is an
+// amendment, stored with the operator's reason. False when not stored (or not given one).
+bool RebuildPointsAmending(QWidget* parent, TDatabase& database, TCalibrator& process)
+{
+    TStoreOutcome rebuilt = RebuildPoints(database, process);
+    if (!rebuilt && !rebuilt.ReasonNeededFor.isEmpty()) {
+        if (const std::optional<QString> reason = AskAmendReason(parent, parent->windowTitle(), rebuilt.Text()))
+            rebuilt = RebuildPoints(database, process, *reason);
+    }
+    return rebuilt.Stored;
+}
 // "Причина изменения выданного протокола:"
-constexpr int kAmendReason = 1437;
 } // namespace
 
 TConfigForm::TCheck TConfigForm::FailedCheck(const TLeaveCheck& check)
@@ -123,7 +134,7 @@ bool TConfigForm::LeaveChannels()
         Process.CommonEtalon = mode;
         Process.CommonEtalonChannel = channel;
     }
-    stored = RebuildPoints(Database, Process).Stored && stored;
+    stored = RebuildPointsAmending(this, Database, Process) && stored;
     TChannelStore(Database).ListPoints(PointList, Process);
     ApplyReferenceChoice();
     if (!stored)
@@ -135,7 +146,7 @@ bool TConfigForm::LeavePoints()
 {
     if (Ui.Units->currentIndex() >= 0)
         Process.ToleranceMode = uint8_t(Ui.Units->currentIndex());
-    const bool stored = RebuildPoints(Database, Process).Stored;
+    const bool stored = RebuildPointsAmending(this, Database, Process);
     TChannelStore(Database).ListPoints(PointList, Process);
     if (!stored)
         ShowError(StoreFailedText());
@@ -236,14 +247,11 @@ bool TConfigForm::SaveProcess()
     }
     // A change of what an issued protocol shows is stored as an amendment, with its reason.
     if (!saved && !saved.ReasonNeededFor.isEmpty()) {
-        bool given = false;
-        const QString reason = QInputDialog::getText(this, windowTitle(),
-                                                     saved.Text() + QStringLiteral("\n\n") + StringText(kAmendReason),
-                                                     QLineEdit::Normal, QString(), &given);
-        if (!given || reason.trimmed().isEmpty())
+        const std::optional<QString> reason = AskAmendReason(this, windowTitle(), saved.Text());
+        if (!reason)
             return false;
         TStoreProgress progress(Database, QStringLiteral("Сохранение процесса № %1…").arg(Process.PartyNumber), this);
-        saved = SaveWholeProcess(Database, Process, complete, reason);
+        saved = SaveWholeProcess(Database, Process, complete, *reason);
     }
     if (!saved) {
         LogStoreFailure(Log, Paths::LogFilePath(), saved);

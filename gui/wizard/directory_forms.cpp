@@ -1,5 +1,7 @@
 #include "gui/wizard/directory_forms.h"
 
+#include "gui/widgets/amend_reason.h"
+
 #include "db/directory_store.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/dialog_buttons.h"
@@ -134,7 +136,7 @@ void TDirectoryForm::AddRecord()
     if (!EditTexts(texts))
         return;
     if (const TRecordOutcome stored = Spec.Insert(texts); !stored)
-        ShowError(StringText(stored.MessageId));
+        ShowError(stored.Message());
 }
 
 void TDirectoryForm::EditRecord()
@@ -149,8 +151,10 @@ void TDirectoryForm::EditRecord()
     }
     if (!EditTexts(texts))
         return;
-    if (const TRecordOutcome stored = Spec.Update(texts, id); !stored)
-        ShowError(StringText(stored.MessageId));
+    const TRecordOutcome stored =
+        StoreAmending(this, [&](const QString& reason) { return Spec.Update(texts, id, reason); });
+    if (!stored)
+        ShowError(stored.Message());
 }
 
 void TDirectoryForm::DeleteRecord()
@@ -158,7 +162,7 @@ void TDirectoryForm::DeleteRecord()
     if (Rows.RowCount() == 0 || !ConfirmDeletion())
         return;
     if (const TRecordOutcome stored = Spec.Delete(CurrentId()); !stored)
-        ShowError(StringText(stored.MessageId));
+        ShowError(stored.Message());
 }
 
 TDirectorySpec ManagerDirectory(TDatabase& database, TChangeNotices* notices)
@@ -185,7 +189,7 @@ TDirectorySpec ManagerDirectory(TDatabase& database, TChangeNotices* notices)
     spec.Insert = [records](const QStringList& texts) mutable {
         return records.AddManager({texts.value(0), texts.value(1), texts.value(2)});
     };
-    spec.Update = [records](const QStringList& texts, int id) mutable {
+    spec.Update = [records](const QStringList& texts, int id, const QString&) mutable {
         return records.EditManager({texts.value(0), texts.value(1), texts.value(2)}, id);
     };
     spec.Delete = [records](int id) mutable { return records.DeleteManager(id); };
@@ -217,8 +221,14 @@ TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process, 
     spec.Insert = [records, &process](const QStringList& texts) mutable {
         return records.AddDevice(process, {texts.value(0), texts.value(1)});
     };
-    spec.Update = [records](const QStringList& texts, int id) mutable {
-        return records.EditDevice({texts.value(0), texts.value(1)}, id);
+    spec.Update = [records](const QStringList& texts, int id, const QString& reason) mutable {
+        // The unit's certificate is not among these texts: it stays as stored.
+        TDeviceTexts device;
+        if (!records.LoadDevice(id, device))
+            return TRecordOutcome{false, id, StringId::kMsgStoreFailed, QString(), QString()};
+        device.Serial = texts.value(0);
+        device.Commentary = texts.value(1);
+        return records.EditDevice(device, id, reason);
     };
     spec.Delete = [records](int id) mutable { return records.DeleteDevice(id); };
     return spec;

@@ -48,7 +48,8 @@ struct TDirectorySpec {
     std::function<bool(TBrowseQuery& list)> List;
     std::function<bool(int id, QStringList& texts)> Load;
     std::function<TRecordOutcome(const QStringList& texts)> Insert;
-    std::function<TRecordOutcome(const QStringList& texts, int id)> Update;
+    // `reason`: the amendment's, when issued protocols name the record as a standard.
+    std::function<TRecordOutcome(const QStringList& texts, int id, const QString& reason)> Update;
     std::function<TRecordOutcome(int id)> Delete;
 };
 

@@ -12,6 +12,8 @@
 #include "db/history_store.h"
 #include "db/schema_version.h"
 #include "process/process_actions.h"
+#include "process/record_actions.h"
+#include "database_dump.h"
 #include "sample_process.h"
 #include "support/test_database.h"
 
@@ -30,27 +32,6 @@
 #include <tuple>
 
 namespace {
-
-// Every row of every table, sorted: two equal dumps are two equal databases.
-QStringList DatabaseDump(TDatabase& db)
-{
-    QStringList tables;
-    db.Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0"), {},
-              [&](const QSqlQuery& row) { tables << row.value(0).toString(); });
-    QStringList dump;
-    for (const QString& table : tables) {
-        QStringList rows;
-        db.Select(QStringLiteral("SELECT * FROM %1").arg(table), {}, [&](const QSqlQuery& row) {
-            QStringList values;
-            for (int i = 0; i < row.record().count(); ++i)
-                values << row.value(i).toString();
-            rows << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
-        });
-        rows.sort();
-        dump << rows;
-    }
-    return dump;
-}
 
 // A verification record as the archive import hands it over: channels with readings and
 // points, not stored yet.
@@ -870,6 +851,20 @@ TEST_F(ProcessActionTest, AnIssuedProtocolIsFrozenAndAmendedOnlyWithAReason)
     ASSERT_TRUE(THistoryStore(Db()).VerifyIssued(mismatched));
     EXPECT_TRUE(mismatched.empty());
 
+    // Points rebuilt with another reference change what the protocol shows: an amendment too.
+    process.CommonEtalon = Codes::EtalonVirtual;
+    const QStringList beforeRebuild = DatabaseDump(Db());
+    const TStoreOutcome rebuildRefused = RebuildPoints(Db(), process);
+    EXPECT_FALSE(rebuildRefused);
+    EXPECT_EQ(rebuildRefused.ReasonNeededFor, QStringLiteral("П-2"));
+    EXPECT_EQ(process.Protocol.Number, QStringLiteral("П-2"));
+    EXPECT_EQ(DatabaseDump(Db()), beforeRebuild);
+    ASSERT_TRUE(RebuildPoints(Db(), process, QStringLiteral("другой эталон"))) << Db().LastError().toStdString();
+    EXPECT_TRUE(process.Protocol.Number.isEmpty());
+    ASSERT_TRUE(THistoryStore(Db()).Issued(StoredId, all));
+    EXPECT_TRUE(all.back().Replaced);
+    EXPECT_EQ(all.back().ReplaceReason, QStringLiteral("другой эталон"));
+
     // Issued protocols are kept as they are.
     EXPECT_FALSE(Db().Execute(QStringLiteral("DELETE FROM Issued_Protocol_Table"), {}));
     EXPECT_FALSE(Db().Execute(QStringLiteral("UPDATE Issued_Protocol_Table SET Pdf_Hash = 'x'"), {}));
@@ -919,4 +914,25 @@ TEST(HistoryUpgrade, AVersionFourDatabaseKeepsItsDataAndGainsTheHistory)
     ASSERT_TRUE(SaveWholeProcess(db, process, false)) << db.LastError().toStdString();
     EXPECT_EQ(HistorySince(db, 1).first(), QStringLiteral("save|процесс|Commentary|old|new"));
     EXPECT_TRUE(ChainHolds(db));
+}
+
+// The actions on a whole process announce what they stored, and nothing when they failed.
+TEST_F(ProcessActionTest, ActionsOnAWholeProcessAnnounceOnlyWhatTheyStored)
+{
+    TChangeNotices notices;
+    std::vector<TRecordChange> heard;
+    QObject::connect(&notices, &TChangeNotices::Changed, [&](const TRecordChange& change) { heard.push_back(change); });
+    TCalibrator process;
+    ASSERT_TRUE(LoadProcess(Db(), process, StoredId));
+    process.Commentary = QStringLiteral("изменён");
+    Db().FailStatementForTest(1);
+    EXPECT_FALSE(SaveWholeProcess(Db(), process, false, QString(), &notices));
+    Db().FailStatementForTest(0);
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(SaveWholeProcess(Db(), process, false, QString(), &notices));
+    ASSERT_TRUE(AnnulProcess(Db(), StoredId, QStringLiteral("проверка"), &notices));
+    ASSERT_TRUE(DeleteStoredProcess(Db(), StoredId, &notices));
+    EXPECT_EQ(heard, (std::vector<TRecordChange>{{TRecordKind::Process, TChangeKind::Edited, StoredId},
+                                                 {TRecordKind::Process, TChangeKind::Edited, StoredId},
+                                                 {TRecordKind::Process, TChangeKind::Deleted, StoredId}}));
 }

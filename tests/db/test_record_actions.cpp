@@ -4,38 +4,24 @@
 #include "db/channel_store.h"
 #include "db/directory_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
+#include "model/codes.h"
+#include "process/process_actions.h"
+#include "process/process_history.h"
 #include "model/string_ids.h"
 #include "db/history_store.h"
 #include "process/record_actions.h"
+#include "database_dump.h"
 #include "sample_process.h"
 #include "support/test_database.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
-
-QStringList TableDump(TDatabase& db)
-{
-    QStringList tables;
-    db.Select(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0"), {},
-              [&](const QSqlQuery& row) { tables << row.value(0).toString(); });
-    QStringList dump;
-    for (const QString& table : tables) {
-        QStringList rows;
-        db.Select(QStringLiteral("SELECT * FROM %1").arg(table), {}, [&](const QSqlQuery& row) {
-            QStringList values;
-            for (int i = 0; i < row.record().count(); ++i)
-                values << row.value(i).toString();
-            rows << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
-        });
-        rows.sort();
-        dump << rows;
-    }
-    return dump;
-}
 
 // What the process in memory holds of its records, to see it unchanged after a failure.
 QString MemoryOf(const TCalibrator& process)
@@ -215,11 +201,44 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              return [&r, &p] { return r.StoreGeneralSettings(p); };
          },
          nullptr},
+        {"add an instrument type", TRecordKind::InstrumentType, TChangeKind::Added,
+         [](TRecordActions& r, TCalibrator&) -> TStore {
+             TInstrumentType type{0, QStringLiteral("ТСП-100"), QStringLiteral("12345-06"), {QStringLiteral("ТСП-100-1")}, 12};
+             return [&r, type]() mutable { return r.SaveInstrumentType(type); };
+         },
+         nullptr},
+        {"edit the instrument type", TRecordKind::InstrumentType, TChangeKind::Edited,
+         [this](TRecordActions& r, TCalibrator&) -> TStore {
+             const auto types = TRegistryStore(Db()).InstrumentTypes();
+             EXPECT_TRUE(types && !types->empty());
+             TInstrumentType type = types && !types->empty() ? types->front() : TInstrumentType();
+             type.IntervalMonths = 24;
+             return [&r, type]() mutable { return r.SaveInstrumentType(type); };
+         },
+         nullptr},
+        {"delete the instrument type", TRecordKind::InstrumentType, TChangeKind::Deleted,
+         [this](TRecordActions& r, TCalibrator&) -> TStore {
+             const auto types = TRegistryStore(Db()).InstrumentTypes();
+             const int32_t id = types && !types->empty() ? types->front().Id : 0;
+             return [&r, id] { return r.DeleteInstrumentType(id); };
+         },
+         nullptr},
+    };
+    // What an edit changed, as its field row tells it: (field key, new value).
+    const std::map<std::string, std::pair<QString, QString>> editedFields = {
+        {"copy a channel over another", {QStringLiteral("Serial"), QStringLiteral("копия")}},
+        {"edit a channel", {QStringLiteral("Serial"), QStringLiteral("новый")}},
+        {"edit the last point", {QStringLiteral("TargetValue"), QStringLiteral("55")}},
+        {"edit a reference thermometer", {QStringLiteral("Coeff[0]"), QStringLiteral("26")}},
+        {"edit the process's generation channel", {QStringLiteral("Serial"), QStringLiteral("исправлен")}},
+        {"edit a calibrator unit", {QStringLiteral("Commentary"), QStringLiteral("после ремонта")}},
+        {"store the general settings", {QStringLiteral("AirTemperature"), QStringLiteral("23")}},
+        {"edit the instrument type", {QStringLiteral("IntervalMonths"), QStringLiteral("24")}},
     };
     TRecordActions records(Db(), &Notices);
     for (const TAction& action : actions) {
         SCOPED_TRACE(action.Name);
-        const QStringList before = TableDump(Db());
+        const QStringList before = DatabaseDump(Db());
         long long statements = 0;
         {
             // A dry run inside an outer unit that is never committed counts the statements.
@@ -230,7 +249,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
             ASSERT_TRUE(store()) << Db().LastError().toStdString();
             statements = Db().StatementCount() - start;
         }
-        ASSERT_EQ(TableDump(Db()), before);
+        ASSERT_EQ(DatabaseDump(Db()), before);
         ASSERT_GT(statements, 0);
         for (const long long n : std::set<long long>{1, statements / 2 + 1, statements}) {
             SCOPED_TRACE(n);
@@ -245,30 +264,143 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
             EXPECT_EQ(outcome.MessageId, StringId::kMsgStoreFailed);
             EXPECT_TRUE(Heard.empty());
             EXPECT_EQ(MemoryOf(process), memory);
-            EXPECT_EQ(TableDump(Db()), before);
+            EXPECT_EQ(DatabaseDump(Db()), before);
         }
         TCalibrator process = Stored;
         const TStore store = action.Prepare(records, process);
         const TCalibrator unchanged = process;
+        std::vector<THistoryRow> history;
+        ASSERT_TRUE(THistoryStore(Db()).Rows(0, history));
+        const size_t historyBefore = history.size();
         Heard.clear();
         const TRecordOutcome outcome = store();
         ASSERT_TRUE(outcome) << Db().LastError().toStdString();
-        EXPECT_NE(TableDump(Db()), before);
+        EXPECT_NE(DatabaseDump(Db()), before);
         ASSERT_EQ(Heard.size(), 1u);
         EXPECT_EQ(Heard[0], (TRecordChange{action.Record, action.Kind, outcome.Id}));
-        // The history keeps which record changed and how, written in the same unit.
-        std::vector<THistoryRow> history;
+        // The history keeps which record changed and how, then each changed field with its
+        // old and new value (an add its new values, a delete its old ones), in the same unit.
         ASSERT_TRUE(THistoryStore(Db()).Rows(0, history));
-        ASSERT_FALSE(history.empty());
-        EXPECT_EQ(history.back().Action, QString::fromLatin1(HistoryAction::Directory));
-        EXPECT_TRUE(history.back().Record.endsWith(QStringLiteral(" %1").arg(outcome.Id))) << history.back().Record.toStdString();
-        EXPECT_EQ(history.back().New, action.Kind == TChangeKind::Added    ? QStringLiteral("added")
-                                      : action.Kind == TChangeKind::Edited ? QStringLiteral("edited")
-                                                                           : QStringLiteral("deleted"));
+        ASSERT_GE(history.size(), historyBefore + 2);
+        const THistoryRow& head = history[historyBefore];
+        EXPECT_EQ(head.Action, QString::fromLatin1(HistoryAction::Directory));
+        EXPECT_TRUE(head.Record.endsWith(QStringLiteral(" %1").arg(outcome.Id))) << head.Record.toStdString();
+        EXPECT_TRUE(head.Field.isEmpty());
+        EXPECT_EQ(head.New, action.Kind == TChangeKind::Added    ? QStringLiteral("added")
+                            : action.Kind == TChangeKind::Edited ? QStringLiteral("edited")
+                                                                 : QStringLiteral("deleted"));
+        bool editedFound = false;
+        for (size_t i = historyBefore + 1; i < history.size(); ++i) {
+            const THistoryRow& row = history[i];
+            SCOPED_TRACE(row.Field.toStdString());
+            EXPECT_EQ(row.Record, head.Record);
+            EXPECT_NE(row.Old, row.New);
+            if (action.Kind == TChangeKind::Added)
+                EXPECT_TRUE(row.Old.isEmpty());
+            if (action.Kind == TChangeKind::Deleted)
+                EXPECT_TRUE(row.New.isEmpty());
+            const auto edited = editedFields.find(action.Name);
+            if (edited != editedFields.end() && row.Field == edited->second.first && row.New == edited->second.second)
+                editedFound = true;
+        }
+        if (action.Kind == TChangeKind::Edited)
+            EXPECT_TRUE(editedFound);
         if (action.Kind != TChangeKind::Added && action.Record != TRecordKind::Point)
             EXPECT_NE(outcome.Id, 0);
         if (action.Follows)
             action.Follows(unchanged, process, outcome.Id);
         Stored = process;
     }
+}
+
+// An edit of a standard that an issued protocol names is an amendment: refused without a
+// reason, naming the protocol, and leaving everything as it was; with one, stored together
+// with the protocol marked replaced. A standard no issued protocol names needs no reason.
+TEST_F(RecordActionTest, EditingAStandardAnIssuedProtocolNamesNeedsAReasonAndReplacesIt)
+{
+    // The points of the stored process take the calibrator's output as their reference.
+    Stored.CommonEtalon = Codes::EtalonGeneration;
+    ASSERT_TRUE(TProcessStore(Db()).UpdatePartyColumn(Stored, PartyColumnCommonEtalon, Stored.PartyId));
+    ASSERT_TRUE(AssignProtocolNumber(Db(), Stored, QStringLiteral("П-{N}")));
+    ASSERT_TRUE(StoreIssuedProtocol(Db(), Stored, QByteArray("%PDF issued")));
+    TRecordActions records(Db(), &Notices);
+
+    struct TCase {
+        const char* Name;
+        std::function<TRecordOutcome(const QString& reason)> Edit;
+    };
+    const TCase cases[] = {
+        {"the generation channel",
+         [&](const QString& reason) {
+             TChannelGenerate genChannel;
+             EXPECT_TRUE(records.LoadGenChannel(Stored.GenChannel.GenChanId, Stored, genChannel));
+             genChannel.Certificate.Number = QStringLiteral("С-77");
+             return records.EditGenChannel(Stored, genChannel, Stored.GenChannel.GenChanId, reason);
+         }},
+        {"the calibrator unit",
+         [&](const QString& reason) {
+             TDeviceTexts texts;
+             EXPECT_TRUE(records.LoadDevice(Stored.General.DeviceId, texts));
+             texts.Certificate.ValidUntil = QDate(2030, 1, 1);
+             return records.EditDevice(texts, Stored.General.DeviceId, reason);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Each case starts from an issued protocol that is current.
+        if (Stored.Protocol.Number.isEmpty()) {
+            ASSERT_TRUE(AssignProtocolNumber(Db(), Stored, QStringLiteral("П-{N}")));
+            ASSERT_TRUE(StoreIssuedProtocol(Db(), Stored, QByteArray("%PDF reissued")));
+        }
+        const QString number = Stored.Protocol.Number;
+        const QStringList before = DatabaseDump(Db());
+        Heard.clear();
+        const TRecordOutcome refused = c.Edit(QString());
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.MessageId, StringId::kMsgStandardNeedsReason);
+        EXPECT_EQ(refused.ReasonNeededFor, number);
+        EXPECT_TRUE(refused.Message().contains(number)) << refused.Message().toStdString();
+        EXPECT_TRUE(Heard.empty());
+        EXPECT_EQ(DatabaseDump(Db()), before);
+
+        ASSERT_TRUE(c.Edit(QStringLiteral("новое свидетельство"))) << Db().LastError().toStdString();
+        EXPECT_EQ(Heard.size(), 1u);
+        std::optional<TIssuedProtocol> current;
+        ASSERT_TRUE(IssuedProtocolOf(Db(), Stored.PartyId, current));
+        EXPECT_FALSE(current) << "the protocol that named the standard is replaced";
+        std::vector<TIssuedProtocol> issued;
+        ASSERT_TRUE(THistoryStore(Db()).Issued(Stored.PartyId, issued));
+        ASSERT_FALSE(issued.empty());
+        EXPECT_EQ(issued.back().Number, number);
+        EXPECT_TRUE(issued.back().Replaced);
+        EXPECT_EQ(issued.back().ReplaceReason, QStringLiteral("новое свидетельство"));
+        TCalibrator reloaded;
+        ASSERT_TRUE(LoadProcess(Db(), reloaded, Stored.PartyId));
+        EXPECT_TRUE(reloaded.Protocol.Number.isEmpty());
+        Stored.Protocol.Number.clear();
+    }
+
+    // A thermocouple no point used is no standard of the protocol.
+    ASSERT_TRUE(AssignProtocolNumber(Db(), Stored, QStringLiteral("П-{N}")));
+    ASSERT_TRUE(StoreIssuedProtocol(Db(), Stored, QByteArray("%PDF third")));
+    TEtalon thermocouple;
+    ASSERT_TRUE(records.LoadThermocouple(EtcId, Stored, thermocouple));
+    thermocouple.Thermocouple.Certificate.Number = QStringLiteral("Т-1");
+    EXPECT_TRUE(records.EditThermocouple(thermocouple)) << Db().LastError().toStdString();
+}
+
+// The operator reads the history's field keys by their names; an indexed key by its number.
+TEST(HistoryFieldNames, KeysReadAsTheOperatorNamesThem)
+{
+    EnsureApplicationObject();
+    const std::pair<const char*, QString> cases[] = {
+        {"Commentary", QStringLiteral("Комментарий")},
+        {"Reading[3]", QStringLiteral("Показание 3")},
+        {"Uncertainty[0]", QStringLiteral("Неопределенность 1")},
+        {"AirTemperature", QStringLiteral("Температура воздуха, °С")},
+        {"Emf[2]", QStringLiteral("ЭДС в точке 2, мВ")},
+        {"NoSuchField", QStringLiteral("NoSuchField")},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(HistoryFieldName(QString::fromLatin1(key)), name) << key;
 }

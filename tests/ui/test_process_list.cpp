@@ -34,6 +34,8 @@
 #include <QInputDialog>
 #include <QTableWidget>
 #include <QTimer>
+#include <QFile>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -410,7 +412,12 @@ TEST_F(ProcessList, DeletingPositionsOnTheNearestSmallerLiveProcess)
     Form->Session().Log.Append(QStringLiteral("собрано до удаления"));
     Messages.Clear();
     Messages.Answer(TMessageAnswer::Yes);
+    // The deleted row leaves the list as a change notice says, without the list read again.
+    QSignalSpy resets(List().PartyList().Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(List().PartyList().Model(), &QAbstractItemModel::rowsRemoved);
     QTest::mouseClick(List().DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(Messages.Texts(), QStringList{question});
     EXPECT_EQ(Model()->rowCount(), 6);
     EXPECT_TRUE(Form->Session().Log.Lines().contains(QStringLiteral("собрано до удаления")));
@@ -1010,7 +1017,8 @@ TEST_F(ProcessList, HistoryAndIssuedProtocolsOfAProcessAndAnnulmentInsteadOfDele
         actions << history.Table()->item(row, 2)->text();
     EXPECT_EQ(actions, (QStringList{QStringLiteral("Сохранение"), QStringLiteral("Сохранение"),
                                     QStringLiteral("Присвоение номера протокола"), QStringLiteral("Выдача протокола")}));
-    EXPECT_EQ(history.Table()->item(0, 3)->text(), QStringLiteral("процесс: Commentary"));
+    // The field as the operator names it; the history keeps its key.
+    EXPECT_EQ(history.Table()->item(0, 3)->text(), QStringLiteral("процесс: Комментарий"));
     EXPECT_EQ(history.Table()->item(0, 4)->text(), QStringLiteral("первый → второй"));
     history.ActionFilter()->setCurrentIndex(history.ActionFilter()->findText(QStringLiteral("Выдача протокола")));
     EXPECT_EQ(history.Table()->rowCount(), 1);
@@ -1019,6 +1027,17 @@ TEST_F(ProcessList, HistoryAndIssuedProtocolsOfAProcessAndAnnulmentInsteadOfDele
     ASSERT_EQ(issued.Table()->rowCount(), 1);
     EXPECT_EQ(issued.Table()->item(0, 0)->text(), QStringLiteral("П-1"));
     EXPECT_TRUE(issued.Table()->item(0, 3)->text().isEmpty());
+    // "Открыть PDF" writes the stored bytes to a file and hands that file to the viewer.
+    QStringList opened;
+    issued.SetOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    QTest::mouseClick(issued.OpenButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    QFile written(opened[0]);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("%PDF issued"));
 
     // "Удалить процесс": asked for a reason, the process is annulled and leaves the list.
     QString asked;

@@ -620,7 +620,7 @@ int History(const QString& db, const QStringList& args)
                                                                                      row.WorkstationUser + QLatin1Char(')'),
                           HistoryActionName(row.Action)};
         if (!row.Field.isEmpty())
-            cells << row.Record + QStringLiteral(": ") + row.Field << row.Old + QStringLiteral(" → ") + row.New;
+            cells << row.Record + QStringLiteral(": ") + HistoryFieldName(row.Field) << row.Old + QStringLiteral(" → ") + row.New;
         if (!row.Reason.isEmpty())
             cells << QStringLiteral("причина: ") + row.Reason;
         PrintLine(cells.join(QLatin1Char('\t')));
