@@ -38,22 +38,21 @@ const QString kRowColumns = QStringLiteral(
     "ID, Changed_At, Operator_Name, Workstation_User, Action_Code, Party_ID, Record_Name, Field_Name, Old_Value, "
     "New_Value, Reason, Previous_Hash, Row_Hash");
 
+// Reads the columns of the row in the order the statement names them into `fields`.
+template <typename... T>
+void ReadColumns(const QSqlQuery& q, T&... fields)
+{
+    int at = 0;
+    ((fields = q.value(at++).template value<T>()), ...);
+}
+
 THistoryRow RowOf(const QSqlQuery& q)
 {
     THistoryRow row;
-    row.Id = q.value(0).toLongLong();
-    row.ChangedAt = q.value(1).toDateTime();
-    row.Operator = q.value(2).toString();
-    row.WorkstationUser = q.value(3).toString();
-    row.Action = q.value(4).toString();
-    row.PartyId = q.value(5).toLongLong();
-    row.Record = q.value(6).toString();
-    row.Field = q.value(7).toString();
-    row.Old = q.value(8).toString();
-    row.New = q.value(9).toString();
-    row.Reason = q.value(10).toString();
-    row.PreviousHash = q.value(11).toString().trimmed();
-    row.RowHash = q.value(12).toString().trimmed();
+    ReadColumns(q, row.Id, row.ChangedAt, row.Operator, row.WorkstationUser, row.Action, row.PartyId, row.Record,
+                row.Field, row.Old, row.New, row.Reason, row.PreviousHash, row.RowHash);
+    row.PreviousHash = row.PreviousHash.trimmed();
+    row.RowHash = row.RowHash.trimmed();
     return row;
 }
 
@@ -70,17 +69,9 @@ const QString kIssuedColumns = QStringLiteral(
 TIssuedProtocol IssuedOf(const QSqlQuery& q, bool withPdf)
 {
     TIssuedProtocol p;
-    p.Id = q.value(0).toLongLong();
-    p.PartyId = q.value(1).toLongLong();
-    p.Number = q.value(2).toString();
-    p.IssuedAt = q.value(3).toDateTime();
-    p.IssuedBy = q.value(4).toString();
-    p.WorkstationUser = q.value(5).toString();
-    p.PdfHash = q.value(6).toString().trimmed();
-    p.ReplacesId = q.value(7).toLongLong();
-    p.Replaced = q.value(8).toInt() != 0;
-    p.ReplaceReason = q.value(9).toString();
-    p.ReplacedByNumber = q.value(10).toString();
+    ReadColumns(q, p.Id, p.PartyId, p.Number, p.IssuedAt, p.IssuedBy, p.WorkstationUser, p.PdfHash, p.ReplacesId,
+                p.Replaced, p.ReplaceReason, p.ReplacedByNumber);
+    p.PdfHash = p.PdfHash.trimmed();
     if (withPdf)
         p.Pdf = q.value(11).toByteArray();
     return p;

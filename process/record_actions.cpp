@@ -100,6 +100,12 @@ bool PointsUseStandard(const TCalibrator& process, TRecordKind record, int id)
     return false;
 }
 
+// The fields of a reference thermometer (`kind` Thermometer) or thermocouple.
+TFieldValues ReferenceFields(TRecordKind kind, const TEtalon& record)
+{
+    return kind == TRecordKind::Thermometer ? ThermometerFields(record.Thermistor) : ThermocoupleFields(record.Thermocouple);
+}
+
 bool IsStandard(TRecordKind record)
 {
     return record == TRecordKind::Thermometer || record == TRecordKind::Thermocouple ||
@@ -227,28 +233,12 @@ TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
 
 TRecordOutcome TRecordActions::EditThermometer(const TEtalon& record, const QString& reason)
 {
-    return Store(
-        {TRecordKind::Thermometer, TChangeKind::Edited, record.EtrId},
-        [&](TRecordChange&, TFields& fields) {
-            TEtalon stored = EmptyEtalon();
-            if (!TReferenceStore(Database).LoadEtr(stored, record.EtrId, TCalibrator()))
-                return false;
-            fields.Before = ThermometerFields(stored.Thermistor);
-            fields.After = ThermometerFields(record.Thermistor);
-            return TReferenceStore(Database).UpdateEtr(record);
-        },
-        reason);
+    return EditReference(TRecordKind::Thermometer, record, reason);
 }
 
 TRecordOutcome TRecordActions::DeleteThermometer(int id)
 {
-    return Store({TRecordKind::Thermometer, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
-        TEtalon stored = EmptyEtalon();
-        if (!TReferenceStore(Database).LoadEtr(stored, id, TCalibrator()))
-            return false;
-        fields.Before = ThermometerFields(stored.Thermistor);
-        return TReferenceStore(Database).DeleteEtr(id);
-    });
+    return DeleteReference(TRecordKind::Thermometer, id);
 }
 
 TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
@@ -283,27 +273,48 @@ TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
 
 TRecordOutcome TRecordActions::EditThermocouple(const TEtalon& record, const QString& reason)
 {
-    return Store(
-        {TRecordKind::Thermocouple, TChangeKind::Edited, record.EtcId},
-        [&](TRecordChange&, TFields& fields) {
-            TEtalon stored = EmptyEtalon();
-            if (!TReferenceStore(Database).LoadEtc(stored, record.EtcId, TCalibrator()))
-                return false;
-            fields.Before = ThermocoupleFields(stored.Thermocouple);
-            fields.After = ThermocoupleFields(record.Thermocouple);
-            return TReferenceStore(Database).UpdateEtc(record);
-        },
-        reason);
+    return EditReference(TRecordKind::Thermocouple, record, reason);
 }
 
 TRecordOutcome TRecordActions::DeleteThermocouple(int id)
 {
-    return Store({TRecordKind::Thermocouple, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
-        TEtalon stored = EmptyEtalon();
-        if (!TReferenceStore(Database).LoadEtc(stored, id, TCalibrator()))
+    return DeleteReference(TRecordKind::Thermocouple, id);
+}
+
+// A reference thermometer (`kind` Thermometer) or thermocouple as stored.
+bool TRecordActions::LoadStoredReference(TRecordKind kind, int id, TEtalon& stored)
+{
+    stored = EmptyEtalon();
+    return kind == TRecordKind::Thermometer ? TReferenceStore(Database).LoadEtr(stored, id, TCalibrator())
+                                            : TReferenceStore(Database).LoadEtc(stored, id, TCalibrator());
+}
+
+TRecordOutcome TRecordActions::EditReference(TRecordKind kind, const TEtalon& record, const QString& reason)
+{
+    const bool thermometer = kind == TRecordKind::Thermometer;
+    const int id = thermometer ? record.EtrId : record.EtcId;
+    return Store(
+        {kind, TChangeKind::Edited, id},
+        [&](TRecordChange&, TFields& fields) {
+            TEtalon stored;
+            if (!LoadStoredReference(kind, id, stored))
+                return false;
+            fields.Before = ReferenceFields(kind, stored);
+            fields.After = ReferenceFields(kind, record);
+            return thermometer ? TReferenceStore(Database).UpdateEtr(record) : TReferenceStore(Database).UpdateEtc(record);
+        },
+        reason);
+}
+
+TRecordOutcome TRecordActions::DeleteReference(TRecordKind kind, int id)
+{
+    return Store({kind, TChangeKind::Deleted, id}, [&](TRecordChange&, TFields& fields) {
+        TEtalon stored;
+        if (!LoadStoredReference(kind, id, stored))
             return false;
-        fields.Before = ThermocoupleFields(stored.Thermocouple);
-        return TReferenceStore(Database).DeleteEtc(id);
+        fields.Before = ReferenceFields(kind, stored);
+        return kind == TRecordKind::Thermometer ? TReferenceStore(Database).DeleteEtr(id)
+                                                : TReferenceStore(Database).DeleteEtc(id);
     });
 }
 

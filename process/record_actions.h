@@ -162,6 +162,10 @@ private:
     // is announced.
     TRecordOutcome Store(TRecordChange change, const std::function<bool(TRecordChange&, TFields&)>& body,
                          const QString& reason = QString());
+    // The reference thermometers and thermocouples, told apart by `kind`.
+    bool LoadStoredReference(TRecordKind kind, int id, TEtalon& stored);
+    TRecordOutcome EditReference(TRecordKind kind, const TEtalon& record, const QString& reason);
+    TRecordOutcome DeleteReference(TRecordKind kind, int id);
 
     TDatabase& Database;
     TChangeNotices* Notices;
