@@ -1065,9 +1065,16 @@ TEST_F(CliTest, AnIssuedProtocolIsGivenBackAsIssuedAndReplacedOnlyWithAReason)
     EXPECT_TRUE(protocols[0].contains(QStringLiteral("заменен протоколом №"))) << protocols[0].toStdString();
     EXPECT_NE(bytesOf(second), bytesOf(first));
 
-    QStringList actions;
-    for (const QJsonValue row : QJsonDocument::fromJson(OnA({QStringLiteral("history"), id, QStringLiteral("--json")}).Out.toUtf8()).array())
+    QStringList actions, fields;
+    for (const QJsonValue row : QJsonDocument::fromJson(OnA({QStringLiteral("history"), id, QStringLiteral("--json")}).Out.toUtf8()).array()) {
         actions << row[QStringLiteral("action")].toString();
+        fields << row[QStringLiteral("field")].toString();
+    }
+    // The JSON keeps the history's own keys; the text names the fields as the operator does.
+    EXPECT_TRUE(fields.contains(QStringLiteral("Commentary")));
+    const QString historyText = OnA({QStringLiteral("history"), id}).Out;
+    EXPECT_TRUE(historyText.contains(QStringLiteral("процесс: Комментарий"))) << historyText.toStdString();
+    EXPECT_FALSE(historyText.contains(QStringLiteral(": Commentary")));
     actions.removeDuplicates();
     EXPECT_EQ(actions, (QStringList{QStringLiteral("create"), QStringLiteral("number"), QStringLiteral("issue"),
                                     QStringLiteral("replace"), QStringLiteral("update")}));
