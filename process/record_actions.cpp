@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "model/string_ids.h"
 #include "process/process_actions.h"
 
@@ -454,5 +455,9 @@ TRecordOutcome TRecordActions::DeleteDevice(int id)
 TRecordOutcome TRecordActions::StoreGeneralSettings(const TCalibrator& process)
 {
     return Store({TRecordKind::GeneralSettings, TChangeKind::Edited, process.PartyId},
-                 [&](TRecordChange&) { return TProcessStore(Database).UpdateGeneralSettings(process); });
+                 [&](TRecordChange&) {
+                     // the kind of verification and its marks, once the process has its own, go with them
+                     return TProcessStore(Database).UpdateGeneralSettings(process)
+                         && (!process.Registry.Stored || TRegistryStore(Database).SaveKindAndMarks(process));
+                 });
 }
