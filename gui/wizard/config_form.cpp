@@ -92,6 +92,7 @@ void TConfigForm::BuildWindow()
     StepTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StepTree->setItemsExpandable(false);
     StepTree->setRootIsDecorated(false);
+    Stack = new QStackedWidget(this);
     // The pages, in the order of TPage; each fills its lists as the wizard opens.
     ProcessParametersPage = new TProcessParametersPage(Context, this);
     ReferencesPage = new TReferencesPage(Context, this);
@@ -101,7 +102,6 @@ void TConfigForm::BuildWindow()
     AdditionalParametersPage = new TAdditionalParametersPage(Context, this);
     ProcessStatusPage = new TProcessStatusPage(Context, this);
     ResultsStepPage = new TResultsPage(Context, *AdditionalParametersPage, this);
-    Stack = new QStackedWidget(this);
     for (QWidget* page : std::initializer_list<QWidget*>{ProcessParametersPage, ReferencesPage, ChannelsPage, PointsPage,
                                                          SwitcherStepPage, AdditionalParametersPage, ProcessStatusPage,
                                                          ResultsStepPage})

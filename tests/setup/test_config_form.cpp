@@ -5,6 +5,7 @@
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "gui/widgets/numeric_edit.h"
@@ -21,6 +22,8 @@
 #include "gui/wizard/pages/results_page.h"
 #include "gui/wizard/point_dialog.h"
 #include "link/diagnostic_log.h"
+#include "model/laboratory.h"
+#include "model/settings_file.h"
 #include "model/string_ids.h"
 #include "process/parameter_entry.h"
 #include "setup_fixture.h"
@@ -29,6 +32,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -370,6 +374,79 @@ TEST_F(Wizard, PassingTheProcessParametersStoresThem)
     EXPECT_FLOAT_EQ(float(GeneralSetting(2)), 748.3f);
     EXPECT_EQ(GeneralSetting(3), DeviceId);
     EXPECT_EQ(GeneralSetting(4), 10);
+}
+
+// The kind of verification and the marks are proposed from the laboratory's marks, stored
+// with the general settings when the page is left, and shown as stored afterwards; a
+// process that is no verification is not asked.
+TEST_F(Wizard, TheKindOfVerificationAndTheMarksAreProposedAndStored)
+{
+    TIsolatedUser user;
+    TLaboratoryIdentity laboratory;
+    laboratory.MarkPassport = false;
+    laboratory.MarkInstrument = true;
+    SaveLaboratoryIdentity(*OpenSettingsFile(), laboratory);
+    StoreWorkstationProcess();
+    Process.General.AirTemperature = 20.0f;
+    Process.General.Humidity = 45.0f;
+    Process.General.Pressure = 750.0f;
+    Open();
+    TProcessParametersPage& page = Form->ProcessParameters();
+    EXPECT_TRUE(page.VerificationKind()->isVisibleTo(&page));
+    EXPECT_EQ(page.VerificationKind()->currentText(), QStringLiteral("периодическая"));
+    EXPECT_FALSE(page.MarkPassport()->isChecked());
+    EXPECT_TRUE(page.MarkInstrument()->isChecked());
+    EXPECT_TRUE(page.Sticker()->text().isEmpty());
+    EXPECT_EQ(CountRows(QStringLiteral("Party_Registry_Table"), QStringLiteral("Party_ID=:Id"),
+                        {{QStringLiteral("Id"), Process.PartyId}}),
+              0);   // proposed, not stored
+
+    page.VerificationKind()->setCurrentIndex(page.VerificationKind()->findText(QStringLiteral("первичная")));
+    page.MarkPassport()->setChecked(true);
+    page.MarkInstrument()->setChecked(false);
+    Put(page.Sticker(), QStringLiteral("НК-0042"));
+    Form->Next();
+    ASSERT_EQ(Step(), int(StepReferences));
+    TCalibrator stored;
+    stored.PartyId = Process.PartyId;
+    ASSERT_TRUE(TRegistryStore(Db).LoadProcessRegistry(stored));
+    EXPECT_EQ(stored.Registry, (TProcessRegistry{TVerificationKind::Primary, true, false, QStringLiteral("НК-0042"), true}));
+
+    // Opened again on the process as stored, the page shows its own values, not the laboratory's.
+    Process.Registry = stored.Registry;
+    Open(TWizardOpening::Continued);
+    EXPECT_EQ(Form->ProcessParameters().VerificationKind()->currentText(), QStringLiteral("первичная"));
+    EXPECT_TRUE(Form->ProcessParameters().MarkPassport()->isChecked());
+    EXPECT_FALSE(Form->ProcessParameters().MarkInstrument()->isChecked());
+    EXPECT_EQ(Form->ProcessParameters().Sticker()->text(), QStringLiteral("НК-0042"));
+
+    // A series is not a verification: nothing asked, nothing taken over.
+    Process.General.ProcessType = Codes::Series;
+    Process.Registry = TProcessRegistry();
+    Open(TWizardOpening::Continued);
+    EXPECT_FALSE(Form->ProcessParameters().VerificationKind()->isVisibleTo(&Form->ProcessParameters()));
+    Form->Next();
+    ASSERT_EQ(Step(), int(StepReferences));
+    EXPECT_FALSE(Process.Registry.Stored);
+}
+
+// Tab walks the process page from top to bottom, the kind of verification and its marks last.
+TEST_F(Wizard, TabWalksTheProcessPageInReadingOrder)
+{
+    StoreWorkstationProcess();
+    Open().show();
+    TProcessParametersPage& page = Form->ProcessParameters();
+    const QList<QWidget*> expected{page.Manager(), page.Device(), page.AirTemperature(), page.Humidity(),
+                                   page.Pressure(), page.Date(), page.SampleCount(), page.VerificationKind(),
+                                   page.MarkPassport(), page.MarkInstrument(), page.Sticker()};
+    QList<QWidget*> walked;
+    QWidget* w = page.Manager();
+    do {
+        if (expected.contains(w))
+            walked << w;
+        w = w->nextInFocusChain();
+    } while (w && w != page.Manager());
+    EXPECT_EQ(walked, expected);
 }
 
 TEST_F(Wizard, TheProcessDateReadsInRussianOnAnyDesktop)
@@ -1042,6 +1119,8 @@ namespace {
 
 // A 2009 verification read from the calibrator's archive, its own reference thermometer
 // shared by the three points of one channel.
+// LOCAL FIXTURE: to be replaced by the shared-reference fixture of tests/support once that
+// one is there (same process: one channel, three points, one reference thermometer).
 std::unique_ptr<TCalibrator> SharedReferenceVerification()
 {
     auto process = std::make_unique<TCalibrator>();

@@ -100,7 +100,7 @@ TProcessParametersPage::TProcessParametersPage(TWizardContext& context, QWidget*
     StickerEdit = new QLineEdit(RegistryBox);
     StickerEdit->setMaxLength(kStickerLength);
     GuardDatabaseText(StickerEdit, StringText(StringId::kLabelSticker));
-    registryForm->addRow(StringText(StringId::kLabelVerificationKind) + QLatin1Char(':'), KindChoice);
+    registryForm->addRow(KindChoice);      // the group's title names it
     registryForm->addRow(QString(), MarkPassportBox);
     registryForm->addRow(QString(), MarkInstrumentBox);
     registryForm->addRow(StringText(StringId::kLabelSticker) + QLatin1Char(':'), StickerEdit);
