@@ -4,6 +4,7 @@
 #include "db/channel_store.h"
 #include "db/directory_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "model/string_ids.h"
 #include "db/history_store.h"
 #include "process/record_actions.h"
@@ -215,6 +216,19 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              return [&r, &p] { return r.StoreGeneralSettings(p); };
          },
          nullptr},
+        {"store the general settings with the kind of verification and the marks", TRecordKind::GeneralSettings,
+         TChangeKind::Edited,
+         [](TRecordActions& r, TCalibrator& p) -> TStore {
+             p.General.Humidity = 41.0f;
+             p.Registry = {TVerificationKind::Primary, false, true, QStringLiteral("НК-7"), true};
+             return [&r, &p] { return r.StoreGeneralSettings(p); };
+         },
+         [this](const TCalibrator&, const TCalibrator& after, TRowId) {
+             TCalibrator read;
+             read.PartyId = after.PartyId;
+             ASSERT_TRUE(TRegistryStore(Db()).LoadProcessRegistry(read));
+             EXPECT_EQ(read.Registry, after.Registry);
+         }},
     };
     TRecordActions records(Db(), &Notices);
     for (const TAction& action : actions) {
