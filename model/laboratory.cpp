@@ -54,6 +54,13 @@ void SaveLaboratoryIdentity(QSettings& settings, const TLaboratoryIdentity& iden
     settings.sync();
 }
 
+TProcessRegistry RegistryOrLaboratoryDefaults(const TProcessRegistry& registry, const TLaboratoryIdentity& laboratory)
+{
+    if (registry.Stored)
+        return registry;
+    return TProcessRegistry{TVerificationKind::Periodic, laboratory.MarkPassport, laboratory.MarkInstrument, QString(), false};
+}
+
 TLaboratoryIdentity LoadLaboratoryIdentity()
 {
     // Reading leaves no settings file behind where there was none.

@@ -3,6 +3,8 @@
 // address, the verification procedure it follows by default and the head of the
 // laboratory. Entered once in "Лаборатория" and kept in the program's settings file.
 
+#include "model/registry_record.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -31,6 +33,10 @@ struct TLaboratoryIdentity {
     bool MarkInstrument = false;
     bool operator==(const TLaboratoryIdentity&) const = default;
 };
+
+// The registry's side of a process: the stored one, else a periodic verification with the
+// laboratory's marks and no sticker.
+TProcessRegistry RegistryOrLaboratoryDefaults(const TProcessRegistry& registry, const TLaboratoryIdentity& laboratory);
 
 TLaboratoryIdentity LoadLaboratoryIdentity(QSettings& settings);
 void SaveLaboratoryIdentity(QSettings& settings, const TLaboratoryIdentity& identity);

@@ -666,7 +666,9 @@ TRecordOutcome TRecordActions::StoreGeneralSettings(const TCalibrator& process)
             return false;
         fields.Before = GeneralSettingsFields(stored);
         fields.After = GeneralSettingsFields(process);
-        return TProcessStore(Database).UpdateGeneralSettings(process);
+        // the kind of verification and its marks, once the process has its own, go with them
+        return TProcessStore(Database).UpdateGeneralSettings(process)
+            && (!process.Registry.Stored || TRegistryStore(Database).SaveKindAndMarks(process));
     });
 }
 

@@ -141,7 +141,8 @@ public:
     TRecordOutcome EditDevice(const TDeviceTexts& texts, int id, const QString& reason = QString());
     TRecordOutcome DeleteDevice(int id);
 
-    // ---- the general settings of a page the operator leaves
+    // ---- the general settings of a page the operator leaves, with the kind of verification
+    //      and its marks once the process has its own (Registry.Stored)
     TRecordOutcome StoreGeneralSettings(const TCalibrator& process);
 
     // ---- types of measuring instruments ("Типы СИ"); a type without Id is added and gets one

@@ -3,35 +3,34 @@
 // (process parameters, reference instruments, channels, points, channel switcher,
 // additional parameters, process status, results), each checked when it is left, and
 // ends by saving the whole process, discarding a new one, or saving and asking for the
-// protocol. The wizard holds no data of its own: every value lives in the process object
-// or in the stores.
+// protocol. This is the frame: the step tree, the buttons and the status line; each step's
+// page is a class of its own under gui/wizard/pages/ (TWizardPage). The wizard holds no data
+// of its own: every value lives in the process object or in the stores.
 
-#include "db/browse_query.h"
-#include "evaluation/result_tree.h"
-#include "gui/wizard/parameter_entry_form.h"
+#include "gui/wizard/pages/wizard_page.h"
 #include "process/record_actions.h"
 #include "process/wizard_rules.h"
 
 #include <QDialog>
-#include <array>
 
-class QCheckBox;
-class TDiagnosticLog;
-class QComboBox;
-class QDateEdit;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 class QTreeWidget;
-class TDeviationPanel;
 class QTreeWidgetItem;
+class TAdditionalParameterEntry;
+class TAdditionalParametersPage;
 class TCalibrator;
+class TChannelsPage;
 class TDatabase;
-class TNumericEdit;
-class TRecordGrid;
+class TDiagnosticLog;
+class TPointsPage;
+class TProcessParametersPage;
+class TProcessStatusPage;
+class TReferencesPage;
+class TResultsPage;
+class TSwitcherPage;
+struct TResultTree;
 
 // How the wizard ended (the result of exec()).
 enum TConfigOutcome : int { ConfigStillOpen = 0, ConfigSaved = 1, ConfigClosedWithoutSaving = 2, ConfigSavedForReport = 3 };
@@ -77,116 +76,35 @@ public:
     // Esc and the window's close button ask like "Выход".
     void reject() override;
 
-    // ---- record buttons
-    void AddEtr();
-    void EditEtr();
-    void DeleteEtr();
-    void AddEtc();
-    void EditEtc();
-    void DeleteEtc();
-    void AddChannel();
-    void CopyChannel();
-    void EditChannel();
-    void DeleteChannel();
-    void AddGenChannel();
-    void EditGenChannel();
-    void DeleteGenChannel();
-    void AddPoint();
-    void EditPoint();
-    void DeletePoint();
-    void EditManagers();
-    void EditDevices();
-
-    // The reference choice of the points page changed.
-    void ReferenceChosen();
     // The additional-parameter entry the results page opens.
-    TAdditionalParameterEntry& ParameterEntry() { return *Entry; }
-    void SetParameterEntry(TAdditionalParameterEntry* entry) { Entry = entry ? entry : &OwnEntry; }
-    const TResultTree& Results() const { return Tree; }
+    TAdditionalParameterEntry& ParameterEntry();
+    void SetParameterEntry(TAdditionalParameterEntry* entry);
+    const TResultTree& Results() const;
     // The wizard's rules over the process (what each page checks and proposes).
     TWizardRules& WizardRules() { return Rules; }
     QString StatusText() const;
 
-    struct TFields {
-        QTreeWidget* Steps;
-        QStackedWidget* Pages;
-        QPushButton* ExitButton;
-        QPushButton* BackButton;
-        QPushButton* NextButton;
-        QPushButton* ReportButton;
-        QLabel* Status;
-        // process parameters
-        QComboBox* Manager;
-        QPushButton* ManagerEdit;
-        QComboBox* Device;
-        QPushButton* DeviceEdit;
-        TNumericEdit* AirTemperature;
-        TNumericEdit* Humidity;
-        TNumericEdit* Pressure;
-        QLabel* ConditionsProposed;     // the conditions shown are the previous process's
-        QDateEdit* Date;
-        QGroupBox* SampleGroup;
-        QLineEdit* SampleCount;
-        QLabel* ProtocolNumber;
-        QLineEdit* Owner;
-        QLineEdit* Procedure;
-        // reference instruments
-        TRecordGrid* Etrs;
-        QPushButton* EtrAdd;
-        QPushButton* EtrEdit;
-        QPushButton* EtrDelete;
-        TRecordGrid* Etcs;
-        QPushButton* EtcAdd;
-        QPushButton* EtcEdit;
-        QPushButton* EtcDelete;
-        // channels
-        TRecordGrid* Channels;
-        QTableWidget* Parameters;
-        QPushButton* ChannelAdd;
-        QPushButton* ChannelCopy;
-        QPushButton* ChannelEdit;
-        QPushButton* ChannelDelete;
-        TRecordGrid* GenChannels;
-        QComboBox* GenChannelChoice;
-        QPushButton* GenAdd;
-        QPushButton* GenEdit;
-        QPushButton* GenDelete;
-        // points
-        QComboBox* Reference;
-        QComboBox* Units;
-        TRecordGrid* Points;
-        QPushButton* PointAdd;
-        QPushButton* PointEdit;
-        QPushButton* PointDelete;
-        // channel switcher
-        QComboBox* Switcher;
-        // additional parameters
-        QCheckBox* ChangeAdditional;
-        QGroupBox* UncertaintyGroup;
-        QLabel* NothingToEnter;   // says why the step is empty when the budget does not apply
-        std::array<TNumericEdit*, 5> Uncertainty;
-        QLabel* UncertaintyProposed;    // the inputs shown are the previous process's
-        // process status
-        QPushButton* Work;
-        // results
-        QTreeWidget* ResultView;
-        TDeviationPanel* Deviation;     // charts and characteristics beside the tree
-        QPushButton* MonteCarlo;        // "Проверка методом Монте-Карло"
-    } Ui;
-
-    // Pages of the stack.
+    // Pages of the stack, in the order of the steps.
     enum TPage : int { ProcessPage = 0, ReferencePage, ChannelPage, PointPage, SwitcherPage, AdditionalPage, StatusPage, ResultPage };
+
+    // ---- the frame's own widgets and its pages
+    QTreeWidget* Steps() const { return StepTree; }
+    QStackedWidget* PageStack() const { return Stack; }
+    QPushButton* ExitButton() const { return Exit; }
+    QPushButton* BackButton() const { return BackStep; }
+    QPushButton* NextButton() const { return NextStep; }
+    QPushButton* ReportButton() const { return Report; }
+    TProcessParametersPage& ProcessParameters() const { return *ProcessParametersPage; }
+    TReferencesPage& References() const { return *ReferencesPage; }
+    TChannelsPage& Channels() const { return *ChannelsPage; }
+    TPointsPage& Points() const { return *PointsPage; }
+    TSwitcherPage& Switcher() const { return *SwitcherStepPage; }
+    TAdditionalParametersPage& AdditionalParameters() const { return *AdditionalParametersPage; }
+    TProcessStatusPage& ProcessStatus() const { return *ProcessStatusPage; }
+    TResultsPage& ResultsPage() const { return *ResultsStepPage; }
 
 private:
     void BuildWindow();
-    QWidget* BuildProcessPage();
-    QWidget* BuildReferencePage();
-    QWidget* BuildChannelPage();
-    QWidget* BuildPointPage();
-    QWidget* BuildSwitcherPage();
-    QWidget* BuildAdditionalPage();
-    QWidget* BuildStatusPage();
-    QWidget* BuildResultPage();
     void BuildStepTree();
     void Open();
 
@@ -194,47 +112,20 @@ private:
     // The tree marks the entry whose page is shown.
     void ShowCurrentEntry();
     void UpdateNavigation();
+    // The page an entry shows.
+    TWizardPage& PageOf(const QTreeWidgetItem* entry) const;
     // Entering rules; true when the entry asks to go back one step (a results page whose
     // inputs were not given).
     bool EnterEntry(QTreeWidgetItem* entry);
-    void EnterRoot();
-    void EnterChannels(int stage);
-    void EnterPoints();
-    void EnterAdditional();
-    bool EnterResults();
-    void BuildResults();
-    void MonteCarloClicked();
-    void ShowResultTree();
-
     // Leaving rules (checks, taking over, rebuilding); false refuses the change.
     bool LeaveEntry(QTreeWidgetItem* entry);
-    bool LeaveRoot();
-    bool LeaveChannels();
-    bool LeavePoints();
-    bool LeaveAdditional();
-    enum class TCheck { Passed, Refused, Skipped };
     // A failed check: asks whether to correct it. Yes refuses the change with the status
     // text and the focus on the field; No lets the change go ahead without taking over
     // the rest of the page.
-    TCheck FailedCheck(int questionId, int statusId, QWidget* field);
-    TCheck FailedCheck(const QString& question, const QString& status, QWidget* field);
-    TCheck FailedCheck(const TLeaveCheck& check);
-    QWidget* FieldWidget(TWizardField field) const;
+    bool MovesOnAfter(const TPageLeave& refusal);
     void SetStatus(const QString& text);
 
-    // The wizard's choice lists filled as on opening.
-    void FillChoiceLists();
-    void FillManagers();
-    void FillDevices();
-    void FillGenChannelChoice();
-    void FillReferenceChoice();
-    void FillUnits();
-    void ApplyReferenceChoice();
-    void ShowChannelParameters();
-    // The reference thermometers, thermocouples and generation channels read afresh.
-    void RefreshReferenceLists();
-    // A record action stored a change: the list it shows is read afresh with the changed
-    // row selected, and the choice lists that name such records follow.
+    // A record action stored a change: every page follows it.
     void ApplyChange(const TRecordChange& change);
     bool IsMultiFunction() const;
     bool IsArchiveProcess() const;
@@ -247,14 +138,25 @@ private:
     TDiagnosticLog& Log;
     TChangeNotices Notices;     // what the record actions of this wizard and its directories stored
     TRecordActions Records{Database, &Notices};
-    // The lists the pages show, with their cursors; the stores read them.
-    TBrowseQuery EtrList, EtcList, ChannelList, ChannelParamList, GenChannelList, PointList;
     TWizardRules Rules;
     TProposal Proposal;                     // what the previous process suggests
-    TWizardField PendingFocus = TWizardField::None;
-    TParameterEntryDialogs OwnEntry;
-    TAdditionalParameterEntry* Entry;
-    TResultTree Tree;
+    TWizardContext Context{Process, Database, Records, Notices, Rules, Proposal};
+
+    QTreeWidget* StepTree = nullptr;
+    QStackedWidget* Stack = nullptr;
+    QPushButton* Exit = nullptr;
+    QPushButton* BackStep = nullptr;
+    QPushButton* NextStep = nullptr;
+    QPushButton* Report = nullptr;
+    QLabel* Status = nullptr;
+    TProcessParametersPage* ProcessParametersPage = nullptr;
+    TReferencesPage* ReferencesPage = nullptr;
+    TChannelsPage* ChannelsPage = nullptr;
+    TPointsPage* PointsPage = nullptr;
+    TSwitcherPage* SwitcherStepPage = nullptr;
+    TAdditionalParametersPage* AdditionalParametersPage = nullptr;
+    TProcessStatusPage* ProcessStatusPage = nullptr;
+    TResultsPage* ResultsStepPage = nullptr;
     QTreeWidgetItem* Current = nullptr;
     bool Suppressed = true;     // step handling off while the window is built or reverted
 };

@@ -223,6 +223,19 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              return [&r, id] { return r.DeleteInstrumentType(id); };
          },
          nullptr},
+        {"store the general settings with the kind of verification and the marks", TRecordKind::GeneralSettings,
+         TChangeKind::Edited,
+         [](TRecordActions& r, TCalibrator& p) -> TStore {
+             p.General.Humidity = 41.0f;
+             p.Registry = {TVerificationKind::Primary, false, true, QStringLiteral("НК-7"), true};
+             return [&r, &p] { return r.StoreGeneralSettings(p); };
+         },
+         [this](const TCalibrator&, const TCalibrator& after, TRowId) {
+             TCalibrator read;
+             read.PartyId = after.PartyId;
+             ASSERT_TRUE(TRegistryStore(Db()).LoadProcessRegistry(read));
+             EXPECT_EQ(read.Registry, after.Registry);
+         }},
     };
     // What an edit changed, as its field row tells it: (field key, new value).
     const std::map<std::string, std::pair<QString, QString>> editedFields = {

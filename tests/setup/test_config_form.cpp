@@ -5,6 +5,7 @@
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "gui/widgets/numeric_edit.h"
@@ -14,8 +15,15 @@
 #include "gui/wizard/config_form.h"
 #include "gui/wizard/directory_forms.h"
 #include "gui/wizard/monte_carlo_dialog.h"
+#include "gui/wizard/pages/additional_parameters_page.h"
+#include "gui/wizard/pages/channels_page.h"
+#include "gui/wizard/pages/points_page.h"
+#include "gui/wizard/pages/process_parameters_page.h"
+#include "gui/wizard/pages/results_page.h"
 #include "gui/wizard/point_dialog.h"
 #include "link/diagnostic_log.h"
+#include "model/laboratory.h"
+#include "model/settings_file.h"
 #include "model/string_ids.h"
 #include "process/parameter_entry.h"
 #include "setup_fixture.h"
@@ -24,6 +32,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -124,13 +133,13 @@ protected:
     QStringList Entries() const
     {
         QStringList texts;
-        for (QTreeWidgetItem* item = Form->Ui.Steps->topLevelItem(0); item; item = Form->Ui.Steps->itemBelow(item))
+        for (QTreeWidgetItem* item = Form->Steps()->topLevelItem(0); item; item = Form->Steps()->itemBelow(item))
             texts << item->text(0);
         return texts;
     }
     QTreeWidgetItem* EntryOf(int stage, int step) const
     {
-        for (QTreeWidgetItem* item = Form->Ui.Steps->topLevelItem(0); item; item = Form->Ui.Steps->itemBelow(item)) {
+        for (QTreeWidgetItem* item = Form->Steps()->topLevelItem(0); item; item = Form->Steps()->itemBelow(item)) {
             if (TConfigForm::StageOf(item) == stage && TConfigForm::StepOf(item) == step)
                 return item;
         }
@@ -141,17 +150,17 @@ protected:
     void Click(QTreeWidgetItem* entry)
     {
         ASSERT_NE(entry, nullptr);
-        QWidget* viewport = Form->Ui.Steps->viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, Form->Ui.Steps->visualItemRect(entry).center());
+        QWidget* viewport = Form->Steps()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Form->Steps()->visualItemRect(entry).center());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
     // The entries the tree shows as current and selected.
     QList<QTreeWidgetItem*> MarkedEntries() const
     {
-        QList<QTreeWidgetItem*> marked = Form->Ui.Steps->selectedItems();
-        if (!marked.contains(Form->Ui.Steps->currentItem()))
-            marked << Form->Ui.Steps->currentItem();
+        QList<QTreeWidgetItem*> marked = Form->Steps()->selectedItems();
+        if (!marked.contains(Form->Steps()->currentItem()))
+            marked << Form->Steps()->currentItem();
         return marked;
     }
     // Goes to a step of the ordinary stage, answering "Нет" to any check on the way.
@@ -210,9 +219,9 @@ TEST_F(Wizard, StepTreeFollowsTheOriginOfTheProcess)
         EXPECT_EQ(Entries(), QStringList{StringText(270)} + c.steps);
         EXPECT_EQ(Form->windowTitle(), QStringLiteral("Конфигурация"));
         EXPECT_EQ(Step(), int(StepRoot));
-        EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
+        EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::ProcessPage));
         // The sample count belongs to processes set up here.
-        EXPECT_EQ(Form->Ui.SampleGroup->isHidden(), c.source != 0);
+        EXPECT_EQ(Form->ProcessParameters().SampleGroup()->isHidden(), c.source != 0);
     }
 }
 
@@ -226,10 +235,10 @@ TEST_F(Wizard, MultiFunctionProcessListsItsStages)
     EXPECT_EQ(Entries(), QStringList{StringText(270)} + QStringList{QStringLiteral("Этап 'ток'")} + steps
                              + QStringList{QStringLiteral("Этап 'сопротивление'")} + steps);
     // A stage entry acts as the reference step of its stage.
-    QTreeWidgetItem* stage3 = Form->Ui.Steps->topLevelItem(2);
+    QTreeWidgetItem* stage3 = Form->Steps()->topLevelItem(2);
     EXPECT_EQ(TConfigForm::StageOf(stage3), 3);
     ASSERT_TRUE(Form->SelectEntry(stage3));
-    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ReferencePage));
+    EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::ReferencePage));
     // Channels of a stage are listed and stored under it.
     ASSERT_TRUE(Form->SelectEntry(EntryOf(3, StepChannels)));
     EXPECT_EQ(Process.General.Stage, 3);
@@ -240,50 +249,50 @@ TEST_F(Wizard, NavigationEnablesItsButtons)
     StoreWorkstationProcess();
     Process.General.Uncertainty = {0.02, 0.001, 0.001, 0.0, 0.01};   // the laboratory's inputs, stored
     Open();
-    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
-    EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
-    EXPECT_TRUE(Form->Ui.ReportButton->isHidden());     // a new process shows it at its results
-    EXPECT_EQ(Form->Ui.NextButton->toolTip(), QStringLiteral("Следующий шаг конфигурации"));
-    EXPECT_EQ(Form->Ui.BackButton->toolTip(), QStringLiteral("Предыдущий шаг конфигурации"));
+    EXPECT_FALSE(Form->BackButton()->isEnabled());
+    EXPECT_TRUE(Form->NextButton()->isEnabled());
+    EXPECT_TRUE(Form->ReportButton()->isHidden());     // a new process shows it at its results
+    EXPECT_EQ(Form->NextButton()->toolTip(), QStringLiteral("Следующий шаг конфигурации"));
+    EXPECT_EQ(Form->BackButton()->toolTip(), QStringLiteral("Предыдущий шаг конфигурации"));
     // The operator and the device are the only ones: chosen at opening.
-    EXPECT_EQ(Form->Ui.Manager->currentData().toInt(), ManagerId);
+    EXPECT_EQ(Form->ProcessParameters().Manager()->currentData().toInt(), ManagerId);
     EXPECT_EQ(Process.ManagerId, ManagerId);
     EXPECT_EQ(Process.General.DeviceId, DeviceId);
     // A new process has its additional parameters asked for; the box cannot be cleared.
-    EXPECT_TRUE(Form->Ui.ChangeAdditional->isChecked());
-    EXPECT_FALSE(Form->Ui.ChangeAdditional->isEnabled());
+    EXPECT_TRUE(Form->AdditionalParameters().ChangeAdditional()->isChecked());
+    EXPECT_FALSE(Form->AdditionalParameters().ChangeAdditional()->isEnabled());
 
     for (int step = 0; step < kStepCount; ++step) {
         Form->Next();
         ASSERT_EQ(Step(), step) << Form->StatusText().toStdString() << Shown().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
-        EXPECT_EQ(Form->Ui.NextButton->isEnabled(), step < kStepCount - 1);
-        EXPECT_EQ(Form->Ui.ReportButton->isEnabled(), step == kStepCount - 1);
+        EXPECT_TRUE(Form->BackButton()->isEnabled());
+        EXPECT_EQ(Form->NextButton()->isEnabled(), step < kStepCount - 1);
+        EXPECT_EQ(Form->ReportButton()->isEnabled(), step == kStepCount - 1);
     }
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
+    EXPECT_FALSE(Form->ReportButton()->isHidden());
     // A process set up here shows only its headings as results.
-    ASSERT_EQ(Form->Ui.ResultView->topLevelItemCount(), 1);
-    EXPECT_EQ(Form->Ui.ResultView->topLevelItem(0)->text(0), StringText(510));
-    EXPECT_EQ(Form->Ui.ResultView->topLevelItem(0)->childCount(), 2);
+    ASSERT_EQ(Form->ResultsPage().ResultView()->topLevelItemCount(), 1);
+    EXPECT_EQ(Form->ResultsPage().ResultView()->topLevelItem(0)->text(0), StringText(510));
+    EXPECT_EQ(Form->ResultsPage().ResultView()->topLevelItem(0)->childCount(), 2);
     Form->Next();
     EXPECT_EQ(Step(), int(StepResults));
     for (int step = kStepCount - 2; step >= 0; --step) {
         Form->Back();
         EXPECT_EQ(Step(), step);
-        EXPECT_FALSE(Form->Ui.ReportButton->isEnabled());
+        EXPECT_FALSE(Form->ReportButton()->isEnabled());
     }
     Form->Back();
     EXPECT_EQ(Step(), int(StepRoot));
-    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+    EXPECT_FALSE(Form->BackButton()->isEnabled());
 
     // A completed process can print from any step.
     Process.Condition = 2;
     Open();
-    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
-    EXPECT_TRUE(Form->Ui.ReportButton->isEnabled());
-    EXPECT_TRUE(Form->Ui.ChangeAdditional->isEnabled());
-    EXPECT_FALSE(Form->Ui.ChangeAdditional->isChecked());
+    EXPECT_FALSE(Form->ReportButton()->isHidden());
+    EXPECT_TRUE(Form->ReportButton()->isEnabled());
+    EXPECT_TRUE(Form->AdditionalParameters().ChangeAdditional()->isEnabled());
+    EXPECT_FALSE(Form->AdditionalParameters().ChangeAdditional()->isChecked());
 }
 
 TEST_F(Wizard, LeavingTheProcessParametersChecksEveryField)
@@ -296,19 +305,19 @@ TEST_F(Wizard, LeavingTheProcessParametersChecksEveryField)
         int question;
         std::function<QWidget*(TConfigForm&)> field;
     } cases[] = {
-        {"no operator", [](TConfigForm&) {}, 375, [](TConfigForm& f) { return f.Ui.Manager; }},
-        {"no device", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); f.Ui.Device->setCurrentIndex(-1); }, 378,
-         [](TConfigForm& f) { return f.Ui.Device; }},
-        {"air temperature", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.AirTemperature, QString()); }, 330,
-         [](TConfigForm& f) { return f.Ui.AirTemperature; }},
-        {"humidity", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.Humidity, QStringLiteral("4,5,")); }, 332,
-         [](TConfigForm& f) { return f.Ui.Humidity; }},
-        {"pressure", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.Pressure, QString()); }, 334,
-         [](TConfigForm& f) { return f.Ui.Pressure; }},
-        {"sample count 0", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.SampleCount, QStringLiteral("0")); }, 336,
-         [](TConfigForm& f) { return f.Ui.SampleCount; }},
-        {"sample count not a number", [](TConfigForm& f) { Choose(f.Ui.Manager, 0); Put(f.Ui.SampleCount, QStringLiteral("пять")); },
-         336, [](TConfigForm& f) { return f.Ui.SampleCount; }},
+        {"no operator", [](TConfigForm&) {}, 375, [](TConfigForm& f) { return f.ProcessParameters().Manager(); }},
+        {"no device", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); f.ProcessParameters().Device()->setCurrentIndex(-1); }, 378,
+         [](TConfigForm& f) { return f.ProcessParameters().Device(); }},
+        {"air temperature", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); Put(f.ProcessParameters().AirTemperature(), QString()); }, 330,
+         [](TConfigForm& f) { return f.ProcessParameters().AirTemperature(); }},
+        {"humidity", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); Put(f.ProcessParameters().Humidity(), QStringLiteral("4,5,")); }, 332,
+         [](TConfigForm& f) { return f.ProcessParameters().Humidity(); }},
+        {"pressure", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); Put(f.ProcessParameters().Pressure(), QString()); }, 334,
+         [](TConfigForm& f) { return f.ProcessParameters().Pressure(); }},
+        {"sample count 0", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); Put(f.ProcessParameters().SampleCount(), QStringLiteral("0")); }, 336,
+         [](TConfigForm& f) { return f.ProcessParameters().SampleCount(); }},
+        {"sample count not a number", [](TConfigForm& f) { Choose(f.ProcessParameters().Manager(), 0); Put(f.ProcessParameters().SampleCount(), QStringLiteral("пять")); },
+         336, [](TConfigForm& f) { return f.ProcessParameters().SampleCount(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +339,7 @@ TEST_F(Wizard, LeavingTheProcessParametersChecksEveryField)
 
         // "Нет": the wizard moves on without the rest of the page.
         if (c.question != 334)
-            Put(Form->Ui.Pressure, QStringLiteral("700"));
+            Put(Form->ProcessParameters().Pressure(), QStringLiteral("700"));
         Messages.Clear();
         Messages.Answer(TMessageAnswer::No);
         Form->Next();
@@ -350,12 +359,12 @@ TEST_F(Wizard, PassingTheProcessParametersStoresThem)
     StoreWorkstationProcess();
     Process.PartyDateTime = ToDayCount(QDateTime(QDate(2016, 3, 1), QTime(14, 30)));
     Open();
-    EXPECT_EQ(Form->Ui.Date->date(), QDate(2016, 3, 1));
-    Put(Form->Ui.AirTemperature, QStringLiteral("21,5"));
-    Put(Form->Ui.Humidity, QStringLiteral("45"));
-    Put(Form->Ui.Pressure, QStringLiteral("748,3"));
-    Put(Form->Ui.SampleCount, QStringLiteral("10"));
-    Form->Ui.Date->setDate(QDate(2016, 3, 4));
+    EXPECT_EQ(Form->ProcessParameters().Date()->date(), QDate(2016, 3, 1));
+    Put(Form->ProcessParameters().AirTemperature(), QStringLiteral("21,5"));
+    Put(Form->ProcessParameters().Humidity(), QStringLiteral("45"));
+    Put(Form->ProcessParameters().Pressure(), QStringLiteral("748,3"));
+    Put(Form->ProcessParameters().SampleCount(), QStringLiteral("10"));
+    Form->ProcessParameters().Date()->setDate(QDate(2016, 3, 4));
     Form->Next();
     EXPECT_TRUE(Shown().isEmpty());
     ASSERT_EQ(Step(), int(StepReferences));
@@ -367,6 +376,79 @@ TEST_F(Wizard, PassingTheProcessParametersStoresThem)
     EXPECT_EQ(GeneralSetting(4), 10);
 }
 
+// The kind of verification and the marks are proposed from the laboratory's marks, stored
+// with the general settings when the page is left, and shown as stored afterwards; a
+// process that is no verification is not asked.
+TEST_F(Wizard, TheKindOfVerificationAndTheMarksAreProposedAndStored)
+{
+    TIsolatedUser user;
+    TLaboratoryIdentity laboratory;
+    laboratory.MarkPassport = false;
+    laboratory.MarkInstrument = true;
+    SaveLaboratoryIdentity(*OpenSettingsFile(), laboratory);
+    StoreWorkstationProcess();
+    Process.General.AirTemperature = 20.0f;
+    Process.General.Humidity = 45.0f;
+    Process.General.Pressure = 750.0f;
+    Open();
+    TProcessParametersPage& page = Form->ProcessParameters();
+    EXPECT_TRUE(page.VerificationKind()->isVisibleTo(&page));
+    EXPECT_EQ(page.VerificationKind()->currentText(), QStringLiteral("периодическая"));
+    EXPECT_FALSE(page.MarkPassport()->isChecked());
+    EXPECT_TRUE(page.MarkInstrument()->isChecked());
+    EXPECT_TRUE(page.Sticker()->text().isEmpty());
+    EXPECT_EQ(CountRows(QStringLiteral("Party_Registry_Table"), QStringLiteral("Party_ID=:Id"),
+                        {{QStringLiteral("Id"), Process.PartyId}}),
+              0);   // proposed, not stored
+
+    page.VerificationKind()->setCurrentIndex(page.VerificationKind()->findText(QStringLiteral("первичная")));
+    page.MarkPassport()->setChecked(true);
+    page.MarkInstrument()->setChecked(false);
+    Put(page.Sticker(), QStringLiteral("НК-0042"));
+    Form->Next();
+    ASSERT_EQ(Step(), int(StepReferences));
+    TCalibrator stored;
+    stored.PartyId = Process.PartyId;
+    ASSERT_TRUE(TRegistryStore(Db).LoadProcessRegistry(stored));
+    EXPECT_EQ(stored.Registry, (TProcessRegistry{TVerificationKind::Primary, true, false, QStringLiteral("НК-0042"), true}));
+
+    // Opened again on the process as stored, the page shows its own values, not the laboratory's.
+    Process.Registry = stored.Registry;
+    Open(TWizardOpening::Continued);
+    EXPECT_EQ(Form->ProcessParameters().VerificationKind()->currentText(), QStringLiteral("первичная"));
+    EXPECT_TRUE(Form->ProcessParameters().MarkPassport()->isChecked());
+    EXPECT_FALSE(Form->ProcessParameters().MarkInstrument()->isChecked());
+    EXPECT_EQ(Form->ProcessParameters().Sticker()->text(), QStringLiteral("НК-0042"));
+
+    // A series is not a verification: nothing asked, nothing taken over.
+    Process.General.ProcessType = Codes::Series;
+    Process.Registry = TProcessRegistry();
+    Open(TWizardOpening::Continued);
+    EXPECT_FALSE(Form->ProcessParameters().VerificationKind()->isVisibleTo(&Form->ProcessParameters()));
+    Form->Next();
+    ASSERT_EQ(Step(), int(StepReferences));
+    EXPECT_FALSE(Process.Registry.Stored);
+}
+
+// Tab walks the process page from top to bottom, the kind of verification and its marks last.
+TEST_F(Wizard, TabWalksTheProcessPageInReadingOrder)
+{
+    StoreWorkstationProcess();
+    Open().show();
+    TProcessParametersPage& page = Form->ProcessParameters();
+    const QList<QWidget*> expected{page.Manager(), page.Device(), page.AirTemperature(), page.Humidity(),
+                                   page.Pressure(), page.Date(), page.SampleCount(), page.VerificationKind(),
+                                   page.MarkPassport(), page.MarkInstrument(), page.Sticker()};
+    QList<QWidget*> walked;
+    QWidget* w = page.Manager();
+    do {
+        if (expected.contains(w))
+            walked << w;
+        w = w->nextInFocusChain();
+    } while (w && w != page.Manager());
+    EXPECT_EQ(walked, expected);
+}
+
 TEST_F(Wizard, TheProcessDateReadsInRussianOnAnyDesktop)
 {
     // A workstation whose desktop runs in English.
@@ -374,8 +456,8 @@ TEST_F(Wizard, TheProcessDateReadsInRussianOnAnyDesktop)
     StoreWorkstationProcess();
     Process.PartyDateTime = ToDayCount(QDateTime(QDate(2014, 3, 5), QTime(10, 20)));
     Open();
-    EXPECT_EQ(Form->Ui.Date->text(), QStringLiteral("05.03.2014"));
-    EXPECT_EQ(Form->Ui.Date->calendarWidget()->locale().language(), QLocale::Russian);
+    EXPECT_EQ(Form->ProcessParameters().Date()->text(), QStringLiteral("05.03.2014"));
+    EXPECT_EQ(Form->ProcessParameters().Date()->calendarWidget()->locale().language(), QLocale::Russian);
 }
 
 TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
@@ -388,7 +470,7 @@ TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
     GoTo(StepPoints);
     ASSERT_EQ(Process.Etalons.size(), 1u);
     EXPECT_EQ(Process.Etalons[0].EtrId, EtrId);
-    QComboBox* reference = Form->Ui.Reference;
+    QComboBox* reference = Form->Points().Reference();
     const QStringList expectedTexts{
         StringFormat(395, {1, QStringLiteral("UUT"), StringText(114)}),
         StringFormat(395, {2, QStringLiteral("REF"), StringText(117)}),
@@ -410,9 +492,9 @@ TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
     reference->setCurrentIndex(1);
     EXPECT_EQ(Process.CommonEtalon, Codes::EtalonMeasuring);
     EXPECT_EQ(Process.CommonEtalonChannel, 1);
-    EXPECT_FALSE(Form->Ui.Points->isColumnHidden(3));
-    EXPECT_TRUE(Form->Ui.Points->isColumnHidden(2));
-    Form->Ui.Units->setCurrentIndex(1);
+    EXPECT_FALSE(Form->Points().Points()->isColumnHidden(3));
+    EXPECT_TRUE(Form->Points().Points()->isColumnHidden(2));
+    Form->Points().Units()->setCurrentIndex(1);
     GoTo(StepSwitcher);
     EXPECT_EQ(Process.ToleranceMode, 1);
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Etalon_Type=0 AND Etalon_Channel=1")), 3);
@@ -423,8 +505,8 @@ TEST_F(Wizard, ReferenceChoiceIsStampedIntoThePoints)
     ASSERT_TRUE(Db.Execute(QStringLiteral("UPDATE Point_Param_Table SET Etalon_Type=2 WHERE Point_Number=2"), {}));
     GoTo(StepPoints);
     reference->setCurrentIndex(4);
-    EXPECT_FALSE(Form->Ui.Points->isColumnHidden(2));
-    EXPECT_TRUE(Form->Ui.Points->isColumnHidden(3));
+    EXPECT_FALSE(Form->Points().Points()->isColumnHidden(2));
+    EXPECT_TRUE(Form->Points().Points()->isColumnHidden(3));
     GoTo(StepSwitcher);
     EXPECT_EQ(Process.CommonEtalon, Codes::EtalonPerPoint);
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Etalon_Type=2")), 1);
@@ -438,8 +520,8 @@ TEST_F(Wizard, PointsAreAddedEditedAndDeletedFromTheEnd)
     AddPoints(4);
     Open();
     GoTo(StepPoints);
-    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 4);
-    EXPECT_EQ(Form->Ui.Points->CellText(3, 1), QStringLiteral("40"));
+    ASSERT_EQ(Form->Points().Points()->model()->rowCount(), 4);
+    EXPECT_EQ(Form->Points().Points()->CellText(3, 1), QStringLiteral("40"));
 
     // A new point takes the values of the last one and the next number.
     WhenModal<TPointDialogForm>([](TPointDialogForm* editor) {
@@ -447,37 +529,37 @@ TEST_F(Wizard, PointsAreAddedEditedAndDeletedFromTheEnd)
         Put(editor->Ui.Target, QStringLiteral("-20"));
         editor->accept();
     });
-    Form->AddPoint();
-    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 5);
-    EXPECT_EQ(Form->Ui.Points->CellText(4, 0), QStringLiteral("5"));
-    EXPECT_EQ(Form->Ui.Points->CellText(4, 1), QStringLiteral("-20"));
+    Form->Points().AddPoint();
+    ASSERT_EQ(Form->Points().Points()->model()->rowCount(), 5);
+    EXPECT_EQ(Form->Points().Points()->CellText(4, 0), QStringLiteral("5"));
+    EXPECT_EQ(Form->Points().Points()->CellText(4, 1), QStringLiteral("-20"));
     ASSERT_EQ(Process.Points.size(), 5u);
     EXPECT_EQ(Process.Points[4].PointNumber, 5);
 
     // Editing changes the stored point and its place in the process.
-    Form->Ui.Points->SelectRow(1);
+    Form->Points().Points()->SelectRow(1);
     WhenModal<TPointDialogForm>([](TPointDialogForm* editor) {
         Put(editor->Ui.Target, QStringLiteral("25,5"));
         editor->accept();
     });
-    Form->EditPoint();
-    EXPECT_EQ(Form->Ui.Points->CellText(1, 1), QStringLiteral("25,5"));
+    Form->Points().EditPoint();
+    EXPECT_EQ(Form->Points().Points()->CellText(1, 1), QStringLiteral("25,5"));
     EXPECT_FLOAT_EQ(Process.Points[1].TargetValue, 25.5f);
-    EXPECT_EQ(Form->Ui.Points->CurrentRow(), 1);
+    EXPECT_EQ(Form->Points().Points()->CurrentRow(), 1);
 
     // "Удалить" with point 2 selected removes point 5, outright.
-    Form->Ui.Points->SelectRow(1);
+    Form->Points().Points()->SelectRow(1);
     Messages.Answer(TMessageAnswer::Yes);
-    Form->DeletePoint();
+    Form->Points().DeletePoint();
     EXPECT_EQ(Shown(), QStringList{QStringLiteral("Подтвердите удаление")});
-    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 4);
-    EXPECT_EQ(Form->Ui.Points->CellText(1, 1), QStringLiteral("25,5"));
+    ASSERT_EQ(Form->Points().Points()->model()->rowCount(), 4);
+    EXPECT_EQ(Form->Points().Points()->CellText(1, 1), QStringLiteral("25,5"));
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Point_Number=5")), 0);
     EXPECT_EQ(Process.Points.size(), 4u);
     // "Нет" keeps it.
     Messages.Answer(TMessageAnswer::No);
-    Form->DeletePoint();
-    EXPECT_EQ(Form->Ui.Points->model()->rowCount(), 4);
+    Form->Points().DeletePoint();
+    EXPECT_EQ(Form->Points().Points()->model()->rowCount(), 4);
 }
 
 // A point the store refuses is said and neither listed nor kept in the process; an
@@ -488,20 +570,20 @@ TEST_F(Wizard, RecordButtonsShowWhatWasStoredAndOnlyThat)
     AddPoints(2);
     Open();
     GoTo(StepPoints);
-    ASSERT_EQ(Form->Ui.Points->model()->rowCount(), 2);
+    ASSERT_EQ(Form->Points().Points()->model()->rowCount(), 2);
     WhenModal<TPointDialogForm>([this](TPointDialogForm* editor) {
         Put(editor->Ui.Target, QStringLiteral("70"));
         Db.FailStatementForTest(1);
         editor->accept();
     });
-    Form->AddPoint();
+    Form->Points().AddPoint();
     Db.FailStatementForTest(0);
     EXPECT_EQ(Shown(), QStringList{StringText(StringId::kMsgStoreFailed)});
-    EXPECT_EQ(Form->Ui.Points->model()->rowCount(), 2);
+    EXPECT_EQ(Form->Points().Points()->model()->rowCount(), 2);
     EXPECT_EQ(Process.Points.size(), 2u);
     EXPECT_EQ(CountRows(QStringLiteral("Point_Param_Table"), QStringLiteral("Point_Number=3")), 0);
 
-    const int operators = Form->Ui.Manager->count();
+    const int operators = Form->ProcessParameters().Manager()->count();
     WhenModal<TDirectoryForm>([](TDirectoryForm* directory) {
         WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
             Put(editor->Fields[0], QStringLiteral("Сидоров"));
@@ -513,11 +595,11 @@ TEST_F(Wizard, RecordButtonsShowWhatWasStoredAndOnlyThat)
         EXPECT_EQ(directory->Grid()->model()->rowCount(), 2);
         directory->accept();
     });
-    Form->EditManagers();
-    ASSERT_EQ(Form->Ui.Manager->count(), operators + 1);
+    Form->ProcessParameters().EditManagers();
+    ASSERT_EQ(Form->ProcessParameters().Manager()->count(), operators + 1);
     bool offered = false;
-    for (int i = 0; i < Form->Ui.Manager->count(); ++i)
-        offered = offered || Form->Ui.Manager->itemText(i).contains(QStringLiteral("Сидоров"));
+    for (int i = 0; i < Form->ProcessParameters().Manager()->count(); ++i)
+        offered = offered || Form->ProcessParameters().Manager()->itemText(i).contains(QStringLiteral("Сидоров"));
     EXPECT_TRUE(offered);
 }
 
@@ -541,7 +623,7 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
     Process.GenChannel.GenChanId = uint16_t(AddGenChannel(QStringLiteral("генератор")));
     Open();
     GoTo(StepChannels);
-    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 0);
+    ASSERT_EQ(Form->Channels().Channels()->model()->rowCount(), 0);
 
     // The first channel of a stage starts from the newest stored channel, numbered on,
     // without that sensor's readings.
@@ -551,15 +633,15 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
         Put(editor->Ui.Serial, QStringLiteral("NEW-1"));
         editor->accept();
     });
-    Form->AddChannel();
-    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 1);
-    EXPECT_EQ(Form->Ui.Channels->CellText(0, 1), QStringLiteral("NEW-1"));
+    Form->Channels().AddChannel();
+    ASSERT_EQ(Form->Channels().Channels()->model()->rowCount(), 1);
+    EXPECT_EQ(Form->Channels().Channels()->CellText(0, 1), QStringLiteral("NEW-1"));
     ASSERT_EQ(Process.Channels.size(), 1u);
     EXPECT_TRUE(Process.Channels[0].Measures.empty());
     EXPECT_EQ(TChannelStore(Db).MeasureRowCount(Process.Channels[0].ChanId), 0);
     // The parameter view shows the stored parameters of the channel.
-    ASSERT_EQ(Form->Ui.Parameters->rowCount(), 22);
-    EXPECT_EQ(Form->Ui.Parameters->item(0, 1)->text(), QStringLiteral("ТС"));
+    ASSERT_EQ(Form->Channels().Parameters()->rowCount(), 22);
+    EXPECT_EQ(Form->Channels().Parameters()->item(0, 1)->text(), QStringLiteral("ТС"));
 
     // The next one starts from this stage's own newest channel.
     WhenModal<TChannelDialogForm>([](TChannelDialogForm* editor) {
@@ -567,38 +649,38 @@ TEST_F(Wizard, ChannelCommandsKeepStoreAndProcessTogether)
         editor->Ui.Signal->setCurrentIndex(Codes::Sig1RefRtd);
         editor->accept();
     });
-    Form->AddChannel();
+    Form->Channels().AddChannel();
     ASSERT_EQ(Process.Channels.size(), 2u);
 
     // Editing follows into the process's copy of that channel.
-    Form->Ui.Channels->SelectRow(0);
+    Form->Channels().Channels()->SelectRow(0);
     WhenModal<TChannelDialogForm>([](TChannelDialogForm* editor) {
         Put(editor->Ui.Serial, QStringLiteral("EDITED"));
         editor->accept();
     });
-    Form->EditChannel();
+    Form->Channels().EditChannel();
     EXPECT_EQ(Process.Channels[0].Serial, QStringLiteral("EDITED"));
     EXPECT_EQ(Process.Channels[1].Serial, QStringLiteral("NEW-1"));
 
     // Deleting marks it deleted and takes it out of the process.
-    Form->Ui.Channels->SelectRow(0);
+    Form->Channels().Channels()->SelectRow(0);
     const int deleted = Process.Channels[0].ChanId;
     Messages.Answer(TMessageAnswer::Yes);
-    Form->DeleteChannel();
-    ASSERT_EQ(Form->Ui.Channels->model()->rowCount(), 1);
+    Form->Channels().DeleteChannel();
+    ASSERT_EQ(Form->Channels().Channels()->model()->rowCount(), 1);
     ASSERT_EQ(Process.Channels.size(), 1u);
     EXPECT_NE(Process.Channels[0].ChanId, deleted);
     EXPECT_EQ(CountRows(QStringLiteral("Channel_Table"), QStringLiteral("Chan_ID=:Id AND Deleted=1"), {{QStringLiteral("Id"), deleted}}), 1);
 
     // Leaving the channels needs a generation channel.
-    Form->Ui.GenChannelChoice->setCurrentIndex(-1);
+    Form->Channels().GenChannelChoice()->setCurrentIndex(-1);
     Messages.Clear();
     Messages.Answer(TMessageAnswer::Yes);
     Form->Next();
     EXPECT_EQ(Step(), int(StepChannels));
     EXPECT_EQ(Shown(), QStringList{StringText(362)});
     EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + StringText(363));
-    Form->Ui.GenChannelChoice->setCurrentIndex(0);
+    Form->Channels().GenChannelChoice()->setCurrentIndex(0);
     Form->Next();
     EXPECT_EQ(Step(), int(StepPoints));
     EXPECT_EQ(Process.GenChannel.Serial, QStringLiteral("генератор"));
@@ -609,21 +691,21 @@ TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
     StoreArchiveProcess();
     Open();
     GoTo(StepAdditional);
-    EXPECT_FALSE(Form->Ui.UncertaintyGroup->isHidden());
-    EXPECT_TRUE(Form->Ui.NothingToEnter->isHidden());
+    EXPECT_FALSE(Form->AdditionalParameters().UncertaintyGroup()->isHidden());
+    EXPECT_TRUE(Form->AdditionalParameters().NothingToEnter()->isHidden());
     // Never entered and no process before: the usual inputs, visibly proposed and not yet
     // stored.
     const QStringList usual = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                QStringLiteral("0"), QStringLiteral("0,01")};
     for (size_t i = 0; i < usual.size(); ++i)
-        EXPECT_EQ(Form->Ui.Uncertainty[i]->text(), usual[int(i)]) << i;
-    EXPECT_FALSE(Form->Ui.UncertaintyProposed->isHidden());
-    EXPECT_EQ(Form->Ui.UncertaintyProposed->text(), QStringLiteral("(предложены обычные значения — проверьте и подтвердите)"));
+        EXPECT_EQ(Form->AdditionalParameters().Uncertainty(i)->text(), usual[int(i)]) << i;
+    EXPECT_FALSE(Form->AdditionalParameters().UncertaintyProposed()->isHidden());
+    EXPECT_EQ(Form->AdditionalParameters().UncertaintyProposed()->text(), QStringLiteral("(предложены обычные значения — проверьте и подтвердите)"));
     EXPECT_EQ(Process.General.Uncertainty[UThermostatInstability], 0.0);
     const QStringList typed = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                QStringLiteral("0"), QStringLiteral("0,015")};
     for (size_t i = 0; i < typed.size(); ++i)
-        Put(Form->Ui.Uncertainty[i], typed[int(i)]);
+        Put(Form->AdditionalParameters().Uncertainty(i), typed[int(i)]);
     struct Case {
         size_t field;
         QString text;
@@ -635,7 +717,7 @@ TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
                   QStringLiteral("Ошибка ввода параметра неопределенности «Разрешающая способность измерительного "
                                  "прибора(Ом)»: значение не должно быть равно 0")}};
     for (const Case& c : cases) {
-        Put(Form->Ui.Uncertainty[c.field], c.text);
+        Put(Form->AdditionalParameters().Uncertainty(c.field), c.text);
         Messages.Clear();
         Messages.Answer(TMessageAnswer::Yes);
         Form->Next();
@@ -643,8 +725,8 @@ TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
         EXPECT_EQ(Shown(), QStringList{c.status + QStringLiteral("\nИзменить? В случае отказа данные на странице не "
                                                                   "будут сохранены")});
         EXPECT_EQ(Form->StatusText(), QStringLiteral("   ") + c.status);
-        EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[c.field]);
-        Put(Form->Ui.Uncertainty[c.field], typed[int(c.field)]);
+        EXPECT_EQ(Form->focusWidget(), Form->AdditionalParameters().Uncertainty(c.field));
+        Put(Form->AdditionalParameters().Uncertainty(c.field), typed[int(c.field)]);
     }
     Messages.Clear();
     Entry.ConfirmChannel = false;      // stay away from the results for now
@@ -655,7 +737,7 @@ TEST_F(Wizard, AdditionalParametersShowWhatIsStoredAndAreChecked)
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UMeterResolution), 0.001);
     EXPECT_DOUBLE_EQ(GeneralSetting(7 + UVerticalDifference), 0.015);
     // Back on the page, the stored values.
-    EXPECT_EQ(Form->Ui.Uncertainty[UVerticalDifference]->text(), QStringLiteral("0,015"));
+    EXPECT_EQ(Form->AdditionalParameters().Uncertainty(UVerticalDifference)->text(), QStringLiteral("0,015"));
 }
 
 TEST_F(Wizard, AnAdditionalStepWithNothingToEnterSaysWhy)
@@ -664,9 +746,9 @@ TEST_F(Wizard, AnAdditionalStepWithNothingToEnterSaysWhy)
     StoreArchiveProcess();
     Open();
     GoTo(StepAdditional);
-    EXPECT_TRUE(Form->Ui.UncertaintyGroup->isHidden());
-    EXPECT_FALSE(Form->Ui.NothingToEnter->isHidden());
-    EXPECT_TRUE(Form->Ui.NothingToEnter->text().contains(QStringLiteral("вводить нечего")));
+    EXPECT_TRUE(Form->AdditionalParameters().UncertaintyGroup()->isHidden());
+    EXPECT_FALSE(Form->AdditionalParameters().NothingToEnter()->isHidden());
+    EXPECT_TRUE(Form->AdditionalParameters().NothingToEnter()->text().contains(QStringLiteral("вводить нечего")));
 }
 
 TEST_F(Wizard, ANewProcessIsOfferedThePreviousOnesInputsAsProposals)
@@ -684,14 +766,14 @@ TEST_F(Wizard, ANewProcessIsOfferedThePreviousOnesInputsAsProposals)
     ASSERT_TRUE(TProcessStore(Db).UpdateGeneralSettings(previous));
     StoreArchiveProcess();
     Open();
-    EXPECT_EQ(Form->Ui.Humidity->text(), QStringLiteral("41"));
-    EXPECT_FALSE(Form->Ui.ConditionsProposed->isHidden());
+    EXPECT_EQ(Form->ProcessParameters().Humidity()->text(), QStringLiteral("41"));
+    EXPECT_FALSE(Form->ProcessParameters().ConditionsProposed()->isHidden());
     EXPECT_EQ(Process.General.Humidity, 0.0f);     // nothing taken over before the operator leaves
     GoTo(StepAdditional);
     EXPECT_EQ(Process.General.Humidity, 41.0f);
-    EXPECT_EQ(Form->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0,002"));
-    EXPECT_FALSE(Form->Ui.UncertaintyProposed->isHidden());
-    EXPECT_EQ(Form->Ui.UncertaintyProposed->text(), StringText(1729));
+    EXPECT_EQ(Form->AdditionalParameters().Uncertainty(UMeterErrorLimit)->text(), QStringLiteral("0,002"));
+    EXPECT_FALSE(Form->AdditionalParameters().UncertaintyProposed()->isHidden());
+    EXPECT_EQ(Form->AdditionalParameters().UncertaintyProposed()->text(), StringText(1729));
     EXPECT_EQ(Process.General.Uncertainty[UMeterErrorLimit], 0.0);
 }
 
@@ -711,14 +793,14 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacksFirst)
     const QStringList typed = {QStringLiteral("0,02"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                QStringLiteral("0"), QStringLiteral("0,01")};
     for (size_t i = 0; i < typed.size(); ++i)
-        Put(Form->Ui.Uncertainty[i], typed[int(i)]);
+        Put(Form->AdditionalParameters().Uncertainty(i), typed[int(i)]);
     // The class first, on the channel's page; cancelling goes back to the parameters.
     Entry.ConfirmChannel = false;
     Form->Next();
     EXPECT_EQ(Entry.Opened, std::vector<int>{-1});
     EXPECT_EQ(Step(), int(StepAdditional));
-    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
-    EXPECT_FALSE(Form->Ui.ReportButton->isHidden());
+    EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::AdditionalPage));
+    EXPECT_FALSE(Form->ReportButton()->isHidden());
 
     // Then the point without a reference sensitivity, on its page.
     Entry.ConfirmChannel = true;
@@ -736,7 +818,7 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacksFirst)
     Form->Next();
     ASSERT_EQ(Step(), int(StepResults));
     EXPECT_EQ(Entry.Opened, std::vector<int>{1});
-    QTreeWidgetItem* root = Form->Ui.ResultView->topLevelItem(0);
+    QTreeWidgetItem* root = Form->ResultsPage().ResultView()->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), StringText(510));
     EXPECT_TRUE(root->isExpanded());
@@ -767,15 +849,15 @@ TEST_F(Wizard, ResultsOfAnArchiveRecordAskForWhatItLacksFirst)
     };
     walk(root);
     EXPECT_GT(nodes, 20);
-    EXPECT_TRUE(Form->Ui.ReportButton->isEnabled());
+    EXPECT_TRUE(Form->ReportButton()->isEnabled());
 
     // A meter error limit of 0 sends the operator to its field, naming it.
     Form->Back();
-    Put(Form->Ui.Uncertainty[UMeterErrorLimit], QStringLiteral("0"));
+    Put(Form->AdditionalParameters().Uncertainty(UMeterErrorLimit), QStringLiteral("0"));
     Form->Next();
     EXPECT_EQ(Step(), int(StepAdditional));
     EXPECT_EQ(Form->StatusText(), QStringLiteral("   не задан предел погрешности измерителя"));
-    EXPECT_EQ(Form->focusWidget(), Form->Ui.Uncertainty[UMeterErrorLimit]);
+    EXPECT_EQ(Form->focusWidget(), Form->AdditionalParameters().Uncertainty(UMeterErrorLimit));
 }
 
 TEST_F(Wizard, ResultLinesAreShownWhole)
@@ -786,7 +868,7 @@ TEST_F(Wizard, ResultLinesAreShownWhole)
     Open().resize(600, 400);
     Form->show();
     GoTo(StepResults);
-    QTreeWidget* view = Form->Ui.ResultView;
+    QTreeWidget* view = Form->ResultsPage().ResultView();
     int lines = 0;
     std::function<void(QTreeWidgetItem*)> check = [&](QTreeWidgetItem* item) {
         ++lines;
@@ -819,7 +901,7 @@ TEST_F(Wizard, VerdictsAndReasonsAreReadableWithoutScrollingOnAWorkstationScreen
         FitIntoArea(*Form, QRect(0, 0, int(1280 / scale), int(1024 / scale)));
         GoTo(StepResults);
         QApplication::processEvents();
-        QTreeWidget* view = Form->Ui.ResultView;
+        QTreeWidget* view = Form->ResultsPage().ResultView();
         int read = 0;
         std::function<void(QTreeWidgetItem*)> check = [&](QTreeWidgetItem* item) {
             const QString text = item->text(0);
@@ -1005,15 +1087,15 @@ TEST_F(Wizard, ClickingTheTreeRunsTheLeavingRulesFirst)
     Click(EntryOf(6, StepPoints));
     EXPECT_EQ(Step(), int(StepRoot));
     EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{Form->CurrentEntry()});
-    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::ProcessPage));
-    EXPECT_FALSE(Form->Ui.BackButton->isEnabled());
+    EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::ProcessPage));
+    EXPECT_FALSE(Form->BackButton()->isEnabled());
 
-    Choose(Form->Ui.Manager, 1);
+    Choose(Form->ProcessParameters().Manager(), 1);
     Click(EntryOf(6, StepPoints));
     EXPECT_EQ(Step(), int(StepPoints));
     EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{Form->CurrentEntry()});
-    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::PointPage));
-    EXPECT_TRUE(Form->Ui.BackButton->isEnabled());
+    EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::PointPage));
+    EXPECT_TRUE(Form->BackButton()->isEnabled());
     EXPECT_NE(Process.ManagerId, 0);
 }
 
@@ -1028,15 +1110,17 @@ TEST_F(Wizard, ClickedResultsThatSendTheOperatorBackMarkTheStepShown)
     Click(EntryOf(6, StepResults));
     EXPECT_EQ(Entry.Opened, std::vector<int>{-1});
     EXPECT_EQ(Step(), int(StepAdditional));
-    EXPECT_EQ(Form->Ui.Pages->currentIndex(), int(TConfigForm::AdditionalPage));
+    EXPECT_EQ(Form->PageStack()->currentIndex(), int(TConfigForm::AdditionalPage));
     EXPECT_EQ(MarkedEntries(), QList<QTreeWidgetItem*>{EntryOf(6, StepAdditional)});
-    EXPECT_TRUE(Form->Ui.NextButton->isEnabled());
+    EXPECT_TRUE(Form->NextButton()->isEnabled());
 }
 
 namespace {
 
 // A 2009 verification read from the calibrator's archive, its own reference thermometer
 // shared by the three points of one channel.
+// LOCAL FIXTURE: to be replaced by the shared-reference fixture of tests/support once that
+// one is there (same process: one channel, three points, one reference thermometer).
 std::unique_ptr<TCalibrator> SharedReferenceVerification()
 {
     auto process = std::make_unique<TCalibrator>();

@@ -215,8 +215,8 @@ TEST_P(Fit, SetupWizardPagesAndEditors)
     Expect(type);
     TConfigForm wizard(Process, Db(), Log);
     Expect(wizard);
-    for (int page = 0; page < wizard.Ui.Pages->count(); ++page) {
-        wizard.Ui.Pages->setCurrentIndex(page);
+    for (int page = 0; page < wizard.PageStack()->count(); ++page) {
+        wizard.PageStack()->setCurrentIndex(page);
         Expect(wizard);
     }
     for (int signal : {Codes::Sig1Current, Codes::Sig1Resistance, Codes::Sig1Tc, Codes::Sig1Rtd, Codes::Sig1RefRtd}) {
