@@ -44,11 +44,8 @@ protected:
         auto process = Process(Codes::Verification, Codes::UnifiedInput, Codes::EtalonGeneration);
         AddPoint(*process, 50.0f);
         TMeasureChannel& ch = AddChannel(*process, Codes::Sig1Current, {{12.5f}});
-        ch.LowSignal = 4.0;
-        ch.HighSignal = 20.0;
-        ch.HighMeasure = 100.0;
+        SetTransmitter(ch);
         ch.MaxError = maxError;
-        ch.Precision = 1;
         return process;
     }
 
