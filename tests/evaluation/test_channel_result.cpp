@@ -114,8 +114,9 @@ TEST_F(ChannelResult, VerdictsValuesAndReasonsOfEachPoint)
         EXPECT_EQ(point.WithoutClass, c.WithoutClass);
         const std::optional<double> deviation = DeviationOf(point);
         ASSERT_EQ(deviation.has_value(), c.Deviation.has_value());
-        if (deviation)
+        if (deviation) {
             EXPECT_NEAR(*deviation, *c.Deviation, 1e-4);
+        }
         EXPECT_EQ(KindsOf(point.Reasons), c.Reasons);
         EXPECT_EQ(KindsOf(e.Reasons), c.Channel == ChannelUndetermined ? c.Reasons : std::vector<TInputGapKind>{});
         for (const TInputGap& gap : point.Reasons)
