@@ -3,8 +3,7 @@
 // point's budget and the characteristic's fit run with 10⁶ trials each.
 #include "evaluation/channel_evaluation.h"
 #include "evaluation/monte_carlo_check.h"
-#include "model/calibrator.h"
-#include "model/codes.h"
+#include "support/shared_reference_process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,44 +11,10 @@
 
 namespace {
 
-std::unique_ptr<TCalibrator> ArchiveChannel()
-{
-    auto process = std::make_unique<TCalibrator>();
-    process->DeviceType = Codes::DeviceFerida;
-    process->General.ProcessType = Codes::Verification;
-    process->General.ProcessKind = Codes::Rtd2009;
-    process->CommonEtalon = Codes::EtalonGeneration;
-    process->ArchiveSource = 1;
-    process->General.Uncertainty = {0.02, 0.003, 0.001, 0.0, 0.01};
-    TEtalon etalon;
-    etalon.Thermistor.Coeffs[CoeffInstability] = 0.01;
-    etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
-    process->Etalons.push_back(etalon);
-    TMeasureChannel channel;
-    channel.SignalCode = Codes::Sig1Rtd;
-    channel.RtdType = 6;
-    channel.NominalCode = 2;
-    channel.RtdClass = 1;
-    for (float t : {-50.0f, 0.0f, 100.0f, 200.0f, 300.0f}) {
-        TTemperPointSettings point;
-        point.TargetValue = t;
-        point.ReferenceValue = t;
-        point.EtrSense = 0.1;
-        point.SluchEffRtd = 0.0;
-        point.SluchEffThermo = 0.0;
-        process->Points.push_back(point);
-        TMIRTMeasure set;
-        set.Samples.push_back({t + 0.01f, 0});
-        channel.Measures.push_back(set);
-    }
-    process->Channels.push_back(channel);
-    return process;
-}
-
 // Arg: 0 all points' budgets and the fit, 10⁶ trials each; the counter gives trials per second.
 void BM_MonteCarloChannel(benchmark::State& state)
 {
-    const auto process = ArchiveChannel();
+    const auto process = SharedReferenceProcess({-50.0, 0.0, 100.0, 200.0, 300.0});
     auto store = std::make_unique<TChannelDataStore>();
     EvaluateProcess(*process, *store);
     TMonteCarloOptions options;

@@ -15,7 +15,6 @@
 #include "model/string_table.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -187,11 +186,9 @@ void AddDescription(TResultTreeNode& root, const TCalibrator& process)
 // ---------------------------------------------------------------------------------------
 // Lines of a point, by process kind; each returns the point's outcome.
 
-TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k)
+TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process, int i, const TSignalPoint& p)
 {
     const TMeasureChannel& channel = process.Channels[size_t(i)];
-    TSignalPoint p;
-    EvaluateSignalPoint(process, i, k, p);
     if (!p.Complete)
         return TreeUndetermined;
     if (p.ReferenceMeasureType == 1) {
@@ -207,10 +204,8 @@ TTreeResultCode AddSignalPoint(TResultTreeNode& node, const TCalibrator& process
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-TTreeResultCode AddTcPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k, TTcChannelState& state)
+TTreeResultCode AddTcPoint(TResultTreeNode& node, const TCalibrator& process, const TTcPoint& p)
 {
-    TTcPoint p;
-    EvaluateTcPoint(process, i, k, state, p);
     if (!p.Complete)
         return TreeUndetermined;
     if (process.ArchiveSource) {
@@ -267,10 +262,8 @@ void AddBudget(TResultTreeNode& node, const TRtdPoint& p)
     add(budget, kBudgetCombinedT, b.CombinedTemperature);
 }
 
-TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, int i, int k, TRtdChannelState& state)
+TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, const TRtdPoint& p)
 {
-    TRtdPoint p;
-    EvaluateRtdPoint(process, i, k, state, p);
     if (!p.HasReading)
         return TreeUndetermined;
     const QString undefined = StringText(ResultKey::UndefinedText);
@@ -317,39 +310,63 @@ TTreeResultCode AddRtdPoint(TResultTreeNode& node, const TCalibrator& process, i
     return p.Passed ? TreePassed : TreeFailed;
 }
 
-// The lines of point k of channel i, and its outcome; a point whose inputs were never
-// entered shows none.
-TTreeResultCode AddPointLines(TResultTreeNode& node, const TCalibrator& process, int i, int k, bool inputsComplete,
-                              TRtdChannelState& rtd, TTcChannelState& tc)
+using TPointValues = decltype(TPointEvaluation::Values);
+
+// A point beyond the store's points, which the channel's evaluation leaves out, evaluated
+// for its lines only; nothing when the metrology stops it.
+TPointValues ValuesBeyondTheStore(const TCalibrator& process, int i, int k, TRtdChannelState& rtd, TTcChannelState& tc)
 {
-    const uint8_t kind = process.General.ProcessKind;
-    if (!inputsComplete)
-        return TreeUndetermined;
     try {
-        if (kind == Codes::UnifiedInput)
-            return AddSignalPoint(node, process, i, k);
-        if (kind == Codes::Thermocouple)
-            return AddTcPoint(node, process, i, k, tc);
-        return AddRtdPoint(node, process, i, k, rtd);
+        switch (process.General.ProcessKind) {
+        case Codes::UnifiedInput: {
+            TSignalPoint p;
+            EvaluateSignalPoint(process, i, k, p);
+            return p;
+        }
+        case Codes::Thermocouple: {
+            TTcPoint p;
+            EvaluateTcPoint(process, i, k, tc, p);
+            return p;
+        }
+        default: {
+            TRtdPoint p;
+            EvaluateRtdPoint(process, i, k, rtd, p);
+            return p;
+        }
+        }
     } catch (const TMetrologyError&) {
-        return TreeUndetermined;
+        return {};
     }
 }
 
-// The channels and points of a verification. Every verdict and reason comes from the
-// evaluation the protocol prints (channel_evaluation), so screen and paper agree: a point
-// the evaluation left without a verdict shows its reason, and each channel ends with the
+// The lines of a point from what its evaluation computed, and its outcome; a point whose
+// inputs were never entered shows none.
+TTreeResultCode AddPointLines(TResultTreeNode& node, const TCalibrator& process, int i, bool inputsComplete,
+                              const TPointValues& values)
+{
+    if (!inputsComplete)
+        return TreeUndetermined;
+    if (const TSignalPoint* p = std::get_if<TSignalPoint>(&values))
+        return AddSignalPoint(node, process, i, *p);
+    if (const TTcPoint* p = std::get_if<TTcPoint>(&values))
+        return AddTcPoint(node, process, *p);
+    if (const TRtdPoint* p = std::get_if<TRtdPoint>(&values))
+        return AddRtdPoint(node, process, *p);
+    return TreeUndetermined;
+}
+
+// The channels and points of a verification, from the evaluation the protocol prints
+// (channel_evaluation), walked once per channel, so screen and paper agree: a point the
+// evaluation left without a verdict shows its reason, and each channel ends with the
 // evaluation's conclusion for it.
 void AddVerification(TResultTree& tree, const TCalibrator& process)
 {
-    const QString reasonKey = StringText(ResultKey::Reason);
-    auto record = std::make_unique<TChannelDataRec>();
     QStringList undetermined;
     for (size_t i = 0; i < process.Channels.size(); ++i) {
         const int ci = int(i);
         TResultTreeNode& channelNode = tree.Root.Add(StringFormat(StringId::kFmtChannel, {i + 1}));
-        record->Clear();
-        const int result = EvaluateChannel(process, ci, *record);
+        const TChannelEvaluation evaluation = EvaluateChannelValues(process, ci);
+        const int result = evaluation.Result;
         const bool channelComplete = ChannelInputGaps(process, ci).empty();
         TRtdChannelState rtd;
         TTcChannelState tc;
@@ -357,15 +374,19 @@ void AddVerification(TResultTree& tree, const TCalibrator& process)
             const int pk = int(k);
             TResultTreeNode& pointNode = channelNode.Add(StringFormat(kPointHeading, {k + 1}));
             const bool inputsComplete = channelComplete && PointInputGaps(process, ci, pk).empty();
-            TTreeResultCode outcome = AddPointLines(pointNode, process, ci, pk, inputsComplete, rtd, tc);
-            const QString reason = k < size_t(kMaxResultPoints) ? record->Points[k].Value(reasonKey).ToText() : QString();
+            const TPointEvaluation* evaluated = k < evaluation.Points.size() ? &evaluation.Points[k] : nullptr;
+            const TPointValues beyond =
+                !evaluated && inputsComplete ? ValuesBeyondTheStore(process, ci, pk, rtd, tc) : TPointValues();
+            TTreeResultCode outcome =
+                AddPointLines(pointNode, process, ci, inputsComplete, evaluated ? evaluated->Values : beyond);
+            const QString reason = evaluated ? JoinGapTexts(evaluated->Reasons) : QString();
             if (!reason.isEmpty()) {
                 pointNode.Add(Line(ResultKey::Reason, reason));
                 outcome = TreeUndetermined;
             }
             pointNode.Add(Line(kConclusion, VerdictText(outcome)));
         }
-        const QString channelReason = record->Channel.Value(reasonKey).ToText();
+        const QString channelReason = JoinGapTexts(evaluation.Reasons);
         if (result == ChannelUndetermined && !channelReason.isEmpty()) {
             channelNode.Add(Line(ResultKey::Reason, channelReason));
             undetermined.push_back(StringFormat(StringId::kFmtChannelPrefix, {i + 1}) + channelReason);

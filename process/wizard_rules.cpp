@@ -3,8 +3,8 @@
 #include "db/process_store.h"
 #include "evaluation/channel_data.h"
 #include "evaluation/channel_evaluation.h"
+#include "evaluation/missing_inputs.h"
 #include "evaluation/point_evaluation.h"
-#include "evaluation/result_keys.h"
 #include "metrology/number_format.h"
 #include "model/codes.h"
 #include "model/datetime.h"
@@ -14,7 +14,6 @@
 #include "process/parameter_entry.h"
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace {
@@ -204,15 +203,14 @@ TCompletion TWizardRules::CheckCompletion()
     // A verification without channels has nothing that could have a verdict.
     if (Process.Channels.empty())
         completion.Undetermined.push_back(TInputGap{TInputGapKind::NoChannels}.Text());
-    // Every channel evaluated as the protocol will be; one record serves them all.
-    auto record = std::make_unique<TChannelDataRec>();
+    // Every channel evaluated as the protocol will be, with the reasons it will print.
     const int count = std::min<int>(int(Process.Channels.size()), kMaxResultChannels);
     for (int i = 0; i < count; ++i) {
-        record->Clear();
-        if (EvaluateChannel(Process, i, *record) != ChannelUndetermined)
+        const TChannelEvaluation evaluation = EvaluateChannelValues(Process, i);
+        if (evaluation.Result != ChannelUndetermined)
             continue;
         completion.Undetermined.push_back(StringFormat(StringId::kFmtChannelPrefix, {i + 1})
-                                          + record->Channel.Value(StringText(ResultKey::Reason)).ToText());
+                                          + JoinGapTexts(evaluation.Reasons));
     }
     return completion;
 }

@@ -65,6 +65,17 @@ protected:
         return process.Channels.back();
     }
 
+    // A linear 4-20 mA transmitter of 0-100 °C, permissible error 0.5 %.
+    static void SetTransmitter(TMeasureChannel& ch, double highMeasure = 100.0)
+    {
+        ch.LowSignal = 4.0;
+        ch.HighSignal = 20.0;
+        ch.LowMeasure = 0.0;
+        ch.HighMeasure = highMeasure;
+        ch.MaxError = 0.5;
+        ch.Precision = 1;
+    }
+
     static QString Text(const TResultMap& map, int id) { return map.Value(StringText(id)).ToText(); }
     static bool Has(const TResultMap& map, int id) { return map.Contains(StringText(id)); }
     static TResultValue At(const TResultMap& map, int id) { return map.Value(StringText(id)); }

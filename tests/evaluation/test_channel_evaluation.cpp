@@ -691,17 +691,6 @@ TEST_F(TcEvaluation, UndefinedPermissibleDeviationLeavesTheChannelUndetermined)
 
 class SignalEvaluation : public EvaluationTest
 {
-protected:
-    // A linear 4-20 mA transmitter of 0-100 °C, permissible error 0.5 %.
-    static void SetTransmitter(TMeasureChannel& ch, double highMeasure = 100.0)
-    {
-        ch.LowSignal = 4.0;
-        ch.HighSignal = 20.0;
-        ch.LowMeasure = 0.0;
-        ch.HighMeasure = highMeasure;
-        ch.MaxError = 0.5;
-        ch.Precision = 1;
-    }
 };
 
 TEST_F(SignalEvaluation, FivePointsUpAndDownWithVariation)

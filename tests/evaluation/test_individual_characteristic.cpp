@@ -2,6 +2,7 @@
 // published under the "ИХ …" keys.
 
 #include "process_builder.h"
+#include "support/shared_reference_process.h"
 
 #include "charts/deviation_chart.h"
 #include "evaluation/channel_evaluation.h"
@@ -45,35 +46,6 @@ protected:
             AddPoint(*process, float(t), float(t));
             TMIRTMeasure set;
             set.Samples.push_back({Cvd(t), 0});
-            channel.Measures.push_back(set);
-        }
-        process->Channels.push_back(channel);
-        return process;
-    }
-
-    // A 2009 verification read from the calibrator's archive: the calibrator's own reference
-    // thermometer (calibration 0.02 °C, instability 0.01 °C) gives every point its reference.
-    static std::unique_ptr<TCalibrator> SharedReferenceProcess(const std::vector<double>& temperatures)
-    {
-        auto process = Process(Codes::Verification, Codes::Rtd2009, Codes::EtalonGeneration);
-        process->ArchiveSource = 1;
-        process->General.Uncertainty = {0.02, 0.003, 0.001, 0.0, 0.01};
-        TEtalon etalon;
-        etalon.Thermistor.Coeffs[CoeffInstability] = 0.01;
-        etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
-        process->Etalons.push_back(etalon);
-        TMeasureChannel channel;
-        channel.SignalCode = Codes::Sig1Rtd;
-        channel.RtdType = 6;
-        channel.NominalCode = 2;
-        channel.RtdClass = 1;
-        for (double t : temperatures) {
-            TTemperPointSettings& point = AddPoint(*process, float(t), float(t));
-            point.EtrSense = 0.1;
-            point.SluchEffRtd = 0.0;
-            point.SluchEffThermo = 0.0;
-            TMIRTMeasure set;
-            set.Samples.push_back({float(t + 0.01), 0});
             channel.Measures.push_back(set);
         }
         process->Channels.push_back(channel);
