@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "model/string_ids.h"
 #include "process/process_actions.h"
 
@@ -27,6 +28,29 @@ int ChannelPosition(const TCalibrator& process, TRowId chanId)
     const auto found = std::find_if(process.Channels.begin(), process.Channels.end(),
                                     [chanId](const TMeasureChannel& channel) { return channel.ChanId == chanId; });
     return found == process.Channels.end() ? -1 : int(found - process.Channels.begin());
+}
+
+// The number of the type of a reference instrument as a measuring instrument ("12345-06"),
+// kept beside the instrument by the registry store; empty when none is stored.
+QString StoredTypeNumber(TDatabase& database, TRegistryReferenceKind kind, int id)
+{
+    const auto registry = TRegistryStore(database).ReferenceRegistry(kind, id);
+    return registry ? registry->TypeNumber : QString();
+}
+
+// Writes the type number of a reference instrument inside the caller's unit; whatever else
+// the registry keeps of the instrument stays as it is. An instrument with no type number
+// stored and none given gets no row.
+bool SaveTypeNumber(TDatabase& database, TRegistryReferenceKind kind, int id, const QString& typeNumber)
+{
+    TRegistryStore store(database);
+    auto registry = store.ReferenceRegistry(kind, id);
+    if (!registry)
+        return false;
+    if (registry->TypeNumber == typeNumber.trimmed())
+        return true;
+    registry->TypeNumber = typeNumber.trimmed();
+    return store.SaveReferenceRegistry(kind, id, *registry);
 }
 
 } // namespace
@@ -99,8 +123,10 @@ TRecordOutcome TRecordActions::Store(TRecordChange change, const std::function<b
 TEtalon TRecordActions::NewThermometer(const TCalibrator& process)
 {
     TEtalon record = EmptyEtalon();
-    if (const int last = TReferenceStore(Database).LastEtrId(record))
+    if (const int last = TReferenceStore(Database).LastEtrId(record)) {
         TReferenceStore(Database).LoadEtr(record, last, process);
+        record.Thermistor.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermometer, last);
+    }
     record.EtrId = 0;
     return record;
 }
@@ -108,7 +134,10 @@ TEtalon TRecordActions::NewThermometer(const TCalibrator& process)
 bool TRecordActions::LoadThermometer(int id, const TCalibrator& process, TEtalon& record)
 {
     record = EmptyEtalon();
-    return TReferenceStore(Database).LoadEtr(record, id, process);
+    if (!TReferenceStore(Database).LoadEtr(record, id, process))
+        return false;
+    record.Thermistor.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermometer, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
@@ -118,7 +147,8 @@ TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
         if (!TReferenceStore(Database).InsertEtr(record))
             return false;
         change.Id = record.EtrId;
-        return true;
+        return SaveTypeNumber(Database, TRegistryReferenceKind::Thermometer, record.EtrId,
+                              record.Thermistor.Registry.TypeNumber);
     });
     if (!outcome)
         record.EtrId = before;
@@ -128,7 +158,11 @@ TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
 TRecordOutcome TRecordActions::EditThermometer(const TEtalon& record)
 {
     return Store({TRecordKind::Thermometer, TChangeKind::Edited, record.EtrId},
-                 [&](TRecordChange&) { return TReferenceStore(Database).UpdateEtr(record); });
+                 [&](TRecordChange&) {
+                     return TReferenceStore(Database).UpdateEtr(record)
+                         && SaveTypeNumber(Database, TRegistryReferenceKind::Thermometer, record.EtrId,
+                                           record.Thermistor.Registry.TypeNumber);
+                 });
 }
 
 TRecordOutcome TRecordActions::DeleteThermometer(int id)
@@ -140,8 +174,10 @@ TRecordOutcome TRecordActions::DeleteThermometer(int id)
 TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
 {
     TEtalon record = EmptyEtalon();
-    if (const int last = TReferenceStore(Database).LastEtcId(record))
+    if (const int last = TReferenceStore(Database).LastEtcId(record)) {
         TReferenceStore(Database).LoadEtc(record, last, process);
+        record.Thermocouple.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermocouple, last);
+    }
     record.EtcId = 0;
     return record;
 }
@@ -149,7 +185,10 @@ TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
 bool TRecordActions::LoadThermocouple(int id, const TCalibrator& process, TEtalon& record)
 {
     record = EmptyEtalon();
-    return TReferenceStore(Database).LoadEtc(record, id, process);
+    if (!TReferenceStore(Database).LoadEtc(record, id, process))
+        return false;
+    record.Thermocouple.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermocouple, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
@@ -159,7 +198,8 @@ TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
         if (!TReferenceStore(Database).InsertEtc(record))
             return false;
         change.Id = record.EtcId;
-        return true;
+        return SaveTypeNumber(Database, TRegistryReferenceKind::Thermocouple, record.EtcId,
+                              record.Thermocouple.Registry.TypeNumber);
     });
     if (!outcome)
         record.EtcId = before;
@@ -169,7 +209,11 @@ TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
 TRecordOutcome TRecordActions::EditThermocouple(const TEtalon& record)
 {
     return Store({TRecordKind::Thermocouple, TChangeKind::Edited, record.EtcId},
-                 [&](TRecordChange&) { return TReferenceStore(Database).UpdateEtc(record); });
+                 [&](TRecordChange&) {
+                     return TReferenceStore(Database).UpdateEtc(record)
+                         && SaveTypeNumber(Database, TRegistryReferenceKind::Thermocouple, record.EtcId,
+                                           record.Thermocouple.Registry.TypeNumber);
+                 });
 }
 
 TRecordOutcome TRecordActions::DeleteThermocouple(int id)
@@ -280,15 +324,20 @@ TRecordOutcome TRecordActions::DeleteChannel(TCalibrator& process, TRowId chanId
 TChannelGenerate TRecordActions::NewGenChannel(const TCalibrator& process)
 {
     TChannelGenerate genChannel = process.GenChannel;
-    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, process.DeviceType))
+    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, process.DeviceType)) {
         TDirectoryStore(Database).LoadGenChannel(genChannel, last);
+        genChannel.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, last);
+    }
     return genChannel;
 }
 
 bool TRecordActions::LoadGenChannel(int id, const TCalibrator& process, TChannelGenerate& genChannel)
 {
     genChannel = process.GenChannel;
-    return TDirectoryStore(Database).LoadGenChannel(genChannel, id);
+    if (!TDirectoryStore(Database).LoadGenChannel(genChannel, id))
+        return false;
+    genChannel.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChannelGenerate& genChannel)
@@ -298,7 +347,8 @@ TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChanne
         if (!TDirectoryStore(Database).InsertGenChannel(genChannel, process.DeviceType))
             return false;
         change.Id = genChannel.GenChanId;
-        return true;
+        return SaveTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, genChannel.GenChanId,
+                              genChannel.Registry.TypeNumber);
     });
     if (!outcome)
         genChannel.GenChanId = before;
@@ -308,7 +358,8 @@ TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChanne
 TRecordOutcome TRecordActions::EditGenChannel(TCalibrator& process, const TChannelGenerate& genChannel, int id)
 {
     const TRecordOutcome outcome = Store({TRecordKind::GenChannel, TChangeKind::Edited, id}, [&](TRecordChange&) {
-        return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id);
+        return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id)
+            && SaveTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, id, genChannel.Registry.TypeNumber);
     });
     if (outcome && id == process.GenChannel.GenChanId)
         process.GenChannel = genChannel;
@@ -423,7 +474,10 @@ TRecordOutcome TRecordActions::DeleteManager(int id)
 
 bool TRecordActions::LoadDevice(int id, TDeviceTexts& texts)
 {
-    return TDirectoryStore(Database).LoadDevice(id, texts);
+    if (!TDirectoryStore(Database).LoadDevice(id, texts))
+        return false;
+    texts.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddDevice(const TCalibrator& process, const TDeviceTexts& texts)
@@ -432,14 +486,17 @@ TRecordOutcome TRecordActions::AddDevice(const TCalibrator& process, const TDevi
         int id = 0;
         const bool stored = TDirectoryStore(Database).InsertDevice(process, texts, &id);
         change.Id = id;
-        return stored;
+        return stored && SaveTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id, texts.TypeNumber);
     });
 }
 
 TRecordOutcome TRecordActions::EditDevice(const TDeviceTexts& texts, int id)
 {
     return Store({TRecordKind::Device, TChangeKind::Edited, id},
-                 [&](TRecordChange&) { return TDirectoryStore(Database).UpdateDevice(texts, id); });
+                 [&](TRecordChange&) {
+                     return TDirectoryStore(Database).UpdateDevice(texts, id)
+                         && SaveTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id, texts.TypeNumber);
+                 });
 }
 
 TRecordOutcome TRecordActions::DeleteDevice(int id)
