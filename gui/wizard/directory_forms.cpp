@@ -291,8 +291,10 @@ TDirectorySpec ThermometerDirectory(TDatabase& database, const TCalibrator& proc
     spec.List = [&database](TBrowseQuery& list) { return TReferenceStore(database).ListEtrs(list); };
     spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
         // A new thermometer starts from the values of the one added last.
-        TEtalon record = records.NewThermometer(process);
-        if (id != 0 && !records.LoadThermometer(id, process, record))
+        TEtalon record;
+        if (id == 0)
+            record = records.NewThermometer(process);
+        else if (!records.LoadThermometer(id, process, record))
             return ReadFailed();
         TEtrDialogForm editor(process, record, parent);
         if (editor.exec() != QDialog::Accepted)
@@ -318,8 +320,10 @@ TDirectorySpec ThermocoupleDirectory(TDatabase& database, const TCalibrator& pro
          FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))});
     spec.List = [&database](TBrowseQuery& list) { return TReferenceStore(database).ListEtcs(list); };
     spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
-        TEtalon record = records.NewThermocouple(process);
-        if (id != 0 && !records.LoadThermocouple(id, process, record))
+        TEtalon record;
+        if (id == 0)
+            record = records.NewThermocouple(process);
+        else if (!records.LoadThermocouple(id, process, record))
             return ReadFailed();
         TEtcDialogForm editor(record, parent);
         if (editor.exec() != QDialog::Accepted)
@@ -343,8 +347,10 @@ TDirectorySpec GenChannelDirectory(TDatabase& database, const TCalibrator& proce
     const int deviceType = process.DeviceType;
     spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListGenChannels(list, deviceType); };
     spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
-        TChannelGenerate genChannel = records.NewGenChannel(process);
-        if (id != 0 && !records.LoadGenChannel(id, process, genChannel))
+        TChannelGenerate genChannel;
+        if (id == 0)
+            genChannel = records.NewGenChannel(process);
+        else if (!records.LoadGenChannel(id, process, genChannel))
             return ReadFailed();
         TGenChannelDialogForm editor(process, genChannel, parent);
         if (editor.exec() != QDialog::Accepted)
