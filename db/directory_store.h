@@ -25,6 +25,9 @@ struct TDeviceTexts {
     QString Serial;
     QString Commentary;
     TReferenceCertificate Certificate;   // of the unit as a reference standard
+    // The number of the unit's type as a measuring instrument ("12345-06"): kept by the
+    // registry store, read and written with the unit by the record actions, not here.
+    QString TypeNumber;
 };
 
 class TDirectoryStore

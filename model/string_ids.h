@@ -121,7 +121,16 @@
     X(kLabelTypeDelete, 1680)                                                           \
     X(kLabelDirectoriesMenu, 1681)                                                      \
     X(kLabelInstrumentTypesAction, 1682)                                                \
-    X(kMsgStandardNeedsReason, 1792)    /* a standard named by issued protocols changed */
+    X(kMsgStandardNeedsReason, 1792)    /* a standard named by issued protocols changed */ \
+    X(kLabelThermometersAction, 1730)                                                   \
+    X(kLabelThermocouplesAction, 1731)                                                  \
+    X(kLabelGenChannelsAction, 1732)                                                    \
+    X(kLabelManagersAction, 1733)                                                       \
+    X(kLabelDevicesAction, 1734)                                                        \
+    X(kLabelThermometerDirectory, 1735)                                                 \
+    X(kLabelThermocoupleDirectory, 1736)                                                \
+    X(kLabelGenChannelDirectory, 1737)                                                  \
+    X(kMsgNoDeviceForDirectory, 1738)
 
 namespace StringId {
 #define PELICOR_STRING_ID_CONSTANT(name, id) constexpr int name = id;

@@ -32,6 +32,37 @@ int ChannelPosition(const TCalibrator& process, TRowId chanId)
     return found == process.Channels.end() ? -1 : int(found - process.Channels.begin());
 }
 
+// The number of the type of a reference instrument as a measuring instrument ("12345-06"),
+// kept beside the instrument by the registry store; empty when none is stored.
+QString StoredTypeNumber(TDatabase& database, TRegistryReferenceKind kind, int id)
+{
+    const auto registry = TRegistryStore(database).ReferenceRegistry(kind, id);
+    return registry ? registry->TypeNumber : QString();
+}
+
+// Writes the type number of a reference instrument inside the caller's unit; whatever else
+// the registry keeps of the instrument stays as it is. An instrument with no type number
+// stored and none given gets no row.
+bool SaveTypeNumber(TDatabase& database, TRegistryReferenceKind kind, int id, const QString& typeNumber)
+{
+    TRegistryStore store(database);
+    auto registry = store.ReferenceRegistry(kind, id);
+    if (!registry)
+        return false;
+    if (registry->TypeNumber == typeNumber.trimmed())
+        return true;
+    registry->TypeNumber = typeNumber.trimmed();
+    return store.SaveReferenceRegistry(kind, id, *registry);
+}
+
+// A standard's fields as the history keeps them, with its type number, which the registry
+// keeps apart from the instrument's own row.
+TFieldValues WithTypeNumber(TFieldValues fields, const QString& typeNumber)
+{
+    fields.emplace_back(QStringLiteral("TypeNumber"), typeNumber.trimmed());
+    return fields;
+}
+
 } // namespace
 
 TRecordActions::TRecordActions(TDatabase& database, TChangeNotices* notices)
@@ -204,8 +235,10 @@ TRecordOutcome TRecordActions::Store(TRecordChange change, const std::function<b
 TEtalon TRecordActions::NewThermometer(const TCalibrator& process)
 {
     TEtalon record = EmptyEtalon();
-    if (const int last = TReferenceStore(Database).LastEtrId(record))
+    if (const int last = TReferenceStore(Database).LastEtrId(record)) {
         TReferenceStore(Database).LoadEtr(record, last, process);
+        record.Thermistor.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermometer, last);
+    }
     record.EtrId = 0;
     return record;
 }
@@ -213,7 +246,10 @@ TEtalon TRecordActions::NewThermometer(const TCalibrator& process)
 bool TRecordActions::LoadThermometer(int id, const TCalibrator& process, TEtalon& record)
 {
     record = EmptyEtalon();
-    return TReferenceStore(Database).LoadEtr(record, id, process);
+    if (!TReferenceStore(Database).LoadEtr(record, id, process))
+        return false;
+    record.Thermistor.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermometer, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
@@ -223,8 +259,9 @@ TRecordOutcome TRecordActions::AddThermometer(TEtalon& record)
         if (!TReferenceStore(Database).InsertEtr(record))
             return false;
         change.Id = record.EtrId;
-        fields.After = ThermometerFields(record.Thermistor);
-        return true;
+        fields.After = WithTypeNumber(ThermometerFields(record.Thermistor), record.Thermistor.Registry.TypeNumber);
+        return SaveTypeNumber(Database, TRegistryReferenceKind::Thermometer, record.EtrId,
+                              record.Thermistor.Registry.TypeNumber);
     });
     if (!outcome)
         record.EtrId = before;
@@ -244,8 +281,10 @@ TRecordOutcome TRecordActions::DeleteThermometer(int id)
 TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
 {
     TEtalon record = EmptyEtalon();
-    if (const int last = TReferenceStore(Database).LastEtcId(record))
+    if (const int last = TReferenceStore(Database).LastEtcId(record)) {
         TReferenceStore(Database).LoadEtc(record, last, process);
+        record.Thermocouple.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermocouple, last);
+    }
     record.EtcId = 0;
     return record;
 }
@@ -253,7 +292,10 @@ TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
 bool TRecordActions::LoadThermocouple(int id, const TCalibrator& process, TEtalon& record)
 {
     record = EmptyEtalon();
-    return TReferenceStore(Database).LoadEtc(record, id, process);
+    if (!TReferenceStore(Database).LoadEtc(record, id, process))
+        return false;
+    record.Thermocouple.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermocouple, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
@@ -263,8 +305,9 @@ TRecordOutcome TRecordActions::AddThermocouple(TEtalon& record)
         if (!TReferenceStore(Database).InsertEtc(record))
             return false;
         change.Id = record.EtcId;
-        fields.After = ThermocoupleFields(record.Thermocouple);
-        return true;
+        fields.After = WithTypeNumber(ThermocoupleFields(record.Thermocouple), record.Thermocouple.Registry.TypeNumber);
+        return SaveTypeNumber(Database, TRegistryReferenceKind::Thermocouple, record.EtcId,
+                              record.Thermocouple.Registry.TypeNumber);
     });
     if (!outcome)
         record.EtcId = before;
@@ -299,9 +342,14 @@ TRecordOutcome TRecordActions::EditReference(TRecordKind kind, const TEtalon& re
             TEtalon stored;
             if (!LoadStoredReference(kind, id, stored))
                 return false;
-            fields.Before = ReferenceFields(kind, stored);
-            fields.After = ReferenceFields(kind, record);
-            return thermometer ? TReferenceStore(Database).UpdateEtr(record) : TReferenceStore(Database).UpdateEtc(record);
+            const TRegistryReferenceKind registryKind =
+                thermometer ? TRegistryReferenceKind::Thermometer : TRegistryReferenceKind::Thermocouple;
+            const QString& typeNumber =
+                thermometer ? record.Thermistor.Registry.TypeNumber : record.Thermocouple.Registry.TypeNumber;
+            fields.Before = WithTypeNumber(ReferenceFields(kind, stored), StoredTypeNumber(Database, registryKind, id));
+            fields.After = WithTypeNumber(ReferenceFields(kind, record), typeNumber);
+            return (thermometer ? TReferenceStore(Database).UpdateEtr(record) : TReferenceStore(Database).UpdateEtc(record))
+                && SaveTypeNumber(Database, registryKind, id, typeNumber);
         },
         reason);
 }
@@ -433,15 +481,20 @@ TRecordOutcome TRecordActions::DeleteChannel(TCalibrator& process, TRowId chanId
 TChannelGenerate TRecordActions::NewGenChannel(const TCalibrator& process)
 {
     TChannelGenerate genChannel = process.GenChannel;
-    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, process.DeviceType))
+    if (const int last = TDirectoryStore(Database).LastGenChanIdOfDevice(genChannel, process.DeviceType)) {
         TDirectoryStore(Database).LoadGenChannel(genChannel, last);
+        genChannel.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, last);
+    }
     return genChannel;
 }
 
 bool TRecordActions::LoadGenChannel(int id, const TCalibrator& process, TChannelGenerate& genChannel)
 {
     genChannel = process.GenChannel;
-    return TDirectoryStore(Database).LoadGenChannel(genChannel, id);
+    if (!TDirectoryStore(Database).LoadGenChannel(genChannel, id))
+        return false;
+    genChannel.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChannelGenerate& genChannel)
@@ -451,8 +504,9 @@ TRecordOutcome TRecordActions::AddGenChannel(const TCalibrator& process, TChanne
         if (!TDirectoryStore(Database).InsertGenChannel(genChannel, process.DeviceType))
             return false;
         change.Id = genChannel.GenChanId;
-        fields.After = GenChannelFields(genChannel);
-        return true;
+        fields.After = WithTypeNumber(GenChannelFields(genChannel), genChannel.Registry.TypeNumber);
+        return SaveTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, genChannel.GenChanId,
+                              genChannel.Registry.TypeNumber);
     });
     if (!outcome)
         genChannel.GenChanId = before;
@@ -468,9 +522,11 @@ TRecordOutcome TRecordActions::EditGenChannel(TCalibrator& process, const TChann
             TChannelGenerate stored = genChannel;
             if (!TDirectoryStore(Database).LoadGenChannel(stored, id))
                 return false;
-            fields.Before = GenChannelFields(stored);
-            fields.After = GenChannelFields(genChannel);
-            return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id);
+            fields.Before = WithTypeNumber(GenChannelFields(stored),
+                                           StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, id));
+            fields.After = WithTypeNumber(GenChannelFields(genChannel), genChannel.Registry.TypeNumber);
+            return TDirectoryStore(Database).UpdateGenChannel(genChannel, process.DeviceType, id)
+                && SaveTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, id, genChannel.Registry.TypeNumber);
         },
         reason);
     if (outcome && id == process.GenChannel.GenChanId)
@@ -614,7 +670,10 @@ TRecordOutcome TRecordActions::DeleteManager(int id)
 
 bool TRecordActions::LoadDevice(int id, TDeviceTexts& texts)
 {
-    return TDirectoryStore(Database).LoadDevice(id, texts);
+    if (!TDirectoryStore(Database).LoadDevice(id, texts))
+        return false;
+    texts.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id);
+    return true;
 }
 
 TRecordOutcome TRecordActions::AddDevice(const TCalibrator& process, const TDeviceTexts& texts)
@@ -623,8 +682,8 @@ TRecordOutcome TRecordActions::AddDevice(const TCalibrator& process, const TDevi
         int id = 0;
         const bool stored = TDirectoryStore(Database).InsertDevice(process, texts, &id);
         change.Id = id;
-        fields.After = DeviceFields(texts);
-        return stored;
+        fields.After = WithTypeNumber(DeviceFields(texts), texts.TypeNumber);
+        return stored && SaveTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id, texts.TypeNumber);
     });
 }
 
@@ -636,9 +695,11 @@ TRecordOutcome TRecordActions::EditDevice(const TDeviceTexts& texts, int id, con
             TDeviceTexts stored;
             if (!TDirectoryStore(Database).LoadDevice(id, stored))
                 return false;
-            fields.Before = DeviceFields(stored);
-            fields.After = DeviceFields(texts);
-            return TDirectoryStore(Database).UpdateDevice(texts, id);
+            fields.Before = WithTypeNumber(DeviceFields(stored),
+                                           StoredTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id));
+            fields.After = WithTypeNumber(DeviceFields(texts), texts.TypeNumber);
+            return TDirectoryStore(Database).UpdateDevice(texts, id)
+                && SaveTypeNumber(Database, TRegistryReferenceKind::CalibratorUnit, id, texts.TypeNumber);
         },
         reason);
 }

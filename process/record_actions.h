@@ -8,7 +8,9 @@
 // refresh what changed; they never write to the stores themselves.
 //
 // The drafts (`NewThermometer`, `LoadChannel`, ...) read what an editor opens with; they
-// store nothing.
+// store nothing. A reference instrument, generation channel or calibrator unit is read and
+// stored with the number of its type as a measuring instrument (`Registry.TypeNumber`,
+// `TDeviceTexts::TypeNumber`), in the same unit as the record itself.
 
 #include "db/directory_store.h"
 #include "model/calibrator.h"

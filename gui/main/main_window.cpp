@@ -15,9 +15,11 @@
 #include "gui/main/workflow_hooks.h"
 #include "gui/widgets/name_filter.h"
 #include "gui/widgets/paths.h"
+#include "gui/wizard/directory_forms.h"
 #include "link/communicator.h"
 #include "link/diagnostic_log.h"
 #include "model/codes.h"
+#include "model/device_profile.h"
 #include "model/messages.h"
 #include "model/settings_file.h"
 #include "model/string_ids.h"
@@ -126,6 +128,19 @@ void TMainForm::CreateActions()
         TInstrumentTypesDialog dialog(RunSession.Database, this);
         dialog.exec();
     });
+    // The directories, whatever process is open, with none too: each works on a process of
+    // its own that knows only the device type the window shows.
+    const auto directory = [this](TDirectorySpec (*spec)(TDatabase&, const TCalibrator&, TChangeNotices*), bool perDevice) {
+        return [this, spec, perDevice] { OpenDirectory(spec, perDevice); };
+    };
+    QAction* thermometers = make(StringText(StringId::kLabelThermometersAction), QString(),
+                                 directory(&ThermometerDirectory, false));
+    QAction* thermocouples = make(StringText(StringId::kLabelThermocouplesAction), QString(),
+                                  directory(&ThermocoupleDirectory, false));
+    QAction* genChannels = make(StringText(StringId::kLabelGenChannelsAction), QString(), directory(&GenChannelDirectory, true));
+    QAction* managers = make(StringText(StringId::kLabelManagersAction), QString(),
+                             [this] { OpenManagerDirectory(RunSession.Database, this); });
+    QAction* devices = make(StringText(StringId::kLabelDevicesAction), QString(), directory(&DeviceDirectory, true));
     QAction* exit = make(QStringLiteral("Выход"), QString(), &QWidget::close);
     QAction* chooseTemplate = make(QStringLiteral("&Выбрать шаблон"), QStringLiteral("Выбрать шаблон отчета"),
                                    [list] { list->PreviewSelected(); });
@@ -137,14 +152,18 @@ void TMainForm::CreateActions()
     QAction* about = make(QStringLiteral("&О программе"), QString(), &TMainForm::ShowAbout);
 
     // These need the database; without one they are disabled (see ShowDatabaseState).
-    DatabaseActions = {archive, chooseTemplate, changeTemplate, createTemplate, instrumentTypes};
+    DatabaseActions = {archive,         chooseTemplate, changeTemplate, createTemplate, instrumentTypes,
+                       thermometers, thermocouples,  genChannels,    managers,       devices};
 
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
     menu->addActions({changeDevice, archive, database, laboratory});
     menu->addSeparator();
     menu->addAction(exit);
     menuBar()->addMenu(QStringLiteral("&Отчет"))->addActions({chooseTemplate, changeTemplate, createTemplate});
-    menuBar()->addMenu(StringText(StringId::kLabelDirectoriesMenu))->addAction(instrumentTypes);
+    QMenu* directories = menuBar()->addMenu(StringText(StringId::kLabelDirectoriesMenu));
+    directories->addActions({thermometers, thermocouples, genChannels, managers, devices});
+    directories->addSeparator();
+    directories->addAction(instrumentTypes);
     menuBar()->addMenu(QStringLiteral("По&рты"))->addAction(port);
     menuBar()->addMenu(QStringLiteral("С&правка"))->addActions({manual, about});
 
@@ -288,6 +307,19 @@ void TMainForm::ChangeDevice()
     SetStatusText(QString(), DevicePanel);
     ListWindow->Refresh(ListWindow->StartPartyId());
     ListWindow->ShowListedDateRange();
+}
+
+void TMainForm::OpenDirectory(TDirectorySpec (*spec)(TDatabase&, const TCalibrator&, TChangeNotices*), bool perDevice)
+{
+    // Not the working process: a directory edited here changes no process's copy.
+    TCalibrator process;
+    process.DeviceType = Process->DeviceType;
+    if (perDevice && !IsKnownDevice(process.DeviceType)) {
+        ShowInformation(StringText(StringId::kMsgNoDeviceForDirectory));
+        return;
+    }
+    TDirectoryForm form(spec(Database, process, nullptr), this);
+    form.exec();
 }
 
 void TMainForm::ChooseDatabase()

@@ -18,8 +18,10 @@ class TElidedLabel;
 class QAction;
 class QLabel;
 class QToolBar;
+class TChangeNotices;
 class TDatabase;
 class TProcessListWindow;
+struct TDirectorySpec;
 class TWorkflowHooks;
 
 // The status bar panels.
@@ -79,6 +81,9 @@ private:
     // not list it, or that none is chosen. Asks nothing.
     void ShowPortState();
     void ShowPortDialog();
+    // Shows the directory `spec` makes; one kept per device type (`perDevice`) needs a
+    // device type chosen.
+    void OpenDirectory(TDirectorySpec (*spec)(TDatabase&, const TCalibrator&, TChangeNotices*), bool perDevice);
 
     // First made, last gone: everything below may use it until its own end.
     TSession RunSession;

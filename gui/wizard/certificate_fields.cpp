@@ -5,6 +5,9 @@
 #include "gui/widgets/text_guard.h"
 #include "model/calibrator.h"
 #include "model/messages.h"
+#include "model/registry_record.h"
+#include "model/string_ids.h"
+#include "model/string_table.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -15,9 +18,32 @@ const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kNumberLabel = QStringLiteral("Свидетельство о поверке №");
 const QString kValidityLabel = QStringLiteral("Действительно до");
 
+// A register or type number: trimmed, kept to what the register accepts, Windows-1251.
+QLineEdit* AddNumberRow(QFormLayout* form, const QString& label, const QString& text, const QString& example, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setMaxLength(kRegistryNumberLength);
+    field->setPlaceholderText(example);
+    GuardDatabaseText(field, label);
+    form->addRow(label + QLatin1Char(':'), field);
+    return field;
+}
+
+bool ReadNumberRow(QLineEdit* field, const QString& label, QString& text)
+{
+    text = field->text().trimmed();
+    if (const QString refusal = CheckWin1251(label, text); !refusal.isEmpty()) {
+        ShowError(refusal);
+        field->setFocus();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-TCertificateFields AddCertificateFields(QFormLayout* form, const TReferenceCertificate& certificate, QWidget* parent)
+TCertificateFields AddCertificateFields(QFormLayout* form, const TReferenceCertificate& certificate,
+                                        const QString& typeNumber, QWidget* parent)
 {
     TCertificateFields fields;
     fields.Number = new QLineEdit(certificate.Number, parent);
@@ -31,10 +57,14 @@ TCertificateFields AddCertificateFields(QFormLayout* form, const TReferenceCerti
     fields.ValidUntil->setToolTip(QStringLiteral("Последний день действия свидетельства; пусто, если не известен"));
     form->addRow(kNumberLabel + QLatin1Char(':'), fields.Number);
     form->addRow(kValidityLabel + QLatin1Char(':'), fields.ValidUntil);
+    fields.RegisterNumber = AddNumberRow(form, StringText(StringId::kLabelReferenceRegisterNumber), certificate.RegisterNumber,
+                                         QStringLiteral("3.1.ZZZ.0001.2020"), parent);
+    fields.TypeNumber = AddNumberRow(form, StringText(StringId::kLabelReferenceTypeNumber), typeNumber,
+                                     QStringLiteral("12345-06"), parent);
     return fields;
 }
 
-bool ReadCertificateFields(const TCertificateFields& fields, TReferenceCertificate& certificate)
+bool ReadCertificateFields(const TCertificateFields& fields, TReferenceCertificate& certificate, QString& typeNumber)
 {
     const QString number = fields.Number->text().trimmed();
     if (const QString refusal = CheckWin1251(kNumberLabel, number); !refusal.isEmpty()) {
@@ -54,7 +84,14 @@ bool ReadCertificateFields(const TCertificateFields& fields, TReferenceCertifica
             return false;
         }
     }
+    QString registerNumber;
+    QString type;
+    if (!ReadNumberRow(fields.RegisterNumber, StringText(StringId::kLabelReferenceRegisterNumber), registerNumber)
+        || !ReadNumberRow(fields.TypeNumber, StringText(StringId::kLabelReferenceTypeNumber), type))
+        return false;
     certificate.Number = number;
     certificate.ValidUntil = until;
+    certificate.RegisterNumber = registerNumber;
+    typeNumber = type;
     return true;
 }

@@ -3,12 +3,17 @@
 #include "gui/widgets/amend_reason.h"
 
 #include "db/directory_store.h"
+#include "db/reference_store.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_list_panel.h"
 #include "gui/widgets/text_guard.h"
+#include "gui/wizard/etc_dialog.h"
+#include "gui/wizard/etr_dialog.h"
+#include "gui/wizard/gen_channel_dialog.h"
 #include "model/calibrator.h"
+#include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
@@ -18,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +38,32 @@ std::shared_ptr<TChangeNotices> NoticesOf(TChangeNotices* notices)
     if (notices)
         return std::shared_ptr<TChangeNotices>(notices, [](TChangeNotices*) {});
     return std::make_shared<TChangeNotices>();
+}
+
+// The certificate of a reference standard as its directory lists it: the number and the
+// last day it is valid (the register number is seen in the editor).
+std::vector<TGridColumn> CertificateColumns()
+{
+    return {FieldColumn(QStringLiteral("Свидетельство №"), QStringLiteral("CERTIFICATE_NUMBER")),
+            {QStringLiteral("Действительно до"),
+             [](const QSqlRecord& row) {
+                 return row.value(QStringLiteral("VALID_UNTIL")).toDate().toString(QStringLiteral("dd.MM.yyyy"));
+             }}};
+}
+
+std::vector<TGridColumn> WithCertificate(std::vector<TGridColumn> columns)
+{
+    for (TGridColumn& column : CertificateColumns())
+        columns.push_back(std::move(column));
+    return columns;
+}
+
+// The record the editor was to open could not be read.
+std::optional<TRecordOutcome> ReadFailed()
+{
+    TRecordOutcome outcome;
+    outcome.MessageId = StringId::kMsgStoreFailed;
+    return outcome;
 }
 
 } // namespace
@@ -56,10 +88,16 @@ TTextRecordDialog::TTextRecordDialog(const QString& title, const QStringList& la
         form->addRow(labels.at(i), field);
         Fields.push_back(field);
     }
+    Form = form;
     QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+void TTextRecordDialog::AddCertificate(const TReferenceCertificate& certificate, const QString& typeNumber)
+{
+    CertificateFields = AddCertificateFields(Form, certificate, typeNumber, this);
 }
 
 void TTextRecordDialog::accept()
@@ -71,6 +109,8 @@ void TTextRecordDialog::accept()
             return;
         }
     }
+    if (CertificateFields.Number && !ReadCertificateFields(CertificateFields, TakenCertificate, TakenTypeNumber))
+        return;
     QDialog::accept();
 }
 
@@ -132,6 +172,11 @@ bool TDirectoryForm::EditTexts(QStringList& texts)
 
 void TDirectoryForm::AddRecord()
 {
+    if (Spec.Edit) {
+        if (const auto stored = Spec.Edit(0, this); stored && !*stored)
+            ShowError(stored->Message());
+        return;
+    }
     QStringList texts;
     if (!EditTexts(texts))
         return;
@@ -144,6 +189,11 @@ void TDirectoryForm::EditRecord()
     if (Rows.RowCount() == 0)
         return;
     const int id = CurrentId();
+    if (Spec.Edit) {
+        if (const auto stored = Spec.Edit(id, this); stored && !*stored)
+            ShowError(stored->Message());
+        return;
+    }
     QStringList texts;
     if (!Spec.Load(id, texts)) {
         ShowError(StoreFailedText());
@@ -211,26 +261,117 @@ TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process, 
                     FieldColumn(QStringLiteral("Комментарий"), QStringLiteral("COMMENTARY"))};
     const int deviceType = process.DeviceType;
     spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListDevices(list, deviceType); };
-    spec.Load = [records](int id, QStringList& texts) mutable {
+    // The unit is a reference standard too: its certificate, register and type numbers are
+    // edited with its serial number and comment.
+    spec.Edit = [records, &process, title = spec.EditorTitle, labels = spec.FieldLabels,
+                 lengths = spec.MaxLengths](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
         TDeviceTexts device;
-        if (!records.LoadDevice(id, device))
-            return false;
-        texts = {device.Serial, device.Commentary};
-        return true;
-    };
-    spec.Insert = [records, &process](const QStringList& texts) mutable {
-        return records.AddDevice(process, {texts.value(0), texts.value(1)});
-    };
-    spec.Update = [records](const QStringList& texts, int id, const QString& reason) mutable {
-        // The unit's certificate is not among these texts: it stays as stored.
-        TDeviceTexts device;
-        if (!records.LoadDevice(id, device))
-            return TRecordOutcome{false, id, StringId::kMsgStoreFailed, QString(), QString()};
+        if (id != 0 && !records.LoadDevice(id, device))
+            return ReadFailed();
+        TTextRecordDialog editor(title, labels, lengths, {device.Serial, device.Commentary}, parent);
+        editor.AddCertificate(device.Certificate, device.TypeNumber);
+        if (editor.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QStringList texts = editor.Texts();
         device.Serial = texts.value(0);
         device.Commentary = texts.value(1);
-        return records.EditDevice(device, id, reason);
+        device.Certificate = editor.Certificate();
+        device.TypeNumber = editor.TypeNumber();
+        if (id == 0)
+            return records.AddDevice(process, device);
+        return StoreAmending(parent, [&](const QString& reason) { return records.EditDevice(device, id, reason); });
     };
     spec.Delete = [records](int id) mutable { return records.DeleteDevice(id); };
+    return spec;
+}
+
+TDirectorySpec ThermometerDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices)
+{
+    TDirectorySpec spec;
+    spec.Record = TRecordKind::Thermometer;
+    spec.Notices = NoticesOf(notices);
+    TRecordActions records(database, spec.Notices.get());
+    spec.Title = StringText(StringId::kLabelThermometerDirectory);
+    spec.Columns = WithCertificate({FieldColumn(QStringLiteral("№ ЭТС п/п"), QStringLiteral("ETR_TYPE_ID")),
+                                    FieldColumn(QStringLiteral("Название ЭТС"), QStringLiteral("ETR_TYPE_NAME"), 200)});
+    spec.List = [&database](TBrowseQuery& list) { return TReferenceStore(database).ListEtrs(list); };
+    spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
+        // A new thermometer starts from the values of the one added last.
+        TEtalon record;
+        if (id == 0)
+            record = records.NewThermometer(process);
+        else if (!records.LoadThermometer(id, process, record))
+            return ReadFailed();
+        TEtrDialogForm editor(process, record, parent);
+        if (editor.exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (id == 0)
+            return records.AddThermometer(record);
+        return StoreAmending(parent, [&](const QString& reason) { return records.EditThermometer(record, reason); });
+    };
+    spec.Delete = [records](int id) mutable { return records.DeleteThermometer(id); };
+    return spec;
+}
+
+TDirectorySpec ThermocoupleDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices)
+{
+    TDirectorySpec spec;
+    spec.Record = TRecordKind::Thermocouple;
+    spec.Notices = NoticesOf(notices);
+    TRecordActions records(database, spec.Notices.get());
+    spec.Title = StringText(StringId::kLabelThermocoupleDirectory);
+    spec.Columns = WithCertificate(
+        {FieldColumn(QStringLiteral("№ ЭТП в БД"), QStringLiteral("ETC_ID")),
+         {StringText(StringId::kLabelEtcType),
+          [](const QSqlRecord& row) { return Codes::Text(Codes::RefTcTypeBase, row.value(QStringLiteral("ETC_TYPE")).toInt()); }},
+         FieldColumn(QStringLiteral("Название ЭТП"), QStringLiteral("ETC_NAME"), 200),
+         FieldColumn(QStringLiteral("Кол-во точек"), QStringLiteral("ETC_POINT_COUNT"))});
+    spec.List = [&database](TBrowseQuery& list) { return TReferenceStore(database).ListEtcs(list); };
+    spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
+        TEtalon record;
+        if (id == 0)
+            record = records.NewThermocouple(process);
+        else if (!records.LoadThermocouple(id, process, record))
+            return ReadFailed();
+        TEtcDialogForm editor(record, parent);
+        if (editor.exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (id == 0)
+            return records.AddThermocouple(record);
+        return StoreAmending(parent, [&](const QString& reason) { return records.EditThermocouple(record, reason); });
+    };
+    spec.Delete = [records](int id) mutable { return records.DeleteThermocouple(id); };
+    return spec;
+}
+
+TDirectorySpec GenChannelDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices)
+{
+    TDirectorySpec spec;
+    spec.Record = TRecordKind::GenChannel;
+    spec.Notices = NoticesOf(notices);
+    TRecordActions records(database, spec.Notices.get());
+    // The channels belong to a device type: the title says which.
+    spec.Title = StringText(StringId::kLabelGenChannelDirectory) + QStringLiteral(" — ") + Codes::DeviceLabel(process.DeviceType);
+    spec.Columns = WithCertificate({FieldColumn(QStringLiteral("№ типа"), QStringLiteral("CHAN_ID")),
+                                    FieldColumn(QStringLiteral("Название типа"), QStringLiteral("SERIAL"), 200)});
+    const int deviceType = process.DeviceType;
+    spec.List = [&database, deviceType](TBrowseQuery& list) { return TDirectoryStore(database).ListGenChannels(list, deviceType); };
+    spec.Edit = [records, process = TCalibrator(process)](int id, QWidget* parent) mutable -> std::optional<TRecordOutcome> {
+        TChannelGenerate genChannel;
+        if (id == 0)
+            genChannel = records.NewGenChannel(process);
+        else if (!records.LoadGenChannel(id, process, genChannel))
+            return ReadFailed();
+        TGenChannelDialogForm editor(process, genChannel, parent);
+        if (editor.exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (id == 0)
+            return records.AddGenChannel(process, genChannel);
+        return StoreAmending(parent, [&](const QString& reason) {
+            return records.EditGenChannel(process, genChannel, id, reason);
+        });
+    };
+    spec.Delete = [records](int id) mutable { return records.DeleteGenChannel(id); };
     return spec;
 }
 

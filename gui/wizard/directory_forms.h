@@ -1,18 +1,23 @@
 #pragma once
-// The shared directories of operators ("Список поверителей") and calibrator units
-// ("Список приборов"): a list with "Добавить", "Изменить", "Удалить" and "Выход", and a
-// small editor whose fields must all be filled.
+// The shared directories: operators ("Список поверителей"), calibrator units ("Список
+// приборов"), reference thermometers and thermocouples, generation channels. Each is a list
+// with "Добавить", "Изменить", "Удалить" and "Выход" and an editor: a small one whose text
+// fields must all be filled, or the record's own editor (the wizard's editors of reference
+// instruments and generation channels), opened on a process that gives the device type.
 
 #include "db/browse_query.h"
 #include "gui/widgets/record_grid.h"
+#include "gui/wizard/certificate_fields.h"
 #include "process/record_actions.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class TCalibrator;
@@ -26,11 +31,24 @@ public:
     TTextRecordDialog(const QString& title, const QStringList& labels, const std::vector<int>& maxLengths,
                       const QStringList& texts, QWidget* parent = nullptr);
 
+    // Adds the rows of a reference standard's certificate below the text fields (see
+    // certificate_fields.h); "OK" then checks them too.
+    void AddCertificate(const TReferenceCertificate& certificate, const QString& typeNumber);
+
     void accept() override;
     QStringList Texts() const;
+    // What "OK" took from the certificate rows.
+    const TReferenceCertificate& Certificate() const { return TakenCertificate; }
+    const QString& TypeNumber() const { return TakenTypeNumber; }
 
     std::vector<QLineEdit*> Fields;
     QStringList Labels;
+    TCertificateFields CertificateFields;   // empty unless AddCertificate was called
+
+private:
+    QFormLayout* Form = nullptr;
+    TReferenceCertificate TakenCertificate;
+    QString TakenTypeNumber;
 };
 
 // What a directory lists and which record actions store its records. The form reads its
@@ -51,6 +69,10 @@ struct TDirectorySpec {
     // `reason`: the amendment's, when issued protocols name the record as a standard.
     std::function<TRecordOutcome(const QStringList& texts, int id, const QString& reason)> Update;
     std::function<TRecordOutcome(int id)> Delete;
+    // A directory whose records have an editor of their own: opens it on the record `id`
+    // (0: a new one) over `parent` and stores what the operator confirmed; nothing when he
+    // cancelled. When set, it replaces the text editor and Load, Insert and Update.
+    std::function<std::optional<TRecordOutcome>(int id, QWidget* parent)> Edit;
 };
 
 class TDirectoryForm : public QDialog
@@ -91,6 +113,12 @@ private:
 // one, on notices of the directory's own.
 TDirectorySpec ManagerDirectory(TDatabase& database, TChangeNotices* notices = nullptr);
 TDirectorySpec DeviceDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
+// The reference instruments and generation channels, edited with the wizard's editors on
+// `process` (a copy is kept): it gives the device type of the generation channels and what
+// the thermometer editor shows.
+TDirectorySpec ThermometerDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
+TDirectorySpec ThermocoupleDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
+TDirectorySpec GenChannelDirectory(TDatabase& database, const TCalibrator& process, TChangeNotices* notices = nullptr);
 
 // Shows a directory; it always ends confirmed through "Выход".
 void OpenManagerDirectory(TDatabase& database, QWidget* parent, TChangeNotices* notices = nullptr);

@@ -70,7 +70,7 @@ TEtcDialogForm::TEtcDialogForm(TEtalon& record, QWidget* parent)
     form->addRow(QStringLiteral("Серийный номер ЭТП:"), Ui.Serial);
     form->addRow(QStringLiteral("Тип:"), Ui.Type);
     form->addRow(QStringLiteral("Кол-во точек"), Ui.PointCount);
-    Ui.Certificate = AddCertificateFields(form, cert.Certificate, this);
+    Ui.Certificate = AddCertificateFields(form, cert.Certificate, cert.Registry.TypeNumber, this);
 
     Ui.Table = new QTableWidget(0, 2, this);
     Ui.Table->setHorizontalHeaderLabels({ColumnTitle(TemperatureColumn), ColumnTitle(EmfColumn)});
@@ -138,11 +138,13 @@ void TEtcDialogForm::accept()
         }
     }
     TReferenceCertificate certificate;
-    if (!ReadCertificateFields(Ui.Certificate, certificate))
+    QString typeNumber;
+    if (!ReadCertificateFields(Ui.Certificate, certificate, typeNumber))
         return;
     TRefThermocoupleCertRec& cert = Record.Thermocouple;
     cert.Serial = Ui.Serial->text().trimmed();
     cert.Certificate = certificate;
+    cert.Registry.TypeNumber = typeNumber;
     cert.Type = uint8_t(Ui.Type->currentIndex());
     cert.PointCount = uint8_t(rows);
     for (int row = 0; row < rows; ++row)

@@ -53,7 +53,7 @@ TEtrDialogForm::TEtrDialogForm(const TCalibrator& process, TEtalon& record, QWid
         Ui.Coeffs[i]->setText(NumberFieldText(record.Thermistor.Coeffs[i], 6));
         form->addRow(kCoeffLabels[i], Ui.Coeffs[i]);
     }
-    Ui.Certificate = AddCertificateFields(form, record.Thermistor.Certificate, this);
+    Ui.Certificate = AddCertificateFields(form, record.Thermistor.Certificate, record.Thermistor.Registry.TypeNumber, this);
     // Kind-4 and multi-function processes enter these two with the additional parameters.
     const bool entryElsewhere = process.General.ProcessKind == Codes::Rtd2009
                              || process.General.ProcessKind == Codes::MultiFunction;
@@ -86,10 +86,12 @@ void TEtrDialogForm::accept()
             return;
     }
     TReferenceCertificate certificate;
-    if (!ReadCertificateFields(Ui.Certificate, certificate))
+    QString typeNumber;
+    if (!ReadCertificateFields(Ui.Certificate, certificate, typeNumber))
         return;
     Record.Thermistor.Name = Ui.Serial->text().trimmed();
     Record.Thermistor.Coeffs = values;
     Record.Thermistor.Certificate = certificate;
+    Record.Thermistor.Registry.TypeNumber = typeNumber;
     QDialog::accept();
 }

@@ -94,6 +94,7 @@ TGenChannelDialogForm::TGenChannelDialogForm(const TCalibrator& process, TChanne
     GuardDatabaseText(Ui.Comment, QStringLiteral("Комментарий"));
     auto* bottom = new QFormLayout;
     bottom->addRow(QStringLiteral("Комментарий"), Ui.Comment);
+    Ui.Certificate = AddCertificateFields(bottom, genChannel.Certificate, genChannel.Registry.TypeNumber, this);
 
     QDialogButtonBox* buttons = MakeDialogButtons(this, QStringLiteral("OK"));
 
@@ -164,6 +165,12 @@ void TGenChannelDialogForm::accept()
         Ui.Signal->setFocus();
         return;
     }
+    TReferenceCertificate certificate;
+    QString typeNumber;
+    if (!ReadCertificateFields(Ui.Certificate, certificate, typeNumber))
+        return;
+    GenChannel.Certificate = certificate;
+    GenChannel.Registry.TypeNumber = typeNumber;
     if (!device) {
         GenChannel.ChannelType = 0;
     } else {

@@ -1,6 +1,9 @@
 #pragma once
 // "Канал генерации": the generation channel of a process — a virtual source or the
-// calibrator's own output with its signal and range.
+// calibrator's own output with its signal and range — and, as the reference standard it is
+// for the process's points, its certificate, register number and type number.
+
+#include "gui/wizard/certificate_fields.h"
 
 #include <QDialog>
 
@@ -32,6 +35,7 @@ public:
         QComboBox* TcType;
         QComboBox* ColdJunction;
         QLineEdit* Comment;
+        TCertificateFields Certificate;
     } Ui;
 
 private:

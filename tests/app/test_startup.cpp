@@ -1,16 +1,22 @@
 // The first show of the main window: settings, device type, database and list, port,
 // search lists; and the menu commands for the database file, the port and the manual.
+#include "db/directory_store.h"
 #include "db/process_store.h"
 #include "gui/main/begin_form.h"
 #include "gui/main/database_dialog.h"
+#include "gui/main/instrument_types_dialog.h"
 #include "gui/main/main_window.h"
 #include "gui/main/port_dialog.h"
 #include "gui/main/process_list_window.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
 #include "gui/widgets/paths.h"
+#include "gui/widgets/record_grid.h"
+#include "gui/wizard/directory_forms.h"
 #include "link/communicator.h"
 #include "model/codes.h"
+#include "model/string_ids.h"
+#include "model/string_table.h"
 #include "support/gui_env.h"
 #include "support/pdf_text.h"
 #include "support/scripted_messages.h"
@@ -247,6 +253,80 @@ TEST(MainMenu, CommandsCaptionsAndHints)
     for (const char* name : {"&База данных", "Выход", "&Изменить шаблон", "С&оздать шаблон", "&О программе", "&Типы СИ..."})
         EXPECT_NE(form.Action(QString::fromUtf8(name)), nullptr) << name;
     EXPECT_EQ(form.Action(QStringLiteral("Справка"))->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// "Справочники" opens every directory with no process open: the reference instruments, the
+// generation channels and units of the device type shown, the operators and "Типы СИ". A
+// directory kept per device type needs one chosen.
+TEST(MainMenu, DirectoriesOpenWithoutAProcess)
+{
+    TIsolatedUser user;
+    TTestDatabase db;
+    user.Store(SettingNames::DefaultDevice, 1);
+    user.Store(SettingNames::DBPath, db.Path());
+    TScriptedMessages messages;
+    TRecordingHooks hooks;
+    TMainForm form(&hooks);
+    form.FormShow();
+    ASSERT_TRUE(form.Session().Database.IsConnected());
+    ASSERT_EQ(form.Calibrator().PartyId, 0);
+    messages.Clear();   // no port chosen
+    TCalibrator unit;
+    unit.DeviceType = 1;
+    ASSERT_TRUE(TDirectoryStore(form.Session().Database).InsertDevice(unit, {QStringLiteral("1041"), QStringLiteral("лаборатория"), {}, {}}));
+
+    QMenu* directories = nullptr;
+    for (QAction* menu : form.menuBar()->actions()) {
+        if (menu->text() == QStringLiteral("&Справочники"))
+            directories = menu->menu();
+    }
+    ASSERT_NE(directories, nullptr);
+    struct TCase {
+        const char* Action;
+        QString Title;      // of the directory it opens; empty: "Типы СИ"
+        int Rows;
+    };
+    const TCase cases[] = {
+        {"&Эталонные термометры (ЭТС)...", QStringLiteral("Эталонные термометры (ЭТС)"), 0},
+        {"Эталонные термо&пары (ЭТП)...", QStringLiteral("Эталонные термопары (ЭТП)"), 0},
+        {"&Каналы генерации...", QStringLiteral("Каналы генерации — ") + Codes::DeviceLabel(1), 0},
+        {"П&оверители...", QStringLiteral("Список поверителей"), 0},
+        {"П&риборы...", QStringLiteral("Список приборов"), 1},
+        {"&Типы СИ...", QString(), 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Action);
+        QAction* action = form.Action(QString::fromUtf8(c.Action));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(directories->actions().contains(action));
+        EXPECT_TRUE(action->isEnabled());
+        bool opened = false;
+        if (c.Title.isEmpty()) {
+            WhenModal<TInstrumentTypesDialog>([&](TInstrumentTypesDialog* dialog) {
+                opened = true;
+                dialog->reject();
+            });
+        } else {
+            WhenModal<TDirectoryForm>([&](TDirectoryForm* directory) {
+                opened = true;
+                EXPECT_EQ(directory->windowTitle(), c.Title);
+                EXPECT_EQ(directory->Grid()->model()->rowCount(), c.Rows);
+                QTest::mouseClick(directory->ExitButton(), Qt::LeftButton);
+            });
+        }
+        action->trigger();
+        EXPECT_TRUE(opened);
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+
+    // With no device type the generation channels and the units are not opened, and the
+    // operator is told why.
+    form.Calibrator().DeviceType = 0;
+    for (const char* name : {"&Каналы генерации...", "П&риборы..."}) {
+        messages.Clear();
+        form.Action(QString::fromUtf8(name))->trigger();
+        EXPECT_EQ(messages.Texts(), QStringList{StringText(StringId::kMsgNoDeviceForDirectory)}) << name;
+    }
 }
 
 TEST(MainMenu, DatabaseFileIsStoredAndAnOpenConnectionAsksForARestart)

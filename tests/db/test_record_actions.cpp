@@ -141,6 +141,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              TEtalon record = r.NewThermometer(p);
              EXPECT_EQ(record.EtrId, 0);
              record.Thermistor.Name = QStringLiteral("ЭТС 2");
+             record.Thermistor.Registry.TypeNumber = QStringLiteral("12345-06");
              return [&r, record]() mutable { return r.AddThermometer(record); };
          },
          nullptr},
@@ -149,6 +150,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              TEtalon record;
              EXPECT_TRUE(r.LoadThermometer(p.General.EtrId, p, record));
              record.Thermistor.Coeffs[0] = 26.0;
+             record.Thermistor.Registry.TypeNumber = QStringLiteral("54321-13");
              return [&r, record] { return r.EditThermometer(record); };
          },
          nullptr},
@@ -167,6 +169,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
          [](TRecordActions& r, TCalibrator& p) -> TStore {
              TChannelGenerate genChannel = r.NewGenChannel(p);
              genChannel.Serial = QStringLiteral("второй");
+             genChannel.Registry.TypeNumber = QStringLiteral("11111-01");
              return [&r, &p, genChannel]() mutable { return r.AddGenChannel(p, genChannel); };
          },
          [](const TCalibrator& before, const TCalibrator& after, TRowId) {
@@ -177,6 +180,8 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              TChannelGenerate genChannel;
              EXPECT_TRUE(r.LoadGenChannel(p.GenChannel.GenChanId, p, genChannel));
              genChannel.Serial = QStringLiteral("исправлен");
+             genChannel.Certificate = {QStringLiteral("С-1"), QDate(2027, 5, 31), QStringLiteral("3.1.ZZZ.0001.2020")};
+             genChannel.Registry.TypeNumber = QStringLiteral("22222-02");
              return [&r, &p, genChannel] { return r.EditGenChannel(p, genChannel, p.GenChannel.GenChanId); };
          },
          [](const TCalibrator&, const TCalibrator& after, TRowId) {
@@ -192,6 +197,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
              TDeviceTexts texts;
              EXPECT_TRUE(r.LoadDevice(p.General.DeviceId, texts));
              texts.Commentary = QStringLiteral("после ремонта");
+             texts.TypeNumber = QStringLiteral("33333-03");
              return [&r, texts, id = p.General.DeviceId] { return r.EditDevice(texts, id); };
          },
          nullptr},
@@ -416,4 +422,78 @@ TEST(HistoryFieldNames, KeysReadAsTheOperatorNamesThem)
     };
     for (const auto& [key, name] : cases)
         EXPECT_EQ(HistoryFieldName(QString::fromLatin1(key)), name) << key;
+}
+
+// The number of the type as a measuring instrument is stored with the reference instrument,
+// generation channel or unit and read back with it; cleared, it is read back empty.
+TEST_F(RecordActionTest, TypeNumberIsStoredAndReadWithItsRecord)
+{
+    TRecordActions records(Db(), &Notices);
+    TCalibrator& p = Stored;
+    const int etr = p.General.EtrId;
+    const int gen = p.GenChannel.GenChanId;
+    const int unit = p.General.DeviceId;
+    struct TCase {
+        const char* Name;
+        std::function<TRecordOutcome(const QString&)> Store;
+        std::function<QString()> Read;
+    };
+    const TCase cases[] = {
+        {"thermometer",
+         [&](const QString& number) {
+             TEtalon record;
+             EXPECT_TRUE(records.LoadThermometer(etr, p, record));
+             record.Thermistor.Registry.TypeNumber = number;
+             return records.EditThermometer(record);
+         },
+         [&] {
+             TEtalon record;
+             EXPECT_TRUE(records.LoadThermometer(etr, p, record));
+             return record.Thermistor.Registry.TypeNumber;
+         }},
+        {"thermocouple",
+         [&](const QString& number) {
+             TEtalon record;
+             EXPECT_TRUE(records.LoadThermocouple(EtcId, p, record));
+             record.Thermocouple.Registry.TypeNumber = number;
+             return records.EditThermocouple(record);
+         },
+         [&] {
+             TEtalon record;
+             EXPECT_TRUE(records.LoadThermocouple(EtcId, p, record));
+             return record.Thermocouple.Registry.TypeNumber;
+         }},
+        {"generation channel",
+         [&](const QString& number) {
+             TChannelGenerate genChannel;
+             EXPECT_TRUE(records.LoadGenChannel(gen, p, genChannel));
+             genChannel.Registry.TypeNumber = number;
+             return records.EditGenChannel(p, genChannel, gen);
+         },
+         [&] {
+             TCalibrator other;   // not the process's own copy
+             TChannelGenerate genChannel;
+             EXPECT_TRUE(records.LoadGenChannel(gen, other, genChannel));
+             return genChannel.Registry.TypeNumber;
+         }},
+        {"calibrator unit",
+         [&](const QString& number) {
+             TDeviceTexts texts;
+             EXPECT_TRUE(records.LoadDevice(unit, texts));
+             texts.TypeNumber = number;
+             return records.EditDevice(texts, unit);
+         },
+         [&] {
+             TDeviceTexts texts;
+             EXPECT_TRUE(records.LoadDevice(unit, texts));
+             return texts.TypeNumber;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& number : {QStringLiteral(" 12345-06 "), QString()}) {
+            ASSERT_TRUE(c.Store(number)) << Db().LastError().toStdString();
+            EXPECT_EQ(c.Read(), number.trimmed());
+        }
+    }
 }

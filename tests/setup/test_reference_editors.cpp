@@ -1,11 +1,13 @@
 // The reference thermometer and thermocouple editors, the operator and device directories
 // and the confirmation of deletion.
 #include "db/directory_store.h"
+#include "db/registry_store.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/record_grid.h"
 #include "gui/wizard/directory_forms.h"
 #include "gui/wizard/etc_dialog.h"
 #include "gui/wizard/etr_dialog.h"
+#include "gui/wizard/gen_channel_dialog.h"
 #include "setup_fixture.h"
 
 #include <QHeaderView>
@@ -321,4 +323,180 @@ TEST_F(ReferenceEditors, DirectoryListsShowTheirTitlesAndTextsWhole)
         // The window opens wide enough for every column.
         EXPECT_GE(grid->viewport()->width(), total);
     }
+}
+
+namespace {
+
+// The register and type numbers the registry keeps of a stored reference instrument.
+QString StoredTypeNumber(TDatabase& db, TRegistryReferenceKind kind, int id)
+{
+    const auto registry = TRegistryStore(db).ReferenceRegistry(kind, id);
+    return registry ? registry->TypeNumber : QStringLiteral("(unread)");
+}
+
+void PutCertificate(const TCertificateFields& fields, const QString& number, const QString& until,
+                    const QString& registerNumber, const QString& typeNumber)
+{
+    Put(fields.Number, number);
+    Put(fields.ValidUntil, until);
+    Put(fields.RegisterNumber, registerNumber);
+    Put(fields.TypeNumber, typeNumber);
+}
+
+} // namespace
+
+// A generation channel is a reference standard: its directory, reached without a process,
+// stores its certificate, validity, register number and type number with it; an empty
+// validity means "unknown"; a date that is none is refused at its field and nothing is
+// stored.
+TEST_F(ReferenceEditors, GenerationChannelDirectoryStoresTheStandardsCertificate)
+{
+    struct TCase {
+        const char* Until;
+        bool Stored;
+        QDate Expected;
+    };
+    const TCase cases[] = {
+        {"31.12.2027", true, QDate(2027, 12, 31)},
+        {"", true, QDate()},
+        {"31.02.2027", false, QDate()},
+        {"12/31/2027", false, QDate()},
+    };
+    TCalibrator process;   // no process open: only the device type
+    process.DeviceType = Process.DeviceType;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Until);
+        TDirectoryForm form(GenChannelDirectory(Db, process));
+        const int before = form.Grid()->model()->rowCount();
+        Messages.Clear();
+        WhenModal<TGenChannelDialogForm>([&](TGenChannelDialogForm* editor) {
+            Put(editor->Ui.Comment, QStringLiteral("Выход калибратора"));
+            PutCertificate(editor->Ui.Certificate, QStringLiteral("С-77/2026"), QString::fromUtf8(c.Until),
+                           QStringLiteral("3.1.ZZZ.0001.2020"), QStringLiteral("12345-06"));
+            editor->accept();
+            if (c.Stored)
+                return;
+            EXPECT_EQ(Shown().size(), 1);
+            EXPECT_TRUE(Shown().value(0).startsWith(QStringLiteral("Поле «Действительно до»"))) << Shown().value(0).toStdString();
+            EXPECT_EQ(editor->focusWidget(), editor->Ui.Certificate.ValidUntil);
+            EXPECT_TRUE(editor->isVisible());
+            editor->reject();
+        });
+        form.AddRecord();
+        if (!c.Stored) {
+            EXPECT_EQ(form.Grid()->model()->rowCount(), before);
+            EXPECT_EQ(CountRows(QStringLiteral("Gen_Chan_Table"), QStringLiteral("Deleted=0")), before);
+            continue;
+        }
+        EXPECT_TRUE(Shown().isEmpty());
+        ASSERT_EQ(form.Grid()->model()->rowCount(), before + 1);
+        const int id = TDirectoryStore(Db).LastGenChanId();
+        TChannelGenerate stored;
+        ASSERT_TRUE(TDirectoryStore(Db).LoadGenChannel(stored, id));
+        EXPECT_EQ(stored.Serial, QStringLiteral("Выход калибратора"));
+        EXPECT_EQ(stored.Certificate, (TReferenceCertificate{QStringLiteral("С-77/2026"), c.Expected, QStringLiteral("3.1.ZZZ.0001.2020")}));
+        EXPECT_EQ(StoredTypeNumber(Db, TRegistryReferenceKind::GenerationChannel, id), QStringLiteral("12345-06"));
+        // The list shows the certificate beside the channel.
+        EXPECT_EQ(form.Grid()->CellText(before, 2), QStringLiteral("С-77/2026"));
+        EXPECT_EQ(form.Grid()->CellText(before, 3), c.Expected.isValid() ? QStringLiteral("31.12.2027") : QString());
+    }
+
+    // Changing it later: the editor opens with what is stored and the change replaces it.
+    const int id = TDirectoryStore(Db).LastGenChanId();
+    TDirectoryForm form(GenChannelDirectory(Db, process));
+    form.Grid()->SelectRow(form.Grid()->model()->rowCount() - 1);
+    WhenModal<TGenChannelDialogForm>([&](TGenChannelDialogForm* editor) {
+        EXPECT_EQ(editor->Ui.Certificate.RegisterNumber->text(), QStringLiteral("3.1.ZZZ.0001.2020"));
+        EXPECT_EQ(editor->Ui.Certificate.TypeNumber->text(), QStringLiteral("12345-06"));
+        PutCertificate(editor->Ui.Certificate, QStringLiteral("С-78/2027"), QStringLiteral("01.03.2028"),
+                       QStringLiteral("3.1.ZZZ.0002.2021"), QString());
+        editor->accept();
+    });
+    form.EditRecord();
+    TChannelGenerate stored;
+    ASSERT_TRUE(TDirectoryStore(Db).LoadGenChannel(stored, id));
+    EXPECT_EQ(stored.Certificate, (TReferenceCertificate{QStringLiteral("С-78/2027"), QDate(2028, 3, 1), QStringLiteral("3.1.ZZZ.0002.2021")}));
+    EXPECT_EQ(StoredTypeNumber(Db, TRegistryReferenceKind::GenerationChannel, id), QString());
+}
+
+// The reference thermometers' and thermocouples' directories store the register number
+// with the certificate and the type number through the registry, each change one unit
+// with its history row.
+TEST_F(ReferenceEditors, ReferenceInstrumentDirectoriesStoreTheTypeNumber)
+{
+    const int etr = AddEtr(QStringLiteral("ЭТС-100 № 5"));
+    const int etc = AddEtc(QStringLiteral("ППО 331"));
+    TCalibrator process;
+    process.DeviceType = Process.DeviceType;
+    const int historyBefore = CountRows(QStringLiteral("History_Table"), QStringLiteral("1=1"));
+
+    TDirectoryForm thermometers(ThermometerDirectory(Db, process));
+    ASSERT_EQ(thermometers.Grid()->model()->rowCount(), 1);
+    thermometers.Grid()->SelectRow(0);
+    WhenModal<TEtrDialogForm>([](TEtrDialogForm* editor) {
+        EXPECT_EQ(editor->Ui.Serial->text(), QStringLiteral("ЭТС-100 № 5"));
+        EXPECT_TRUE(editor->Ui.Certificate.TypeNumber->text().isEmpty());
+        PutCertificate(editor->Ui.Certificate, QStringLiteral("Э-1"), QString(), QStringLiteral("3.1.ZZZ.0005.2019"),
+                       QStringLiteral("54321-13"));
+        editor->accept();
+    });
+    thermometers.EditRecord();
+    EXPECT_EQ(StoredTypeNumber(Db, TRegistryReferenceKind::Thermometer, etr), QStringLiteral("54321-13"));
+    TEtalon record;
+    record.ResetThermistor();
+    ASSERT_TRUE(TReferenceStore(Db).LoadEtr(record, etr, process));
+    EXPECT_EQ(record.Thermistor.Certificate, (TReferenceCertificate{QStringLiteral("Э-1"), QDate(), QStringLiteral("3.1.ZZZ.0005.2019")}));
+    // The wizard's editor opens the thermometer with it.
+    TEtalon loaded;
+    ASSERT_TRUE(TRecordActions(Db, nullptr).LoadThermometer(etr, process, loaded));
+    EXPECT_EQ(loaded.Thermistor.Registry.TypeNumber, QStringLiteral("54321-13"));
+
+    TDirectoryForm thermocouples(ThermocoupleDirectory(Db, process));
+    ASSERT_EQ(thermocouples.Grid()->model()->rowCount(), 1);
+    thermocouples.Grid()->SelectRow(0);
+    WhenModal<TEtcDialogForm>([](TEtcDialogForm* editor) {
+        PutCertificate(editor->Ui.Certificate, QStringLiteral("Т-2"), QStringLiteral("30.06.2027"), QString(),
+                       QStringLiteral("11111-01"));
+        editor->accept();
+    });
+    thermocouples.EditRecord();
+    EXPECT_EQ(StoredTypeNumber(Db, TRegistryReferenceKind::Thermocouple, etc), QStringLiteral("11111-01"));
+    EXPECT_EQ(CountRows(QStringLiteral("History_Table"), QStringLiteral("1=1")), historyBefore + 2);
+}
+
+// A calibrator unit keeps its certificate when its serial number is edited, and takes a
+// register and type number; a bad validity date leaves the stored unit as it was.
+TEST_F(ReferenceEditors, CalibratorUnitDirectoryKeepsTheCertificate)
+{
+    TDeviceTexts unit{QStringLiteral("1041"), QStringLiteral("лаборатория"),
+                      {QStringLiteral("К-5"), QDate(2027, 1, 31), QStringLiteral("3.1.ZZZ.0009.2022")}};
+    int id = 0;
+    ASSERT_TRUE(TDirectoryStore(Db).InsertDevice(Process, unit, &id));
+    TDirectoryForm form(DeviceDirectory(Db, Process));
+    form.Grid()->SelectRow(0);
+    WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
+        ASSERT_EQ(editor->Fields.size(), 2u);
+        EXPECT_EQ(editor->CertificateFields.Number->text(), QStringLiteral("К-5"));
+        EXPECT_EQ(editor->CertificateFields.ValidUntil->text(), QStringLiteral("31.01.2027"));
+        Put(editor->Fields[0], QStringLiteral("1042"));
+        Put(editor->CertificateFields.ValidUntil, QStringLiteral("32.01.2027"));
+        editor->accept();
+        EXPECT_TRUE(editor->isVisible());
+        editor->reject();
+    });
+    form.EditRecord();
+    TDeviceTexts stored;
+    ASSERT_TRUE(TDirectoryStore(Db).LoadDevice(id, stored));
+    EXPECT_EQ(stored.Serial, QStringLiteral("1041"));
+
+    WhenModal<TTextRecordDialog>([](TTextRecordDialog* editor) {
+        Put(editor->Fields[0], QStringLiteral("1042"));
+        Put(editor->CertificateFields.TypeNumber, QStringLiteral("77777-20"));
+        editor->accept();
+    });
+    form.EditRecord();
+    ASSERT_TRUE(TRecordActions(Db, nullptr).LoadDevice(id, stored));
+    EXPECT_EQ(stored.Serial, QStringLiteral("1042"));
+    EXPECT_EQ(stored.Certificate, unit.Certificate);
+    EXPECT_EQ(stored.TypeNumber, QStringLiteral("77777-20"));
 }
