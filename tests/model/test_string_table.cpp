@@ -112,7 +112,7 @@ TEST(StringTable, EveryNamedIdentifierIsInTheTable)
 TEST(StringTable, EveryIdentifierIsInRange)
 {
     const QList<int> ids = StringIds();
-    EXPECT_EQ(ids.size(), 922);
+    EXPECT_EQ(ids.size(), 933);
     EXPECT_EQ(ids.first(), 1);
     EXPECT_EQ(ids.last(), 2000);
 }
