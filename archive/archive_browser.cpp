@@ -61,7 +61,7 @@ QString DateText(uint32_t packed)
 }
 
 // A thermometer is named with its standard, in the words of the process kinds
-// ("ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-2009)"): the list tells one from the other.
+// ("ТС (ГОСТ 6651-94)", "ТС (ГОСТ 6651-2009)"): the list tells one from the other.
 QString SignalText(uint8_t signal, uint8_t detail1)
 {
     bool known = false;

@@ -33,6 +33,9 @@ constexpr int TooFew = 1945, Repeated = 1946, Invalid = 1947, NotApplicable = 19
 constexpr int Unknown = 1949, Heading = 1950, CHeld = 1951, NoScatter = 1952;
 constexpr int ResidualLine = 1953, RmsLine = 1954, PointsLine = 1955;
 constexpr int Dof = 1956, CoverageFactor = 1957, Correlation = 1958;      // texts
+constexpr int Coefficients = 1832;                         // every coefficient's line, one key
+constexpr int StatedLine = 1833, UnknownLine = 1834, HeldLine = 1835;
+constexpr int PerCelsius = 1836, PerCelsius2 = 1837, PerCelsius4 = 1838, MvPerCelsius = 1839, MvPerCelsius2 = 1840;
 constexpr int DofLine = 1991, CorrelationLine = 1993, CorrelationPair = 1994, SharedLine = 1995;
 } // namespace Id
 
@@ -56,19 +59,70 @@ QString ReasonText(TFitStatus status)
     return QString();
 }
 
-QString UncertaintyText(const TFitValue& v, bool known)
+// One coefficient as the protocol and the screen state it: its name ("ИХ A" reads "A"), the
+// value, its unit and how its standard uncertainty stands.
+struct TCoefficient {
+    int Id = 0;                 // the key family: value, "Т", u, u "Т"
+    TFitValue Fit;
+    QString Unit;
+    bool Known = false;         // the uncertainty was determined
+    bool Held = false;          // not fitted: taken from the nominal characteristic
+    int Significant = 6;        // digits of a value stated without its uncertainty
+
+    QString Name() const { return StringText(Id).section(QLatin1Char(' '), 1); }
+    TStatedValueText Texts() const
+    {
+        return FormatWithUncertainty(Fit.Value, Known ? Fit.Uncertainty : 0.0, Held ? 4 : Significant);
+    }
+    // Why the uncertainty is not stated.
+    QString Missing() const { return StringText(Held ? Id::CHeld : Id::NoScatter); }
+    // "A = 0,003 908 8 1/°C; u(A) = 0,000 001 3 1/°C", or the value and why u is not given.
+    QString Line() const
+    {
+        const TStatedValueText t = Texts();
+        if (Known)
+            return StringFormat(Id::StatedLine, {Name(), t.Value, Unit, Name(), t.Uncertainty, Unit});
+        return StringFormat(Held ? Id::HeldLine : Id::UnknownLine, {Name(), t.Value, Unit, Name(), Missing()});
+    }
+};
+
+// The coefficients of a characteristic that has them, in the order of its form; a
+// coefficient the form does not have (B of a straight line, C of a copper thermometer or
+// above 0 °C) is not among them.
+std::vector<TCoefficient> CoefficientsOf(const TIndividualCharacteristic& c)
 {
-    return known ? CoefficientText(v.Uncertainty) : StringText(Id::Unknown);
+    std::vector<TCoefficient> list;
+    if (c.Kind == TCharacteristicKind::Rtd) {
+        const TCvdFit& f = c.Rtd;
+        const bool known = f.UncertaintyKnown;
+        list.push_back({Id::R0, f.R0, StringText(ResultText::Ohm), known, false, 7});
+        list.push_back({Id::A, f.A, StringText(Id::PerCelsius), known, false, 6});
+        if (f.HasB)
+            list.push_back({Id::B, f.B, StringText(Id::PerCelsius2), known, false, 6});
+        if (f.HasC)
+            list.push_back({Id::C, f.C, StringText(Id::PerCelsius4), known, false, 6});
+        else if (f.C.Value != 0)
+            list.push_back({Id::C, f.C, StringText(Id::PerCelsius4), false, true, 6});
+    } else if (c.Kind == TCharacteristicKind::Thermocouple) {
+        const TPolyFit& f = c.Tc;
+        const int units[] = {ResultText::Millivolt, Id::MvPerCelsius, Id::MvPerCelsius2};
+        for (int d = 0; d <= f.Degree() && d < 3; ++d)
+            list.push_back({Id::E0 + 4 * d, f.Coefficients[size_t(d)], StringText(units[d]), f.UncertaintyKnown, false, 6});
+    }
+    return list;
 }
 
-// A coefficient under its id: the number, its text, its uncertainty and that text.
-void SetCoefficient(TResultMap& map, int id, const TFitValue& v, bool known, const QString& text)
+// A coefficient under its id: the number, its text, its uncertainty and that text (or why
+// it is not given).
+void SetCoefficient(TResultMap& map, const TCoefficient& k)
 {
-    SetKey(map, id, TResultValue(v.Value));
-    SetKey(map, id + 1, TResultValue(text));
-    if (known)
-        SetKey(map, id + 2, TResultValue(v.Uncertainty));
-    SetKey(map, id + 3, TResultValue(UncertaintyText(v, known)));
+    const TStatedValueText t = k.Texts();
+    SetKey(map, k.Id, TResultValue(k.Fit.Value));
+    SetKey(map, k.Id + 1, TResultValue(t.Value));
+    if (k.Known)
+        SetKey(map, k.Id + 2, TResultValue(k.Fit.Uncertainty));
+    SetKey(map, k.Id + 3,
+           TResultValue(k.Known ? t.Uncertainty : StringText(Id::Unknown) + QStringLiteral(" — ") + k.Missing()));
 }
 
 // The root mean square of the residuals and its text (the unit is the template's).
@@ -194,7 +248,7 @@ QStringList CharacteristicChannelFields()
     QStringList fields;
     for (int id = Id::R0; id < Id::Residual; ++id)
         fields << StringText(id);
-    for (int id : {Id::Dof, Id::CoverageFactor, Id::Correlation})
+    for (int id : {Id::Dof, Id::CoverageFactor, Id::Correlation, Id::Coefficients})
         fields << StringText(id);
     return fields;
 }
@@ -288,16 +342,17 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
         SetKey(map, Id::Reason, TResultValue(c.Reason));
         return;
     }
+    const std::vector<TCoefficient> coefficients = CoefficientsOf(c);
+    QStringList lines;
+    for (const TCoefficient& k : coefficients) {
+        SetCoefficient(map, k);
+        lines << k.Line();
+    }
+    SetKey(map, Id::Coefficients, TResultValue(lines.join(QLatin1Char('\n'))));
     const QString ohm = StringText(ResultText::Ohm);
     if (c.Kind == TCharacteristicKind::Rtd) {
         const TCvdFit& f = c.Rtd;
         SetKey(map, Id::Form, TResultValue(RtdForm(f)));
-        SetCoefficient(map, Id::R0, f.R0, f.UncertaintyKnown, FormatPlain(4, f.R0.Value));
-        SetCoefficient(map, Id::A, f.A, f.UncertaintyKnown, CoefficientText(f.A.Value));
-        if (f.HasB)
-            SetCoefficient(map, Id::B, f.B, f.UncertaintyKnown, CoefficientText(f.B.Value));
-        if (f.HasC || f.C.Value != 0)
-            SetCoefficient(map, Id::C, f.C, f.UncertaintyKnown && f.HasC, CoefficientText(f.C.Value));
         SetRms(map, f.ResidualRms);
         if (f.UncertaintyKnown)
             SetStatistics(map, f.Dof, RtdCorrelation(f));
@@ -310,9 +365,6 @@ void PublishCharacteristic(const TIndividualCharacteristic& c, TChannelDataRec& 
         const TPolyFit& f = c.Tc;
         const QString mv = StringText(ResultText::Millivolt);
         SetKey(map, Id::Form, TResultValue(TcForm(f)));
-        for (int d = 0; d <= f.Degree(); ++d)
-            SetCoefficient(map, Id::E0 + 4 * d, f.Coefficients[size_t(d)], f.UncertaintyKnown,
-                           CoefficientText(f.Coefficients[size_t(d)].Value));
         SetRms(map, f.ResidualRms);
         if (f.UncertaintyKnown)
             SetStatistics(map, f.Dof, TcCorrelation(f));
@@ -340,41 +392,23 @@ QStringList CharacteristicLines(const TIndividualCharacteristic& c)
         lines << c.Reason;
         return lines;
     }
-    const auto line = [](int id, const TFitValue& v, const QString& text, bool known) {
-        // "ИХ A" reads "A" on the screen.
-        const QString name = StringText(id).section(QLatin1Char(' '), 1);
-        return name + QStringLiteral(" = ") + text + QStringLiteral(",  u = ") + UncertaintyText(v, known);
-    };
     bool known = false;
     QString unit;
     std::vector<double> residuals;
     if (c.Kind == TCharacteristicKind::Rtd) {
-        const TCvdFit& f = c.Rtd;
-        known = f.UncertaintyKnown;
+        known = c.Rtd.UncertaintyKnown;
         unit = StringText(ResultText::Ohm);
-        residuals = f.Residuals;
-        lines << RtdForm(f);
-        lines << line(Id::R0, f.R0, FormatPlain(4, f.R0.Value) + QLatin1Char(' ') + unit, known);
-        lines << line(Id::A, f.A, CoefficientText(f.A.Value), known);
-        if (f.HasB)
-            lines << line(Id::B, f.B, CoefficientText(f.B.Value), known);
-        if (f.HasC)
-            lines << line(Id::C, f.C, CoefficientText(f.C.Value), known);
-        else if (f.C.Value != 0)
-            lines << StringText(Id::C).section(QLatin1Char(' '), 1) + QStringLiteral(" = ") + CoefficientText(f.C.Value)
-                  << StringText(Id::CHeld);
+        residuals = c.Rtd.Residuals;
+        lines << RtdForm(c.Rtd);
     } else {
-        const TPolyFit& f = c.Tc;
-        known = f.UncertaintyKnown;
+        known = c.Tc.UncertaintyKnown;
         unit = StringText(ResultText::Millivolt);
-        residuals = f.Residuals;
-        lines << TcForm(f);
-        for (int d = 0; d <= f.Degree(); ++d)
-            lines << line(Id::E0 + 4 * d, f.Coefficients[size_t(d)], CoefficientText(f.Coefficients[size_t(d)].Value), known);
+        residuals = c.Tc.Residuals;
+        lines << TcForm(c.Tc);
     }
-    if (!known) {
-        lines << StringText(Id::NoScatter);
-    } else {
+    for (const TCoefficient& k : CoefficientsOf(c))
+        lines << k.Line();
+    if (known) {
         const double dof = c.Kind == TCharacteristicKind::Rtd ? c.Rtd.Dof : c.Tc.Dof;
         QString statistics = StringFormat(Id::DofLine, {DegreesOfFreedomText(dof), FormatPlain(2, StudentCoverageFactor(dof))});
         const QString correlation = c.Kind == TCharacteristicKind::Rtd ? RtdCorrelation(c.Rtd) : TcCorrelation(c.Tc);

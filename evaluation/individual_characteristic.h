@@ -62,7 +62,10 @@ TIndividualCharacteristic FitChannelCharacteristic(const TCalibrator& process, i
                                                    const TChannelDataRec& record);
 
 // Writes the "ИХ …" keys: coefficients and their standard uncertainties into the channel
-// map, the residual of each point used into its point map; the reason when not fitted.
+// map (each as a number and a text, and all of them as the lines "ИХ Коэффициенты" a
+// protocol prints: "A = 0,003 908 8 1/°C; u(A) = 0,000 001 3 1/°C", or the value and why
+// its uncertainty is not given), the residual of each point used into its point map; the
+// reason when not fitted.
 void PublishCharacteristic(const TIndividualCharacteristic& characteristic, TChannelDataRec& record);
 
 // For every channel of an evaluated store (at most the store's size): fit and publish.
@@ -77,6 +80,8 @@ QStringList CharacteristicPointFields();
 // uncertainties, the residual of each point; or the reason.
 QStringList CharacteristicLines(const TIndividualCharacteristic& characteristic);
 
-// A coefficient as the protocols show it: six significant digits, the locale's decimal
-// separator, an exponent for small numbers ("3,90830E-03").
+// A coefficient beside its Monte Carlo check: six significant digits, the locale's decimal
+// separator, an exponent for small numbers ("3,90830E-03"). The protocols and the
+// characteristic's own lines state a coefficient with its uncertainty in fixed notation
+// (FormatWithUncertainty, the "ИХ …Т" keys and "ИХ Коэффициенты").
 QString CoefficientText(double value);

@@ -12,7 +12,77 @@ int ClampDecimals(int decimals)
     return std::clamp(decimals, 0, kMaxDecimals);
 }
 
+// Digits grouped by three, from the separator outwards, when a side has more than four.
+QString GroupDigits(const QString& digits, bool fromLeft)
+{
+    if (digits.size() <= 4)
+        return digits;
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype position = fromLeft ? i : n - i;
+        if (i > 0 && position % 3 == 0)
+            out += QChar(0x202F);
+        out += digits.at(i);
+    }
+    return out;
+}
+
+// `value` with `decimals` digits after the separator (a negative count rounds to tens,
+// hundreds, ...), in the locale's digits, grouped.
+QString FixedText(double value, int decimals)
+{
+    if (decimals < 0) {
+        const double step = std::pow(10.0, -decimals);
+        value = std::round(value / step) * step;
+        decimals = 0;
+    }
+    QString text = QString::number(value, 'f', decimals);
+    bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    // A value that rounds to zero carries no sign.
+    if (negative && text.count(QLatin1Char('0')) + text.count(QLatin1Char('.')) == text.size())
+        negative = false;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QLocale locale;
+    QString out = GroupDigits(dot < 0 ? text : text.left(dot), false);
+    if (dot >= 0)
+        out += locale.decimalPoint() + GroupDigits(text.mid(dot + 1), true);
+    return negative ? locale.negativeSign() + out : out;
+}
+
+// The decimal exponent of the leading digit of |x| once rounded to `digits` significant digits.
+int LeadingExponent(double x, int digits)
+{
+    x = std::fabs(x);
+    int e = int(std::floor(std::log10(x)));
+    const double scaled = std::round(x / std::pow(10.0, e - digits + 1));
+    if (scaled >= std::pow(10.0, digits))
+        ++e;
+    return e;
+}
+
 } // namespace
+
+TStatedValueText FormatWithUncertainty(double value, double uncertainty, int significant)
+{
+    // Beyond this many decimals a coefficient says nothing a protocol could use.
+    constexpr int kMostDecimals = 24;
+    TStatedValueText text;
+    if (!std::isfinite(value))
+        return text;
+    if (std::isfinite(uncertainty) && uncertainty > 0) {
+        const int decimals = std::min(1 - LeadingExponent(uncertainty, 2), kMostDecimals);
+        text.Value = FixedText(value, decimals);
+        text.Uncertainty = FixedText(uncertainty, decimals);
+        return text;
+    }
+    significant = std::max(significant, 1);
+    const int decimals = value == 0 ? 0 : std::min(significant - 1 - LeadingExponent(value, significant), kMostDecimals);
+    text.Value = FixedText(value, decimals);
+    return text;
+}
 
 void UseProgramNumberConventions()
 {

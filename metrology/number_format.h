@@ -31,6 +31,18 @@ QString FormatValueUnit(int decimals, const QString& unit, double value);
 // FormatPlain text, one blank, the unit (the result tree's form).
 QString FormatPlainUnit(int decimals, const QString& unit, double value);
 
+// A value with its standard uncertainty as a protocol states them: the uncertainty with two
+// significant digits and the value rounded to the same decimal place, both in fixed
+// notation ("0,003 908 8" and "0,000 001 3", never "3,9088E-03"). Digits are grouped by
+// three on either side of the separator (a narrow no-break space) when that side has more
+// than four. An uncertainty that is not finite or not above zero is not stated: the value
+// then has `significant` significant digits and Uncertainty stays empty.
+struct TStatedValueText {
+    QString Value;
+    QString Uncertainty;
+};
+TStatedValueText FormatWithUncertainty(double value, double uncertainty, int significant = 6);
+
 // Reads a number written with either "," or "." as decimal separator, blanks around it
 // allowed. No group separators, no exponent-free infinities: only finite values.
 bool ParseNumberText(const QString& text, double& value);

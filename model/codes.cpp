@@ -93,6 +93,27 @@ QString ProcessTypeShort(int code)
     }
 }
 
+QString KindInPhrase(int kind)
+{
+    const QString name = Text(ProcessKindBase, kind);
+    if (name.size() > 1 && name.at(0).isUpper() && name.at(1).isLower())
+        return name.left(1).toLower() + name.mid(1);
+    return name;
+}
+
+QString ProcessTitle(const QString& types, const QString& kinds)
+{
+    constexpr int kTitleFormat = 1830;     // "%s: %s"
+    if (types.isEmpty() || kinds.isEmpty())
+        return types + kinds;
+    return StringFormat(kTitleFormat, {types, kinds});
+}
+
+QString ProcessTitle(int type, int kind)
+{
+    return ProcessTitle(Text(ProcessTypeBase, type), kind == NoProcessKind ? QString() : KindInPhrase(kind));
+}
+
 QString ProcessKindShort(int code)
 {
     switch (code) {

@@ -49,8 +49,8 @@ enum ProcessKind : uint8_t {
     NoProcessKind = 0,
     UnifiedInput = 1,       // "Универсальный вход"
     Thermocouple = 2,       // "ТП"
-    Rtd1994 = 3,            // "ТС(ГОСТ 6651-94)"
-    Rtd2009 = 4,            // "ТС(ГОСТ 6651-2009)"
+    Rtd1994 = 3,            // "ТС (ГОСТ 6651-94)"
+    Rtd2009 = 4,            // "ТС (ГОСТ 6651-2009)"
     MultiFunction = 5,      // "Многофункциональный прибор"
 };
 
@@ -92,6 +92,13 @@ QString NominalText(int deviceType, int code);
 // Generation-channel signal: codes 1 and 2 take ids 437 and 436.
 QString GenSignalText(int code);
 int GenSignalId(int code);
+
+// The process's type and kind as one phrase, as protocols and questions name it:
+// "Поверка: универсальный вход", "Поверка: ТС (ГОСТ 6651-94)". A kind's name that is a word
+// starts lower case inside the phrase; an abbreviation ("ТП", "ТС (…)") stays as it is.
+QString KindInPhrase(int kind);
+QString ProcessTitle(const QString& types, const QString& kinds);
+QString ProcessTitle(int type, int kind);
 
 // Process list texts.
 QString ProcessTypeShort(int code);             // "Поверка", "Серия", "Мультиметр", ""

@@ -14,6 +14,7 @@ constexpr int kThermometerRole = 1321;         // "Эталонный термо
 constexpr int kThermocoupleRole = 1322;        // "Эталонная термопара"
 constexpr int kSensorRole = 1323;              // "Эталонный датчик канала %u"
 constexpr int kSerialFormat = 1324;            // "зав. № %s"
+constexpr int kNoSerial = 1831;                // "зав. № не указан"
 constexpr int kCertificateFormat = 1325;       // "свидетельство № %s"
 constexpr int kNoCertificate = 1326;           // "свидетельство не указано"
 constexpr int kValidUntilFormat = 1327;        // "действительно до %s"
@@ -99,7 +100,11 @@ QString UsedStandardLine(const TUsedStandard& s)
     const bool serialNamesType = !s.Type.isEmpty() && s.Serial.startsWith(s.Type);
     if (!s.Type.isEmpty() && !serialNamesType)
         head += QLatin1Char(' ') + s.Type;
-    if (!s.Serial.isEmpty())
+    // A serial nobody gave (a calibrator read from the archive before its unit is chosen)
+    // is said to be missing, never left as a blank after the type.
+    if (s.Serial.isEmpty())
+        head += QStringLiteral(", ") + StringText(kNoSerial);
+    else
         head += s.Serial.contains(QStringLiteral("№")) ? QLatin1Char(' ') + s.Serial
                                                       : QStringLiteral(", ") + StringFormat(kSerialFormat, {s.Serial});
     const TReferenceCertificate& c = s.Certificate;

@@ -39,8 +39,7 @@ void PublishReportVariables(const TCalibrator& process, TReportVariables& variab
     const QVariant values[] = {
         QVariant(FromDayCount(process.PartyDateTime)),                                       // 681
         QVariant(0),                                                                         // 682
-        text(Codes::Text(Codes::ProcessTypeBase, general.ProcessType) + QLatin1Char(' ')
-             + Codes::Text(Codes::ProcessKindBase, general.ProcessKind)),                    // 683
+        text(Codes::ProcessTitle(general.ProcessType, general.ProcessKind)),                 // 683
         QVariant(int(general.ProcessKind)),                                                  // 684
         QVariant(int(process.Points.size())),                                                // 685
         text(CommonEtalonText(process)),                                                     // 686

@@ -26,7 +26,7 @@ QString Texts(const QList<int>& codes, int base)
 {
     QStringList texts;
     for (int c : codes)
-        texts << Codes::Text(base, uint8_t(c));
+        texts << (base == Codes::ProcessKindBase ? Codes::KindInPhrase(c) : Codes::Text(base, uint8_t(c)));
     return texts.join(QStringLiteral(", "));
 }
 
@@ -59,13 +59,7 @@ bool TTemplateScope::Fits(uint8_t processType, uint8_t processKind) const
 
 QString TTemplateScope::Description() const
 {
-    const QString types = Texts(Types, Codes::ProcessTypeBase);
-    const QString kinds = Texts(Kinds, Codes::ProcessKindBase);
-    if (types.isEmpty())
-        return kinds;
-    if (kinds.isEmpty())
-        return types;
-    return Types.size() == 1 ? types + QLatin1Char(' ') + kinds : types + QStringLiteral(": ") + kinds;
+    return Codes::ProcessTitle(Texts(Types, Codes::ProcessTypeBase), Texts(Kinds, Codes::ProcessKindBase));
 }
 
 TTemplateScope TemplateScopeOf(const TReportTemplate& report)

@@ -21,7 +21,7 @@ struct TTemplateScope {
     bool Proposed = true;
     bool Declared() const { return !Types.isEmpty() || !Kinds.isEmpty(); }
     bool Fits(uint8_t processType, uint8_t processKind) const;
-    // "Поверка ТП" or "Поверка, Серия измерений: Универсальный вход, ТП" for the operator.
+    // "Поверка: ТП" or "Поверка, Серия измерений: универсальный вход, ТП" for the operator.
     QString Description() const;
 };
 

@@ -347,11 +347,15 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_EQ(uncertified.Code, 2);
     EXPECT_TRUE(uncertified.Err.contains(QStringLiteral("свидетельство не указано"))) << uncertified.Err.toStdString();
     EXPECT_TRUE(uncertified.Err.contains(QStringLiteral("--allow-expired"))) << uncertified.Err.toStdString();
+    // The archive does not say which calibrator unit it came from: its serial is missing, and
+    // the line says so rather than leaving a blank.
+    EXPECT_TRUE(uncertified.Err.contains(QStringLiteral("Калибратор Ферида-Ранта/Сельва-7, зав. № не указан;")))
+        << uncertified.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
     const TRun otherKind = print(rtd, tcTemplate, {QStringLiteral("--allow-expired")});
     EXPECT_EQ(otherKind.Code, 2);
-    EXPECT_TRUE(InOrder(otherKind.Err, {QStringLiteral("Протокол ТП.fr3"), QStringLiteral("Поверка ТП"),
-                                        QStringLiteral("ТС(ГОСТ 6651-94)"), QStringLiteral("--force")}))
+    EXPECT_TRUE(InOrder(otherKind.Err, {QStringLiteral("Протокол ТП.fr3"), QStringLiteral("Поверка: ТП"),
+                                        QStringLiteral("ТС (ГОСТ 6651-94)"), QStringLiteral("--force")}))
         << otherKind.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
     const TRun seriesAsVerification = print(series, rtdTemplate, {QStringLiteral("--allow-expired")});
@@ -437,6 +441,34 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_TRUE(twice.Err.contains(QStringLiteral("номер протокола %1 уже выдан").arg(number))) << twice.Err.toStdString();
     const QJsonObject secondShown = Json(OnB({QStringLiteral("show"), QString::number(second), QStringLiteral("--json")}));
     EXPECT_EQ(Text(secondShown[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), QString());
+
+    // The individual characteristic of the copy, which has no protocol yet: the laboratory's
+    // page with the protocol's number, the coefficients in fixed notation with their
+    // uncertainties or why these are not given, the date of issue and the statement.
+    ASSERT_EQ(OnB({QStringLiteral("print"), QString::number(second), QStringLiteral("--template"),
+                   QStringLiteral(PELICOR_SOURCE_DIR "/templates/Индивидуальная характеристика.fr3"), QStringLiteral("--pdf"),
+                   pdf})
+                  .Code,
+              0);
+    QString characteristic = PdfToText(pdf, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    characteristic.replace(QChar(0x202F), QLatin1Char(' '));
+    characteristic = characteristic.simplified();
+    EXPECT_TRUE(InOrder(characteristic, {QStringLiteral("ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА"),
+                                         QStringLiteral("(к протоколу поверки № "),
+                                         QStringLiteral("Эталоны:"), QStringLiteral("Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-1402"),
+                                         QStringLiteral("Канал № 1"), QStringLiteral("R0 = 100,0"), QStringLiteral(" Ом; u(R0): не определена — "),
+                                         QStringLiteral("A = 0,003 9"), QStringLiteral(" 1/°C; u(A): не определена — точек столько же"),
+                                         QStringLiteral("Дата выдачи:"),
+                                         QStringLiteral("Результаты поверки относятся только к поверенным средствам измерений")}))
+        << characteristic.toStdString();
+    EXPECT_TRUE(InOrder(characteristic, {QStringLiteral("Протокол поверки № "), QStringLiteral("Страница 1 из")}))
+        << characteristic.toStdString();
+    EXPECT_FALSE(characteristic.contains(QRegularExpression(QStringLiteral("\\dE[-+]\\d")))) << characteristic.toStdString();
+    EXPECT_FALSE(characteristic.contains(QStringLiteral("не определена Ом"))) << characteristic.toStdString();
+    // No coefficient stands without its value ("C =  1/°C⁴;  u(C) =").
+    EXPECT_FALSE(characteristic.contains(QRegularExpression(QStringLiteral("= +1/°C|u\\(\\w+\\) = ?(;|$)")))) << characteristic.toStdString();
+
     // A document of the format before protocols were kept still reads, without them.
     QJsonObject older = ReadJson(moved);
     older[QStringLiteral("format_version")] = 1;
@@ -497,7 +529,7 @@ TEST_F(CliTest, ARecordReadBeforeIsRefusedUnlessAgain)
     const TRun listed = Cli({QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--port"), Sim->DevicePath()});
     ASSERT_EQ(listed.Code, 0) << listed.Err.toStdString();
     EXPECT_EQ(Text(Json(listed)[QStringLiteral("verification")][0][QStringLiteral("output_signal")]),
-              QStringLiteral("ТС(ГОСТ 6651-94)"));
+              QStringLiteral("ТС (ГОСТ 6651-94)"));
 
     struct TCase {
         QStringList Import;

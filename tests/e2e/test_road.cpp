@@ -381,7 +381,7 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
 
     // The protocol printed through the shipped template.
     const QString protocol = Protocol();
-    EXPECT_TRUE(InOrder(protocol, {"Поверка ТС(ГОСТ 6651-2009)", "05.03.2014", "зав. № 1041", "Сидоров П.И.", "21,5 °C",
+    EXPECT_TRUE(InOrder(protocol, {"Поверка: ТС (ГОСТ 6651-2009)", "05.03.2014", "зав. № 1041", "Сидоров П.И.", "21,5 °C",
                                    "48 %", "751,2 мм рт. ст.", "приёмка с защитной полосой", "Канал № 1", "зав. № датчика: 1000",
                                    "класс допуска: A", "50,000", "50,000", "50,060", "0,060", "0,250", "в допуске",
                                    "Заключение: Годен", "Сводные результаты", "1000", "Годен"}))
@@ -446,7 +446,7 @@ TEST_F(Road, Thermocouple)
     EXPECT_TRUE(ShowsLine(StringText(619) + QStringLiteral(": 1,100 °C")));
     EXPECT_EQ(Conclusion(), StringText(261));
     const QString protocol = Protocol();
-    EXPECT_TRUE(InOrder(protocol, {"Поверка ТП", "Канал № 1", "зав. № датчика: 1000", "K (ТХА)", "класс допуска: 2",
+    EXPECT_TRUE(InOrder(protocol, {"Поверка: ТП", "Канал № 1", "зав. № датчика: 1000", "K (ТХА)", "класс допуска: 2",
                                    "50,0", "50,00", "51,10", "1,10", "2,50", "в допуске", "Заключение: Годен"}))
         << protocol.toStdString();
     CheckVerificationRows(Codes::Thermocouple, 3);
@@ -481,7 +481,7 @@ TEST_F(Road, UnifiedSignal)
     EXPECT_TRUE(ShowsLine(StringText(313) + QStringLiteral(": 0,70 %")));
     EXPECT_EQ(Conclusion(), StringText(262));
     const QString protocol = Protocol();
-    EXPECT_TRUE(InOrder(protocol, {"Поверка Универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100",
+    EXPECT_TRUE(InOrder(protocol, {"Поверка: универсальный вход", "Канал № 1", "зав. № датчика: 1000", "±0,5 %", "4,0100",
                                    "20,1120", "0,70", "Заключение: Не годен", "Сводные результаты", "1000", "Не годен"}))
         << protocol.toStdString();
     CheckVerificationRows(Codes::UnifiedInput, 3);

@@ -9,6 +9,7 @@
 #include "evaluation/individual_characteristic.h"
 #include "evaluation/monte_carlo_check.h"
 #include "evaluation/result_keys.h"
+#include "metrology/number_format.h"
 #include "metrology/resistance_thermometer.h"
 #include "metrology/thermocouple.h"
 #include "tools/cli/evaluation_json.h"
@@ -81,9 +82,20 @@ TEST_F(IndividualCharacteristic, ResistanceThermometerCoefficientsComeBackFromIt
     // Published: the numbers, their texts, the form and a residual at every point.
     const TResultMap& channel = store[0].Channel;
     EXPECT_NEAR(channel.Value(QStringLiteral("ИХ R0")).ToDouble(), c.Rtd.R0.Value, 1e-12);
-    EXPECT_EQ(channel.Value(QStringLiteral("ИХ R0Т")).ToText(), QStringLiteral("100.0500"));
-    EXPECT_EQ(channel.Value(QStringLiteral("ИХ AТ")).ToText(), CoefficientText(c.Rtd.A.Value));
-    EXPECT_TRUE(channel.Value(QStringLiteral("ИХ AТ")).ToText().startsWith(QStringLiteral("3.91200E-03")));
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ R0Т")).ToText(), FormatWithUncertainty(c.Rtd.R0.Value, c.Rtd.R0.Uncertainty).Value);
+    // In fixed notation, the uncertainty's two significant digits deciding the decimals.
+    ASSERT_TRUE(c.Rtd.UncertaintyKnown);
+    const TStatedValueText a = FormatWithUncertainty(c.Rtd.A.Value, c.Rtd.A.Uncertainty);
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ AТ")).ToText(), a.Value);
+    EXPECT_EQ(channel.Value(QStringLiteral("ИХ u(A)Т")).ToText(), a.Uncertainty);
+    EXPECT_TRUE(a.Value.startsWith(QStringLiteral("0.003"))) << a.Value.toStdString();
+    const QStringList coefficients = channel.Value(QStringLiteral("ИХ Коэффициенты")).ToText().split(QLatin1Char('\n'));
+    ASSERT_EQ(coefficients.size(), 4);
+    EXPECT_EQ(coefficients[1], QStringLiteral("A = %1 1/°C; u(A) = %2 1/°C").arg(a.Value, a.Uncertainty));
+    EXPECT_TRUE(coefficients[0].startsWith(QStringLiteral("R0 = 100.05"))) << coefficients[0].toStdString();
+    EXPECT_TRUE(coefficients[0].endsWith(QStringLiteral(" Ом"))) << coefficients[0].toStdString();
+    EXPECT_TRUE(coefficients[3].startsWith(QStringLiteral("C = -0.000"))) << coefficients[3].toStdString();
+    EXPECT_FALSE(coefficients.join(QString()).contains(QLatin1Char('E')));
     EXPECT_TRUE(channel.Value(QStringLiteral("ИХ Вид")).ToText().contains(QStringLiteral("C·(t − 100)")));
     EXPECT_EQ(channel.Value(QStringLiteral("ИХ Точек")).ToInteger(), 6);
     EXPECT_FALSE(channel.Contains(QStringLiteral("ИХ Причина")));
@@ -95,7 +107,7 @@ TEST_F(IndividualCharacteristic, ResistanceThermometerCoefficientsComeBackFromIt
 
     // The screen shows the same coefficients, and the residual of every point.
     const QStringList lines = CharacteristicLines(c);
-    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("A = ") + CoefficientText(c.Rtd.A.Value)));
+    EXPECT_TRUE(lines.join('\n').contains(channel.Value(QStringLiteral("ИХ Коэффициенты")).ToText()));
     EXPECT_EQ(lines.filter(QStringLiteral("Остаток в точке")).size(), 6);
 }
 
@@ -124,7 +136,22 @@ TEST_F(IndividualCharacteristic, TheBudgetsUncertaintyWeighsThePointsOfThe2009Me
     const TIndividualCharacteristic open = FitChannelCharacteristic(*plain, 0, plainStore[0]);
     ASSERT_TRUE(open.Ok());
     EXPECT_FALSE(open.Rtd.UncertaintyKnown);
-    EXPECT_EQ(plainStore[0].Channel.Value(QStringLiteral("ИХ u(A)Т")).ToText(), QStringLiteral("не определена"));
+    const QString why = QStringLiteral("не определена — точек столько же, сколько коэффициентов, а неопределённости точек не известны");
+    EXPECT_EQ(plainStore[0].Channel.Value(QStringLiteral("ИХ u(A)Т")).ToText(), why);
+    // The value with six significant digits, u without a unit after it; no C above 0 °C.
+    const QStringList lines = plainStore[0].Channel.Value(QStringLiteral("ИХ Коэффициенты")).ToText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("A = %1 1/°C; u(A): %2").arg(FormatWithUncertainty(open.Rtd.A.Value, 0).Value, why));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("R0 = 100.0500 Ом; u(R0): не определена — "))) << lines[0].toStdString();
+
+    // Below 0 °C with too few points to fit C: C is the nominal one, and the line says so.
+    auto held = RtdProcess(Codes::Rtd1994, 1, {-100, 0, 100});
+    const TChannelDataStore& heldStore = Evaluate(*held);
+    const QString heldLines = heldStore[0].Channel.Value(QStringLiteral("ИХ Коэффициенты")).ToText();
+    EXPECT_TRUE(heldLines.contains(QStringLiteral(
+        " 1/°C⁴; u(C): не определяется — коэффициент принят по НСХ: для его определения нужны не менее 4 точек")))
+        << heldLines.toStdString();
+    EXPECT_TRUE(heldLines.contains(QStringLiteral("C = -0.000"))) << heldLines.toStdString();
 }
 
 TEST_F(IndividualCharacteristic, ThermocoupleDeviationFunctionFollowsItsEmfDeviations)
@@ -152,6 +179,11 @@ TEST_F(IndividualCharacteristic, ThermocoupleDeviationFunctionFollowsItsEmfDevia
     EXPECT_NEAR(c.Tc.Value(300), 0.01 + 2e-5 * 300, 2e-4);
     EXPECT_NEAR(c.Tc.Coefficients[1].Value, 2e-5, 2e-6);
     EXPECT_TRUE(store[0].Channel.Contains(QStringLiteral("ИХ e2Т")));
+    const QStringList lines = store[0].Channel.Value(QStringLiteral("ИХ Коэффициенты")).ToText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("e0 = "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" мВ/°C"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" мВ/°C²"))) << lines[2].toStdString();
     EXPECT_TRUE(store[0].Points[3].Contains(QStringLiteral("ИХ ОстатокТЕ")));
 }
 

@@ -107,8 +107,8 @@ TEST_F(Browser, ListsEachThermometerWithItsStandard)
         uint8_t ArchiveRtdCode;
         QString Listed;
     };
-    const QString y1994 = QStringLiteral("ТС(ГОСТ 6651-94)");
-    const QString y2009 = QStringLiteral("ТС(ГОСТ 6651-2009)");
+    const QString y1994 = QStringLiteral("ТС (ГОСТ 6651-94)");
+    const QString y2009 = QStringLiteral("ТС (ГОСТ 6651-2009)");
     const std::vector<TCase> cases = {
         {Codes::Sig1Rtd, 0, y1994},  {Codes::Sig1Rtd, 1, y2009}, {Codes::Sig1Rtd, 2, y1994},
         {Codes::Sig1Rtd, 4, y2009},  {Codes::Sig1Rtd, 6, y2009}, {Codes::Sig1Rtd, 99, QStringLiteral("ТС")},
@@ -155,7 +155,7 @@ TEST_F(Browser, ListsThreeRecordsAndTwentyTwoEmptyPlaces)
     EXPECT_EQ((std::vector<int>(progress.begin(), progress.begin() + 8)), (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
 
     ASSERT_EQ(Logic->Rows.size(), 25u);
-    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "05.03.2014", "ТС(ГОСТ 6651-94)", "ТС(ГОСТ 6651-94)", "3"}));
+    EXPECT_EQ(Logic->Rows[1], (QStringList{"2", "1001", "05.03.2014", "ТС (ГОСТ 6651-94)", "ТС (ГОСТ 6651-94)", "3"}));
     for (size_t r = 3; r < 25; ++r)
         EXPECT_EQ(Logic->Rows[r], (QStringList{QString::number(r + 1), "Пусто", "", "", "", ""}));
     EXPECT_EQ(Logic->Label, QStringLiteral("Готово"));
@@ -395,7 +395,7 @@ TEST_F(Browser, ARecordGoneSinceTheListingIsNotConverted)
     // Asked once more, as the first answer may have been a stray one; then refused with both.
     EXPECT_EQ(Sim->Requests(), Lines({"ARCHR 1 I", "ARCHR 1 I"}));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
+        "Запись 2 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1001, 05.03.2014, ТС (ГОСТ 6651-94)/ТС (ГОСТ 6651-94), точек: 3.\n"
         "Прибор выдает: Пусто.\nЗапись не перенесена: обновите список и прочитайте ее снова.")});
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_FALSE(Logic->Accepted);
@@ -779,8 +779,8 @@ TEST_F(Browser, AnotherPlacesHeaderInTheListingMakesTheReadOfThatPlaceRefuse)
     EXPECT_FALSE(Logic->Accepted);
     EXPECT_EQ(Logic->End, TArchiveBrowser::TReadEnd::ListingChanged);
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral(
-        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\n"
-        "Прибор выдает: датчик 1002, 05.03.2014, ТС(ГОСТ 6651-94)/ТС(ГОСТ 6651-94), точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
+        "Запись 3 архива прибора не совпадает со строкой списка.\nВ списке: датчик 1000, 05.03.2014, ТС (ГОСТ 6651-94)/ТС (ГОСТ 6651-94), точек: 3.\n"
+        "Прибор выдает: датчик 1002, 05.03.2014, ТС (ГОСТ 6651-94)/ТС (ГОСТ 6651-94), точек: 3.\nЗапись не перенесена: обновите список и прочитайте ее "
         "снова.")});
     EXPECT_TRUE(Process->Channels.empty());
 }

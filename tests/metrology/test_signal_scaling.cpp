@@ -69,6 +69,42 @@ TEST_F(NumberFormat, DisplayAndPlainPatterns)
     EXPECT_EQ(FormatDecimals(0, 2, 10.0), QStringLiteral("10"));
 }
 
+// A value with its uncertainty: two significant digits of u decide the value's decimals;
+// fixed notation, grouped by three (narrow no-break space) beyond four digits on a side.
+TEST_F(NumberFormat, ValueWithItsUncertainty)
+{
+    struct TCase {
+        double Value;
+        double Uncertainty;
+        const char* ValueText;      // '_' stands for the narrow no-break space
+        const char* UncertaintyText;
+    };
+    const TCase cases[] = {
+        {3.908834e-3, 1.26e-6, "0,003_908_8", "0,000_001_3"},
+        {-5.7752e-7, 2.04e-9, "-0,000_000_577_5", "0,000_000_002_0"},
+        {-4.183e-12, 1.5e-13, "-0,000_000_000_004_18", "0,000_000_000_000_15"},
+        {100.05021, 0.000123, "100,050_21", "0,000_12"},
+        {100.05021, 0.0995, "100,05", "0,10"},           // u rounds up to 0,10: two decimals
+        {1234.5, 123, "1230", "120"},                     // u above ten rounds the value to tens
+        {12345.678, 0.21, "12_345,68", "0,21"},
+        {-0.00004, 0.0012, "0,0000", "0,0012"},           // rounds to zero: no minus sign
+        // No usable uncertainty: the value with six significant digits.
+        {3.908834e-3, 0, "0,003_908_83", ""},
+        {3.908834e-3, std::nan(""), "0,003_908_83", ""},
+        {100.05021, -1, "100,050", ""},
+        {999999.7, 0, "1_000_000", ""},
+        {0.0, 0, "0", ""},
+    };
+    for (const TCase& c : cases) {
+        const TStatedValueText t = FormatWithUncertainty(c.Value, c.Uncertainty);
+        const auto expected = [](const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('_'), QChar(0x202F)); };
+        EXPECT_EQ(t.Value, expected(c.ValueText)) << c.Value << " ± " << c.Uncertainty;
+        EXPECT_EQ(t.Uncertainty, expected(c.UncertaintyText)) << c.Value << " ± " << c.Uncertainty;
+    }
+    EXPECT_EQ(FormatWithUncertainty(100.05021, 0, 7).Value, QStringLiteral("100,0502"));
+    EXPECT_TRUE(FormatWithUncertainty(std::nan(""), 0.1).Value.isEmpty());
+}
+
 TEST(NumberFormatLocale, SeparatorFollowsTheLocale)
 {
     const QLocale saved;

@@ -10,7 +10,7 @@ using namespace Codes;
 TEST(Codes, TextIsBasePlusCode)
 {
     EXPECT_EQ(Text(ProcessTypeBase, 2), QStringLiteral("Серия измерений"));
-    EXPECT_EQ(Text(ProcessKindBase, 4), QStringLiteral("ТС(ГОСТ 6651-2009)"));
+    EXPECT_EQ(Text(ProcessKindBase, 4), QStringLiteral("ТС (ГОСТ 6651-2009)"));
     EXPECT_EQ(Text(RtdClassBase, 3), QStringLiteral("C"));
     EXPECT_EQ(Text(WireSchemeBase, 1), QStringLiteral("4-х проводная"));
     EXPECT_EQ(Text(GenVoltRangeBase, 3), QStringLiteral("Автовыбор"));

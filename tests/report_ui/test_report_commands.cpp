@@ -181,7 +181,7 @@ TEST_F(TReportCommandsTest, ATemplateMadeForOtherProcessesPrintsOnlyWhenTheOpera
     ASSERT_EQ(Messages.Log.size(), 1u);
     EXPECT_EQ(Messages.Log[0].Buttons, TMessageButtons::YesNo);
     EXPECT_TRUE(Messages.Log[0].Text.startsWith(QStringLiteral("Шаблон «Протокол ТП» предназначен для процессов "
-                                                               "«Поверка ТП», а процесс — «Поверка ТС(ГОСТ 6651-94)».")))
+                                                               "«Поверка: ТП», а процесс — «Поверка: ТС (ГОСТ 6651-94)».")))
         << Messages.Log[0].Text.toStdString();
     EXPECT_EQ(shown, 0);
 

@@ -96,6 +96,18 @@ TEST_F(GoldenProtocols, ResistanceThermometers2009)
     Check(*process, QStringLiteral("Протокол ТС ГОСТ 6651-2009.fr3"));
 }
 
+TEST_F(GoldenProtocols, ResistanceThermometerCharacteristic)
+{
+    auto process = Rtd2009Process();
+    Check(*process, QStringLiteral("Индивидуальная характеристика.fr3"));
+}
+
+TEST_F(GoldenProtocols, ThermocoupleCharacteristic)
+{
+    auto process = ThermocoupleProcess();
+    Check(*process, QStringLiteral("Индивидуальная характеристика ТП.fr3"));
+}
+
 TEST_F(GoldenProtocols, Series)
 {
     auto process = SeriesProcess();

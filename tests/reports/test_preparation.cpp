@@ -70,7 +70,7 @@ TEST_F(Preparation, PublishesTheCategoryAndItsVariablesInOrder)
     const QList<QPair<const char*, QVariant>> expected = {
         {"Дата поверки", QDateTime(QDate(2025, 2, 14), QTime(9, 30))},
         {"Канал", 0},
-        {"Тип поверки", "'Поверка ТП'"},
+        {"Тип поверки", "'Поверка: ТП'"},
         {"Код типа поверки", 2},
         {"Количество точек поверки", 2},
         {"Эталонный канал", "'Канал генерации'"},
@@ -110,7 +110,7 @@ TEST_F(Preparation, VariablesPrintAsTheOperatorWroteThem)
     TProtocolReport protocol(*process);
     ASSERT_TRUE(protocol.PrepareReport(path).Prepared);
     EXPECT_EQ(Printed(protocol),
-              QStringLiteral("21,2/745,5/О'Нил П./'+Copy('abc',1,1)+'/Поверка Универсальный вход/14.02.2025"));
+              QStringLiteral("21,2/745,5/О'Нил П./'+Copy('abc',1,1)+'/Поверка: универсальный вход/14.02.2025"));
 }
 
 TEST_F(Preparation, InitialsOfFirstNameAndPatronymic)
@@ -209,8 +209,8 @@ TEST_F(Preparation, TemplatesSayWhichProcessesTheyPrint)
     EXPECT_FALSE(wrong.Fits);
     EXPECT_EQ(TemplateMismatchQuestion(QStringLiteral("Протокол ТП"), wrong.Scope, rtd->General.ProcessType,
                                        rtd->General.ProcessKind),
-              QStringLiteral("Шаблон «Протокол ТП» предназначен для процессов «Поверка ТП», а процесс — «Поверка "
-                             "ТС(ГОСТ 6651-94)».\nПротокол может получиться неверным. Печатать по этому шаблону?"));
+              QStringLiteral("Шаблон «Протокол ТП» предназначен для процессов «Поверка: ТП», а процесс — «Поверка: "
+                             "ТС (ГОСТ 6651-94)».\nПротокол может получиться неверным. Печатать по этому шаблону?"));
     EXPECT_TRUE(protocol.PrepareReport(ShippedTemplate(QStringLiteral("Протокол ТС ГОСТ 6651-94.fr3"))).Fits);
     const QString plain = Folder.File(QStringLiteral("plain.fr3"));
     WriteFile(plain, OneMemoTemplate(QStringLiteral("x")));

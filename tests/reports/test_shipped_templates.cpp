@@ -110,7 +110,7 @@ TEST_F(ShippedTemplates, UnifiedSignalProtocolShowsBothRunsAndTheVariation)
     auto process = UnifiedProcess();
     const QString text = Print(*process, "Протокол унифицированный сигнал.fr3");
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
-    EXPECT_TRUE(InOrder(text, {"Поверка Универсальный вход", "Эталоны:", "не применялись", "абсолютное значение",
+    EXPECT_TRUE(InOrder(text, {"Поверка: универсальный вход", "Эталоны:", "не применялись", "абсолютное значение",
                                "простая приёмка", "|Δ| ≤ допуск", "не оценивается"}))
         << text.toStdString();
     // row 2 of channel 1: 50 °C upward (12.04 mA) beside 50 °C downward (12.08 mA); the
@@ -203,12 +203,15 @@ TEST_F(ShippedTemplates, ResistanceThermometer2009ProtocolShowsTheUncertainty)
     ExpectHeading(text, "ПРОТОКОЛ ПОВЕРКИ");
     // The rule judged with U; U in °C, the unit of Δt, two lines of its cell with the
     // coverage factor under it (0,009 Ом at 0,39 Ом/°C)
-    EXPECT_TRUE(InOrder(text, {"ТС(ГОСТ 6651-2009)", "приёмка с защитной полосой", "|Δ| + U ≤ допуск", "Канал № 1",
+    EXPECT_TRUE(InOrder(text, {"ТС (ГОСТ 6651-2009)", "приёмка с защитной полосой", "|Δ| + U ≤ допуск", "Канал № 1",
                                "ТС-2009", "U (k = 2),", "°C", "0,023", "0,000", "0,000", "100,000", "100,000", "0,000",
                                "0,000", "0,023", "-0,023", "0,150", "в допуске", "k = 2,00", "0,023", "100,000", "138,505",
                                "0,350", "в допуске", "k = 2,00", "Заключение: Годен"}))
         << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("U, Ом"))) << text.toStdString();
+    // U in ohms is an extra column beside U in °C, never in its place: 0,009 Ом (0,023 °C at
+    // 0,39 Ом/°C).
+    EXPECT_TRUE(InOrder(text, {"U (k = 2),", "U (k = 2),", "Ом", "0,023", "0,009", "0,023", "-0,023", "0,150"}))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("не оценивается"))) << text.toStdString();
 }
 
@@ -219,13 +222,16 @@ TEST_F(ShippedTemplates, ThermocoupleCharacteristicPrintsTheEmfDeviationFunction
     auto process = ThermocoupleProcess();
     const QString text = Print(*process, "Индивидуальная характеристика ТП.fr3");
     const TResultMap& channel = Protocol->Results()[1].Channel;
-    const QString e0 = channel.Value(QStringLiteral("ИХ e0Т")).ToText();
-    const QString e1 = channel.Value(QStringLiteral("ИХ e1Т")).ToText();
+    // pdftotext reads the narrow spaces between digit groups as blanks.
+    const QString e0 = channel.Value(QStringLiteral("ИХ e0Т")).ToText().replace(QChar(0x202F), QLatin1Char(' '));
+    const QString e1 = channel.Value(QStringLiteral("ИХ e1Т")).ToText().replace(QChar(0x202F), QLatin1Char(' '));
     ASSERT_FALSE(e0.isEmpty());
     EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "термопар", "Канал № 2", "ТП-8", "K (ТХА)",
-                               "ΔE(t) = e0 + e1·t, мВ", "e0 =", e0, "e1 =", e1, "e2 = —", "Точек: 2", "ΔE, мВ", "0,000",
+                               "ΔE(t) = e0 + e1·t, мВ", "e0 =", e0, "e1 =", e1, "мВ/°C", "Точек: 2", "ΔE, мВ", "0,000",
                                PointNumber(1, 1, "ТП deltaE", 3)}))
         << text.toStdString();
+    // A straight line has no e2: no line stands for it.
+    EXPECT_FALSE(text.contains(QStringLiteral("e2 ="))) << text.toStdString();
 }
 
 TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndTheChart)
@@ -233,11 +239,11 @@ TEST_F(ShippedTemplates, IndividualCharacteristicPrintsTheFittedCoefficientsAndT
     auto process = Rtd2009Process();
     const QString text = Print(*process, "Индивидуальная характеристика.fr3");
     const TResultMap& channel = Protocol->Results()[0].Channel;
-    const QString r0 = channel.Value(QStringLiteral("ИХ R0Т")).ToText();
-    const QString a = channel.Value(QStringLiteral("ИХ AТ")).ToText();
+    const QString r0 = channel.Value(QStringLiteral("ИХ R0Т")).ToText().replace(QChar(0x202F), QLatin1Char(' '));
+    const QString a = channel.Value(QStringLiteral("ИХ AТ")).ToText().replace(QChar(0x202F), QLatin1Char(' '));
     ASSERT_FALSE(r0.isEmpty());
-    EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "Канал № 1", "ТС-2009", "R(t) = R0·(1 + A·t)", "R0 =", r0,
-                               "A =", a, "Точек: 2", "Число степеней свободы: ∞", "k = 2,00", "корреляция: r(R0, A) = -0,8"}))
+    EXPECT_TRUE(InOrder(text, {"ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА", "Канал № 1", "ТС-2009", "R(t) = R0·(1 + A·t)", "R0 =", r0, "Ом; u(R0) = 0,0045 Ом",
+                               "A =", a, "1/°C; u(A) = 0,000 000 76 1/°C", "Точек: 2", "Число степеней свободы: ∞", "k = 2,00", "корреляция: r(R0, A) = -0,8"}))
         << text.toStdString();
     // The chart is a drawing in the picture's frame: painted at twice the resolution, its
     // green markers of passed points lie inside the frame and nowhere else.
@@ -286,14 +292,14 @@ TEST_F(ShippedTemplates, SeriesProtocolListsEveryChannelWithItsValueAndTime)
     const QString text = Print(*process, "Серия измерений.fr3");
     ExpectHeading(text, "ПРОТОКОЛ СЕРИИ ИЗМЕРЕНИЙ");
     // the value and its unit in cells of their own
-    EXPECT_TRUE(InOrder(text, {"Серия измерений Универсальный вход", "Ед.", "Н-1", "Автовыбор", "1,50000", "В",
+    EXPECT_TRUE(InOrder(text, {"Серия измерений: универсальный вход", "Ед.", "Н-1", "Автовыбор", "1,50000", "В",
                                "14.02.2025 10:15:30", "Т-2", "12,0000", "мА", "14.02.2025 10:16:00", "Оператор:"}))
         << text.toStdString();
     // a series has no criterion: readings, no verdict
     EXPECT_FALSE(text.contains(QStringLiteral("Годен"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Заключение"))) << text.toStdString();
     // the page footer names the series once
-    EXPECT_TRUE(text.contains(QStringLiteral("Серия измерений Универсальный вход от 14.02.2025"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Серия измерений: универсальный вход от 14.02.2025"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Серия измерений от"))) << text.toStdString();
 
     // The conditions run over two lines; the table starts clear of them.
