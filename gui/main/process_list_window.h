@@ -111,7 +111,7 @@ protected:
 
 private:
     bool RequireDevice();
-    // "Процесс № 12 от 05.03.2026 (Поверка, ТС(ГОСТ 6651-2009))" for the row under the cursor.
+    // "Процесс № 12 от 05.03.2026 (Поверка, ТС (ГОСТ 6651-2009))" for the row under the cursor.
     QString CurrentProcessName() const;
     // The setup wizard, then the report the operator asked for.
     void OpenSetupWizard(TWizardOpening opening);

@@ -78,7 +78,7 @@ TProcessTypeForm::TProcessTypeForm(TCalibrator& process, QWidget* parent)
             stageNames << StringText(Codes::SignalBase1 + s);
     } else {
         stageNames = {QStringLiteral("Ток"), QStringLiteral("Напряжение"), QStringLiteral("Сопротивление"),
-                      QStringLiteral("ТП"), QStringLiteral("ТС(ГОСТ 6651-94)"), QStringLiteral("ТС(ГОСТ 6651-2009)")};
+                      QStringLiteral("ТП"), QStringLiteral("ТС (ГОСТ 6651-94)"), QStringLiteral("ТС (ГОСТ 6651-2009)")};
     }
     for (int i = 0; i < stageNames.size(); ++i) {
         auto* item = new QListWidgetItem(stageNames[i], StageItems);
