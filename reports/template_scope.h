@@ -20,6 +20,10 @@ struct TTemplateScope {
     QList<int> Kinds;
     bool Proposed = true;
     bool Declared() const { return !Types.isEmpty() || !Kinds.isEmpty(); }
+    // The protocol itself takes the number and is kept as issued; a template that is not
+    // proposed (an individual characteristic beside the protocol) is an annex: it prints
+    // afresh each time under the protocol's number, takes none and is never kept.
+    bool IssuesProtocol() const { return Proposed; }
     bool Fits(uint8_t processType, uint8_t processKind) const;
     // "Поверка: ТП" or "Поверка, Серия измерений: универсальный вход, ТП" for the operator.
     QString Description() const;

@@ -81,11 +81,14 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
     // An issued protocol is shown as a copy; its PDF is the one issued.
     std::optional<TIssuedProtocol> issued;
     bool issuing = false;
+    const bool annex = !TemplateScopeOfFile(templateFile).IssuesProtocol();
     if (database && DeviceProfileOf(process.DeviceType).HasResults) {
-        const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
-        if (!numbered) {
-            ShowError(numbered.Text());
-            return false;
+        if (!annex) {
+            const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
+            if (!numbered) {
+                ShowError(numbered.Text());
+                return false;
+            }
         }
         std::optional<TIssuedProtocol> replaced;
         if (!process.Protocol.Number.isEmpty() &&
@@ -94,9 +97,9 @@ bool PreviewProtocol(TCalibrator& process, TChannelDataStore& results, const QSt
             ShowError(StringText(kMsgNotIssued).arg(process.Protocol.Number) + QStringLiteral(": ") + database->LastError());
             return false;
         }
-        if (issued && issued->Number != process.Protocol.Number)
+        if (annex || (issued && issued->Number != process.Protocol.Number))
             issued.reset();
-        issuing = !issued && !process.Protocol.Number.isEmpty();
+        issuing = !annex && !issued && !process.Protocol.Number.isEmpty();
         const QString numberText = IssuedNumberText(process.Protocol.Number, replaced);
         if (protocol.Identity.Number != numberText || protocol.Identity.IssueDate != process.Protocol.IssueDate) {
             protocol.Identity.Number = numberText;

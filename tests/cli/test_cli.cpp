@@ -468,6 +468,23 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_FALSE(characteristic.contains(QStringLiteral("не определена Ом"))) << characteristic.toStdString();
     // No coefficient stands without its value ("C =  1/°C⁴;  u(C) =").
     EXPECT_FALSE(characteristic.contains(QRegularExpression(QStringLiteral("= +1/°C|u\\(\\w+\\) = ?(;|$)")))) << characteristic.toStdString();
+    // The characteristic is an annex: it took no number of its own and is not kept as the
+    // issued protocol; beside an issued protocol it prints afresh under that protocol's number.
+    const QJsonObject annexShown = Json(OnB({QStringLiteral("show"), QString::number(second), QStringLiteral("--json")}));
+    EXPECT_EQ(Text(annexShown[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), QString());
+    ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
+                   QStringLiteral(PELICOR_SOURCE_DIR "/templates/Индивидуальная характеристика.fr3"), QStringLiteral("--pdf"),
+                   pdf, QStringLiteral("--allow-expired")})
+                  .Code,
+              0);
+    EXPECT_TRUE(InOrder(PdfToText(pdf, &error).simplified(),
+                        {QStringLiteral("ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА"), QStringLiteral("(к протоколу поверки № ") + number}));
+    ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
+                   QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"), QStringLiteral("--pdf"),
+                   pdf})
+                  .Code,
+              0);
+    EXPECT_TRUE(PdfToText(pdf, &error).contains(QStringLiteral("ПРОТОКОЛ ПОВЕРКИ № ") + number)) << "the issued copy is unchanged";
 
     // A document of the format before protocols were kept still reads, without them.
     QJsonObject older = ReadJson(moved);

@@ -510,16 +510,6 @@ int Print(const QString& db, const QStringList& args)
     TOpenedDatabase database(db);
     TCalibrator process;
     LoadForReport(database, id, process);
-    // An issued protocol is given back as it was issued, whatever changed since.
-    std::optional<TIssuedProtocol> issued;
-    if (!IssuedProtocolOf(*database, id, issued))
-        throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
-    if (issued && issued->Number == process.Protocol.Number) {
-        WriteFile(pdf, issued->Pdf);
-        Say(QStringLiteral("протокол № %1 выдан %2; записана его копия")
-                .arg(issued->Number, issued->IssuedAt.toString(QStringLiteral("dd.MM.yyyy hh:mm"))));
-        return ExitDone;
-    }
     TProtocolReport protocol(process);
     protocol.Identity = ProtocolIdentityOf(process, LoadLaboratoryIdentity());
     const TReportPreparation r = protocol.PrepareReport(templateFile);
@@ -528,6 +518,17 @@ int Print(const QString& db, const QStringList& args)
     if (!r.Prepared)
         throw TStop{ExitBadInput, QStringLiteral("протокол готовится только для процессов прибора «%1»")
                                       .arg(DeviceNamesWith(&TDeviceProfile::HasResults))};
+    const bool annex = !r.Scope.IssuesProtocol();
+    // An issued protocol is given back as it was issued, whatever changed since.
+    std::optional<TIssuedProtocol> issued;
+    if (!IssuedProtocolOf(*database, id, issued))
+        throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
+    if (!annex && issued && issued->Number == process.Protocol.Number) {
+        WriteFile(pdf, issued->Pdf);
+        Say(QStringLiteral("протокол № %1 выдан %2; записана его копия")
+                .arg(issued->Number, issued->IssuedAt.toString(QStringLiteral("dd.MM.yyyy hh:mm"))));
+        return ExitDone;
+    }
     // A template made for another kind of process, or a verification template over a
     // series, prints a protocol that looks valid and is not: refused unless forced, as the
     // program asks before printing one.
@@ -548,9 +549,11 @@ int Print(const QString& db, const QStringList& args)
                                           QStringLiteral("\nПротокол не напечатан; напечатать всё же: --allow-expired")};
         Say(expired.section(QLatin1Char('\n'), 0, -2));
     }
-    const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
-    if (!numbered)
-        throw TStop{ExitDatabase, numbered.Text()};
+    if (!annex) {
+        const TStoreOutcome numbered = AssignProtocolNumber(*database, process, protocol.Identity.Laboratory.NumberPattern);
+        if (!numbered)
+            throw TStop{ExitDatabase, numbered.Text()};
+    }
     std::optional<TIssuedProtocol> replaced;
     if (!process.Protocol.Number.isEmpty() && !ReplacedProtocolOf(*database, id, replaced))
         throw TStop{ExitDatabase, database.Failed(QStringLiteral("выданные протоколы процесса %1 не прочитаны").arg(id))};
@@ -573,7 +576,7 @@ int Print(const QString& db, const QStringList& args)
     QString error;
     if (!ExportPdf(prepared, pdf, &error, ProtocolTitle(process, process.Protocol.Number)))
         throw TStop{ExitBadInput, QStringLiteral("файл %1 не записан: %2").arg(pdf, error)};
-    if (!process.Protocol.Number.isEmpty()) {
+    if (!annex && !process.Protocol.Number.isEmpty()) {
         QFile written(pdf);
         if (!written.open(QIODevice::ReadOnly))
             throw TStop{ExitBadInput, QStringLiteral("файл %1 не прочитан: %2").arg(pdf, written.errorString())};
