@@ -239,6 +239,8 @@ TEtalon TRecordActions::NewThermometer(const TCalibrator& process)
         TReferenceStore(Database).LoadEtr(record, last, process);
         record.Thermistor.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermometer, last);
     }
+    // The type and coefficients may serve as a start; a certificate belongs to one instrument.
+    record.Thermistor.Certificate = TReferenceCertificate();
     record.EtrId = 0;
     return record;
 }
@@ -285,6 +287,7 @@ TEtalon TRecordActions::NewThermocouple(const TCalibrator& process)
         TReferenceStore(Database).LoadEtc(record, last, process);
         record.Thermocouple.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::Thermocouple, last);
     }
+    record.Thermocouple.Certificate = TReferenceCertificate();
     record.EtcId = 0;
     return record;
 }
@@ -485,6 +488,7 @@ TChannelGenerate TRecordActions::NewGenChannel(const TCalibrator& process)
         TDirectoryStore(Database).LoadGenChannel(genChannel, last);
         genChannel.Registry.TypeNumber = StoredTypeNumber(Database, TRegistryReferenceKind::GenerationChannel, last);
     }
+    genChannel.Certificate = TReferenceCertificate();
     return genChannel;
 }
 

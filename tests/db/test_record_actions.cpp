@@ -497,3 +497,27 @@ TEST_F(RecordActionTest, TypeNumberIsStoredAndReadWithItsRecord)
         }
     }
 }
+
+// A new reference instrument starts from the one added last, but never with its
+// certificate: that belongs to the other instrument.
+TEST_F(RecordActionTest, ANewStandardStartsWithoutTheCertificateOfTheLastOne)
+{
+    TRecordActions records(Db(), &Notices);
+    const TReferenceCertificate certificate{QStringLiteral("С-1"), QDate(2030, 1, 1), QStringLiteral("3.1.ZZZ.0001.2020")};
+    TEtalon thermometer;
+    ASSERT_TRUE(records.LoadThermometer(Stored.General.EtrId, Stored, thermometer));
+    thermometer.Thermistor.Certificate = certificate;
+    ASSERT_TRUE(records.EditThermometer(thermometer, QStringLiteral("свидетельство")));
+    TEtalon thermocouple;
+    ASSERT_TRUE(records.LoadThermocouple(EtcId, Stored, thermocouple));
+    thermocouple.Thermocouple.Certificate = certificate;
+    ASSERT_TRUE(records.EditThermocouple(thermocouple, QStringLiteral("свидетельство")));
+    TChannelGenerate genChannel;
+    ASSERT_TRUE(records.LoadGenChannel(Stored.GenChannel.GenChanId, Stored, genChannel));
+    genChannel.Certificate = certificate;
+    ASSERT_TRUE(records.EditGenChannel(Stored, genChannel, Stored.GenChannel.GenChanId, QStringLiteral("свидетельство")));
+
+    EXPECT_EQ(records.NewThermometer(Stored).Thermistor.Certificate, TReferenceCertificate());
+    EXPECT_EQ(records.NewThermocouple(Stored).Thermocouple.Certificate, TReferenceCertificate());
+    EXPECT_EQ(records.NewGenChannel(Stored).Certificate, TReferenceCertificate());
+}
