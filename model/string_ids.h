@@ -120,7 +120,8 @@
     X(kLabelTypeSave, 1679)                                                             \
     X(kLabelTypeDelete, 1680)                                                           \
     X(kLabelDirectoriesMenu, 1681)                                                      \
-    X(kLabelInstrumentTypesAction, 1682)
+    X(kLabelInstrumentTypesAction, 1682)                                                \
+    X(kLabelTypeNone, 1683)
 
 namespace StringId {
 #define PELICOR_STRING_ID_CONSTANT(name, id) constexpr int name = id;

@@ -487,7 +487,7 @@ bool StoreRegistryParts(TDatabase& database, TCalibrator& process, const TProces
             return false;
     }
     const auto save = [&store](TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry) {
-        return id <= 0 || !registry.Known() || store.SaveReferenceRegistry(kind, id, registry);
+        return id <= 0 || registry.TypeNumber.trimmed().isEmpty() || store.SaveReferenceRegistry(kind, id, registry);
     };
     bool ok = true;
     if (relations.Thermometer)

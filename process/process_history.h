@@ -18,6 +18,9 @@ std::vector<THistoryChange> ProcessChanges(const TCalibrator* before, const TCal
 // The process itself as a record of the history ("процесс").
 QString ProcessRecordName();
 
+// A channel of the process as a record of the history ("канал 3").
+QString ChannelRecordName(int channelNumber);
+
 // The operator chosen in the process, as the history names them.
 QString ProcessOperatorName(const TCalibrator& process);
 

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "model/string_ids.h"
 #include "process/process_actions.h"
 
@@ -197,11 +198,32 @@ TMeasureChannel TRecordActions::NewChannel(const TCalibrator& process)
 bool TRecordActions::LoadChannel(TRowId chanId, const TCalibrator& process, TMeasureChannel& channel, bool withoutReadings)
 {
     channel = TMeasureChannel();
-    if (!TChannelStore(Database).LoadChannel(channel, process, chanId))
+    if (!TChannelStore(Database).LoadChannel(channel, process, chanId) || !TRegistryStore(Database).LoadChannelRegistry(channel))
         return false;
-    if (withoutReadings)
+    if (withoutReadings) {
         channel.Measures.clear();
+        // A copy is another instrument: it keeps the type, never the export of the original.
+        channel.Registry.ExportedOn = QDate();
+        channel.Registry.ExportFile.clear();
+    }
     return true;
+}
+
+std::optional<std::vector<TInstrumentType>> TRecordActions::InstrumentTypes()
+{
+    return TRegistryStore(Database).InstrumentTypes();
+}
+
+TChannelRegistry TRecordActions::ProposedRegistry(const TCalibrator& process, uint8_t signalType)
+{
+    TCalibrator previous;
+    previous.PartyId = TProcessStore(Database).PreviousPartyId(process);
+    previous.DeviceType = process.DeviceType;
+    previous.General.Stage = process.General.Stage;
+    if (previous.PartyId == 0 || !TChannelStore(Database).LoadChannels(previous) ||
+        !TRegistryStore(Database).LoadProcessRegistry(previous))
+        return TChannelRegistry();
+    return ProposedChannelRegistry(previous, signalType);
 }
 
 bool TRecordActions::LoadChannels(TCalibrator& process)
@@ -216,7 +238,7 @@ TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel&
         if (!TChannelStore(Database).InsertChannel(channel, process))
             return false;
         change.Id = channel.ChanId;
-        return true;
+        return TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     if (outcome)
         process.Channels.push_back(channel);
@@ -236,7 +258,8 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
         channel.ChanId = replaced;
         channel.Measures = existing.Measures;
         channel.ChanDateTime = existing.ChanDateTime;
-        return TChannelStore(Database).UpdateChannel(channel, process);
+        return TChannelStore(Database).UpdateChannel(channel, process) &&
+               TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     if (!outcome) {
         channel = copied;
@@ -253,7 +276,7 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
 TRecordOutcome TRecordActions::EditChannel(TCalibrator& process, const TMeasureChannel& channel)
 {
     const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, channel.ChanId}, [&](TRecordChange&) {
-        return TChannelStore(Database).UpdateChannel(channel, process);
+        return TChannelStore(Database).UpdateChannel(channel, process) && TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     // Only the process's own copy of that channel follows; no other channel is touched.
     const int position = ChannelPosition(process, channel.ChanId);
