@@ -36,6 +36,7 @@ inline constexpr const char* Issue = "issue";            // the protocol issued 
 inline constexpr const char* Replace = "replace";        // the issued protocol marked replaced
 inline constexpr const char* Annul = "annul";            // the process annulled
 inline constexpr const char* Directory = "directory";    // a record of the directories
+inline constexpr const char* Export = "export";          // results exported to the registry of verifications
 } // namespace HistoryAction
 
 // One changed field of a record; an empty Field for an action on the whole record.

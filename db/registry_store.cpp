@@ -107,6 +107,32 @@ bool TRegistryStore::FindOrAddInstrumentType(TInstrumentType& type)
     });
 }
 
+bool TRegistryStore::ChannelRegistries(const QString& condition, TRowId id, std::map<TRowId, TChannelRegistry>& stored)
+{
+    return Db.Select(QStringLiteral("SELECT r.Chan_ID, r.Instrument_Type_ID, r.Modification, r.Exported_On, r.Export_File, "
+                                    "t.ID, t.Type_Name, t.Register_Number, t.Modifications, t.Interval_Months FROM "
+                                    "Channel_Registry_Table r LEFT JOIN Instrument_Type_Table t ON t.ID = r.Instrument_Type_ID "
+                                    "WHERE ") + condition,
+                     {{QStringLiteral("Id"), id}}, [&](const QSqlQuery& row) {
+                         TChannelRegistry r;
+                         r.Modification = row.value(QStringLiteral("MODIFICATION")).toString();
+                         r.ExportedOn = row.value(QStringLiteral("EXPORTED_ON")).toDate();
+                         r.ExportFile = row.value(QStringLiteral("EXPORT_FILE")).toString();
+                         if (!row.value(QStringLiteral("ID")).isNull())
+                             r.Type = TypeOfRow(row);
+                         stored[row.value(QStringLiteral("CHAN_ID")).toLongLong()] = r;
+                     });
+}
+
+bool TRegistryStore::LoadChannelRegistry(TMeasureChannel& channel)
+{
+    std::map<TRowId, TChannelRegistry> stored;
+    if (!ChannelRegistries(QStringLiteral("r.Chan_ID = :Id"), channel.ChanId, stored))
+        return false;
+    channel.Registry = stored.count(channel.ChanId) ? stored[channel.ChanId] : TChannelRegistry();
+    return true;
+}
+
 bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
 {
     bool ok = Db.Select(QStringLiteral("SELECT * FROM Party_Registry_Table WHERE Party_ID = :Party_ID"),
@@ -121,20 +147,8 @@ bool TRegistryStore::LoadProcessRegistry(TCalibrator& process)
                         });
     // One read for every channel of the process, whatever their number.
     std::map<TRowId, TChannelRegistry> stored;
-    ok = ok && Db.Select(
-                   QStringLiteral("SELECT r.Chan_ID, r.Instrument_Type_ID, r.Modification, r.Exported_On, r.Export_File, "
-                                  "t.ID, t.Type_Name, t.Register_Number, t.Modifications, t.Interval_Months FROM "
-                                  "Channel_Registry_Table r LEFT JOIN Instrument_Type_Table t ON t.ID = r.Instrument_Type_ID "
-                                  "WHERE r.Chan_ID IN (SELECT Chan_ID FROM Channel_Table WHERE Party_ID = :Party_ID)"),
-                   {{QStringLiteral("Party_ID"), process.PartyId}}, [&](const QSqlQuery& row) {
-                       TChannelRegistry r;
-                       r.Modification = row.value(QStringLiteral("MODIFICATION")).toString();
-                       r.ExportedOn = row.value(QStringLiteral("EXPORTED_ON")).toDate();
-                       r.ExportFile = row.value(QStringLiteral("EXPORT_FILE")).toString();
-                       if (!row.value(QStringLiteral("ID")).isNull())
-                           r.Type = TypeOfRow(row);
-                       stored[row.value(QStringLiteral("CHAN_ID")).toLongLong()] = r;
-                   });
+    ok = ok && ChannelRegistries(QStringLiteral("r.Chan_ID IN (SELECT Chan_ID FROM Channel_Table WHERE Party_ID = :Id)"),
+                                 process.PartyId, stored);
     for (TMeasureChannel& channel : process.Channels) {
         const auto it = stored.find(channel.ChanId);
         if (channel.ChanId != 0 && it != stored.end())
@@ -198,7 +212,6 @@ std::optional<TReferenceRegistry> TRegistryStore::ReferenceRegistry(TRegistryRef
     TReferenceRegistry registry;
     if (!Db.Select(QStringLiteral("SELECT * FROM Reference_Registry_Table WHERE Reference_Kind = :Kind AND Reference_ID = :Id"),
                    {{QStringLiteral("Kind"), int(kind)}, {QStringLiteral("Id"), id}}, [&](const QSqlQuery& row) {
-                       registry.RegisterNumber = row.value(QStringLiteral("REGISTER_NUMBER")).toString();
                        registry.TypeNumber = row.value(QStringLiteral("TYPE_NUMBER")).toString();
                    }))
         return std::nullopt;
@@ -208,11 +221,9 @@ std::optional<TReferenceRegistry> TRegistryStore::ReferenceRegistry(TRegistryRef
 bool TRegistryStore::SaveReferenceRegistry(TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry)
 {
     return Db.Execute(QStringLiteral("UPDATE OR INSERT INTO Reference_Registry_Table (Reference_Kind, Reference_ID, "
-                                     "Register_Number, Type_Number) VALUES (:Kind, :Id, :Register_Number, :Type_Number) "
-                                     "MATCHING (Reference_Kind, Reference_ID)"),
+                                     "Type_Number) VALUES (:Kind, :Id, :Type_Number) MATCHING (Reference_Kind, Reference_ID)"),
                       {{QStringLiteral("Kind"), int(kind)},
                        {QStringLiteral("Id"), id},
-                       {QStringLiteral("Register_Number"), NullableText(registry.RegisterNumber)},
                        {QStringLiteral("Type_Number"), NullableText(registry.TypeNumber)}});
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The store of what the national registry of verifications needs: the directory of
 // instrument types ("Типы СИ"), the type, modification and export mark of each verified
-// channel, the kind and marks of each process and the register numbers of the reference
-// instruments. Each lives in a table of its own keyed by the row it describes, so the
+// channel, the kind and marks of each process and the type numbers of the reference
+// instruments (a standard's register number is its certificate's, kept with the instrument). Each lives in a table of its own keyed by the row it describes, so the
 // process, channel and reference tables stay as they are. A light object over the
 // connection.
 
 #include "db/database.h"
 #include "model/calibrator.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -35,22 +36,27 @@ public:
 
     // ---- a process, its channels and references
     // Fills the registry parts of a loaded process: the process's kind and marks, each
-    // channel's type and export mark, and the register numbers of its reference
+    // channel's type and export mark, and the type numbers of its reference
     // thermometers and thermocouples, generation channel and calibrator unit. A part never
     // stored keeps its default.
     bool LoadProcessRegistry(TCalibrator& process);
     // Stores the kind and marks of the process and the type of every channel (one unit).
     bool SaveProcessRegistry(const TCalibrator& process);
+    // The type, modification and export mark of one stored channel; none when never stored.
+    bool LoadChannelRegistry(TMeasureChannel& channel);
     // The kind and marks alone.
     bool SaveKindAndMarks(const TCalibrator& process);
     // The type and modification of a channel; its export mark stays.
     bool SaveChannelRegistry(const TMeasureChannel& channel);
-    // The register number of one reference instrument.
+    // The type number of one reference instrument.
     std::optional<TReferenceRegistry> ReferenceRegistry(TRegistryReferenceKind kind, int id);
     bool SaveReferenceRegistry(TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry);
     // Marks the channels as exported on `date` into `fileName` (one unit).
     bool MarkExported(const std::vector<TRowId>& chanIds, const QDate& date, const QString& fileName);
 
 private:
+    // The registry rows of the channels `condition` picks (its parameter :Id is `id`), by channel.
+    bool ChannelRegistries(const QString& condition, TRowId id, std::map<TRowId, TChannelRegistry>& stored);
+
     TDatabase& Db;
 };

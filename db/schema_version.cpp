@@ -17,6 +17,35 @@ namespace {
 const QString kVersionTable = QStringLiteral("SCHEMA_VERSION");
 const QString kCreateVersionTable = QStringLiteral("CREATE TABLE Schema_Version (Version INTEGER NOT NULL)");
 
+// Copies the register numbers of Reference_Registry_Table into the certificates of the
+// reference instruments (thermometer, thermocouple, generation channel, calibrator unit) that
+// have none; nothing once the column is gone.
+QString RegisterNumbersToCertificates()
+{
+    const struct {
+        int Kind;
+        const char* Table;
+        const char* Id;
+    } references[] = {{1, "ETR_Type_Table", "ETR_Type_ID"},
+                      {2, "ETC_Type_Table", "ETC_ID"},
+                      {3, "Gen_Chan_Table", "Chan_ID"},
+                      {4, "Device_Type_Table", "ID"}};
+    QString copies;
+    for (const auto& r : references)
+        copies += QStringLiteral("EXECUTE STATEMENT 'UPDATE %1 t SET Register_Number = (SELECT r.Register_Number FROM "
+                                 "Reference_Registry_Table r WHERE r.Reference_Kind = %2 AND r.Reference_ID = t.%3) "
+                                 "WHERE (t.Register_Number IS NULL OR CHAR_LENGTH(TRIM(t.Register_Number)) = 0) AND "
+                                 "EXISTS (SELECT 1 FROM Reference_Registry_Table r WHERE r.Reference_Kind = %2 AND "
+                                 "r.Reference_ID = t.%3 AND CHAR_LENGTH(TRIM(r.Register_Number)) > 0)'; ")
+                      .arg(QLatin1String(r.Table))
+                      .arg(r.Kind)
+                      .arg(QLatin1String(r.Id));
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE "
+                          "RDB$RELATION_NAME = 'REFERENCE_REGISTRY_TABLE' AND RDB$FIELD_NAME = 'REGISTER_NUMBER')) "
+                          "THEN BEGIN %1END END")
+        .arg(copies);
+}
+
 } // namespace
 
 const std::vector<TSchemaStep>& SchemaSteps()
@@ -138,6 +167,12 @@ const std::vector<TSchemaStep>& SchemaSteps()
           QStringLiteral("CREATE TABLE Reference_Registry_Table (Reference_Kind SMALLINT NOT NULL, Reference_ID "
                          "INTEGER NOT NULL, Register_Number VARCHAR(32), Type_Number VARCHAR(32), "
                          "PRIMARY KEY (Reference_Kind, Reference_ID))")}},
+        // A reference standard's register number is kept once, with its certificate: a
+        // number only the registry's table held moves to the certificate, then that column
+        // goes. The copy runs only while the column is there, so a rerun passes it.
+        {8,
+         {RegisterNumbersToCertificates(),
+          QStringLiteral("ALTER TABLE Reference_Registry_Table DROP Register_Number")}},
     };
     return steps;
 }
@@ -199,6 +234,7 @@ std::optional<bool> SchemaObjectExists(QSqlDatabase& db, const TSchemaObject& ob
         values = {object.Name};
         break;
     case TSchemaObject::TKind::Column:
+    case TSchemaObject::TKind::DroppedColumn:
         sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?");
         values = {object.Table, object.Name};
         break;
@@ -257,7 +293,8 @@ bool RunStatementOnce(QSqlDatabase& db, const QString& statement, QString* error
         const auto exists = SchemaObjectExists(db, *object, error);
         if (!exists)
             return false;
-        if (*exists)
+        // A dropped column is done once it is gone; anything else once it is there.
+        if (*exists != (object->Kind == TSchemaObject::TKind::DroppedColumn))
             return true;
     }
     return RunCommitted(db, {{statement, {}}}, error);
@@ -286,6 +323,9 @@ std::optional<TSchemaObject> SchemaObjectOf(const QString& statement)
     static const QRegularExpression bigint(
         QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ALTER\s+(?:COLUMN\s+)?(\w+)\s+TYPE\s+BIGINT\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dropped(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+DROP\s+(?!(?:CONSTRAINT)\b)(\w+)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression trigger(QStringLiteral(R"(^\s*CREATE\s+TRIGGER\s+(\w+)\s)"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression exception(QStringLiteral(R"(^\s*CREATE\s+EXCEPTION\s+(\w+)\s)"),
@@ -295,6 +335,8 @@ std::optional<TSchemaObject> SchemaObjectOf(const QString& statement)
         return TSchemaObject{TKind::Trigger, QString(), match.captured(1).toUpper()};
     if ((match = exception.match(statement)).hasMatch())
         return TSchemaObject{TKind::Exception, QString(), match.captured(1).toUpper()};
+    if ((match = dropped.match(statement)).hasMatch())
+        return TSchemaObject{TKind::DroppedColumn, match.captured(1).toUpper(), match.captured(2).toUpper()};
     if ((match = bigint.match(statement)).hasMatch())
         return TSchemaObject{TKind::BigIntColumn, match.captured(1).toUpper(), match.captured(2).toUpper()};
     if ((match = constraint.match(statement)).hasMatch())

@@ -9,7 +9,8 @@
 // statements of a step are committed one by one. Each may therefore run again after an
 // upgrade that stopped half-way: a CREATE TABLE / CREATE INDEX / CREATE SEQUENCE, an
 // ALTER TABLE ... ADD column or constraint and an ALTER TABLE ... ALTER [COLUMN] c TYPE
-// BIGINT, a CREATE TRIGGER and a CREATE EXCEPTION is skipped when its object exists already (the column: has that type)
+// BIGINT, a CREATE TRIGGER and a CREATE EXCEPTION is skipped when its object exists already (the column: has that type),
+// an ALTER TABLE ... DROP column when the column is gone
 // (`SchemaObjectOf` knows these forms), and a statement that changes rows must give the
 // same rows when it runs twice. The version row is written last, in a transaction of its
 // own, so a database is either at its old version or wholly at the new one.
@@ -40,8 +41,9 @@ int StoredSchemaVersion(QSqlDatabase& db, QString* error = nullptr);
 // system table lists it and under which names (upper case, as the engine keeps them).
 struct TSchemaObject {
     // BigIntColumn: a column widened to BIGINT, there once the column has that type.
-    enum class TKind { Table, Column, Constraint, Index, Sequence, BigIntColumn, Trigger, Exception } Kind;
-    QString Table;   // the table, for Column, Constraint and BigIntColumn
+    // DroppedColumn: an ALTER TABLE ... DROP column, done once the column is gone.
+    enum class TKind { Table, Column, Constraint, Index, Sequence, BigIntColumn, Trigger, Exception, DroppedColumn } Kind;
+    QString Table;   // the table, for Column, Constraint, BigIntColumn and DroppedColumn
     QString Name;    // the object's own name
 };
 // Nothing for a statement that changes rows (or any other form).

@@ -43,14 +43,18 @@ struct TProcessRegistry {
     bool operator==(const TProcessRegistry&) const = default;
 };
 
-// How a reference instrument is known to the registry: as a standard by its register
-// number ("3.1.ZZZ.0001.2020"), or as a measuring instrument by the number of its type
-// ("12345-06"); one of the two, both empty while unknown.
+// How a reference instrument is known to the registry as a measuring instrument: by the
+// number of its type ("12345-06"). As a standard it is known by the register number its
+// certificate carries ("3.1.ZZZ.0001.2020", TReferenceCertificate::RegisterNumber), the one
+// place that number is kept.
 struct TReferenceRegistry {
-    QString RegisterNumber;
     QString TypeNumber;
     bool operator==(const TReferenceRegistry&) const = default;
-    bool Known() const { return !RegisterNumber.trimmed().isEmpty() || !TypeNumber.trimmed().isEmpty(); }
+    // Known to the registry by `registerNumber` (its certificate's) or by its type number.
+    bool Known(const QString& registerNumber) const
+    {
+        return !registerNumber.trimmed().isEmpty() || !TypeNumber.trimmed().isEmpty();
+    }
 };
 
 // The longest texts the database keeps for these fields (and the registry accepts).

@@ -130,7 +130,8 @@
     X(kLabelThermometerDirectory, 1735)                                                 \
     X(kLabelThermocoupleDirectory, 1736)                                                \
     X(kLabelGenChannelDirectory, 1737)                                                  \
-    X(kMsgNoDeviceForDirectory, 1738)
+    X(kMsgNoDeviceForDirectory, 1738)                                                    \
+    X(kLabelTypeNone, 1683)
 
 namespace StringId {
 #define PELICOR_STRING_ID_CONSTANT(name, id) constexpr int name = id;

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,7 @@ constexpr int kMsgIssuedNotDeleted = 1411;
 constexpr int kMsgNotAnnulled = 1412;
 constexpr int kMsgGiveReason = 1413;
 constexpr int kMsgNotIssued = 1414;
+constexpr int kMsgNotMarkedExported = 1874;
 constexpr int kTextReplaces = 1415;
 
 TStoreOutcome Failed(const TDatabase& database, const QString& what)
@@ -598,6 +600,34 @@ TStoreOutcome StoreIssuedProtocol(TDatabase& database, const TCalibrator& proces
     });
     if (!stored)
         return Failed(database, StringText(kMsgNotIssued).arg(process.Protocol.Number));
+    return Stored();
+}
+
+TStoreOutcome MarkChannelsExported(TDatabase& database, const std::vector<TExportedChannel>& channels, const QDate& date,
+                                   const QString& fileName)
+{
+    const bool marked = RunStoreUnit(database, nullptr, [&] {
+        std::vector<TRowId> chanIds;
+        std::map<TRowId, std::vector<THistoryChange>> changes;   // by process
+        for (const TExportedChannel& c : channels) {
+            chanIds.push_back(c.ChanId);
+            changes[c.PartyId].push_back({ChannelRecordName(c.ChannelNumber), QStringLiteral("Exported"), QString(),
+                                          QStringLiteral("%1 %2").arg(date.toString(QStringLiteral("dd.MM.yyyy")), fileName)});
+        }
+        if (!TRegistryStore(database).MarkExported(chanIds, date, fileName))
+            return false;
+        for (auto& [partyId, rows] : changes) {
+            THistoryEntry entry;
+            entry.Action = QString::fromLatin1(HistoryAction::Export);
+            entry.PartyId = partyId;
+            entry.Changes = std::move(rows);
+            if (!THistoryStore(database).Append(entry))
+                return false;
+        }
+        return true;
+    });
+    if (!marked)
+        return Failed(database, StringText(kMsgNotMarkedExported));
     return Stored();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <QDate>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -124,6 +125,17 @@ bool AmendIssuedProtocol(TDatabase& database, TCalibrator& process, const std::v
 // the server's time and who issued it (one unit, with its history row). `replaces` gets the
 // protocol it replaces, when any.
 TStoreOutcome StoreIssuedProtocol(TDatabase& database, const TCalibrator& process, const QByteArray& pdf);
+
+// A channel whose result went to the registry of verifications.
+struct TExportedChannel {
+    TRowId PartyId = 0;
+    TRowId ChanId = 0;
+    int ChannelNumber = 0;
+};
+// Marks the channels as exported on `date` into the file `fileName`, with a history row per
+// channel in its process, all in one unit.
+TStoreOutcome MarkChannelsExported(TDatabase& database, const std::vector<TExportedChannel>& channels, const QDate& date,
+                                   const QString& fileName);
 
 // The stored PDF of the process's current issued protocol; nothing when there is none (to be
 // issued). False on a database error.

@@ -276,6 +276,10 @@ void TakeOverEditable(TCalibrator& stored, const TCalibrator& document)
     g.Pressure = d.Pressure;
     g.SampleCount = d.SampleCount;
     g.Uncertainty = d.Uncertainty;
+    // How the registry knows the unit and the generation channel: a type number the
+    // document leaves out is not written (StoreRegistryParts), so the stored one stays.
+    g.DeviceRegistry = d.DeviceRegistry;
+    stored.GenChannel.Registry = document.GenChannel.Registry;
     for (size_t i = 0; i < stored.Channels.size(); ++i) {
         TMeasureChannel replaced = document.Channels[i];
         replaced.ChanId = stored.Channels[i].ChanId;
@@ -487,7 +491,7 @@ bool StoreRegistryParts(TDatabase& database, TCalibrator& process, const TProces
             return false;
     }
     const auto save = [&store](TRegistryReferenceKind kind, int id, const TReferenceRegistry& registry) {
-        return id <= 0 || !registry.Known() || store.SaveReferenceRegistry(kind, id, registry);
+        return id <= 0 || registry.TypeNumber.trimmed().isEmpty() || store.SaveReferenceRegistry(kind, id, registry);
     };
     bool ok = true;
     if (relations.Thermometer)

@@ -21,6 +21,7 @@ constexpr int kRecordThermometer = 1385;
 
 // The actions' names, in the order of their codes below.
 constexpr int kFirstActionName = 1390;
+constexpr int kExportActionName = 1873;
 const char* const kActionCodes[] = {HistoryAction::Create, HistoryAction::ImportJson, HistoryAction::Save,
                                     HistoryAction::Points, HistoryAction::Discard,    HistoryAction::Delete,
                                     HistoryAction::Update, HistoryAction::Number,     HistoryAction::Issue,
@@ -329,6 +330,11 @@ QString ProcessRecordName()
     return StringText(kRecordProcess);
 }
 
+QString ChannelRecordName(int channelNumber)
+{
+    return StringText(kRecordChannel).arg(channelNumber);
+}
+
 QString ProcessOperatorName(const TCalibrator& process)
 {
     const TGeneralSettings& g = process.General;
@@ -366,5 +372,7 @@ QString HistoryActionName(const QString& code)
         if (code == QLatin1String(kActionCodes[i]))
             return StringText(kFirstActionName + int(i));
     }
+    if (code == QLatin1String(HistoryAction::Export))
+        return StringText(kExportActionName);
     return code;
 }

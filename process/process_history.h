@@ -45,6 +45,9 @@ QString HistoryFieldName(const QString& key);
 // The process itself as a record of the history ("процесс").
 QString ProcessRecordName();
 
+// A channel of the process as a record of the history ("канал 3").
+QString ChannelRecordName(int channelNumber);
+
 // The operator chosen in the process, as the history names them.
 QString ProcessOperatorName(const TCalibrator& process);
 

@@ -388,11 +388,32 @@ TMeasureChannel TRecordActions::NewChannel(const TCalibrator& process)
 bool TRecordActions::LoadChannel(TRowId chanId, const TCalibrator& process, TMeasureChannel& channel, bool withoutReadings)
 {
     channel = TMeasureChannel();
-    if (!TChannelStore(Database).LoadChannel(channel, process, chanId))
+    if (!TChannelStore(Database).LoadChannel(channel, process, chanId) || !TRegistryStore(Database).LoadChannelRegistry(channel))
         return false;
-    if (withoutReadings)
+    if (withoutReadings) {
         channel.Measures.clear();
+        // A copy is another instrument: it keeps the type, never the export of the original.
+        channel.Registry.ExportedOn = QDate();
+        channel.Registry.ExportFile.clear();
+    }
     return true;
+}
+
+std::optional<std::vector<TInstrumentType>> TRecordActions::InstrumentTypes()
+{
+    return TRegistryStore(Database).InstrumentTypes();
+}
+
+TChannelRegistry TRecordActions::ProposedRegistry(const TCalibrator& process, uint8_t signalType)
+{
+    TCalibrator previous;
+    previous.PartyId = TProcessStore(Database).PreviousPartyId(process);
+    previous.DeviceType = process.DeviceType;
+    previous.General.Stage = process.General.Stage;
+    if (previous.PartyId == 0 || !TChannelStore(Database).LoadChannels(previous) ||
+        !TRegistryStore(Database).LoadProcessRegistry(previous))
+        return TChannelRegistry();
+    return ProposedChannelRegistry(previous, signalType);
 }
 
 bool TRecordActions::LoadChannels(TCalibrator& process)
@@ -408,7 +429,7 @@ TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel&
             return false;
         change.Id = channel.ChanId;
         fields.After = ChannelFields(channel);
-        return true;
+        return TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     if (outcome)
         process.Channels.push_back(channel);
@@ -430,7 +451,8 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
         channel.ChanDateTime = existing.ChanDateTime;
         fields.Before = ChannelFields(existing);
         fields.After = ChannelFields(channel);
-        return TChannelStore(Database).UpdateChannel(channel, process);
+        return TChannelStore(Database).UpdateChannel(channel, process) &&
+               TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     if (!outcome) {
         channel = copied;
@@ -452,7 +474,7 @@ TRecordOutcome TRecordActions::EditChannel(TCalibrator& process, const TMeasureC
             return false;
         fields.Before = ChannelFields(stored);
         fields.After = ChannelFields(channel);
-        return TChannelStore(Database).UpdateChannel(channel, process);
+        return TChannelStore(Database).UpdateChannel(channel, process) && TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     // Only the process's own copy of that channel follows; no other channel is touched.
     const int position = ChannelPosition(process, channel.ChanId);

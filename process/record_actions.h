@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TDatabase;
 
@@ -112,6 +114,13 @@ public:
     TRecordOutcome ReplaceChannel(TCalibrator& process, TMeasureChannel& channel, TRowId replaced);
     TRecordOutcome EditChannel(TCalibrator& process, const TMeasureChannel& channel);
     TRecordOutcome DeleteChannel(TCalibrator& process, TRowId chanId);
+    // A channel is stored with its instrument type and modification (the registry's side).
+    // The types it may be ("Типы СИ"); nothing when the database fails.
+    std::optional<std::vector<TInstrumentType>> InstrumentTypes();
+    // The type and modification proposed for a channel of `process` with signal slot
+    // `signalType`: those of the previous process's channel with that signal; none when it
+    // has no such channel with a type.
+    TChannelRegistry ProposedRegistry(const TCalibrator& process, uint8_t signalType);
 
     // ---- generation channels (shared directory of the device type). Which one the process
     // uses is chosen in the list and settled when the channels step is left; an edit of the

@@ -10,14 +10,13 @@
 #include "model/device_profile.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
-#include "reports/engine/render.h"
+#include "reports/reference_standards.h"
 #include "reports/report_preparation.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <libxml/parser.h>
@@ -53,10 +52,6 @@ constexpr int kSchemaRefused = 1562;
 constexpr int kConditionTemperature = 1564;
 constexpr int kConditionPressure = 1565;
 constexpr int kConditionHumidity = 1566;
-constexpr int kCalibratorUnit = 1568;
-constexpr int kGenerationChannel = 1569;
-constexpr int kThermometer = 1570;
-constexpr int kThermocouple = 1571;
 constexpr int kFieldOwner = 1572;
 constexpr int kFieldProcedure = 1573;
 constexpr int kFieldMetrologist = 1574;
@@ -66,8 +61,9 @@ constexpr int kFieldSerial = 1577;
 constexpr int kFieldTypeNumber = 1578;
 constexpr int kFieldStandardNumber = 1579;
 constexpr int kNoReferences = 1581;
-constexpr int kProtocolNotPrepared = 1592;
-constexpr int kNotMarked = 1593;
+constexpr int kNotIssued = 1870;
+constexpr int kReplacedNotIssued = 1871;
+constexpr int kIssuedNotRead = 1872;
 constexpr int kWithUncertainty = 1594;
 
 // The lengths the registry's schema allows.
@@ -85,47 +81,26 @@ QString TooLong(int field, int length)
     return StringFormat(kTooLong, {StringText(field), length});
 }
 
-// A reference instrument as the registry is told of it.
+// A reference standard as the registry is told of it.
 struct TMean {
     QString Name;
+    QString RegisterNumber;     // as a standard, from its certificate
     TReferenceRegistry Registry;
     QString Serial;
 };
 
-// The references the protocol names: the reference thermometers and thermocouples the
-// process holds, its generation channel when a point was set by it, and the calibrator
-// unit that measured.
+// The standards the protocol names: those the points were measured against, each once.
 std::vector<TMean> MeansOf(const TCalibrator& process)
 {
     std::vector<TMean> means;
-    // The register number a standard's certificate record carries stands in for one the
-    // registry data lacks.
-    const auto add = [&](const QString& name, TReferenceRegistry registry, const QString& serial,
-                         const TReferenceCertificate& certificate) {
-        for (const TMean& m : means)
-            if (m.Name == name)
-                return;
-        if (registry.RegisterNumber.trimmed().isEmpty() && registry.TypeNumber.trimmed().isEmpty())
-            registry.RegisterNumber = certificate.RegisterNumber.trimmed();
-        means.push_back({name, registry, serial.trimmed()});
-    };
-    for (const TEtalon& e : process.Etalons) {
-        if (e.EtrId != 0)
-            add(StringFormat(kThermometer, {e.Thermistor.Name.trimmed()}), e.Thermistor.Registry, e.Thermistor.Name,
-                e.Thermistor.Certificate);
-        if (e.EtcId != 0)
-            add(StringFormat(kThermocouple, {e.Thermocouple.Serial.trimmed()}), e.Thermocouple.Registry, e.Thermocouple.Serial,
-                e.Thermocouple.Certificate);
+    for (const TUsedStandard& s : UsedReferenceStandards(process)) {
+        QString name = s.Role;
+        if (!s.Type.isEmpty() && !s.Serial.startsWith(s.Type))
+            name += QLatin1Char(' ') + s.Type;
+        if (!s.Serial.isEmpty())
+            name += QLatin1Char(' ') + s.Serial;
+        means.push_back({name, s.Certificate.RegisterNumber.trimmed(), s.Registry, s.Serial});
     }
-    bool generated = process.CommonEtalon == Codes::EtalonGeneration;
-    for (const TTemperPointSettings& point : process.Points)
-        generated = generated || point.EtalonType == Codes::EtalonGeneration;
-    if (generated && process.GenChannel.GenChanId != 0)
-        add(StringFormat(kGenerationChannel, {process.GenChannel.Serial.trimmed()}), process.GenChannel.Registry,
-            process.GenChannel.Serial, process.GenChannel.Certificate);
-    if (process.General.DeviceId != 0)
-        add(StringFormat(kCalibratorUnit, {process.General.DeviceSerial.trimmed()}), process.General.DeviceRegistry,
-            process.General.DeviceSerial, process.General.DeviceCertificate);
     return means;
 }
 
@@ -239,12 +214,12 @@ TArshinBatch CollectArshinResults(TDatabase& db, const std::vector<TRowId>& part
             return batch;
         }
         process.PartyId = id;
-        CollectProcessResults(process, options, batch);
+        CollectProcessResults(db, process, options, batch);
     }
     return batch;
 }
 
-void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, TArshinBatch& batch)
+void CollectProcessResults(TDatabase& db, TCalibrator& process, const TArshinOptions& options, TArshinBatch& batch)
 {
     if (!DeviceProfileOf(process.DeviceType).HasResults || process.General.ProcessType != Codes::Verification)
         return;
@@ -308,9 +283,9 @@ void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, 
     if (means.empty())
         processReasons << StringText(kNoReferences);
     for (const TMean& mean : means) {
-        const QString number = mean.Registry.RegisterNumber.trimmed();
+        const QString number = mean.RegisterNumber;
         const QString type = mean.Registry.TypeNumber.trimmed();
-        if (!mean.Registry.Known())
+        if (!mean.Registry.Known(number))
             processReasons << StringFormat(kUnknownReference, {mean.Name});
         else if (!number.isEmpty() && number.size() > kShortText)
             processReasons << TooLong(kFieldStandardNumber, kShortText);
@@ -386,11 +361,10 @@ void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, 
             if (!protocolMade) {
                 protocolMade = true;
                 QString error;
-                common.ProtocolPdf = IssuedProtocolPdf(process, options, &error);
+                common.ProtocolPdf = IssuedProtocolPdf(db, process, &error);
                 common.ProtocolFileName = ProtocolFileBaseName(process, process.Protocol.Number) + QStringLiteral(".pdf");
                 if (common.ProtocolPdf.isEmpty())
-                    batch.Refusals.push_back(
-                        {process.PartyNumber, 0, StringFormat(kProtocolNotPrepared, {process.PartyNumber, error}), false});
+                    batch.Refusals.push_back({process.PartyNumber, 0, error, false});
             }
             if (common.ProtocolPdf.isEmpty())
                 continue;
@@ -401,31 +375,24 @@ void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, 
     }
 }
 
-QByteArray IssuedProtocolPdf(TCalibrator& process, const TArshinOptions& options, QString* error)
+QByteArray IssuedProtocolPdf(TDatabase& db, const TCalibrator& process, QString* error)
 {
-    const QString templatePath =
-        TemplateForProcess(options.TemplateFolder, process.General.ProcessType, process.General.ProcessKind);
-    if (templatePath.isEmpty()) {
-        *error = options.TemplateFolder;
+    std::optional<TIssuedProtocol> issued;
+    if (!IssuedProtocolOf(db, process.PartyId, issued)) {
+        *error = StringFormat(kIssuedNotRead, {db.LastError()});
         return QByteArray();
     }
-    TProtocolReport protocol(process);
-    protocol.Identity = ProtocolIdentityOf(process, options.Laboratory);
-    const TReportPreparation prepared = protocol.PrepareReport(templatePath);
-    if (!prepared.Prepared) {
-        *error = prepared.Error.isEmpty() ? templatePath : prepared.Error;
+    // A protocol is issued by printing it (numbered, stored, with the questions on its
+    // standards answered); the registry gets that document and no other.
+    if (!issued) {
+        *error = StringText(kNotIssued);
         return QByteArray();
     }
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("protocol.pdf"));
-    if (!folder.isValid() || !ExportPdf(protocol.Report().Prepare(), path, error, ProtocolTitle(process, process.Protocol.Number)))
-        return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    if (issued->Number != process.Protocol.Number) {
+        *error = StringFormat(kReplacedNotIssued, {issued->Number});
         return QByteArray();
     }
-    return file.readAll();
+    return issued->Pdf;
 }
 
 QByteArray ArshinDocument(const std::vector<TArshinResult>& results)
@@ -567,13 +534,13 @@ TArshinWriteOutcome WriteArshinFile(TDatabase& db, const std::vector<TArshinResu
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
         return {false, QStringLiteral("%1: %2").arg(path, file.errorString())};
-    std::vector<TRowId> chanIds;
+    std::vector<TExportedChannel> channels;
     for (const TArshinResult& r : results)
-        chanIds.push_back(r.ChanId);
-    if (!TRegistryStore(db).MarkExported(chanIds, date, QFileInfo(path).fileName())) {
+        channels.push_back({r.PartyId, r.ChanId, r.ChannelNumber});
+    if (const TStoreOutcome marked = MarkChannelsExported(db, channels, date, QFileInfo(path).fileName()); !marked) {
         // A file whose channels are not marked would be sent twice: it goes.
         QFile::remove(path);
-        return {false, StringFormat(kNotMarked, {db.LastError()})};
+        return {false, marked.Text()};
     }
     return {true, StringFormat(kWritten, {path, int(results.size())})};
 }

@@ -27,8 +27,8 @@ inline const QString kArshinNamespace = QStringLiteral("urn://fgis-arshin.gost.r
 
 struct TArshinOptions {
     TLaboratoryIdentity Laboratory;   // cipher, default procedure and marks
-    bool WithProtocol = false;        // embed each process's protocol (PDF)
-    QString TemplateFolder;           // where the protocol templates are, for WithProtocol
+    bool WithProtocol = false;        // embed each process's issued protocol (PDF)
+    QString TemplateFolder;           // not read: the protocol embedded is the one issued
     bool Again = false;               // channels exported before go again
 };
 
@@ -84,12 +84,15 @@ std::optional<std::vector<TRowId>> VerificationsBetween(TDatabase& db, const QDa
 
 // Reads each process and checks every channel with a verdict.
 TArshinBatch CollectArshinResults(TDatabase& db, const std::vector<TRowId>& partyIds, const TArshinOptions& options);
-// The same for one process in memory, loaded for a report with its registry parts.
-void CollectProcessResults(TCalibrator& process, const TArshinOptions& options, TArshinBatch& batch);
+// The same for one process in memory, loaded for a report with its registry parts; `db`
+// gives its issued protocol.
+void CollectProcessResults(TDatabase& db, TCalibrator& process, const TArshinOptions& options, TArshinBatch& batch);
 
-// The protocol of the process as a PDF, for embedding; empty with the reason in `error`.
-// The one place that says where the embedded protocol comes from.
-QByteArray IssuedProtocolPdf(TCalibrator& process, const TArshinOptions& options, QString* error);
+// The process's current issued protocol, byte for byte as it was stored when issued; empty
+// with the reason in `error` when it was never issued (printing issues it), when it was
+// replaced and the new one is not issued yet, or when the database fails. The one place that
+// says where the embedded protocol comes from.
+QByteArray IssuedProtocolPdf(TDatabase& db, const TCalibrator& process, QString* error);
 
 // The bulk-upload document of the results.
 QByteArray ArshinDocument(const std::vector<TArshinResult>& results);

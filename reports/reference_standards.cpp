@@ -36,6 +36,13 @@ TReferenceCertificate CalibratorCertificate(const TCalibrator& process)
     return c;
 }
 
+// The calibrator's type number likewise: its generation channel's, else the unit's.
+TReferenceRegistry CalibratorRegistry(const TCalibrator& process)
+{
+    const TReferenceRegistry& channel = process.GenChannel.Registry;
+    return channel.TypeNumber.trimmed().isEmpty() ? process.General.DeviceRegistry : channel;
+}
+
 // The standard of a measuring channel used as reference, or nothing when the position
 // names no channel.
 bool MeasuringStandard(const TCalibrator& process, size_t position, TUsedStandard& standard)
@@ -48,8 +55,10 @@ bool MeasuringStandard(const TCalibrator& process, size_t position, TUsedStandar
         standard.Role = StringText(kThermometerRole);
         standard.Type = StringText(kThermometerType);
         standard.Serial = etalon ? etalon->Thermistor.Name.trimmed() : QString();
-        if (etalon)
+        if (etalon) {
             standard.Certificate = etalon->Thermistor.Certificate;
+            standard.Registry = etalon->Thermistor.Registry;
+        }
         return true;
     }
     if (process.KindOf(channel) == TSignalKind::RefTc) {
@@ -59,6 +68,7 @@ bool MeasuringStandard(const TCalibrator& process, size_t position, TUsedStandar
             standard.Type = StringFormat(kThermocoupleType, {Codes::Text(Codes::RefTcTypeBase, etalon->Thermocouple.Type)});
             standard.Serial = etalon->Thermocouple.Serial.trimmed();
             standard.Certificate = etalon->Thermocouple.Certificate;
+            standard.Registry = etalon->Thermocouple.Registry;
         }
         return true;
     }
@@ -80,6 +90,7 @@ std::vector<TUsedStandard> UsedReferenceStandards(const TCalibrator& process)
             standard.Type = Codes::Text(Codes::DeviceTypeBase, process.DeviceType);
             standard.Serial = process.General.DeviceSerial.trimmed();
             standard.Certificate = CalibratorCertificate(process);
+            standard.Registry = CalibratorRegistry(process);
             break;
         case TReferenceKind::Measuring:
             if (!MeasuringStandard(process, process.Points[k].EtalonChannel, standard))

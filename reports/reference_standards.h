@@ -15,6 +15,7 @@ struct TUsedStandard {
     QString Type;       // the calibrator family, "ЭТС", "ЭТП типа R"
     QString Serial;
     TReferenceCertificate Certificate;
+    TReferenceRegistry Registry;    // its type number, when the registry knows it as an instrument
     bool operator==(const TUsedStandard&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/text_guard.h"
 #include "gui/wizard/choice_lists.h"
+#include "gui/wizard/instrument_type_fields.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/device_profile.h"
@@ -13,6 +14,7 @@
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
+#include "process/record_actions.h"
 #include "model/signal_kinds.h"
 
 #include <QComboBox>
@@ -60,6 +62,7 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     top->addRow(StringText(StringId::kLabelSignal), Ui.Signal);
     top->addRow(StringText(StringId::kLabelSensorSerial), Ui.Serial);
     top->addRow(StringText(StringId::kLabelSkipCount), Ui.Skip);
+    Ui.Registry = new TInstrumentTypeFields(top, this);
 
     Ui.Pages = new QStackedWidget(this);
     BuildPages();
@@ -72,6 +75,8 @@ TChannelDialogForm::TChannelDialogForm(TChannelDialogMode mode, TCalibrator& pro
     layout->addWidget(buttons);
 
     ShowValues();
+    Ui.Registry->Show(TRecordActions(Database, nullptr).InstrumentTypes().value_or(std::vector<TInstrumentType>()),
+                      Channel.Registry);
     connect(Ui.Signal, &QComboBox::currentIndexChanged, this, &TChannelDialogForm::SignalChanged);
     connect(Ui.RtdType, &QComboBox::currentIndexChanged, this, &TChannelDialogForm::RtdTypeChanged);
     SignalChanged();
@@ -227,6 +232,10 @@ void TChannelDialogForm::SignalChanged()
     const TChannelPage page = PageOfSignal(code);
     Ui.Pages->setCurrentIndex(page);
     Ui.Pages->setVisible(code > 0);
+    // A channel without a type of its own is offered that of the previous process's
+    // channel with this signal.
+    if (code > 0)
+        Ui.Registry->Propose(TRecordActions(Database, nullptr).ProposedRegistry(Process, uint8_t(code)));
     if (page != PageReference)
         return;
     // The reference page lists the stored instruments of the chosen kind.
@@ -343,6 +352,7 @@ void TChannelDialogForm::TakeOver()
     Channel.Serial = Ui.Serial->text().trimmed();
     Channel.SkipCount = uint8_t(Ui.Skip->value());
     Channel.SetSignalType(deviceType, uint8_t(code));
+    Ui.Registry->TakeOver(Channel.Registry);
 
     switch (SignalKindOf(deviceType, code)) {
     case TSignalKind::Tc:

@@ -16,6 +16,7 @@ class QSpinBox;
 class QStackedWidget;
 class TCalibrator;
 class TDatabase;
+class TInstrumentTypeFields;
 class TNumericEdit;
 struct TMeasureChannel;
 
@@ -42,6 +43,7 @@ public:
         QComboBox* Signal;
         QLineEdit* Serial;
         QSpinBox* Skip;
+        TInstrumentTypeFields* Registry;    // instrument type and modification
         QStackedWidget* Pages;
         // current and voltage
         TNumericEdit* LowSignal;

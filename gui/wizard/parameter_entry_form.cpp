@@ -5,12 +5,14 @@
 #include "gui/widgets/numeric_edit.h"
 #include "gui/widgets/text_guard.h"
 #include "gui/wizard/choice_lists.h"
+#include "gui/wizard/instrument_type_fields.h"
 #include "model/calibrator.h"
 #include "model/codes.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
 #include "process/editor_rules.h"
+#include "process/record_actions.h"
 #include "process/wizard_rules.h"
 
 #include <QComboBox>
@@ -34,11 +36,13 @@ constexpr int kUnitsLength = 20;
 
 } // namespace
 
-TParameterEntryForm::TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent)
+TParameterEntryForm::TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent,
+                                         TDatabase* database)
     : QDialog(parent)
     , Process(process)
     , Channel(channel)
     , Index(index)
+    , Database(database)
 {
     setWindowTitle(QStringLiteral("Введите параметр"));
     Ui = {};
@@ -134,6 +138,15 @@ void TParameterEntryForm::BuildChannelPage(QFormLayout* form)
 
     connect(Ui.Class, &QComboBox::activated, this, &TParameterEntryForm::ClassChosen);
     connect(Ui.MeasureType, &QComboBox::activated, this, &TParameterEntryForm::MeasureTypeChosen);
+
+    // A verified channel names its instrument type for the registry.
+    const TSignalKind kind = Process.KindOf(Channel);
+    if (Database && kind != TSignalKind::None && kind != TSignalKind::RefRtd && kind != TSignalKind::RefTc) {
+        TRecordActions records(*Database, nullptr);
+        Ui.Registry = new TInstrumentTypeFields(form, this);
+        Ui.Registry->Show(records.InstrumentTypes().value_or(std::vector<TInstrumentType>()), Channel.Registry);
+        Ui.Registry->Propose(records.ProposedRegistry(Process, Process.SignalType(Channel)));
+    }
 }
 
 void TParameterEntryForm::BuildPointPage(QFormLayout* form)
@@ -203,8 +216,11 @@ bool TParameterEntryForm::AcceptChannel()
     input.Units = Ui.Units->text();
     input.RtdType = Ui.RtdType->currentIndex() < 0 ? -1 : Ui.RtdType->currentData().toInt();
     const TFieldCheck check = LeaveEntryChannelPage(Process, Channel, input);
-    if (check.Passed)
+    if (check.Passed) {
+        if (Ui.Registry)
+            Ui.Registry->TakeOver(Channel.Registry);
         return true;
+    }
     QWidget* field = check.Field == EntryClassField     ? static_cast<QWidget*>(Ui.Class)
                      : check.Field == EntryRtdTypeField ? static_cast<QWidget*>(Ui.RtdType)
                                                         : Ui.Tolerance;
@@ -244,6 +260,6 @@ bool TParameterEntryDialogs::Open(TCalibrator& process, TMeasureChannel& channel
     // A point the process does not hold has nothing to ask for.
     if (index >= 0 && size_t(index) >= process.Points.size())
         return false;
-    TParameterEntryForm form(process, channel, index, Parent);
+    TParameterEntryForm form(process, channel, index, Parent, Database);
     return form.exec() == QDialog::Accepted;
 }

@@ -15,6 +15,8 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class TCalibrator;
+class TDatabase;
+class TInstrumentTypeFields;
 class TNumericEdit;
 struct TMeasureChannel;
 
@@ -23,8 +25,10 @@ class TParameterEntryForm : public QDialog
     Q_OBJECT
 public:
     // `index` −1 opens the channel page for `channel`, k ≥ 0 the page of point k. The
-    // fields of the other page do not exist (null).
-    TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent = nullptr);
+    // fields of the other page do not exist (null). With `database` the channel page also
+    // offers the instrument type and modification (proposed from the previous process).
+    TParameterEntryForm(TCalibrator& process, TMeasureChannel& channel, int index, QWidget* parent = nullptr,
+                        TDatabase* database = nullptr);
 
     void accept() override;
     // "Отмена" (and closing the window) asks before the entry is left.
@@ -43,6 +47,7 @@ public:
         QComboBox* MeasureType;
         QLineEdit* Units;
         QComboBox* View;
+        TInstrumentTypeFields* Registry;   // null without a database or for a reference channel
         // point page
         TNumericEdit* Instability;
         TNumericEdit* Calibration;
@@ -64,15 +69,20 @@ private:
     TCalibrator& Process;
     TMeasureChannel& Channel;
     int Index;
+    TDatabase* Database;
 };
 
 // The entry as the evaluation and the result tree open it.
 class TParameterEntryDialogs : public TAdditionalParameterEntry
 {
 public:
-    explicit TParameterEntryDialogs(QWidget* parent = nullptr) : Parent(parent) {}
+    explicit TParameterEntryDialogs(QWidget* parent = nullptr, TDatabase* database = nullptr)
+        : Parent(parent), Database(database)
+    {
+    }
     bool Open(TCalibrator& process, TMeasureChannel& channel, int index) override;
 
 private:
     QWidget* Parent;
+    TDatabase* Database;
 };

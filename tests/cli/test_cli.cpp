@@ -373,7 +373,8 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
                     {QStringLiteral("commentary"), QString()},
                     {QStringLiteral("certificate"), QJsonObject{{QStringLiteral("number"), QStringLiteral("К-77")},
                                                                 {QStringLiteral("valid_until"), QStringLiteral("2099-12-31")}}},
-                    {QStringLiteral("register_number"), QStringLiteral("3.1.ZZZ.0001.2020")}};
+                    {QStringLiteral("register_number"), QStringLiteral("3.1.ZZZ.0001.2020")},
+                    {QStringLiteral("type_number"), QStringLiteral("54321-13")}};
     rtdDoc[QStringLiteral("process")] = rtdProcess;
     WriteJson(rtdFile, rtdDoc);
     const TRun certified = OnA({QStringLiteral("update"), QString::number(rtd), QStringLiteral("--json"), rtdFile});
@@ -383,6 +384,7 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     EXPECT_EQ(Text(unitBack[QStringLiteral("certificate")][QStringLiteral("number")]), QStringLiteral("К-77"));
     EXPECT_EQ(Text(unitBack[QStringLiteral("certificate")][QStringLiteral("valid_until")]), QStringLiteral("2099-12-31"));
     EXPECT_EQ(Text(unitBack[QStringLiteral("register_number")]), QStringLiteral("3.1.ZZZ.0001.2020"));
+    EXPECT_EQ(Text(unitBack[QStringLiteral("type_number")]), QStringLiteral("54321-13"));
     const TRun printed = print(rtd, rtdTemplate, {});
     ASSERT_EQ(printed.Code, 0) << printed.Err.toStdString();
     QString error;

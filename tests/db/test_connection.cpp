@@ -7,6 +7,7 @@
 #include "db/directory_store.h"
 #include "db/process_store.h"
 #include "db/reference_store.h"
+#include "db/registry_store.h"
 #include "db/schema_version.h"
 #include "model/laboratory.h"
 #include "schema_fingerprint.h"
@@ -471,6 +472,60 @@ TEST(DatabaseUpgrade, AVersionTwoDatabaseKeepsItsDataAndGainsProtocolsAndCertifi
     EXPECT_EQ(again.Thermistor.Certificate, thermometer.Thermistor.Certificate);
 }
 
+// A standard's register number is kept once, with its certificate: one that only the
+// registry's table held moves there, one the certificate had stays, the type number stays.
+TEST(DatabaseUpgrade, AVersionSevenRegisterNumberMovesToTheCertificate)
+{
+    EnsureApplicationObject();
+    TTestFolder folder;
+    const QString path = folder.File(QStringLiteral("v7.fdb"));
+    QString error;
+    ASSERT_TRUE(CreateDatabaseFile(path, QString(), &error, 7)) << error.toStdString();
+    int moved = 0;
+    int kept = 0;
+    ASSERT_TRUE(WithConnection(path, QString(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        const auto insert = [&](const QString& registerNumber, int& id) {
+            if (!q.prepare(QStringLiteral("INSERT INTO ETR_Type_Table (ETR_Type_Name, Register_Number, Deleted) VALUES "
+                                          "('ЭТС', ?, 0) RETURNING ETR_Type_ID")))
+                return false;
+            q.addBindValue(registerNumber);
+            if (!q.exec() || !q.next())
+                return false;
+            id = q.value(0).toInt();
+            return true;
+        };
+        const auto registry = [&](int id, const QString& registerNumber, const QString& typeNumber) {
+            return q.prepare(QStringLiteral("INSERT INTO Reference_Registry_Table (Reference_Kind, Reference_ID, "
+                                            "Register_Number, Type_Number) VALUES (1, ?, ?, ?)")) &&
+                   (q.addBindValue(id), q.addBindValue(registerNumber), q.addBindValue(typeNumber), q.exec());
+        };
+        return insert(QString(), moved) && insert(QStringLiteral("3.1.AAA.0002.2019"), kept) &&
+               registry(moved, QStringLiteral("3.1.ZZZ.0001.2020"), QStringLiteral("11111-01")) &&
+               registry(kept, QStringLiteral("3.1.BBB.0003.2018"), QString());
+    }, &error)) << error.toStdString();
+
+    const TUpgradeResult upgraded = UpgradeDatabase(path);
+    ASSERT_TRUE(upgraded.Ok) << upgraded.Error.toStdString();
+    EXPECT_EQ(upgraded.FromVersion, 7);
+
+    TDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(path)) << db.LastError().toStdString();
+    TCalibrator process;
+    TEtalon thermometer;
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(thermometer, moved, process));
+    EXPECT_EQ(thermometer.Thermistor.Certificate.RegisterNumber, QStringLiteral("3.1.ZZZ.0001.2020"));
+    ASSERT_TRUE(TReferenceStore(db).LoadEtr(thermometer, kept, process));
+    EXPECT_EQ(thermometer.Thermistor.Certificate.RegisterNumber, QStringLiteral("3.1.AAA.0002.2019"));
+    const auto registry = TRegistryStore(db).ReferenceRegistry(TRegistryReferenceKind::Thermometer, moved);
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(registry->TypeNumber, QStringLiteral("11111-01"));
+    const auto column = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                                                      "'REFERENCE_REGISTRY_TABLE' AND RDB$FIELD_NAME = 'REGISTER_NUMBER'"), {});
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->toInt(), 0);
+}
+
 namespace {
 
 // The tables and what the upgrade computes from the rows.
@@ -600,7 +655,8 @@ TEST(DatabaseUpgrade, StatementsThatMakeAnObjectAreRecognisedForARerun)
         {"UPDATE Party_Table SET Number_Slot = 0", std::nullopt},
         {"MERGE INTO Party_Number_Table n USING Party_Table p ON 1 = 0 WHEN NOT MATCHED THEN INSERT VALUES (1, 1)",
          std::nullopt},
-        {"ALTER TABLE Party_Table DROP Number_Slot", std::nullopt},
+        {"ALTER TABLE Party_Table DROP Number_Slot", TSchemaObject{TKind::DroppedColumn, "PARTY_TABLE", "NUMBER_SLOT"}},
+        {"ALTER TABLE Party_Table DROP CONSTRAINT Party_Number_Unique", std::nullopt},
         {"ALTER TABLE Party_Table ADD UNIQUE (Protocol_Number)", std::nullopt},
         {"ALTER TABLE Party_Table ADD primary key (ID)", std::nullopt},
         {"ALTER TABLE Party_Table ALTER Commentary TYPE VARCHAR(80)", std::nullopt},

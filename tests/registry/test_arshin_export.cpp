@@ -3,6 +3,7 @@
 // refused by process and channel, and the embedded protocol is the protocol's PDF.
 
 #include "db/directory_store.h"
+#include "db/history_store.h"
 #include "db/reference_store.h"
 #include "db/registry_store.h"
 #include "metrology/number_format.h"
@@ -62,8 +63,9 @@ QStringList ElementTexts(const QByteArray& document, const QString& name)
 const TInstrumentType kType{0, QStringLiteral("Термопреобразователи сопротивления платиновые"), QStringLiteral("12345-06"),
                             {QStringLiteral("ТСП-100"), QStringLiteral("ТСП-100/2")}, 24};
 
-// A verification of two Pt100 thermometers (2009, class A) against a virtual reference: channel
-// 1 fits, channel 2 deviates 0.14 °C at 0 °C, within 0.15 °C but not with its uncertainty.
+// A verification of two Pt100 thermometers (2009, class A) against the calibrator's generation
+// channel: channel 1 fits, channel 2 deviates 0.14 °C at 0 °C, within 0.15 °C but not with its
+// uncertainty. The process also holds a reference thermometer that no point used.
 TCalibrator Verification(int number, const QDate& date, TVerificationKind kind)
 {
     TCalibrator p;
@@ -72,7 +74,7 @@ TCalibrator Verification(int number, const QDate& date, TVerificationKind kind)
     p.PartyDateTime = ToDayCount(QDateTime(date, QTime(10, 0)));
     p.General.ProcessType = Codes::Verification;
     p.General.ProcessKind = Codes::Rtd2009;
-    p.CommonEtalon = Codes::EtalonVirtual;
+    p.CommonEtalon = Codes::EtalonGeneration;
     p.General.Uncertainty = {0.02, 0.0, 0.0, 0.0, 0.0};
     p.General.AirTemperature = 21.4f;
     p.General.Pressure = 756.5f;
@@ -89,7 +91,7 @@ TCalibrator Verification(int number, const QDate& date, TVerificationKind kind)
         point.PointNumber = int16_t(p.Points.size() + 1);
         point.TargetValue = t;
         point.ReferenceValue = t;
-        point.EtalonType = Codes::EtalonVirtual;
+        point.EtalonType = Codes::EtalonGeneration;
         point.SluchEffRtd = 0.0;
         point.SluchEffThermo = 0.0;
         p.Points.push_back(point);
@@ -112,11 +114,11 @@ TCalibrator Verification(int number, const QDate& date, TVerificationKind kind)
     TEtalon reference;
     reference.EtrId = 5;
     reference.Thermistor.Name = QStringLiteral("ЭТС-100 № 517");
-    reference.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2030, 1, 1)};
-    reference.Thermistor.Registry.RegisterNumber = QStringLiteral("3.1.ZZZ.0001.2020");
+    reference.Thermistor.Certificate = {QStringLiteral("С-1"), QDate(2030, 1, 1), QStringLiteral("3.1.ZZZ.0001.2020")};
     p.Etalons = {reference};
     p.General.DeviceId = 3;
     p.General.DeviceSerial = QStringLiteral("7045");
+    p.General.DeviceCertificate = {QStringLiteral("К-7045"), QDate(2030, 1, 1)};
     p.General.DeviceRegistry.TypeNumber = QStringLiteral("54321-13");
     return p;
 }
@@ -125,7 +127,6 @@ TArshinOptions Options()
 {
     TArshinOptions options;
     options.Laboratory.SignCipher = QStringLiteral("АБВ");
-    options.TemplateFolder = QStringLiteral(PELICOR_SOURCE_DIR "/templates");
     return options;
 }
 
@@ -137,8 +138,12 @@ TEST(ArshinExport, ResultsOfBothKindsWithFitAndUnfitChannelsMakeAValidDocument)
     TArshinBatch batch;
     TCalibrator periodic = Verification(12, QDate(2026, 12, 10), TVerificationKind::Periodic);
     TCalibrator primary = Verification(13, QDate(2026, 12, 11), TVerificationKind::Primary);
-    CollectProcessResults(periodic, Options(), batch);
-    CollectProcessResults(primary, Options(), batch);
+    // The calibrator of the second one is known as a standard, by its certificate's number.
+    primary.General.DeviceCertificate.RegisterNumber = QStringLiteral("3.2.ZZZ.0002.2021");
+    primary.General.DeviceRegistry = {};
+    TDatabase none;
+    CollectProcessResults(none, periodic, Options(), batch);
+    CollectProcessResults(none, primary, Options(), batch);
     for (const TArshinRefusal& r : batch.Refusals)
         ADD_FAILURE() << r.Text().toStdString();
     ASSERT_EQ(batch.Results.size(), 4u);
@@ -156,9 +161,12 @@ TEST(ArshinExport, ResultsOfBothKindsWithFitAndUnfitChannelsMakeAValidDocument)
     EXPECT_EQ(reasons[0], QStringLiteral("Точка 1 (0,000 °C): отклонение 0,140 °C при допускаемом 0,150 °C (с учетом расширенной неопределенности — до 0,163 °C)")) << reasons[0].toStdString();
     EXPECT_EQ(ElementTexts(document, QStringLiteral("stickerNum")).size(), 2);
     EXPECT_EQ(ElementTexts(document, QStringLiteral("signMi")), (QStringList{QStringLiteral("true"), QStringLiteral("true")}));
-    // Both references: the thermometer by its register number, the calibrator by its type.
-    EXPECT_EQ(ElementTexts(document, QStringLiteral("mieta")).size(), 4);
-    EXPECT_EQ(ElementTexts(document, QStringLiteral("typeNum")).value(0), QStringLiteral("54321-13"));
+    // The standard the points used and no other: the calibrator, by its type in the first
+    // process and by its register number in the second; the thermometer no point used is
+    // not named.
+    EXPECT_EQ(ElementTexts(document, QStringLiteral("typeNum")), (QStringList{QStringLiteral("54321-13"), QStringLiteral("54321-13")}));
+    EXPECT_EQ(ElementTexts(document, QStringLiteral("number")),
+              (QStringList{QStringLiteral("3.2.ZZZ.0002.2021"), QStringLiteral("3.2.ZZZ.0002.2021")}));
     EXPECT_EQ(ElementTexts(document, QStringLiteral("temperature")).value(0), QStringLiteral("21,4 °C"));
     EXPECT_EQ(ElementTexts(document, QStringLiteral("pressure")).value(0), QStringLiteral("756,5 мм рт. ст."));
     EXPECT_EQ(ElementTexts(document, QStringLiteral("hymidity")).value(0), QStringLiteral("30,7 %"));
@@ -206,7 +214,13 @@ TEST(ArshinExport, EachGapIsRefusedByProcessAndChannel)
          },
          QStringLiteral("Процесс № 12: истёк срок действия свидетельства эталона: Эталонный термометр ЭТС-100 № 517"), 0},
         {"unknown reference", [](TCalibrator& p, TArshinOptions&) { p.General.DeviceRegistry = {}; },
-         QStringLiteral("Процесс № 12: у эталона «калибратор № 7045» нет ни регистрационного"), 0},
+         QStringLiteral("Процесс № 12: у эталона «Калибратор"), 0},
+        {"virtual reference", [](TCalibrator& p, TArshinOptions&) {
+             p.CommonEtalon = Codes::EtalonVirtual;
+             for (TTemperPointSettings& point : p.Points)
+                 point.EtalonType = Codes::EtalonVirtual;
+         },
+         QStringLiteral("Процесс № 12: не указаны эталоны"), 0},
         {"no type", [](TCalibrator& p, TArshinOptions&) { p.Channels[0].Registry.Type = {}; },
          QStringLiteral("Процесс № 12, канал 1: не выбран тип СИ"), 1},
         {"type without number", [](TCalibrator& p, TArshinOptions&) { p.Channels[1].Registry.Type.RegisterNumber.clear(); },
@@ -231,7 +245,8 @@ TEST(ArshinExport, EachGapIsRefusedByProcessAndChannel)
         TArshinOptions options = Options();
         c.Break(process, options);
         TArshinBatch batch;
-        CollectProcessResults(process, options, batch);
+        TDatabase none;
+        CollectProcessResults(none, process, options, batch);
         QStringList refusals;
         for (const TArshinRefusal& r : batch.Refusals)
             refusals << r.Text();
@@ -245,7 +260,8 @@ TEST(ArshinExport, EachGapIsRefusedByProcessAndChannel)
     TArshinOptions options = Options();
     options.Again = true;
     TArshinBatch batch;
-    CollectProcessResults(again, options, batch);
+    TDatabase none;
+    CollectProcessResults(none, again, options, batch);
     EXPECT_TRUE(batch.Refusals.empty());
     EXPECT_EQ(batch.Results.size(), 2u);
 }
@@ -275,33 +291,6 @@ TEST(ArshinExport, AChannelIsProposedTheTypeOfThePreviousChannelWithItsSignal)
     EXPECT_EQ(ProposedChannelRegistry(previous, Codes::Sig1Tc), TChannelRegistry());
 }
 
-TEST(ArshinExport, TheEmbeddedProtocolDecodesToTheProtocolsPdf)
-{
-    EnsureGuiApplication();
-    UseProgramNumberConventions();
-    TCalibrator process = Verification(12, QDate(2026, 12, 10), TVerificationKind::Periodic);
-    TArshinOptions options = Options();
-    options.WithProtocol = true;
-    TArshinBatch batch;
-    CollectProcessResults(process, options, batch);
-    ASSERT_TRUE(batch.Refusals.empty()) << batch.Refusals[0].Text().toStdString();
-    ASSERT_EQ(batch.Results.size(), 2u);
-    QString error;
-    const QByteArray pdf = IssuedProtocolPdf(process, options, &error);
-    ASSERT_TRUE(pdf.startsWith("%PDF")) << error.toStdString();
-
-    const QByteArray document = ArshinDocument(batch.Results);
-    EXPECT_TRUE(ValidBySchemaFile(document));
-    const QStringList contents = ElementTexts(document, QStringLiteral("content"));
-    ASSERT_EQ(contents.size(), 2);
-    const QByteArray decoded = QByteArray::fromBase64(contents[0].toLatin1());
-    EXPECT_TRUE(decoded.startsWith("%PDF"));
-    EXPECT_EQ(decoded, batch.Results[0].ProtocolPdf);
-    // Same process, same protocol; its size is the one made by the print path.
-    EXPECT_EQ(contents[1], contents[0]);
-    EXPECT_NEAR(double(decoded.size()), double(pdf.size()), 0.05 * pdf.size());
-}
-
 // Through the database: the parts stored with the process come back, a date range picks the
 // processes of those days, the written file is valid and its channels are marked.
 class ArshinStore : public DatabaseTest
@@ -315,9 +304,10 @@ protected:
         EXPECT_TRUE(TDirectoryStore(Db()).InsertManager({QStringLiteral("Иванов"), QStringLiteral("Иван"),
                                                          QStringLiteral("Иванович")}, &manager));
         int device = 0;
-        EXPECT_TRUE(TDirectoryStore(Db()).InsertDevice(process, {QStringLiteral("7045"), QString()}, &device));
+        EXPECT_TRUE(TDirectoryStore(Db()).InsertDevice(
+            process, {QStringLiteral("7045"), QString(), process.General.DeviceCertificate}, &device));
         EXPECT_TRUE(TRegistryStore(Db()).SaveReferenceRegistry(TRegistryReferenceKind::CalibratorUnit, device,
-                                                               {QString(), QStringLiteral("54321-13")}));
+                                                               {QStringLiteral("54321-13")}));
         process.ManagerId = manager;
         process.General.DeviceId = device;
         for (TMeasureChannel& c : process.Channels)
@@ -349,7 +339,9 @@ TEST_F(ArshinStore, ADateRangeIsWrittenValidAndItsChannelsMarked)
         ADD_FAILURE() << r.Text().toStdString();
     ASSERT_EQ(batch.Results.size(), 4u);
     EXPECT_TRUE(batch.Results[2].Primary);
-    EXPECT_EQ(batch.Results[0].StandardNumbers, QStringList{QStringLiteral("3.1.ZZZ.0001.2020")});
+    ASSERT_EQ(batch.Results[0].Instruments.size(), 1u);
+    EXPECT_EQ(batch.Results[0].Instruments[0].first, QStringLiteral("54321-13"));
+    EXPECT_EQ(batch.Results[0].Instruments[0].second, QStringLiteral("7045"));
 
     TTestFolder folder;
     const QString path = folder.File(QStringLiteral("декабрь.xml"));
@@ -358,6 +350,15 @@ TEST_F(ArshinStore, ADateRangeIsWrittenValidAndItsChannelsMarked)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ValidBySchemaFile(file.readAll()));
+    // Each process's history tells which of its channels went where.
+    std::vector<THistoryRow> rows;
+    ASSERT_TRUE(THistoryStore(Db()).Rows(first, rows));
+    QStringList exported;
+    for (const THistoryRow& row : rows)
+        if (row.Action == QLatin1String(HistoryAction::Export))
+            exported << row.Record + QLatin1Char(' ') + row.Field + QLatin1Char(' ') + row.New;
+    EXPECT_EQ(exported, (QStringList{QStringLiteral("канал 1 Exported 13.12.2026 декабрь.xml"),
+                                     QStringLiteral("канал 2 Exported 13.12.2026 декабрь.xml")}));
 
     // A second export names each channel as exported, and goes with Again.
     const TArshinBatch twice = CollectArshinResults(Db(), *ids, Options());
@@ -367,4 +368,36 @@ TEST_F(ArshinStore, ADateRangeIsWrittenValidAndItsChannelsMarked)
     TArshinOptions again = Options();
     again.Again = true;
     EXPECT_EQ(CollectArshinResults(Db(), *ids, again).Results.size(), 4u);
+}
+
+// The protocol embedded is the one issued, byte for byte as stored; a process whose protocol
+// was never issued is refused with the reason and the way out.
+TEST_F(ArshinStore, TheEmbeddedProtocolDecodesToTheIssuedPdf)
+{
+    UseProgramNumberConventions();
+    const TRowId issuedId = Store(Verification(2, QDate(2026, 12, 10), TVerificationKind::Periodic));
+    const TRowId notIssuedId = Store(Verification(3, QDate(2026, 12, 10), TVerificationKind::Periodic));
+    TCalibrator issued;
+    ASSERT_TRUE(LoadProcess(Db(), issued, issuedId, TLoadFor::Report).Stored);
+    ASSERT_TRUE(AssignProtocolNumber(Db(), issued, QStringLiteral("{N}")).Stored);
+    // Not what a print of today would make: what was issued then.
+    const QByteArray pdf = QByteArray("%PDF-1.4\n% issued\n") + QByteArray(3000, '\xA7') + QByteArray("\n%%EOF\n");
+    ASSERT_TRUE(StoreIssuedProtocol(Db(), issued, pdf).Stored);
+
+    TArshinOptions options = Options();
+    options.WithProtocol = true;
+    const TArshinBatch batch = CollectArshinResults(Db(), {issuedId, notIssuedId}, options);
+    ASSERT_TRUE(batch.DatabaseError.isEmpty()) << batch.DatabaseError.toStdString();
+    ASSERT_EQ(batch.Results.size(), 2u);
+    ASSERT_EQ(batch.Refusals.size(), 1u);
+    EXPECT_EQ(batch.Refusals[0].ChannelNumber, 0);   // the whole process
+    EXPECT_EQ(batch.Refusals[0].Reason,
+              QStringLiteral("протокол не выдан: напечатайте его — при печати он получает номер и сохраняется как выданный"));
+
+    const QByteArray document = ArshinDocument(batch.Results);
+    EXPECT_TRUE(ValidBySchemaFile(document));
+    const QStringList contents = ElementTexts(document, QStringLiteral("content"));
+    ASSERT_EQ(contents.size(), 2);
+    EXPECT_EQ(QByteArray::fromBase64(contents[0].toLatin1()), pdf);
+    EXPECT_EQ(contents[1], contents[0]);
 }

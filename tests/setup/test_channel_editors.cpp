@@ -4,7 +4,11 @@
 #include "gui/widgets/text_guard.h"
 #include "gui/wizard/channel_dialog.h"
 #include "gui/wizard/channel_param_view.h"
+#include "db/registry_store.h"
 #include "gui/wizard/gen_channel_dialog.h"
+#include "gui/wizard/instrument_type_fields.h"
+#include "gui/wizard/parameter_entry_form.h"
+#include "process/record_actions.h"
 #include "setup_fixture.h"
 
 #include <QSpinBox>
@@ -392,4 +396,83 @@ TEST_F(ChannelEditor, CharactersTheDatabaseCannotHoldAreDroppedWhereTheyAreTyped
             EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
         }
     }
+}
+
+// The channel's instrument type: proposed from the previous process's channel with the same
+// signal, stored with the channel when chosen, shown again as the channel's own.
+TEST_F(ChannelEditor, TheInstrumentTypeIsProposedFromThePreviousProcessAndStoredWithTheChannel)
+{
+    TInstrumentType type{0, QStringLiteral("Термопреобразователи сопротивления"), QStringLiteral("12345-06"),
+                         {QStringLiteral("ТСП-100"), QStringLiteral("ТСП-100/2"), QStringLiteral("ТСП-50")}, 24};
+    TInstrumentType other{0, QStringLiteral("Термопары"), QStringLiteral("54321-07"), {QStringLiteral("ТХА")}, 12};
+    ASSERT_TRUE(TRegistryStore(Db).SaveInstrumentType(type));
+    ASSERT_TRUE(TRegistryStore(Db).SaveInstrumentType(other));
+    // The previous process: a resistance thermometer of that type, exported once.
+    TMeasureChannel& previous = AddChannel(1, Codes::Sig1Rtd, QStringLiteral("P-1"));
+    previous.Registry = {type, QStringLiteral("ТСП-100/2"), QDate(2026, 12, 1), QStringLiteral("ноябрь.xml")};
+    ASSERT_TRUE(TRegistryStore(Db).SaveChannelRegistry(previous));
+
+    TCalibrator current = Process;
+    current.Channels.clear();
+    ASSERT_TRUE(TProcessStore(Db).InsertPartyWithSettings(current));
+    current.PartyId = TProcessStore(Db).LastPartyId(current);
+    ASSERT_GT(current.PartyId, Process.PartyId);
+
+    TRecordActions records(Db, nullptr);
+    TMeasureChannel channel = ValidChannel(Codes::Sig1Rtd);
+    {
+        TChannelDialogForm form(TChannelDialogMode::Add, current, channel, Db);
+        EXPECT_EQ(form.Ui.Registry->Type->currentData().toInt(), type.Id);
+        EXPECT_EQ(form.Ui.Registry->Modification->currentText(), QStringLiteral("ТСП-100/2"));
+        EXPECT_EQ(form.Ui.Registry->Modification->count(), 3);
+        // No channel of the previous process has this signal: nothing proposed.
+        form.Ui.Signal->setCurrentIndex(Codes::Sig1Tc);
+        EXPECT_EQ(form.Ui.Registry->Type->currentIndex(), 0);
+        form.Ui.Signal->setCurrentIndex(Codes::Sig1Rtd);
+        form.Ui.Registry->Modification->setCurrentIndex(2);   // "ТСП-50"
+        form.accept();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(channel.Registry.Type.Id, type.Id);
+    EXPECT_EQ(channel.Registry.Modification, QStringLiteral("ТСП-50"));
+    EXPECT_FALSE(channel.Registry.ExportedOn.isValid());
+    ASSERT_TRUE(records.AddChannel(current, channel).Stored);
+
+    // Stored with the channel; the operator's choice is the channel's own from then on.
+    TMeasureChannel stored;
+    ASSERT_TRUE(records.LoadChannel(channel.ChanId, current, stored));
+    EXPECT_EQ(stored.Registry.Type, type);
+    EXPECT_EQ(stored.Registry.Modification, QStringLiteral("ТСП-50"));
+    {
+        TChannelDialogForm form(TChannelDialogMode::Edit, current, stored, Db);
+        EXPECT_EQ(form.Ui.Registry->Modification->currentText(), QStringLiteral("ТСП-50"));
+        form.Ui.Signal->setCurrentIndex(Codes::Sig1Tc);
+        EXPECT_EQ(form.Ui.Registry->Type->currentData().toInt(), type.Id);
+        form.Ui.Signal->setCurrentIndex(Codes::Sig1Rtd);
+        form.Ui.Registry->Type->setCurrentIndex(form.Ui.Registry->Type->findData(other.Id));
+        Q_EMIT form.Ui.Registry->Type->activated(form.Ui.Registry->Type->currentIndex());
+        EXPECT_EQ(form.Ui.Registry->Modification->currentText(), QStringLiteral("ТХА"));
+        form.accept();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(records.EditChannel(current, stored).Stored);
+    TMeasureChannel edited;
+    ASSERT_TRUE(records.LoadChannel(channel.ChanId, current, edited));
+    EXPECT_EQ(edited.Registry.Type.Id, other.Id);
+    EXPECT_EQ(edited.Registry.Modification, QStringLiteral("ТХА"));
+
+    // "Введите параметр" offers the same, proposed likewise, into the channel.
+    TMeasureChannel entered = ValidChannel(Codes::Sig1Rtd);
+    current.Channels = {entered};
+    TParameterEntryForm entry(current, current.Channels[0], -1, nullptr, &Db);
+    ASSERT_NE(entry.Ui.Registry, nullptr);
+    EXPECT_EQ(entry.Ui.Registry->Type->currentData().toInt(), type.Id);
+    EXPECT_EQ(entry.Ui.Registry->Modification->currentText(), QStringLiteral("ТСП-100/2"));
+    entry.accept();
+    ASSERT_EQ(entry.result(), QDialog::Accepted);
+    EXPECT_EQ(current.Channels[0].Registry.Type.Id, type.Id);
+    EXPECT_EQ(current.Channels[0].Registry.Modification, QStringLiteral("ТСП-100/2"));
+    // Without a database the entry asks what it asked before.
+    TParameterEntryForm plain(current, current.Channels[0], -1);
+    EXPECT_EQ(plain.Ui.Registry, nullptr);
 }

@@ -977,14 +977,6 @@ QDate CommandDate(const QString& text, const QString& option)
     return date;
 }
 
-// The shipped protocol templates: installed beside the program, else in the source tree.
-QString ShippedTemplateFolder()
-{
-    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                              QStringLiteral(PELICOR_DATA_FROM_BIN) + QStringLiteral("/Template"));
-    return QFileInfo(installed).isDir() ? installed : QStringLiteral(PELICOR_SOURCE_DIR "/templates");
-}
-
 int Arshin(const QString& db, const QStringList& args)
 {
     const TArguments a(QStringLiteral("arshin"), args,
@@ -1021,7 +1013,6 @@ int Arshin(const QString& db, const QStringList& args)
     TArshinOptions options;
     options.Laboratory = LoadLaboratoryIdentity();
     options.WithProtocol = a.Flag(QStringLiteral("--with-protocol"));
-    options.TemplateFolder = ShippedTemplateFolder();
     options.Again = a.Flag(QStringLiteral("--again"));
     const TArshinBatch batch = CollectArshinResults(*database, ids, options);
     if (!batch.DatabaseError.isEmpty())

@@ -18,15 +18,11 @@ const QString kThermocouple = QStringLiteral("reference_thermocouple");
 const QString kGenChannel = QStringLiteral("generation_channel");
 const QString kUnit = QStringLiteral("calibrator_unit");
 
-// The one place that names a reference instrument's register numbers in a document.
+// The one place that names a reference instrument's type number in a document; its register
+// number as a standard is written with its certificate.
 void InsertReferenceRegistry(QJsonObject& object, const TReferenceRegistry& registry)
 {
-    const auto text = [](const QString& value) { return value.isEmpty() ? QJsonValue() : QJsonValue(value); };
-    // The certificate's register number is written beside the certificate; the registry's
-    // own takes its place only when it has one.
-    if (!registry.RegisterNumber.isEmpty() || !object.contains(QStringLiteral("register_number")))
-        object.insert(QStringLiteral("register_number"), text(registry.RegisterNumber));
-    object.insert(QStringLiteral("type_number"), text(registry.TypeNumber));
+    object.insert(QStringLiteral("type_number"), registry.TypeNumber.isEmpty() ? QJsonValue() : QJsonValue(registry.TypeNumber));
 }
 
 struct TBadField {
@@ -48,8 +44,7 @@ QString TextField(const QJsonObject& object, const QString& key, int length, con
 
 TReferenceRegistry ReadReferenceRegistry(const QJsonObject& object, const QString& path)
 {
-    return {TextField(object, QStringLiteral("register_number"), kRegistryNumberLength, path),
-            TextField(object, QStringLiteral("type_number"), kRegistryNumberLength, path)};
+    return {TextField(object, QStringLiteral("type_number"), kRegistryNumberLength, path)};
 }
 
 QJsonObject InstrumentTypeJson(const TChannelRegistry& r)

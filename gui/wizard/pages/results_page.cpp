@@ -25,7 +25,7 @@ constexpr uint8_t kCompleted = 2;
 TResultsPage::TResultsPage(TWizardContext& context, const TAdditionalParametersPage& additional, QWidget* parent)
     : TWizardPage(context, parent)
     , Additional(additional)
-    , OwnEntry(parent)
+    , OwnEntry(parent, &context.Database)
     , Entry(&OwnEntry)
 {
     View = new QTreeWidget(this);
