@@ -6,7 +6,7 @@
 
 #include "db/process_store.h"
 #include "process/process_actions.h"
-#include "sample_process.h"
+#include "support/sample_process.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "db/browse_query.h"
 #include "db/channel_store.h"
 #include "db/process_store.h"
-#include "sample_process.h"
+#include "support/sample_process.h"
 #include "support/test_database.h"
 
 #include <QSqlQuery>

@@ -10,7 +10,7 @@
 #include "db/reference_store.h"
 #include "db/schema_version.h"
 #include "process/process_actions.h"
-#include "sample_process.h"
+#include "support/sample_process.h"
 #include "schema_fingerprint.h"
 #include "support/test_database.h"
 

@@ -18,7 +18,7 @@
 #include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
 #include "model/string_table.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/archive_reading.h"
 #include "support/gui_env.h"
 #include "support/pdf_text.h"

@@ -8,7 +8,7 @@
 #include "evaluation/result_tree.h"
 #include "charts/deviation_chart.h"
 #include "tools/cli/process_transfer.h"
-#include "process_builder.h"
+#include "support/process_builder.h"
 #include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // leave a point undetermined, before any result key or text is written.
 
 #include "evaluation/channel_evaluation.h"
-#include "process_builder.h"
+#include "support/process_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The individual characteristic fitted from the evaluated result records of a channel and
 // published under the "ИХ …" keys.
 
-#include "process_builder.h"
+#include "support/process_builder.h"
 #include "support/shared_reference_process.h"
 
 #include "charts/deviation_chart.h"

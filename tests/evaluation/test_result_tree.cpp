@@ -5,7 +5,7 @@
 #include "evaluation/point_evaluation.h"
 #include "evaluation/result_keys.h"
 #include "evaluation/result_tree.h"
-#include "process_builder.h"
+#include "support/process_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "evaluation/uncertainty_budget.h"
 #include "metrology/metrology_error.h"
-#include "process_builder.h"
+#include "support/process_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The simulator program on its own, as a laboratory starts it, and its option parsing.
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The serial transport, the receive worker and the commands against the simulator.
 #include "fake_line.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/scripted_messages.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // The archive browser's read logic, tick by tick, against the simulator.
 #include "archive/archive_browser.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/scripted_messages.h"
 
 #include <QEventLoop>

@@ -11,8 +11,8 @@
 #include "model/string_ids.h"
 #include "db/history_store.h"
 #include "process/record_actions.h"
-#include "database_dump.h"
-#include "sample_process.h"
+#include "support/database_dump.h"
+#include "support/sample_process.h"
 #include "support/test_database.h"
 
 #include <QSqlQuery>

@@ -29,7 +29,7 @@ namespace {
 TPelicorApplication& App()
 {
     static int argc = 1;
-    static char name[] = "test_app";
+    static char name[] = "test_gui_main";
     static char* argv[] = {name, nullptr};
     static TPelicorApplication* app = new TPelicorApplication(argc, argv);
     return *app;

@@ -54,7 +54,7 @@ namespace {
 // The offscreen screen is a workstation's 1280×1024, set before any application object.
 const bool kWorkstationScreen = [] {
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELICOR_SOURCE_DIR "/tests/ui/screen-1280x1024.json");
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELICOR_SOURCE_DIR "/tests/gui/fit/screen-1280x1024.json");
     return true;
 }();
 

@@ -1,6 +1,6 @@
 // The dialog "Чтение архива прибора" on the offscreen platform, with the simulator.
 #include "gui/main/archive_dialog.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/scripted_messages.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ namespace {
 QApplication& App()
 {
     static int argc = 1;
-    static char name[] = "test_archive_dialog";
+    static char name[] = "test_gui_main";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;

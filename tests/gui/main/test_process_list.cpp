@@ -20,7 +20,7 @@
 #include "process/process_actions.h"
 #include "model/string_ids.h"
 #include "model/string_table.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 #include "support/archive_reading.h"
 #include "support/gui_env.h"
 #include "support/scripted_messages.h"

@@ -1,7 +1,7 @@
 // The deviation chart: its model read from the evaluated records, and what the painter
 // draws of it, recorded primitive by primitive through a paint device of our own.
 
-#include "process_builder.h"
+#include "support/process_builder.h"
 
 #include "charts/chart_painter.h"
 #include "charts/deviation_chart.h"

@@ -13,8 +13,8 @@
 #include "db/schema_version.h"
 #include "process/process_actions.h"
 #include "process/record_actions.h"
-#include "database_dump.h"
-#include "sample_process.h"
+#include "support/database_dump.h"
+#include "support/sample_process.h"
 #include "support/test_database.h"
 
 #include <QElapsedTimer>
