@@ -27,6 +27,7 @@
 #include "model/string_ids.h"
 #include "process/parameter_entry.h"
 #include "setup_fixture.h"
+#include "support/shared_reference_process.h"
 
 #include <QLabel>
 #include <QCalendarWidget>
@@ -1119,40 +1120,10 @@ namespace {
 
 // A 2009 verification read from the calibrator's archive, its own reference thermometer
 // shared by the three points of one channel.
-// LOCAL FIXTURE: to be replaced by the shared-reference fixture of tests/support once that
-// one is there (same process: one channel, three points, one reference thermometer).
+// One channel, three points, one reference thermometer.
 std::unique_ptr<TCalibrator> SharedReferenceVerification()
 {
-    auto process = std::make_unique<TCalibrator>();
-    process->DeviceType = Codes::DeviceFerida;
-    process->General.ProcessType = Codes::Verification;
-    process->General.ProcessKind = Codes::Rtd2009;
-    process->CommonEtalon = Codes::EtalonGeneration;
-    process->ArchiveSource = 1;
-    process->General.Uncertainty = {0.02, 0.003, 0.001, 0.0, 0.01};
-    TEtalon etalon;
-    etalon.Thermistor.Coeffs[CoeffInstability] = 0.01;
-    etalon.Thermistor.Coeffs[CoeffGraduationU] = 0.02;
-    process->Etalons.push_back(etalon);
-    TMeasureChannel channel;
-    channel.SignalCode = Codes::Sig1Rtd;
-    channel.RtdType = 6;
-    channel.NominalCode = 2;
-    channel.RtdClass = 1;
-    for (float t : {0.0f, 100.0f, 200.0f}) {
-        TTemperPointSettings point;
-        point.TargetValue = t;
-        point.ReferenceValue = t;
-        point.EtrSense = 0.1;
-        point.SluchEffRtd = 0.0;
-        point.SluchEffThermo = 0.0;
-        process->Points.push_back(point);
-        TMIRTMeasure set;
-        set.Samples.push_back({t + 0.01f, 0});
-        channel.Measures.push_back(set);
-    }
-    process->Channels.push_back(channel);
-    return process;
+    return SharedReferenceProcess({0.0, 100.0, 200.0});
 }
 
 } // namespace
