@@ -14,6 +14,9 @@
 #include "gui/reports/report_preview.h"
 #include "gui/widgets/numeric_edit.h"
 #include "gui/wizard/config_form.h"
+#include "gui/wizard/pages/additional_parameters_page.h"
+#include "gui/wizard/pages/process_parameters_page.h"
+#include "gui/wizard/pages/results_page.h"
 #include "gui/wizard/parameter_entry_form.h"
 #include "gui/wizard/process_type_form.h"
 #include "model/codes.h"
@@ -168,18 +171,18 @@ protected:
     // The wizard's first page as the operator fills it.
     static void FillConditions(TConfigForm* wizard)
     {
-        Put(wizard->Ui.AirTemperature, QStringLiteral("21,5"));
-        Put(wizard->Ui.Humidity, QStringLiteral("48"));
-        Put(wizard->Ui.Pressure, QStringLiteral("751,2"));
+        Put(wizard->ProcessParameters().AirTemperature(), QStringLiteral("21,5"));
+        Put(wizard->ProcessParameters().Humidity(), QStringLiteral("48"));
+        Put(wizard->ProcessParameters().Pressure(), QStringLiteral("751,2"));
     }
     static void Put(QLineEdit* field, const QString& text) { field->setText(text); }
     void See(TConfigForm* wizard)
     {
         Seen.Entries.clear();
-        for (QTreeWidgetItem* item = wizard->Ui.Steps->topLevelItem(0); item; item = wizard->Ui.Steps->itemBelow(item))
+        for (QTreeWidgetItem* item = wizard->Steps()->topLevelItem(0); item; item = wizard->Steps()->itemBelow(item))
             Seen.Entries << item->text(0);
-        Seen.ResultLines = TreeLines(wizard->Ui.ResultView);
-        Seen.ReportVisible = !wizard->Ui.ReportButton->isHidden() && wizard->Ui.ReportButton->isEnabled();
+        Seen.ResultLines = TreeLines(wizard->ResultsPage().ResultView());
+        Seen.ReportVisible = !wizard->ReportButton()->isHidden() && wizard->ReportButton()->isEnabled();
     }
 
     QVariant Value(const QString& sql, const TSqlParams& params = {})
@@ -348,17 +351,17 @@ TEST_F(Road, ResistanceThermometerByTheNewStandard)
     ReadAndWalk(0, 0, [this](TConfigForm* wizard) {
         FillConditions(wizard);
         // the protocol: numbered at the first print, the owner typed here
-        EXPECT_EQ(wizard->Ui.ProtocolNumber->text(), QStringLiteral("присваивается при первой печати"));
-        Put(wizard->Ui.Owner, QStringLiteral("АО «Уралхим»"));
+        EXPECT_EQ(wizard->ProcessParameters().ProtocolNumberShown()->text(), QStringLiteral("присваивается при первой печати"));
+        Put(wizard->ProcessParameters().OwnerName(), QStringLiteral("АО «Уралхим»"));
         wizard->Next();                                     // "Дополнительно"
-        EXPECT_FALSE(wizard->Ui.UncertaintyGroup->isHidden());
+        EXPECT_FALSE(wizard->AdditionalParameters().UncertaintyGroup()->isHidden());
         // nothing stored and no process before: the usual inputs are proposed, the operator types
-        EXPECT_EQ(wizard->Ui.Uncertainty[UMeterErrorLimit]->text(), QStringLiteral("0,001"));
-        EXPECT_FALSE(wizard->Ui.UncertaintyProposed->isHidden());
+        EXPECT_EQ(wizard->AdditionalParameters().Uncertainty(UMeterErrorLimit)->text(), QStringLiteral("0,001"));
+        EXPECT_FALSE(wizard->AdditionalParameters().UncertaintyProposed()->isHidden());
         const QStringList inputs = {QStringLiteral("0,01"), QStringLiteral("0,001"), QStringLiteral("0,001"),
                                     QStringLiteral("0"), QStringLiteral("0,01")};
         for (int i = 0; i < kUncertaintyCount; ++i)
-            wizard->Ui.Uncertainty[size_t(i)]->setText(inputs[i]);
+            wizard->AdditionalParameters().Uncertainty(size_t(i))->setText(inputs[i]);
         wizard->Next();                                     // "Результаты процесса"
         See(wizard);
         wizard->ReportClicked();
@@ -430,7 +433,7 @@ TEST_F(Road, Thermocouple)
     ReadAndWalk(0, 0, [this](TConfigForm* wizard) {
         FillConditions(wizard);
         wizard->Next();
-        EXPECT_TRUE(wizard->Ui.UncertaintyGroup->isHidden());
+        EXPECT_TRUE(wizard->AdditionalParameters().UncertaintyGroup()->isHidden());
         wizard->Next();
         See(wizard);
         wizard->ReportClicked();

@@ -2,7 +2,7 @@
 // Verification processes of every kind for the report tests, the protocol report over
 // them, and helpers that walk a data set as the engine does or print a template to PDF.
 
-#include "evaluation/process_builder.h"
+#include "support/process_builder.h"
 #include "metrology/number_format.h"
 #include "reports/engine/render.h"
 #include "reports/report_preparation.h"

@@ -5,7 +5,7 @@
 #include "db/reference_store.h"
 #include "report_fixture.h"
 
-#include "db/sample_process.h"
+#include "support/sample_process.h"
 #include "evaluation/result_keys.h"
 #include "metrology/reference_texts.h"
 #include "process/process_actions.h"

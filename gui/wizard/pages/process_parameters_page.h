@@ -45,6 +45,8 @@ public:
     QCheckBox* MarkPassport() const { return MarkPassportBox; }
     QCheckBox* MarkInstrument() const { return MarkInstrumentBox; }
     QLineEdit* Sticker() const { return StickerEdit; }
+    QLabel* ProtocolNumberShown() const { return ProtocolNumber; }
+    QLineEdit* OwnerName() const { return Owner; }
 
 private:
     void FillManagers();
