@@ -444,8 +444,8 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     const QJsonObject secondShown = Json(OnB({QStringLiteral("show"), QString::number(second), QStringLiteral("--json")}));
     EXPECT_EQ(Text(secondShown[QStringLiteral("process")][QStringLiteral("protocol")][QStringLiteral("number")]), QString());
 
-    // The individual characteristic of the copy, which has no protocol yet: the laboratory's
-    // page with the protocol's number, the coefficients in fixed notation with their
+    // The individual characteristic of the copy, which has no protocol yet (so it names no
+    // number, and takes none): the laboratory's page, the coefficients in fixed notation with their
     // uncertainties or why these are not given, the date of issue and the statement.
     ASSERT_EQ(OnB({QStringLiteral("print"), QString::number(second), QStringLiteral("--template"),
                    QStringLiteral(PELICOR_SOURCE_DIR "/templates/Индивидуальная характеристика.fr3"), QStringLiteral("--pdf"),
@@ -457,15 +457,14 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
     characteristic.replace(QChar(0x202F), QLatin1Char(' '));
     characteristic = characteristic.simplified();
     EXPECT_TRUE(InOrder(characteristic, {QStringLiteral("ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА"),
-                                         QStringLiteral("(к протоколу поверки № "),
                                          QStringLiteral("Эталоны:"), QStringLiteral("Калибратор Ферида-Ранта/Сельва-7, зав. № ФР-1402"),
                                          QStringLiteral("Канал № 1"), QStringLiteral("R0 = 100,0"), QStringLiteral(" Ом; u(R0): не определена — "),
                                          QStringLiteral("A = 0,003 9"), QStringLiteral(" 1/°C; u(A): не определена — точек столько же"),
                                          QStringLiteral("Дата выдачи:"),
                                          QStringLiteral("Результаты поверки относятся только к поверенным средствам измерений")}))
         << characteristic.toStdString();
-    EXPECT_TRUE(InOrder(characteristic, {QStringLiteral("Протокол поверки № "), QStringLiteral("Страница 1 из")}))
-        << characteristic.toStdString();
+    EXPECT_FALSE(characteristic.contains(QStringLiteral("к протоколу поверки №"))) << characteristic.toStdString();
+    EXPECT_TRUE(characteristic.contains(QStringLiteral("Страница 1 из"))) << characteristic.toStdString();
     EXPECT_FALSE(characteristic.contains(QRegularExpression(QStringLiteral("\\dE[-+]\\d")))) << characteristic.toStdString();
     EXPECT_FALSE(characteristic.contains(QStringLiteral("не определена Ом"))) << characteristic.toStdString();
     // No coefficient stands without its value ("C =  1/°C⁴;  u(C) =").
@@ -479,8 +478,10 @@ TEST_F(CliTest, ArchiveToProtocolAndToAnotherDatabase)
                    pdf, QStringLiteral("--allow-expired")})
                   .Code,
               0);
-    EXPECT_TRUE(InOrder(PdfToText(pdf, &error).simplified(),
-                        {QStringLiteral("ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА"), QStringLiteral("(к протоколу поверки № ") + number}));
+    const QString annex = PdfToText(pdf, &error).simplified();
+    EXPECT_TRUE(InOrder(annex, {QStringLiteral("ИНДИВИДУАЛЬНАЯ ХАРАКТЕРИСТИКА"), QStringLiteral("(к протоколу поверки № ") + number,
+                                QStringLiteral("Протокол поверки № ") + number, QStringLiteral("Страница 1 из")}))
+        << annex.toStdString();
     ASSERT_EQ(OnA({QStringLiteral("print"), QString::number(rtd), QStringLiteral("--template"),
                    QStringLiteral(PELICOR_SOURCE_DIR "/templates/Протокол ТС ГОСТ 6651-94.fr3"), QStringLiteral("--pdf"),
                    pdf})
