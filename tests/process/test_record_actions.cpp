@@ -253,6 +253,7 @@ TEST_F(RecordActionTest, EachActionStoresWholeOrNothingAndAnnouncesOnlyWhatItSto
         {"edit a calibrator unit", {QStringLiteral("Commentary"), QStringLiteral("после ремонта")}},
         {"store the general settings", {QStringLiteral("AirTemperature"), QStringLiteral("23")}},
         {"edit the instrument type", {QStringLiteral("IntervalMonths"), QStringLiteral("24")}},
+        {"store the general settings with the kind of verification and the marks", {QStringLiteral("Humidity"), QStringLiteral("41")}},
     };
     TRecordActions records(Db(), &Notices);
     for (const TAction& action : actions) {

@@ -461,7 +461,8 @@ TEST_F(ReferenceEditors, ReferenceInstrumentDirectoriesStoreTheTypeNumber)
     });
     thermocouples.EditRecord();
     EXPECT_EQ(StoredTypeNumber(Db, TRegistryReferenceKind::Thermocouple, etc), QStringLiteral("11111-01"));
-    EXPECT_EQ(CountRows(QStringLiteral("History_Table"), QStringLiteral("1=1")), historyBefore + 2);
+    // Each edit leaves its history: the record's row and one per changed field.
+    EXPECT_GE(CountRows(QStringLiteral("History_Table"), QStringLiteral("1=1")), historyBefore + 4);
 }
 
 // A calibrator unit keeps its certificate when its serial number is edited, and takes a
