@@ -11,6 +11,7 @@
 #include "gui/main/process_grid.h"
 #include "gui/main/search_panel.h"
 #include "gui/main/workflow_hooks.h"
+#include "gui/widgets/amend_reason.h"
 #include "gui/widgets/animate_group_box.h"
 #include "gui/widgets/confirm_deletion.h"
 #include "gui/widgets/name_filter.h"
@@ -34,7 +35,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -316,15 +316,13 @@ void TProcessListWindow::DeleteProcess()
     // A process with an issued protocol is kept: the operator may annul it with a reason.
     std::vector<TIssuedProtocol> issued;
     if (THistoryStore(Database).Issued(partyId, issued) && !issued.empty()) {
-        bool given = false;
-        const QString reason =
-            QInputDialog::getText(window(), StringText(kAnnulTitle),
-                                  StringText(kIssuedNotDeleted).arg(Parties.CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt()).arg(issued.back().Number) +
-                                      QStringLiteral("\n\n") + StringText(kAnnulReason),
-                                  QLineEdit::Normal, QString(), &given);
-        if (!given)
+        const std::optional<QString> reason = AskReason(
+            window(), StringText(kAnnulTitle),
+            StringText(kIssuedNotDeleted).arg(Parties.CurrentValue(QStringLiteral("PARTY_NUMBER")).toInt()).arg(issued.back().Number) +
+                QStringLiteral("\n\n") + StringText(kAnnulReason));
+        if (!reason)
             return;
-        const TStoreOutcome annulled = AnnulProcess(Database, partyId, reason, Notices);
+        const TStoreOutcome annulled = AnnulProcess(Database, partyId, *reason, Notices);
         if (!annulled) {
             LogStoreFailure(Session.Log, Paths::LogFilePath(), annulled);
             ShowError(annulled.Text());

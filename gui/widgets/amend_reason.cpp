@@ -2,22 +2,38 @@
 
 #include "model/string_table.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
 constexpr int kAmendReason = 1437;   // the question under the refusal
 }
 
+std::optional<QString> AskReason(QWidget* parent, const QString& title, const QString& question)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(question);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    // A refusal naming several protocols is a long line: it wraps within half the screen
+    // rather than pushing the buttons off it.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setWordWrap(true);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        dialog.setMaximumWidth(screen->availableGeometry().width() / 2);
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().trimmed().isEmpty())
+        return std::nullopt;
+    return dialog.textValue().trimmed();
+}
+
 std::optional<QString> AskAmendReason(QWidget* parent, const QString& title, const QString& refusal)
 {
-    bool given = false;
-    const QString reason = QInputDialog::getText(parent, title, refusal + QStringLiteral("\n\n") + StringText(kAmendReason),
-                                                 QLineEdit::Normal, QString(), &given);
-    if (!given || reason.trimmed().isEmpty())
-        return std::nullopt;
-    return reason.trimmed();
+    return AskReason(parent, title, refusal + QStringLiteral("\n\n") + StringText(kAmendReason));
 }
 
 TRecordOutcome StoreAmending(QWidget* parent, const std::function<TRecordOutcome(const QString& reason)>& store)

@@ -12,6 +12,10 @@
 
 class QWidget;
 
+// Asks a reason (of an amendment, an annulment) under `question`; nothing when the operator
+// cancels or gives none.
+std::optional<QString> AskReason(QWidget* parent, const QString& title, const QString& question);
+
 // Asks the reason under `refusal` (what the action was refused with); nothing when the
 // operator cancels or gives none.
 std::optional<QString> AskAmendReason(QWidget* parent, const QString& title, const QString& refusal);
