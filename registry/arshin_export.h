@@ -28,7 +28,6 @@ inline const QString kArshinNamespace = QStringLiteral("urn://fgis-arshin.gost.r
 struct TArshinOptions {
     TLaboratoryIdentity Laboratory;   // cipher, default procedure and marks
     bool WithProtocol = false;        // embed each process's issued protocol (PDF)
-    QString TemplateFolder;           // not read: the protocol embedded is the one issued
     bool Again = false;               // channels exported before go again
 };
 

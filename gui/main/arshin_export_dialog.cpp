@@ -2,7 +2,6 @@
 
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/name_filter.h"
-#include "gui/widgets/paths.h"
 #include "model/laboratory.h"
 #include "model/messages.h"
 #include "model/string_ids.h"
@@ -101,7 +100,6 @@ void TArshinExportDialog::accept()
     TArshinOptions options;
     options.Laboratory = LoadLaboratoryIdentity();
     options.WithProtocol = WithProtocol->isChecked();
-    options.TemplateFolder = Paths::TemplateFolder();
     TArshinBatch batch = CollectArshinResults(Database, ids, options);
     if (!batch.DatabaseError.isEmpty()) {
         ShowError(batch.DatabaseError);
