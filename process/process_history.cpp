@@ -152,7 +152,8 @@ const TFieldName kFieldNames[] = {
     {"MaxDeviation", 1817}, {"TargetValue", 310}, {"MaxTargetError", 1818}, {"MaxTravel", 1819},
     {"EtalonType", 311}, {"EtalonChannel", 686}, {"EtrSense", 1820}, {"SluchEffRtd", 1821},
     {"SluchEffThermo", 1822}, {"Family", 693}, {"Name", 1661}, {"Patronymic", 695}, {"FirstName", 694},
-    {"TypeNumber", 1823}, {"Modifications", 1824}, {"IntervalMonths", 1664},
+    {"TypeNumber", 1823}, {"Modifications", 1824}, {"IntervalMonths", 1664}, {"InstrumentType", 1665},
+    {"Modification", 1666},
 };
 
 } // namespace

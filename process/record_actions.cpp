@@ -55,6 +55,16 @@ bool SaveTypeNumber(TDatabase& database, TRegistryReferenceKind kind, int id, co
     return store.SaveReferenceRegistry(kind, id, *registry);
 }
 
+// A channel's fields as the history keeps them, with the instrument type and modification
+// the registry keeps apart from the channel's own row.
+TFieldValues ChannelRecordFields(const TMeasureChannel& channel)
+{
+    TFieldValues fields = ChannelFields(channel);
+    fields.emplace_back(QStringLiteral("InstrumentType"), channel.Registry.Type.Name);
+    fields.emplace_back(QStringLiteral("Modification"), channel.Registry.Modification);
+    return fields;
+}
+
 // A standard's fields as the history keeps them, with its type number, which the registry
 // keeps apart from the instrument's own row.
 TFieldValues WithTypeNumber(TFieldValues fields, const QString& typeNumber)
@@ -428,7 +438,7 @@ TRecordOutcome TRecordActions::AddChannel(TCalibrator& process, TMeasureChannel&
         if (!TChannelStore(Database).InsertChannel(channel, process))
             return false;
         change.Id = channel.ChanId;
-        fields.After = ChannelFields(channel);
+        fields.After = ChannelRecordFields(channel);
         return TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     if (outcome)
@@ -443,14 +453,15 @@ TRecordOutcome TRecordActions::ReplaceChannel(TCalibrator& process, TMeasureChan
     const TMeasureChannel copied = channel;
     const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, replaced}, [&](TRecordChange&, TFields& fields) {
         TMeasureChannel existing;
-        if (!TChannelStore(Database).LoadChannel(existing, process, replaced))
+        if (!TChannelStore(Database).LoadChannel(existing, process, replaced)
+            || !TRegistryStore(Database).LoadChannelRegistry(existing))
             return false;
         channel = copied;
         channel.ChanId = replaced;
         channel.Measures = existing.Measures;
         channel.ChanDateTime = existing.ChanDateTime;
-        fields.Before = ChannelFields(existing);
-        fields.After = ChannelFields(channel);
+        fields.Before = ChannelRecordFields(existing);
+        fields.After = ChannelRecordFields(channel);
         return TChannelStore(Database).UpdateChannel(channel, process) &&
                TRegistryStore(Database).SaveChannelRegistry(channel);
     });
@@ -470,10 +481,11 @@ TRecordOutcome TRecordActions::EditChannel(TCalibrator& process, const TMeasureC
 {
     const TRecordOutcome outcome = Store({TRecordKind::Channel, TChangeKind::Edited, channel.ChanId}, [&](TRecordChange&, TFields& fields) {
         TMeasureChannel stored;
-        if (!TChannelStore(Database).LoadChannel(stored, process, channel.ChanId))
+        if (!TChannelStore(Database).LoadChannel(stored, process, channel.ChanId)
+            || !TRegistryStore(Database).LoadChannelRegistry(stored))
             return false;
-        fields.Before = ChannelFields(stored);
-        fields.After = ChannelFields(channel);
+        fields.Before = ChannelRecordFields(stored);
+        fields.After = ChannelRecordFields(channel);
         return TChannelStore(Database).UpdateChannel(channel, process) && TRegistryStore(Database).SaveChannelRegistry(channel);
     });
     // Only the process's own copy of that channel follows; no other channel is touched.

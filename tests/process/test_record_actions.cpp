@@ -522,3 +522,25 @@ TEST_F(RecordActionTest, ANewStandardStartsWithoutTheCertificateOfTheLastOne)
     EXPECT_EQ(records.NewThermocouple(Stored).Thermocouple.Certificate, TReferenceCertificate());
     EXPECT_EQ(records.NewGenChannel(Stored).Certificate, TReferenceCertificate());
 }
+
+// The instrument type and modification chosen for a channel are among the fields its
+// history keeps, old and new.
+TEST_F(RecordActionTest, AChannelsInstrumentTypeIsKeptInItsHistory)
+{
+    TRecordActions records(Db(), &Notices);
+    TInstrumentType type{0, QStringLiteral("ТСП-100"), QStringLiteral("12345-06"), {QStringLiteral("ТСП-100-1")}, 12};
+    ASSERT_TRUE(records.SaveInstrumentType(type));
+    TMeasureChannel channel;
+    ASSERT_TRUE(records.LoadChannel(Stored.Channels.front().ChanId, Stored, channel));
+    channel.Registry.Type = type;
+    channel.Registry.Modification = QStringLiteral("ТСП-100-1");
+    ASSERT_TRUE(records.EditChannel(Stored, channel)) << Db().LastError().toStdString();
+    std::vector<THistoryRow> history;
+    ASSERT_TRUE(THistoryStore(Db()).Rows(0, history));
+    std::map<QString, std::pair<QString, QString>> changed;
+    for (const THistoryRow& row : history)
+        changed[row.Field] = {row.Old, row.New};
+    EXPECT_EQ(changed[QStringLiteral("InstrumentType")], std::make_pair(QString(), QStringLiteral("ТСП-100")));
+    EXPECT_EQ(changed[QStringLiteral("Modification")], std::make_pair(QString(), QStringLiteral("ТСП-100-1")));
+    EXPECT_EQ(HistoryFieldName(QStringLiteral("InstrumentType")), QStringLiteral("Тип СИ"));
+}
